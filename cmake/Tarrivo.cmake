@@ -1,0 +1,59 @@
+# Helpers shared by the folder CMakeLists.
+
+# tarrivo_library(NAME DIR [QT] [LIBS ...]): a static library of every .cpp in
+# the folder (globbed, so adding a file needs no CMake edit).
+function(tarrivo_library name)
+  cmake_parse_arguments(ARG "QT" "" "LIBS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  if(ARG_QT)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
+  endif()
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+endfunction()
+
+# tarrivo_tests(NAME [LIBS ...]): one test program from every *_test.cpp of the
+# folder and, when present, an integration program from every *_itest.cpp
+# (CTest label "integration").
+function(tarrivo_tests name)
+  cmake_parse_arguments(ARG "QT" "" "LIBS" ${ARGN})
+  file(GLOB unit CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  file(GLOB integ CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_itest.cpp)
+  if(unit)
+    add_executable(${name}_tests ${unit})
+    target_link_libraries(${name}_tests PRIVATE tarrivo_testenv ${ARG_LIBS} GTest::gtest GTest::gmock)
+    if(ARG_QT)
+      set_target_properties(${name}_tests PROPERTIES AUTOMOC ON)
+      target_link_libraries(${name}_tests PRIVATE tarrivo_qtest_main)
+    else()
+      target_link_libraries(${name}_tests PRIVATE GTest::gtest_main)
+    endif()
+    set_target_properties(${name}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    gtest_discover_tests(${name}_tests
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARRIVO_BIN_DIR=${TARRIVO_BIN_DIR}"
+      DISCOVERY_TIMEOUT 60)
+  endif()
+  if(integ)
+    add_executable(${name}_itests ${integ})
+    target_link_libraries(${name}_itests PRIVATE tarrivo_testenv ${ARG_LIBS} GTest::gtest GTest::gmock)
+    if(ARG_QT)
+      set_target_properties(${name}_itests PROPERTIES AUTOMOC ON)
+      target_link_libraries(${name}_itests PRIVATE tarrivo_qtest_main)
+    else()
+      target_link_libraries(${name}_itests PRIVATE GTest::gtest_main)
+    endif()
+    set_target_properties(${name}_itests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    gtest_discover_tests(${name}_itests
+      PROPERTIES LABELS integration ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARRIVO_BIN_DIR=${TARRIVO_BIN_DIR}"
+      DISCOVERY_TIMEOUT 60)
+  endif()
+endfunction()
+
+# tarrivo_bench(NAME SOURCES... LIBS ...)
+function(tarrivo_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()

@@ -1,0 +1,72 @@
+#pragma once
+// Common helpers shared by every program: OS and file helpers, text helpers,
+// time and duration texts. None keeps state; none reports an error.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/datetime.h"
+
+namespace tarrivo::core {
+
+// --- System and file helpers.
+// Platform text: "win3x", "win9x", "winnt" or "win2k".
+void GetOSVersion(int* major, int* minor, std::string* platform);
+// 3 for NT with major version above 4, else the platform id (0, 1, 2).
+int GetPlatformLevel();
+std::string GetWindowsDir();
+bool DirectoryExists(std::string_view path);
+// Moves every file matching `mask` ("*.fic", "ModemLog_*.txt") from
+// `sourceDir` to `targetDir`, keeping names; false when nothing matched.
+bool MoveMatchingFiles(std::string_view sourceDir, std::string_view targetDir, std::string_view mask);
+std::string GetFileVersionText(std::string_view path);
+bool IsInternetConnected();
+std::string GetLocalIPText();
+
+// --- Text helpers. Texts are UTF-8; "bytes" below are those of the text.
+std::string Trim(std::string_view text);  // blanks and control characters at both ends
+std::string BackslashToLineBreak(std::string_view text);
+std::string StripFileNameChars(std::string_view text);
+std::string ReplaceFileNameChars(std::string_view text);
+std::string PadZeros(long long number, int width);
+std::string PadSpaces(std::string_view text, int width);
+std::string RepeatText(std::string_view text, int count);
+std::string PickOfThree(int selector, std::string_view t1, std::string_view t2, std::string_view t3);
+void SwapTexts(std::string& a, std::string& b);
+// Byte-wise complement of the trimmed text; stored passwords use it.
+std::string ComplementText(std::string_view text);
+std::string NormalizeNumberText(std::string_view text);
+std::string FormatMoneyText(std::string_view text);
+std::string ZerosToBlanks(std::string_view text);
+std::string NormalizeIPText(std::string_view text);
+std::string HostOfURL(std::string_view url);
+TDateTime ParseDateMDY(std::string_view text);
+std::string DateToYMDText(TDateTime date);
+std::string TimeToHMSText(TDateTime time);
+
+// Number conversions used on stored texts: the whole text must be a number
+// (after trimming), else the default.
+double StrToFloatDef(std::string_view text, double def);
+long double StrToExtendedDef(std::string_view text, long double def);
+int StrToIntDef(std::string_view text, int def);
+
+// --- Time and duration helpers.
+std::string TwoDigits(int value);
+std::string MinutesToHHMM(long long minutes);
+std::string MinutesToHHMMSS(long long minutes);
+std::string SecondsToHHMMSS(long long seconds);
+std::string SecondsToCnDuration(long long seconds);
+long long HMSTextToSeconds(std::string_view text);
+long long TextToMinutesUp(std::string_view text);
+TDateTime SecondsToTimeOfDay(long long seconds);
+long long TimeOfDaySeconds(TDateTime dateTime);
+long long SecondsBetween(TDateTime a, TDateTime b);
+long long SecondsBetweenParts(TDateTime dateA, TDateTime timeA, TDateTime dateB, TDateTime timeB);
+std::string ElapsedText(TDateTime dateA, TDateTime timeA, TDateTime dateB, TDateTime timeB);
+long long CeilMinutes(long long seconds);
+long long CeilHours(long long seconds);
+int ClampDayToMonth(int year, int month, int day);
+std::string WeekdayEntry(const std::vector<std::string>& entries);
+
+}  // namespace tarrivo::core

@@ -1,0 +1,78 @@
+#pragma once
+// Private-profile (INI) files with the semantics of GetPrivateProfileString /
+// WritePrivateProfileString: section and key names compare without case,
+// a missing file, section or key gives the default, a write creates what is
+// missing and rewrites the whole file.
+//
+// Text: a file that is valid UTF-8 is read as UTF-8, otherwise in the ANSI
+// code page; a write keeps the encoding the file had (new files: UTF-8,
+// unless the caller asks for ANSI through IniFile::setAnsi). Values are
+// trimmed; a value in double quotes loses the quotes, as on Windows.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarrivo::platform {
+
+std::string GetPrivateProfileStringA(std::string_view section, std::string_view key,
+                                     std::string_view defaultValue, std::string_view file);
+// The leading decimal number of the value (as Windows: "12abc" gives 12),
+// the default when absent or not a number.
+int GetPrivateProfileIntA(std::string_view section, std::string_view key, int defaultValue,
+                          std::string_view file);
+// Writes key=value (creating file and section). True on success.
+bool WritePrivateProfileStringA(std::string_view section, std::string_view key, std::string_view value,
+                                std::string_view file);
+bool DeletePrivateProfileKey(std::string_view section, std::string_view key, std::string_view file);
+bool DeletePrivateProfileSection(std::string_view section, std::string_view file);
+// Names in file order.
+std::vector<std::string> GetPrivateProfileSectionNames(std::string_view file);
+std::vector<std::string> GetPrivateProfileKeys(std::string_view section, std::string_view file);
+
+// An INI file held in memory: load once, read many values, save once.
+class IniFile {
+ public:
+  IniFile() = default;
+  explicit IniFile(std::string_view path);  // loads; a missing file is empty
+
+  bool load(std::string_view path);
+  // Writes the file atomically (temporary file + rename), with `mode` bits
+  // when the file is created (0600 for files holding secrets).
+  bool save(unsigned mode = 0644) const;
+  bool saveAs(std::string_view path, unsigned mode = 0644);
+
+  std::optional<std::string> value(std::string_view section, std::string_view key) const;
+  std::string read(std::string_view section, std::string_view key, std::string_view def = {}) const;
+  int readInt(std::string_view section, std::string_view key, int def) const;
+  void write(std::string_view section, std::string_view key, std::string_view value);
+  void removeKey(std::string_view section, std::string_view key);
+  void removeSection(std::string_view section);
+  bool hasSection(std::string_view section) const;
+  std::vector<std::string> sections() const;
+  std::vector<std::string> keys(std::string_view section) const;
+  // Key/value pairs of a section in file order.
+  std::vector<std::pair<std::string, std::string>> entries(std::string_view section) const;
+
+  void setAnsi(bool ansi) { ansi_ = ansi; }
+  const std::string& path() const { return path_; }
+
+ private:
+  struct Entry {
+    std::string key;
+    std::string value;
+  };
+  struct Section {
+    std::string name;
+    std::vector<Entry> entries;
+  };
+  Section* findSection(std::string_view name);
+  const Section* findSection(std::string_view name) const;
+
+  std::string path_;
+  std::vector<Section> sections_;
+  bool ansi_ = false;
+};
+
+}  // namespace tarrivo::platform

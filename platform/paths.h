@@ -1,0 +1,42 @@
+#pragma once
+// Where the suite's files live.
+
+#include <string>
+#include <string_view>
+
+namespace tarrivo::platform {
+
+// The program directory: TARRIVO_HOME when set, else the directory of the
+// running executable. No trailing separator.
+std::string programDir();
+
+// Resolves a path as the design writes it ("setting\language.ini",
+// "Fee\ThisMon.fic"): backslashes become "/", a relative path is taken
+// against the program directory, an absolute one is kept.
+std::string resolvePath(std::string_view path);
+
+// Joins a directory and a name with one "/" (backslashes in either become "/").
+std::string joinPath(std::string_view dir, std::string_view name);
+
+// The registry store: TARRIVO_REGISTRY, else <program dir>/registry.db.
+std::string registryPath();
+
+// Per-user, per-program-directory runtime directory (created 0700 on demand):
+// $XDG_RUNTIME_DIR/tarrivo-<hash of program dir>, else /tmp/tarrivo-<uid>-<hash>.
+std::string runtimeDir();
+
+// Stand-in for GetWindowsDirectoryA: TARRIVO_WINDIR when set, else
+// <program dir>/windows (modem logs of the Windows 9x line are found there).
+std::string windowsDir();
+
+// Keeps `name` inside `dir`: strips directory parts, "..", NUL and control
+// characters from a name that came from outside input. Empty when nothing
+// usable is left.
+std::string safeFileName(std::string_view name);
+
+bool fileExists(std::string_view path);
+bool directoryExists(std::string_view path);
+// Creates the directory and its parents; true when it exists afterwards.
+bool makeDirectories(std::string_view path);
+
+}  // namespace tarrivo::platform

@@ -1,0 +1,92 @@
+#pragma once
+// Named mutexes, OS version, processes, power-off and machine names.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarrivo::platform {
+
+// --- Named mutex (CreateMutexA semantics over flock in the runtime directory).
+class NamedMutex {
+ public:
+  ~NamedMutex();  // releases the lock
+  NamedMutex(const NamedMutex&) = delete;
+  NamedMutex& operator=(const NamedMutex&) = delete;
+  // True when another process (or handle) already held the name when this
+  // one was created (ERROR_ALREADY_EXISTS).
+  bool alreadyExisted() const { return alreadyExisted_; }
+
+ private:
+  friend std::unique_ptr<NamedMutex> CreateMutexA(std::string_view name);
+  NamedMutex() = default;
+  int fd_ = -1;
+  bool alreadyExisted_ = false;
+};
+// Null only when the lock file cannot be created at all.
+std::unique_ptr<NamedMutex> CreateMutexA(std::string_view name);
+
+// --- OS version (GetVersionExA). Answers NT 5.1 unless TARRIVO_WINVER
+// ("major.minor.platform", e.g. "4.10.1" for Windows 98) says otherwise.
+inline constexpr std::uint32_t VER_PLATFORM_WIN32s = 0;
+inline constexpr std::uint32_t VER_PLATFORM_WIN32_WINDOWS = 1;
+inline constexpr std::uint32_t VER_PLATFORM_WIN32_NT = 2;
+struct OSVERSIONINFOA {
+  std::uint32_t dwMajorVersion = 0;
+  std::uint32_t dwMinorVersion = 0;
+  std::uint32_t dwBuildNumber = 0;
+  std::uint32_t dwPlatformId = 0;
+};
+bool GetVersionExA(OSVERSIONINFOA* info);
+
+// --- Processes. Never through a shell: a command line is split into an
+// argument vector (double quotes group words). "X.exe" (any case, with or
+// without directory) runs the program X of the program directory; a URL, or
+// "IEXPLORE.EXE" followed by a URL, opens with TARRIVO_OPEN_CMD (default
+// "xdg-open"). A program that does not exist fails silently (false / 0).
+inline constexpr int SW_HIDE = 0;
+inline constexpr int SW_SHOWNORMAL = 1;
+inline constexpr int SW_SHOW = 5;
+// True when the program was started (WinExec's "> 31").
+bool WinExec(std::string_view commandLine, int show = SW_SHOWNORMAL);
+// Opens a document, URL or program. `parameters` is split like a command line.
+bool ShellExecuteA(std::string_view operation, std::string_view file, std::string_view parameters,
+                   std::string_view directory, int show = SW_SHOWNORMAL);
+struct PROCESS_INFORMATION {
+  std::int64_t pid = 0;  // 0 when nothing was started
+};
+bool CreateProcessA(std::string_view commandLine, PROCESS_INFORMATION* info);
+bool TerminateProcess(const PROCESS_INFORMATION& info, unsigned exitCode);
+// Splits a command line into words (double quotes group, are removed).
+std::vector<std::string> splitCommandLine(std::string_view commandLine);
+// Maps "X.exe" to the program of the program directory, or "" when the
+// word is not such a program.
+std::string programPathFor(std::string_view word);
+
+// --- Power-off (ExitWindowsEx). Runs TARRIVO_POWEROFF_CMD (default
+// "systemctl poweroff") as an argument vector; flags are passed as the
+// environment variable TARRIVO_EXIT_FLAGS to the command. Tests always set
+// a harmless recorder.
+inline constexpr unsigned EWX_LOGOFF = 0;
+inline constexpr unsigned EWX_SHUTDOWN = 1;
+inline constexpr unsigned EWX_REBOOT = 2;
+inline constexpr unsigned EWX_FORCE = 4;
+inline constexpr unsigned EWX_POWEROFF = 8;
+bool ExitWindowsEx(unsigned flags);
+
+// --- Names and addresses.
+std::string GetComputerNameA();  // host name, upper-cased as Windows shows it
+std::string GetUserNameA();      // login name of the process owner
+// First IPv4 address of the local host name as dotted text, "" on failure.
+std::string localHostIPv4();
+// True when an interface other than loopback is up with an IPv4 address
+// (InternetGetConnectedState).
+bool InternetGetConnectedState();
+
+// Version text "a.b.c.d" of a file: the build writes "<program>.version"
+// beside each program; "0.0.0.0" when there is none.
+std::string fileVersionText(std::string_view path);
+
+}  // namespace tarrivo::platform
