@@ -2,6 +2,8 @@
 // Typed access to the suite's registry tree. Every reader has a default and
 // never fails; writers return the store's result code.
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +37,19 @@ LONG WriteRegInt(HKEY key, std::string_view name, int value);
 LONG WriteRegBool(HKEY key, std::string_view name, bool value);
 LONG WriteRegFloat(HKEY key, std::string_view name, double value);
 LONG WriteRegExtended(HKEY key, std::string_view name, long double value);
+
+// The 10-byte extended real of the stored values: the x87 80-bit format,
+// little-endian (64-bit mantissa with explicit integer bit, 15-bit exponent
+// biased by 16383, sign). Exact wherever long double is that format; elsewhere
+// rounded to long double. A byte pattern that is no valid number (unnormal)
+// reads as NaN.
+using Extended80 = std::array<std::uint8_t, 10>;
+Extended80 ExtendedToBytes(long double value);
+long double ExtendedFromBytes(const Extended80& bytes);
+// The same conversions done arithmetically, for platforms whose long double
+// is not the 80-bit format (the two above use them there).
+Extended80 ExtendedToBytesPortable(long double value);
+long double ExtendedFromBytesPortable(const Extended80& bytes);
 
 // An open key closed on scope exit: the usual "open, read, close" pattern.
 class RegKey {
