@@ -8,6 +8,14 @@
 // code page; a write keeps the encoding the file had (new files: UTF-8,
 // unless the caller asks for ANSI through IniFile::setAnsi). Values are
 // trimmed; a value in double quotes loses the quotes, as on Windows.
+//
+// Lines are kept as they were: comments (";"), blank lines and lines that
+// are not key=value survive a rewrite, as do CRLF line ends and a UTF-8
+// byte-order mark. When a section or key appears twice, the first one is
+// the one read and written. A key before the first section is ignored.
+// File names are taken as resolvePath does (relative to the program
+// directory). The free functions lock the file against the other programs
+// for the read-modify-write of one change.
 
 #include <optional>
 #include <string>
@@ -22,7 +30,10 @@ std::string GetPrivateProfileStringA(std::string_view section, std::string_view 
 // the default when absent or not a number.
 int GetPrivateProfileIntA(std::string_view section, std::string_view key, int defaultValue,
                           std::string_view file);
-// Writes key=value (creating file and section). True on success.
+// Writes key=value (creating file and section). True on success. A section
+// or key name that could not be read back as written (empty, a line break,
+// "=" in a key) is refused; line breaks in a value become blanks so that a
+// value can never add lines of its own.
 bool WritePrivateProfileStringA(std::string_view section, std::string_view key, std::string_view value,
                                 std::string_view file);
 bool DeletePrivateProfileKey(std::string_view section, std::string_view key, std::string_view file);
@@ -39,14 +50,16 @@ class IniFile {
 
   bool load(std::string_view path);
   // Writes the file atomically (temporary file + rename), with `mode` bits
-  // when the file is created (0600 for files holding secrets).
+  // when the file is created (0600 for files holding secrets); an existing
+  // file keeps its mode.
   bool save(unsigned mode = 0644) const;
   bool saveAs(std::string_view path, unsigned mode = 0644);
 
   std::optional<std::string> value(std::string_view section, std::string_view key) const;
   std::string read(std::string_view section, std::string_view key, std::string_view def = {}) const;
   int readInt(std::string_view section, std::string_view key, int def) const;
-  void write(std::string_view section, std::string_view key, std::string_view value);
+  // False (and nothing changed) for names WritePrivateProfileStringA refuses.
+  bool write(std::string_view section, std::string_view key, std::string_view value);
   void removeKey(std::string_view section, std::string_view key);
   void removeSection(std::string_view section);
   bool hasSection(std::string_view section) const;
@@ -60,19 +73,27 @@ class IniFile {
 
  private:
   struct Entry {
-    std::string key;
-    std::string value;
+    std::string key;    // empty for a line that is no key=value
+    std::string value;  // as in the file (trimmed, quotes kept)
+    std::string line;   // the original line, written back while unchanged
+    bool verbatim = false;
   };
   struct Section {
     std::string name;
     std::vector<Entry> entries;
+    std::string line;  // the original header line
   };
   Section* findSection(std::string_view name);
   const Section* findSection(std::string_view name) const;
+  std::string serialize() const;
 
   std::string path_;
   std::vector<Section> sections_;
+  std::vector<std::string> preamble_;  // lines before the first section
   bool ansi_ = false;
+  unsigned codePage_ = 0;  // of an ANSI file; 0: the current ANSI code page
+  bool crlf_ = false;
+  bool bom_ = false;
 };
 
 }  // namespace tarrivo::platform

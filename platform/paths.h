@@ -23,6 +23,8 @@ std::string registryPath();
 
 // Per-user, per-program-directory runtime directory (created 0700 on demand):
 // $XDG_RUNTIME_DIR/tarrivo-<hash of program dir>, else /tmp/tarrivo-<uid>-<hash>.
+// "" when the directory is not a private directory of this user (someone else
+// made it first); callers then treat the service as unavailable.
 std::string runtimeDir();
 
 // Stand-in for GetWindowsDirectoryA: TARRIVO_WINDIR when set, else
@@ -30,10 +32,14 @@ std::string runtimeDir();
 std::string windowsDir();
 
 // Keeps `name` inside `dir`: strips directory parts, "..", NUL and control
-// characters from a name that came from outside input. Empty when nothing
-// usable is left.
+// characters from a name that came from outside input. Characters Windows
+// refuses in names (<>:"|?*) become "_"; surrounding blanks and trailing
+// dots go; at most 255 bytes. Empty when nothing usable is left.
 std::string safeFileName(std::string_view name);
 
+// These three take a path as resolvePath does (relative to the program
+// directory, "\" as separator). fileExists is true for anything that is not
+// a directory.
 bool fileExists(std::string_view path);
 bool directoryExists(std::string_view path);
 // Creates the directory and its parents; true when it exists afterwards.

@@ -45,21 +45,36 @@ bool GetVersionExA(OSVERSIONINFOA* info);
 // argument vector (double quotes group words). "X.exe" (any case, with or
 // without directory) runs the program X of the program directory; a URL, or
 // "IEXPLORE.EXE" followed by a URL, opens with TARRIVO_OPEN_CMD (default
-// "xdg-open"). A program that does not exist fails silently (false / 0).
+// "xdg-open"). A program that does not exist fails silently (false / 0):
+// nothing is started. Other words name a path to an executable file
+// (relative to the program directory) or a program of the program directory
+// or of PATH. An unquoted path with blanks is tried word by word, as Windows
+// does. Children run in a process group of their own with stdin and stdout
+// on /dev/null (TARRIVO_DEBUG_CHILDREN keeps stdout), and are reaped in the
+// background: no zombies, and TerminateProcess never hits a recycled pid.
 inline constexpr int SW_HIDE = 0;
 inline constexpr int SW_SHOWNORMAL = 1;
 inline constexpr int SW_SHOW = 5;
 // True when the program was started (WinExec's "> 31").
 bool WinExec(std::string_view commandLine, int show = SW_SHOWNORMAL);
 // Opens a document, URL or program. `parameters` is split like a command line.
+// `operation` "", "open" or "explore"; a document or folder opens with
+// TARRIVO_OPEN_CMD; `directory` is the program's working directory and the
+// folder a relative document is found in.
 bool ShellExecuteA(std::string_view operation, std::string_view file, std::string_view parameters,
                    std::string_view directory, int show = SW_SHOWNORMAL);
 struct PROCESS_INFORMATION {
   std::int64_t pid = 0;  // 0 when nothing was started
 };
 bool CreateProcessA(std::string_view commandLine, PROCESS_INFORMATION* info);
+// With a working directory (empty: inherited); false when it does not exist.
+bool CreateProcessA(std::string_view commandLine, std::string_view currentDirectory, PROCESS_INFORMATION* info);
+// Kills a process started by CreateProcessA (and its process group) while it
+// runs; false when it has ended or was not started by this program. The exit
+// code cannot be imposed on a POSIX process and is ignored.
 bool TerminateProcess(const PROCESS_INFORMATION& info, unsigned exitCode);
-// Splits a command line into words (double quotes group, are removed).
+// Splits a command line into words (double quotes group, are removed;
+// backslash-quote rules of Windows from the second word on).
 std::vector<std::string> splitCommandLine(std::string_view commandLine);
 // Maps "X.exe" to the program of the program directory, or "" when the
 // word is not such a program.
@@ -68,7 +83,8 @@ std::string programPathFor(std::string_view word);
 // --- Power-off (ExitWindowsEx). Runs TARRIVO_POWEROFF_CMD (default
 // "systemctl poweroff") as an argument vector; flags are passed as the
 // environment variable TARRIVO_EXIT_FLAGS to the command. Tests always set
-// a harmless recorder.
+// a harmless recorder. Without TARRIVO_POWEROFF_CMD, EWX_REBOOT runs
+// "systemctl reboot". True when the command ran and exited with 0.
 inline constexpr unsigned EWX_LOGOFF = 0;
 inline constexpr unsigned EWX_SHUTDOWN = 1;
 inline constexpr unsigned EWX_REBOOT = 2;
@@ -86,7 +102,9 @@ std::string localHostIPv4();
 bool InternetGetConnectedState();
 
 // Version text "a.b.c.d" of a file: the build writes "<program>.version"
-// beside each program; "0.0.0.0" when there is none.
+// beside each program ("<path>.version", else for "X.exe" "X.version");
+// "0.0.0.0" when there is none or it is not 1-4 numbers of 0..65535
+// separated by "." (missing parts count 0).
 std::string fileVersionText(std::string_view path);
 
 }  // namespace tarrivo::platform

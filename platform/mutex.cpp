@@ -1,0 +1,73 @@
+// Named mutexes. Windows keeps a named mutex alive while any handle to it is
+// open, and CreateMutexA on an existing name returns a handle to it with
+// ERROR_ALREADY_EXISTS. The same model here: every handle holds a shared
+// open-file-description lock on "<runtime dir>/mutex-<name>.lock". A new
+// handle first tries an exclusive lock; when that succeeds nobody held the
+// name, and the lock is turned into a shared one atomically (OFD locks
+// convert in place, unlike flock, so two starting programs cannot both
+// believe they came first). OFD locks belong to the open file, so a second
+// handle in the same process sees the first one too.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/paths.h"
+#include "platform/system.h"
+
+namespace tarrivo::platform {
+namespace {
+
+bool ofdLock(int fd, short type, bool wait) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0;
+  fl.l_len = 0;  // the whole file
+  for (;;) {
+    if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+std::string lockFileName(std::string_view name) {
+  std::string out;
+  for (char c : name) {
+    if (c >= 'A' && c <= 'Z') out += static_cast<char>(c - 'A' + 'a');
+    else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.') out += c;
+    else out += '_';
+  }
+  if (out.size() > 200) out.resize(200);
+  return "mutex-" + out + ".lock";
+}
+
+}  // namespace
+
+NamedMutex::~NamedMutex() {
+  if (fd_ >= 0) close(fd_);  // drops the lock
+}
+
+std::unique_ptr<NamedMutex> CreateMutexA(std::string_view name) {
+  const std::string dir = runtimeDir();
+  if (dir.empty()) return nullptr;
+  const std::string path = dir + "/" + lockFileName(name);
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return nullptr;
+  std::unique_ptr<NamedMutex> mutex(new NamedMutex);
+  mutex->fd_ = fd;
+  if (ofdLock(fd, F_WRLCK, false)) {
+    ofdLock(fd, F_RDLCK, true);  // in-place conversion: never blocks, never lets anyone in between
+    mutex->alreadyExisted_ = false;
+  } else if (errno != EAGAIN && errno != EACCES) {
+    return nullptr;  // locks unusable on this file system
+  } else {
+    mutex->alreadyExisted_ = true;
+    // Another handle holds it; join it (waits only while a creator is between
+    // its exclusive check and its conversion).
+    if (!ofdLock(fd, F_RDLCK, true)) return nullptr;
+  }
+  return mutex;
+}
+
+}  // namespace tarrivo::platform

@@ -1,0 +1,174 @@
+#include "platform/paths.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+
+namespace tarrivo::platform {
+namespace {
+
+std::string slashes(std::string_view path) {
+  std::string out(path);
+  for (char& c : out)
+    if (c == '\\') c = '/';
+  return out;
+}
+
+std::string withoutTrailingSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// The executable's directory never changes while the process runs.
+const std::string& executableDir() {
+  static const std::string dir = [] {
+    std::string buf(4096, '\0');
+    const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+    if (n <= 0) return std::string(".");
+    buf.resize(static_cast<std::size_t>(n));
+    const auto slash = buf.rfind('/');
+    if (slash == std::string::npos) return std::string(".");
+    return slash == 0 ? std::string("/") : buf.substr(0, slash);
+  }();
+  return dir;
+}
+
+// FNV-1a: a short, stable name for a program directory.
+std::string shortHash(std::string_view text) {
+  std::uint64_t h = 1469598103934665603ULL;
+  for (unsigned char c : text) {
+    h ^= c;
+    h *= 1099511628211ULL;
+  }
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%012llx", static_cast<unsigned long long>(h & 0xFFFFFFFFFFFFULL));
+  return buf;
+}
+
+// Creates `dir` 0700 when missing and accepts it only when it is a real
+// directory of this user that nobody else can write to: sockets, locks and
+// connection state live there.
+bool privateDirectory(const std::string& dir) {
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  struct stat st {};
+  if (lstat(dir.c_str(), &st) != 0) return false;
+  if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return false;
+  if ((st.st_mode & 0077) != 0 && chmod(dir.c_str(), 0700) != 0) return false;
+  return true;
+}
+
+}  // namespace
+
+std::string programDir() {
+  if (const char* home = std::getenv("TARRIVO_HOME"); home && *home)
+    return withoutTrailingSlash(slashes(home));
+  return executableDir();
+}
+
+std::string resolvePath(std::string_view path) {
+  std::string p = slashes(path);
+  if (!p.empty() && p[0] == '/') return p;
+  while (p.size() >= 2 && p[0] == '.' && p[1] == '/') p.erase(0, 2);
+  if (p.empty() || p == ".") return programDir();
+  return joinPath(programDir(), p);
+}
+
+std::string joinPath(std::string_view dir, std::string_view name) {
+  std::string d = slashes(dir);
+  std::string n = slashes(name);
+  if (d.empty()) return n;
+  if (n.empty()) return d;
+  while (d.size() > 1 && d.back() == '/') d.pop_back();
+  std::size_t start = 0;
+  while (start < n.size() && n[start] == '/') ++start;
+  n.erase(0, start);
+  if (d == "/") return "/" + n;
+  return d + "/" + n;
+}
+
+std::string registryPath() {
+  if (const char* reg = std::getenv("TARRIVO_REGISTRY"); reg && *reg) return slashes(reg);
+  return joinPath(programDir(), "registry.db");
+}
+
+std::string runtimeDir() {
+  const std::string hash = shortHash(programDir());
+  if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg && xdg[0] == '/') {
+    struct stat st {};
+    if (stat(xdg, &st) == 0 && S_ISDIR(st.st_mode) && access(xdg, W_OK | X_OK) == 0) {
+      const std::string dir = joinPath(xdg, "tarrivo-" + hash);
+      return privateDirectory(dir) ? dir : std::string();
+    }
+  }
+  const std::string dir = "/tmp/tarrivo-" + std::to_string(geteuid()) + "-" + hash;
+  return privateDirectory(dir) ? dir : std::string();
+}
+
+std::string windowsDir() {
+  if (const char* win = std::getenv("TARRIVO_WINDIR"); win && *win) return withoutTrailingSlash(slashes(win));
+  return joinPath(programDir(), "windows");
+}
+
+std::string safeFileName(std::string_view name) {
+  // Only the last part of a path counts, with either separator.
+  const auto sep = name.find_last_of("/\\");
+  if (sep != std::string_view::npos) name.remove_prefix(sep + 1);
+  std::string out;
+  for (char c : name) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) continue;  // NUL and control characters
+    // Characters Windows refuses in names; a name may travel back to a peer
+    // or a Windows share, and ':' would read as a drive or stream there.
+    if (c == '<' || c == '>' || c == ':' || c == '"' || c == '|' || c == '?' || c == '*') {
+      out += '_';
+      continue;
+    }
+    out += c;
+  }
+  // Surrounding blanks and trailing dots carry no meaning in a file name.
+  while (!out.empty() && (out.back() == ' ' || out.back() == '.')) out.pop_back();
+  std::size_t start = 0;
+  while (start < out.size() && out[start] == ' ') ++start;
+  out.erase(0, start);
+  // NAME_MAX, without cutting a character in half.
+  if (out.size() > 255) {
+    std::size_t cut = 255;
+    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
+    out.resize(cut);
+    while (!out.empty() && (out.back() == ' ' || out.back() == '.')) out.pop_back();
+  }
+  return out;
+}
+
+bool fileExists(std::string_view path) {
+  struct stat st {};
+  return stat(resolvePath(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool directoryExists(std::string_view path) {
+  struct stat st {};
+  return stat(resolvePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool makeDirectories(std::string_view path) {
+  const std::string full = resolvePath(path);
+  std::string partial;
+  std::size_t pos = 0;
+  while (pos <= full.size()) {
+    const std::size_t next = full.find('/', pos);
+    const std::size_t end = next == std::string::npos ? full.size() : next;
+    partial = full.substr(0, end);
+    if (!partial.empty()) mkdir(partial.c_str(), 0755);  // existing levels fail harmlessly
+    if (next == std::string::npos) break;
+    pos = next + 1;
+  }
+  return directoryExists(full);
+}
+
+}  // namespace tarrivo::platform
