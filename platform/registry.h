@@ -6,6 +6,14 @@
 // first created. Every call is one short transaction, so several processes
 // can share one store. The store is the file named by TARRIVO_REGISTRY, else
 // <program dir>/registry.db, created with mode 0600.
+//
+// Name comparison: ASCII letters and the letters of Latin-1, Latin
+// Extended-A, basic Greek, basic Cyrillic and full-width Latin fold to lower
+// case; every other byte (CJK, invalid UTF-8) compares exactly. The folding
+// is fixed here, not taken from the locale, so every process agrees on it.
+//
+// Threads may share handles; every call is serialised inside the process.
+// A process that forks gets its own connection to the store in the child.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,13 +34,19 @@ inline constexpr LONG ERROR_INVALID_HANDLE = 6;
 inline constexpr LONG ERROR_INVALID_PARAMETER = 87;
 inline constexpr LONG ERROR_MORE_DATA = 234;
 inline constexpr LONG ERROR_NO_MORE_ITEMS = 259;
+inline constexpr LONG ERROR_BADDB = 1009;        // the store is damaged or of a newer format
+inline constexpr LONG ERROR_CANTREAD = 1012;     // the store could not be read (busy too long)
 inline constexpr LONG ERROR_CANTWRITE = 1013;
+inline constexpr LONG ERROR_KEY_DELETED = 1018;  // the open key was deleted meanwhile
 
-// Value types.
+// Value types. Any other type number is kept as raw bytes too.
 inline constexpr DWORD REG_NONE = 0;
 inline constexpr DWORD REG_SZ = 1;
+inline constexpr DWORD REG_EXPAND_SZ = 2;
 inline constexpr DWORD REG_BINARY = 3;
 inline constexpr DWORD REG_DWORD = 4;
+inline constexpr DWORD REG_MULTI_SZ = 7;
+inline constexpr DWORD REG_QWORD = 11;
 
 // An open key. Handles are plain pointers as in the Win32 API; every handle
 // obtained from RegOpenKeyExA/RegCreateKeyExA is released with RegCloseKey.
@@ -46,7 +60,10 @@ inline const HKEY HKEY_CURRENT_USER = reinterpret_cast<HKEY>(std::uintptr_t{0x80
 inline const HKEY HKEY_DYN_DATA = reinterpret_cast<HKEY>(std::uintptr_t{0x80000006});
 
 // Opens (or creates, with every missing level) `subKey` below `parent`.
-// Sub-key paths use "\" as separator; an empty path opens `parent` again.
+// Sub-key paths use "\" as separator; leading, trailing and doubled
+// separators are ignored. An empty path opens `parent` again. A key name is
+// at most 255 bytes (ERROR_INVALID_PARAMETER otherwise). Calls on a handle
+// whose key was deleted meanwhile answer ERROR_KEY_DELETED.
 LONG RegOpenKeyExA(HKEY parent, std::string_view subKey, HKEY* result);
 LONG RegCreateKeyExA(HKEY parent, std::string_view subKey, HKEY* result);
 LONG RegCloseKey(HKEY key);
@@ -56,7 +73,9 @@ LONG RegCloseKey(HKEY key);
 LONG RegQueryValueExA(HKEY key, std::string_view name, DWORD* type, std::vector<std::uint8_t>* data);
 LONG RegSetValueExA(HKEY key, std::string_view name, DWORD type, const void* data, std::size_t size);
 LONG RegDeleteValueA(HKEY key, std::string_view name);
-// Deletes the key below `parent` together with all its sub-keys and values.
+// Deletes the key below `parent` together with all its sub-keys and values
+// (an empty path deletes `parent` itself; a hive cannot be deleted:
+// ERROR_ACCESS_DENIED).
 LONG RegDeleteKeyA(HKEY parent, std::string_view subKey);
 
 // Enumeration by index: sub-keys in creation order, values in the order they
@@ -79,6 +98,16 @@ std::string RegKeyPath(HKEY key);
 // REGEDIT4 text. Import applies the whole file in one transaction or nothing:
 // on a malformed file it returns false and fills `error` with
 // "line N: reason". Text is UTF-8 (already converted by the caller).
+// Understood: "[KEY]" (created even without values), "[-KEY]" (deleted with
+// its sub-keys), "name"="text" and @="text" (escapes \\ and \"),
+// dword:XXXXXXXX, hex:bytes (REG_BINARY), hex(N):bytes (type N, N in hex),
+// "name"=- (deleted), ";" comment lines, hex lines continued with "\".
+//
+// Export writes keys depth first, sub-keys and values in enumeration order,
+// so an import of the text rebuilds the same orders. A REG_SZ is written as
+// a quoted text only when its bytes are UTF-8 without NUL and line breaks,
+// else as hex(1): so that every byte survives; a REG_DWORD that is not 4
+// bytes long is written as hex(4):.
 bool RegImportText(std::string_view text, std::string* error);
 // Exports `keyPath` (a full name starting with a hive name) with all its
 // sub-keys; an empty path exports every hive.
@@ -86,6 +115,18 @@ bool RegExportText(std::string_view keyPath, std::string* out, std::string* erro
 
 // Drops the process's connection to the store so that the next call opens
 // the store named by the environment again (tests switch stores this way).
+// Handles stay valid when the next store is the same file.
 void RegResetStore();
+
+// Splits a full key name ("HKEY_LOCAL_MACHINE\Software\Velquor"; hive names
+// compare without case, the abbreviations HKLM, HKCU and HKDD are accepted)
+// into its hive and the path below it. False when no known hive starts it.
+bool RegParseKeyName(std::string_view fullName, HKEY* hive, std::string* subKey);
+
+// Why the store could not be opened the last time it failed ("" when it
+// opened), e.g. "cannot open /x/registry.db: Permission denied".
+std::string RegStoreError();
+// A short English text for a result code of these functions.
+std::string RegErrorText(LONG code);
 
 }  // namespace tarrivo::platform
