@@ -1,0 +1,350 @@
+#include "core/feefile.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/codepage.h"
+#include "platform/filesync.h"
+#include "platform/paths.h"
+
+namespace fs = std::filesystem;
+
+namespace tarrivo::core {
+
+namespace {
+
+// Field offsets of the stored layout.
+constexpr std::size_t kOffStartDate = 0;
+constexpr std::size_t kOffDialTime = 8;
+constexpr std::size_t kOffOnlineTime = 16;
+constexpr std::size_t kOffEndDate = 24;
+constexpr std::size_t kOffHangupTime = 32;
+constexpr std::size_t kOffOfflineTime = 40;
+constexpr std::size_t kOffConnected = 48;
+constexpr std::size_t kOffDuration = 49;
+constexpr std::size_t kOffAccount = 70;
+constexpr std::size_t kOffReceived = 124;
+constexpr std::size_t kOffSent = 128;
+constexpr std::size_t kOffSpeed = 132;
+constexpr std::size_t kOffServer = 136;
+constexpr std::size_t kOffLocal = 157;
+
+// Date-times beyond 9999-12-31 (or before 0001-01-01) are not dates at all;
+// bytes that decode to them are damage, not a record.
+constexpr double kDateLimit = 2958466.0;
+
+// Records read per block: about 180 KB.
+constexpr std::size_t kBlockRecords = 1024;
+
+void putU32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+std::uint32_t getU32(const std::uint8_t* p) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(p[i]) << (8 * i);
+  return v;
+}
+void putDouble(std::uint8_t* p, double value) {
+  const auto v = std::bit_cast<std::uint64_t>(value);
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+double getDouble(const std::uint8_t* p) {
+  std::uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v |= static_cast<std::uint64_t>(p[i]) << (8 * i);
+  return std::bit_cast<double>(v);
+}
+
+bool isAscii(std::string_view text) {
+  for (unsigned char c : text)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+// A short text: length byte plus at most `max` ANSI bytes; the field was
+// zeroed by the caller, so the unused rest stays zero.
+void putText(std::uint8_t* field, std::size_t max, std::string_view utf8, unsigned cp) {
+  std::string bytes;
+  if (isAscii(utf8)) {
+    bytes.assign(utf8.substr(0, max));
+  } else {
+    bytes = platform::utf8ToAnsi(platform::truncateToAnsiBytes(utf8, max, cp), cp);
+    if (bytes.size() > max) bytes.resize(max);
+  }
+  field[0] = static_cast<std::uint8_t>(bytes.size());
+  std::memcpy(field + 1, bytes.data(), bytes.size());
+}
+
+bool getText(const std::uint8_t* field, std::size_t max, unsigned cp, std::string* out) {
+  const std::size_t len = field[0];
+  if (len > max) return false;
+  std::string_view bytes(reinterpret_cast<const char*>(field + 1), len);
+  if (isAscii(bytes)) {
+    out->assign(bytes);
+  } else {
+    *out = platform::ansiToUtf8(bytes, cp);
+  }
+  return true;
+}
+
+bool getDate(const std::uint8_t* p, double* out) {
+  const double v = getDouble(p);
+  if (!std::isfinite(v) || std::fabs(v) >= kDateLimit) return false;
+  *out = v;
+  return true;
+}
+
+std::error_code fileSize(const std::string& path, std::uint64_t* size) {
+  std::error_code ec;
+  *size = fs::file_size(path, ec);
+  return ec;
+}
+
+// Cuts a torn partial record off the end of the file so that appended records
+// stay on 184-byte boundaries. `size` in: current size, out: the new size.
+bool cutTornTail(const std::string& path, std::uint64_t* size) {
+  const std::uint64_t whole = *size / kFeeRecordSize * kFeeRecordSize;
+  if (whole == *size) return true;
+  std::error_code ec;
+  fs::resize_file(path, whole, ec);
+  if (ec) return false;
+  *size = whole;
+  return true;
+}
+
+// Appends raw records to the file (created when missing). On a failed or short
+// write the file is cut back to its old size: no torn record stays behind.
+bool appendRaw(const std::string& path, const std::uint8_t* data, std::size_t count) {
+  std::uint64_t size = 0;
+  std::error_code ec = fileSize(path, &size);
+  if (ec) {
+    if (ec != std::errc::no_such_file_or_directory) return false;
+    size = 0;
+  }
+  if (!cutTornTail(path, &size)) return false;
+  if (count == 0) return true;
+  std::FILE* f = std::fopen(path.c_str(), "ab");
+  if (!f) return false;
+  const std::size_t bytes = count * kFeeRecordSize;
+  bool ok = std::fwrite(data, 1, bytes, f) == bytes;
+  ok = std::fflush(f) == 0 && ok;
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok) {
+    std::error_code ignored;
+    fs::resize_file(path, size, ignored);
+    return false;
+  }
+  platform::syncFile(path);
+  return true;
+}
+
+bool writeRaw(const std::string& path, const std::uint8_t* data, std::size_t count) {
+  const std::string tmp = path + ".~wr";
+  std::FILE* f = std::fopen(tmp.c_str(), "wb");
+  if (!f) return false;
+  const std::size_t bytes = count * kFeeRecordSize;
+  bool ok = bytes == 0 || std::fwrite(data, 1, bytes, f) == bytes;
+  ok = std::fflush(f) == 0 && ok;
+  ok = std::fclose(f) == 0 && ok;
+  ok = ok && platform::syncFile(tmp);
+  if (!ok || !platform::replaceFile(tmp, path)) {
+    std::error_code ignored;
+    fs::remove(tmp, ignored);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void EncodeFeeRecord(const TFeeRecord& r, std::uint8_t* out, unsigned cp) {
+  std::memset(out, 0, kFeeRecordSize);
+  putDouble(out + kOffStartDate, r.startDate);
+  putDouble(out + kOffDialTime, r.dialTime);
+  putDouble(out + kOffOnlineTime, r.onlineTime);
+  putDouble(out + kOffEndDate, r.endDate);
+  putDouble(out + kOffHangupTime, r.hangupTime);
+  putDouble(out + kOffOfflineTime, r.offlineTime);
+  out[kOffConnected] = r.connected;
+  putText(out + kOffDuration, kFeeDurationMax, r.phoneDuration, cp);
+  putText(out + kOffAccount, kFeeAccountMax, r.accountName, cp);
+  putU32(out + kOffReceived, static_cast<std::uint32_t>(r.bytesReceived));
+  putU32(out + kOffSent, static_cast<std::uint32_t>(r.bytesSent));
+  putU32(out + kOffSpeed, static_cast<std::uint32_t>(r.lineSpeed));
+  putText(out + kOffServer, kFeeAddressMax, r.serverAddress, cp);
+  putText(out + kOffLocal, kFeeAddressMax, r.localAddress, cp);
+}
+
+FeeRecordBytes EncodeFeeRecord(const TFeeRecord& record, unsigned cp) {
+  FeeRecordBytes bytes;
+  EncodeFeeRecord(record, bytes.data(), cp);
+  return bytes;
+}
+
+FeeRecordBytes EncodeFeeRecord(const TFeeRecord& record) { return EncodeFeeRecord(record, platform::GetACP()); }
+
+bool DecodeFeeRecord(const std::uint8_t* in, TFeeRecord* out, unsigned cp) {
+  TFeeRecord r;
+  const bool ok = getDate(in + kOffStartDate, &r.startDate) && getDate(in + kOffDialTime, &r.dialTime) &&
+                  getDate(in + kOffOnlineTime, &r.onlineTime) && getDate(in + kOffEndDate, &r.endDate) &&
+                  getDate(in + kOffHangupTime, &r.hangupTime) && getDate(in + kOffOfflineTime, &r.offlineTime) &&
+                  getText(in + kOffDuration, kFeeDurationMax, cp, &r.phoneDuration) &&
+                  getText(in + kOffAccount, kFeeAccountMax, cp, &r.accountName) &&
+                  getText(in + kOffServer, kFeeAddressMax, cp, &r.serverAddress) &&
+                  getText(in + kOffLocal, kFeeAddressMax, cp, &r.localAddress);
+  if (!ok) {
+    *out = TFeeRecord{};
+    return false;
+  }
+  r.connected = in[kOffConnected];
+  r.bytesReceived = static_cast<std::int32_t>(getU32(in + kOffReceived));
+  r.bytesSent = static_cast<std::int32_t>(getU32(in + kOffSent));
+  r.lineSpeed = static_cast<std::int32_t>(getU32(in + kOffSpeed));
+  *out = std::move(r);
+  return true;
+}
+
+bool DecodeFeeRecord(const std::uint8_t* in, TFeeRecord* out) {
+  return DecodeFeeRecord(in, out, platform::GetACP());
+}
+
+TDateTime StoredStartDate(const std::uint8_t* in) { return getDouble(in + kOffStartDate); }
+TDateTime StoredDialTime(const std::uint8_t* in) { return getDouble(in + kOffDialTime); }
+
+// --- FeeFileReader
+
+FeeFileReader::FeeFileReader(std::string_view path) : cp_(platform::GetACP()) {
+  const std::string p(path);
+  std::error_code ec;
+  // fopen succeeds on a directory; a directory is no record file.
+  if (fs::is_directory(p, ec)) return;
+  file_ = std::fopen(p.c_str(), "rb");
+  if (file_) buffer_.resize(kBlockRecords * kFeeRecordSize);
+}
+
+FeeFileReader::~FeeFileReader() {
+  if (file_) std::fclose(file_);
+}
+
+bool FeeFileReader::fill() {
+  // Keep a partial record at the end of the block: the rest may follow.
+  const std::size_t rest = have_ - pos_;
+  if (rest > 0) std::memmove(buffer_.data(), buffer_.data() + pos_, rest);
+  have_ = rest;
+  pos_ = 0;
+  while (!eof_ && have_ < kFeeRecordSize) {
+    const std::size_t n = std::fread(buffer_.data() + have_, 1, buffer_.size() - have_, file_);
+    have_ += n;
+    if (n == 0) {
+      if (std::ferror(file_)) readError_ = true;
+      eof_ = true;
+    }
+  }
+  return have_ >= kFeeRecordSize;
+}
+
+const std::uint8_t* FeeFileReader::nextRaw() {
+  if (!file_) return nullptr;
+  if (have_ - pos_ < kFeeRecordSize && !fill()) return nullptr;
+  const std::uint8_t* rec = buffer_.data() + pos_;
+  pos_ += kFeeRecordSize;
+  ++count_;
+  return rec;
+}
+
+bool FeeFileReader::next(TFeeRecord* record, bool* readable) {
+  const std::uint8_t* raw = nextRaw();
+  if (!raw) return false;
+  const bool ok = DecodeFeeRecord(raw, record, cp_);
+  if (readable) *readable = ok;
+  return true;
+}
+
+std::vector<StoredFeeRecord> ReadFeeFile(std::string_view path, bool* opened) {
+  std::vector<StoredFeeRecord> out;
+  FeeFileReader reader(path);
+  if (opened) *opened = reader.isOpen();
+  while (const std::uint8_t* raw = reader.nextRaw()) {
+    StoredFeeRecord s;
+    std::memcpy(s.raw.data(), raw, kFeeRecordSize);
+    s.readable = DecodeFeeRecord(raw, &s.record, reader.codePage());
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+std::uint64_t FeeRecordCount(std::string_view path) {
+  std::uint64_t size = 0;
+  if (fileSize(std::string(path), &size)) return 0;
+  return size / kFeeRecordSize;
+}
+
+bool WriteFeeFile(std::string_view path, const std::vector<TFeeRecord>& records) {
+  const unsigned cp = platform::GetACP();
+  std::vector<std::uint8_t> data(records.size() * kFeeRecordSize);
+  for (std::size_t i = 0; i < records.size(); ++i) EncodeFeeRecord(records[i], data.data() + i * kFeeRecordSize, cp);
+  return writeRaw(std::string(path), data.data(), records.size());
+}
+
+bool WriteFeeFileBytes(std::string_view path, const std::vector<FeeRecordBytes>& records) {
+  static_assert(sizeof(FeeRecordBytes) == kFeeRecordSize);
+  return writeRaw(std::string(path), reinterpret_cast<const std::uint8_t*>(records.data()), records.size());
+}
+
+AppendResult AppendFeeRecord(std::string_view path, const TFeeRecord& record) {
+  const std::string p(path);
+  std::uint64_t size = 0;
+  std::error_code ec = fileSize(p, &size);
+  if (ec && ec != std::errc::no_such_file_or_directory) return AppendResult::kFailed;
+  if (ec) size = 0;
+  if (!cutTornTail(p, &size)) return AppendResult::kFailed;
+
+  if (size >= kFeeRecordSize) {
+    std::FILE* f = std::fopen(p.c_str(), "rb");
+    if (f) {
+      FeeRecordBytes last{};
+      const bool got = std::fseek(f, static_cast<long>(size - kFeeRecordSize), SEEK_SET) == 0 &&
+                       std::fread(last.data(), 1, kFeeRecordSize, f) == kFeeRecordSize;
+      std::fclose(f);
+      if (got && StoredStartDate(last.data()) == record.startDate &&
+          StoredDialTime(last.data()) == record.dialTime)
+        return AppendResult::kDuplicate;
+    }
+  }
+
+  TFeeRecord r = record;
+  if (r.startDate > r.endDate) r.endDate = r.startDate;
+  const FeeRecordBytes bytes = EncodeFeeRecord(r);
+  return appendRaw(p, bytes.data(), 1) ? AppendResult::kAppended : AppendResult::kFailed;
+}
+
+bool AppendFeeRecords(std::string_view path, const std::vector<TFeeRecord>& records) {
+  const unsigned cp = platform::GetACP();
+  std::vector<std::uint8_t> data(records.size() * kFeeRecordSize);
+  for (std::size_t i = 0; i < records.size(); ++i) EncodeFeeRecord(records[i], data.data() + i * kFeeRecordSize, cp);
+  return appendRaw(std::string(path), data.data(), records.size());
+}
+
+bool AppendFeeRecordBytes(std::string_view path, const std::vector<FeeRecordBytes>& records) {
+  return appendRaw(std::string(path), reinterpret_cast<const std::uint8_t*>(records.data()), records.size());
+}
+
+std::string MonthFileName(TDateTime today) {
+  int year = 0, month = 0, day = 0;
+  DecodeDate(today, &year, &month, &day);
+  if (--month < 1) {
+    month = 12;
+    --year;
+  }
+  char name[32];
+  std::snprintf(name, sizeof name, "fee%04d%02d.fic", year, month);
+  return name;
+}
+
+std::string FeeDirectory() { return platform::resolvePath(kFeeDirName); }
+
+std::string FeeFilePath(std::string_view dir, std::string_view name) { return platform::joinPath(dir, name); }
+
+}  // namespace tarrivo::core

@@ -1,0 +1,137 @@
+#pragma once
+// Record files: plain sequences of 184-byte TFeeRecord layouts without a
+// header, in the Fee directory of the program directory.
+//
+// Layout (little-endian; a short text is a length byte followed by that many
+// bytes in the ANSI code page, the rest of its field zero):
+//    0  8 double  start date          8  8 double  dial time
+//   16  8 double  online time        24  8 double  end date
+//   32  8 double  hang-up time       40  8 double  offline time
+//   48  1 byte    connected          49 21 text    phone duration (<= 20)
+//   70 51 text    account name (<= 50)            121  3 zero padding
+//  124  4 int32   bytes received    128  4 int32   bytes sent
+//  132  4 int32   line speed / marker
+//  136 21 text    server address    157 21 text    local address
+//  178  6 zero padding
+//
+// Files are appended by one program while others read them, so readers take
+// only whole records (a torn tail is not a record) and a record whose bytes
+// cannot be a record is reported unreadable without stopping the file.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/datetime.h"
+#include "core/feerecord.h"
+
+namespace tarrivo::core {
+
+inline constexpr std::size_t kFeeRecordSize = 184;
+using FeeRecordBytes = std::array<std::uint8_t, kFeeRecordSize>;
+
+// Names inside the program directory.
+inline constexpr std::string_view kFeeDirName = "Fee";
+inline constexpr std::string_view kThisMonFile = "ThisMon.fic";  // connections of the open period
+inline constexpr std::string_view kAutoGetFile = "AutoGet.fic";  // calls imported from modem logs
+inline constexpr std::string_view kSettleScratchFile = "~temp.~dm";
+
+// What a program shows when an append fails (message box, OK button).
+inline constexpr std::string_view kAppendFailedText =
+    "Can't write Tarrivo records to file!\rPlease send a mail to auther!";
+inline constexpr std::string_view kAppendFailedCaption = "Warning";
+
+// --- Byte layout. `cp` is the ANSI code page of the short texts.
+// Texts longer than their field are cut at a character boundary.
+void EncodeFeeRecord(const TFeeRecord& record, std::uint8_t* out, unsigned cp);
+FeeRecordBytes EncodeFeeRecord(const TFeeRecord& record, unsigned cp);
+FeeRecordBytes EncodeFeeRecord(const TFeeRecord& record);  // in GetACP()
+// False when the bytes cannot be a record (a text length beyond its field, a
+// date or time that is not a finite value of years 1..9999); *out is then a
+// default record.
+bool DecodeFeeRecord(const std::uint8_t* in, TFeeRecord* out, unsigned cp);
+bool DecodeFeeRecord(const std::uint8_t* in, TFeeRecord* out);  // in GetACP()
+
+// Start date and dial time straight from the layout (duplicate checks).
+TDateTime StoredStartDate(const std::uint8_t* in);
+TDateTime StoredDialTime(const std::uint8_t* in);
+
+// --- Reading. Opens read-only; reads whole records in blocks.
+class FeeFileReader {
+ public:
+  explicit FeeFileReader(std::string_view path);
+  ~FeeFileReader();
+  FeeFileReader(const FeeFileReader&) = delete;
+  FeeFileReader& operator=(const FeeFileReader&) = delete;
+
+  bool isOpen() const { return file_ != nullptr; }
+  // The bytes of the next whole record, valid until the next call; null at
+  // the end of the file (a trailing partial record is not a record).
+  const std::uint8_t* nextRaw();
+  // The next record decoded; false at the end. `readable` false: the record
+  // is damaged and *record is a default record.
+  bool next(TFeeRecord* record, bool* readable);
+  // True when reading stopped on an I/O error rather than at the end.
+  bool readError() const { return readError_; }
+  // Records handed out so far.
+  std::uint64_t count() const { return count_; }
+  unsigned codePage() const { return cp_; }
+
+ private:
+  bool fill();
+
+  std::FILE* file_ = nullptr;
+  std::vector<std::uint8_t> buffer_;
+  std::size_t have_ = 0;  // bytes in buffer_
+  std::size_t pos_ = 0;   // next record in buffer_
+  bool eof_ = false;
+  bool readError_ = false;
+  std::uint64_t count_ = 0;
+  unsigned cp_ = 0;
+};
+
+struct StoredFeeRecord {
+  TFeeRecord record;
+  bool readable = true;
+  FeeRecordBytes raw{};  // the bytes as stored
+};
+
+// Every whole record of a file. `opened` (optional) tells whether the file
+// could be opened; a missing file gives no records.
+std::vector<StoredFeeRecord> ReadFeeFile(std::string_view path, bool* opened = nullptr);
+// Whole records in a file (0 when missing).
+std::uint64_t FeeRecordCount(std::string_view path);
+
+// Replaces the file with these records: a temporary file beside it, flushed,
+// then renamed over it, so a reader or a crash sees the old or the new file.
+bool WriteFeeFile(std::string_view path, const std::vector<TFeeRecord>& records);
+bool WriteFeeFileBytes(std::string_view path, const std::vector<FeeRecordBytes>& records);
+
+enum class AppendResult { kAppended, kDuplicate, kFailed };
+// Appends the record unless the file's last record has the same start date and
+// dial time (the same connection is not stored twice). A start date later
+// than the end date is stored with the end date raised to it. The file is
+// created when missing; a torn partial record left at its end by an
+// interrupted write is cut off first, so the new record stays aligned.
+// kFailed: the record could not be written (the caller shows
+// kAppendFailedText).
+AppendResult AppendFeeRecord(std::string_view path, const TFeeRecord& record);
+// Appends records as they are (no duplicate check), with the same torn-tail
+// repair. False when not every record was written; a failed write leaves the
+// file as it was.
+bool AppendFeeRecords(std::string_view path, const std::vector<TFeeRecord>& records);
+bool AppendFeeRecordBytes(std::string_view path, const std::vector<FeeRecordBytes>& records);
+
+// The month file a settlement on `today` writes to: "fee" + year + the
+// previous month ("fee200312.fic" in January 2004).
+std::string MonthFileName(TDateTime today);
+// The record directory of the program directory, "<program dir>/Fee".
+std::string FeeDirectory();
+// A file of the record directory `dir`.
+std::string FeeFilePath(std::string_view dir, std::string_view name);
+
+}  // namespace tarrivo::core
