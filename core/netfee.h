@@ -1,0 +1,83 @@
+#pragma once
+// Pricing of one record: the network charge and the helpers that the network
+// and the telephone charge share (discount windows, holidays, charging units).
+//
+// PriceRecord is the one entry point: the monitor prices the running
+// connection every tick with the restore flag set, the history browser prices
+// stored records with it clear, so that monthly packages, over-time rates and
+// traffic tiers follow the order of use. Nothing here reads the registry
+// except the telephone-call path (PricePhoneCall), which reads the call
+// tariffs per call.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/account.h"
+#include "core/datetime.h"
+#include "core/feerecord.h"
+
+namespace tarrivo::core {
+
+// Holidays as texts MMDD (value names of SpecDial\Holiday without the month
+// and day markers) and the special (free) numbers.
+using THolidayList = std::vector<std::string>;
+using TSpecialList = std::vector<std::string>;
+
+// Copies the record into the item for pricing: fees cleared, marks reset
+// (phone 0, net 1). An item whose phoneSeconds holds -1 (the reader's mark of
+// a record that could not be read) gets the error record ("error!") instead.
+void ConvertRecord(const TFeeRecord& record, TFeeItem& item);
+
+// Prices `record` into `item` (fees, minutes, units, marks) for the account
+// at `accountIndex` of `accounts` (0 when the account is not listed; an index
+// outside the table counts as 0) and adds it to that account's running
+// totals. With `restore` set the five running totals (month phone fee, net
+// fee, phone minutes, net seconds, traffic) are left as they were.
+// `packageExhausted` is the caller's flag, kept across records.
+void PriceRecord(const TFeeRecord& record, int accountIndex, TFeeItem& item, bool restore,
+                 const TAccountTariff& tariff, const TSpecialList& specials, const THolidayList& holidays,
+                 bool& packageExhausted, TAccountList& accounts);
+
+struct TNetFeeResult {
+  long double fee = 0;
+  std::int32_t chargedSeconds = 0;  // net charged seconds
+  bool withinBase = false;          // traffic inside the base allowance
+  bool cap = false;
+  bool package = false;             // a monthly package share applied
+  bool overTime = false;
+  bool discount = false;
+};
+
+// The network charge of one record. The totals are the account's: net
+// seconds of the month, traffic of the month (units of 1000 bytes) and net
+// fee of the month; all three are updated.
+TNetFeeResult ComputeNetFee(const TFeeRecord& record, std::int32_t& netSecondsTotal, std::int32_t& trafficTotal,
+                            const TAccountTariff& tariff, const THolidayList& holidays, bool& packageExhausted,
+                            long double& monthNetFee);
+
+// Seconds of the connection (startDate + onlineTime to endDate + offlineTime)
+// inside the window windowStart..windowEnd (times of day; a start after the
+// end runs across midnight). With `holidaySwitch` a weekend or holiday start
+// (end) date opens the window from the connection's start (to its end).
+long long WindowSeconds(const THolidayList& holidays, bool holidaySwitch, TDateTime windowStart, TDateTime windowEnd,
+                        TDateTime onlineTime, TDateTime offlineTime, TDateTime endDate, TDateTime startDate);
+
+// With `holidaySwitch`: a connection that starts on a weekend or holiday day
+// starts at 00:00 of the next day instead, one that ends on such a day ends
+// at 23:59 of the day before (never crossing the other end).
+void TrimHolidayEnds(TDateTime& startDate, TDateTime& endDate, TDateTime& onlineTime, TDateTime& offlineTime,
+                     bool holidaySwitch, const THolidayList& holidays);
+
+// True when the date's month and day are one of the MMDD entries.
+bool IsHoliday(const THolidayList& holidays, TDateTime date);
+// Saturday, Sunday or a holiday.
+bool IsRestDay(const THolidayList& holidays, TDateTime date);
+
+// Seconds rounded up to the charging unit kind (0 hours, 1 minutes, 2 seconds).
+long long RoundToUnit(long long seconds, int kind);
+
+// The net mark for the flags of one pricing, the last applying one winning.
+std::int32_t NetMarkFor(const TNetFeeResult& net, bool packageExhausted);
+
+}  // namespace tarrivo::core

@@ -1,0 +1,389 @@
+// The telephone charge of a connection's line time and of telephone calls.
+
+#include "core/phonefee.h"
+
+#include <algorithm>
+
+#include "core/pub.h"
+#include "core/winreg.h"
+#include "platform/codepage.h"
+#include "platform/registry.h"
+
+namespace tarrivo::core {
+
+namespace {
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool sameTextNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+  return true;
+}
+
+bool isSpecialNumber(const TSpecialList& specials, std::string_view number) {
+  const std::string n = Trim(number);
+  for (const std::string& s : specials)
+    if (sameTextNoCase(Trim(s), n)) return true;
+  return false;
+}
+
+// Moves the start of the line time 180 seconds later (the first three
+// minutes are paid by the first-period price). Past 23:59:59 it continues
+// after midnight of the next day.
+void skipFirstThreeMinutes(TDateTime& startDate, TDateTime& dialTime) {
+  const long long dial = TimeOfDaySeconds(dialTime);
+  if (dial + 180 > 86399) {
+    dialTime = SecondsToTimeOfDay(dial + 180 - 86399);
+    startDate += 1;
+  } else {
+    dialTime += SecondsToDays(180);
+  }
+}
+
+std::int32_t billedMinutesOf(std::int32_t units, std::int32_t count, std::int32_t kind) {
+  switch (kind) {
+    case kUnitHours:
+      return units * count * 60;
+    case kUnitMinutes:
+      return units * count;
+    default:
+      return (count / 60) * units;
+  }
+}
+
+long double weightedUnits(std::int32_t units, std::int32_t percent) {
+  return static_cast<long double>(static_cast<long long>(units) * percent) / 100.0L;
+}
+
+std::int32_t payPercentOf(const RegKey& key, std::string_view name, std::string_view absent, int def) {
+  return 100 - StrToIntDef(key.text(name, absent), def);
+}
+
+TDateTime timeValue(const RegKey& key, std::string_view name, std::string_view absent) {
+  return TimeFromText(key.text(name, absent), TimeFromText(absent, 0));
+}
+
+}  // namespace
+
+std::int32_t CountUnits(long long minutes, std::int32_t count, std::int32_t kind) {
+  long long length = count;
+  if (kind == kUnitHours) length = static_cast<long long>(count) * 60;
+  else if (kind == kUnitSeconds) length = count / 60;
+  if (length < 1) length = 1;
+  return static_cast<std::int32_t>(minutes % length == 0 ? minutes / length : minutes / length + 1);
+}
+
+void ToMinuteRate(std::int32_t& kind, std::int32_t& count, long double& price) {
+  if (count == 0) count = 1;
+  switch (kind) {
+    case kUnitHours:
+      price = price / (static_cast<long double>(count) * 60);
+      break;
+    case kUnitMinutes:
+      price = price / count;
+      break;
+    case kUnitSeconds:
+      price = price * 60 / count;
+      break;
+    default:
+      break;
+  }
+  kind = kUnitMinutes;
+  count = 1;
+}
+
+void LoadSpecialLists(THolidayList& holidays, TSpecialList& specials, std::string_view monthMarker,
+                      std::string_view dayMarker) {
+  holidays.clear();
+  specials.clear();
+  {
+    const RegKey key = RegKey::root("SpecDial\\SpecDial", true);
+    if (key.isOpen())
+      for (const platform::RegValue& v : platform::RegListValues(key.handle())) specials.push_back(v.name);
+  }
+  const RegKey key = RegKey::root("SpecDial\\Holiday", true);
+  if (!key.isOpen()) return;
+  for (const platform::RegValue& v : platform::RegListValues(key.handle())) {
+    std::string name = v.name;
+    for (std::string_view marker : {monthMarker, dayMarker}) {
+      if (marker.empty()) continue;
+      for (std::size_t at; (at = name.find(marker)) != std::string::npos;) name.erase(at, marker.size());
+    }
+    holidays.push_back(std::move(name));
+  }
+}
+
+TLocalCallTariff LoadLocalCallTariff() {
+  TLocalCallTariff t;
+  const RegKey key = RegKey::root("local", true);
+  if (!key.isOpen()) {
+    t.windowStart = t.windowEnd = Time();
+    return t;
+  }
+  t.price = MoneyFromText(key.text("fees", "0.180"));
+  t.payPercent = payPercentOf(key, "agioRate", "50", 50);
+  t.windowStart = timeValue(key, "agioSitem", "00:00");
+  t.windowEnd = timeValue(key, "agioEitem", "00:00");
+  t.unitCount = StrToIntDef(key.text("times", "3"), 3);
+  t.unitKind = key.integer("cblphour", 1);
+  t.holiday = key.boolean("agioHoliday", false);
+  t.firstCallOn = key.boolean("chkFirstCall", false);
+  t.firstCallPrice = MoneyFromText(key.text("FirstCall", "0.11"));
+  return t;
+}
+
+TCallStandard LoadCallStandard(bool international) {
+  TCallStandard s;
+  const RegKey key = RegKey::root(international ? "Country\\Standard" : "0086\\Standard");
+  if (!key.isOpen()) {
+    s.start1 = s.stop1 = s.start2 = s.stop2 = Time();
+    return s;
+  }
+  s.start1 = timeValue(key, "timestart1", "00:00");
+  s.stop1 = timeValue(key, "Timestop1", "07:00");
+  s.payPercent1 = payPercentOf(key, "everyDayAgio", "40", 40);
+  s.start2 = timeValue(key, "timestart2", "21:00");
+  s.stop2 = timeValue(key, "Timestop2", "23:59");
+  s.payPercent2 = payPercentOf(key, "SpecialDayAgio", "20", 20);
+  s.unitCount = StrToIntDef(key.text("Pwhile", "1"), 1);
+  s.unitKind = key.integer("cbdphour", 1);
+  s.holiday = international ? key.boolean("ChkHoliday", true) : false;
+  return s;
+}
+
+bool FindCallCode(bool international, std::string_view number, TCallCode* match) {
+  const RegKey key = RegKey::root(international ? "country\\country" : "0086\\Area");
+  if (!key.isOpen()) return false;
+  for (const platform::RegValue& v : platform::RegListValues(key.handle())) {
+    const std::string& name = v.name;
+    const std::string code = Trim(name);
+    if (code.empty() || number.find(code) == std::string_view::npos) continue;
+    // Data: name "[" price "]".
+    const std::string data = key.text(name, "");
+    const std::size_t open = data.find('[');
+    TCallCode c;
+    c.code = code;
+    c.name = data.substr(0, open);
+    if (open != std::string::npos) {
+      const std::size_t close = data.find(']', open + 1);
+      c.price = MoneyFromText(std::string_view(data).substr(
+          open + 1, close == std::string::npos ? std::string::npos : close - open - 1));
+    }
+    if (match) *match = std::move(c);
+    return true;
+  }
+  return false;
+}
+
+TLineCharge ComputeLineCharge(const TFeeRecord& record, std::int32_t& phoneMinutesTotal, const TAccountTariff& t,
+                              const TSpecialList& specials, const THolidayList& holidays) {
+  TLineCharge r;
+  std::int32_t kind = t.phoneUnitKind;
+  std::int32_t count = t.phoneUnitCount;
+  long double price = t.phoneRate;
+  // Charged by started minutes: every started minute is one unit.
+  if (!t.countByCalls) ToMinuteRate(kind, count, price);
+
+  TDateTime startDate = record.startDate, dialTime = record.dialTime;
+  TDateTime endDate = record.endDate, hangupTime = record.hangupTime;
+  std::string duration = record.phoneDuration;
+
+  if (t.firstPeriodOn) {
+    if (SecondsBetweenParts(startDate, dialTime, endDate, hangupTime) <= 180) {
+      const long long m = TextToMinutesUp(duration);
+      r.fee = t.firstPeriodRate;
+      phoneMinutesTotal = static_cast<std::int32_t>(phoneMinutesTotal + m);
+      r.billedSeconds = static_cast<std::int32_t>(m * 60);
+      r.units = CountUnits(m, 3, kUnitMinutes);
+      r.billedMinutes = r.units * 3;
+      return r;
+    }
+    skipFirstThreeMinutes(startDate, dialTime);
+    duration = ElapsedText(startDate, dialTime, endDate, hangupTime);
+  }
+
+  long long m = 0;
+  if (isSpecialNumber(specials, record.accountName)) {
+    // Special numbers are free; their minutes do not count into the month.
+    r.discount = true;
+    r.fee = 0;
+    r.units = CountUnits(TextToMinutesUp(duration), count, kind);
+    r.billedMinutes = billedMinutesOf(r.units, count, kind);
+  } else {
+    long long discounted = 0;  // D, minutes
+    long double weight = 0;    // W, units
+    if (t.phoneWindows.count > 0) {
+      const long long k = WindowSeconds(holidays, t.phoneHoliday, 0, 0, dialTime, hangupTime, endDate, startDate);
+      if (k > 0) {
+        discounted = CeilMinutes(k);
+        weight = weightedUnits(CountUnits(discounted, count, kind), t.phonePayPercent);
+      }
+      if (SecondsBetweenParts(startDate, dialTime, endDate, hangupTime) > k) {
+        TrimHolidayEnds(startDate, endDate, dialTime, hangupTime, t.phoneHoliday, holidays);
+        const int n = std::min(t.phoneWindows.count, kMaxDiscountWindows);
+        for (int i = 0; i < n; ++i) {
+          const auto w = static_cast<std::size_t>(i);
+          const long long s = WindowSeconds(holidays, false, t.phoneWindows.start[w], t.phoneWindows.end[w],
+                                            dialTime, hangupTime, endDate, startDate);
+          if (s > 0) {
+            const long long minutes = CeilMinutes(s);
+            discounted += minutes;
+            weight += weightedUnits(CountUnits(minutes, count, kind), t.phoneWindows.payPercent[w]);
+          }
+        }
+      }
+    } else if (t.phoneHoliday) {
+      const long long k = WindowSeconds(holidays, true, t.phoneDiscountStart, t.phoneDiscountEnd, dialTime,
+                                        hangupTime, endDate, startDate);
+      if (k > 0) {
+        discounted = CeilMinutes(k);
+        weight = weightedUnits(CountUnits(discounted, count, kind), t.phonePayPercent);
+      }
+    }
+
+    m = TextToMinutesUp(duration);
+    phoneMinutesTotal = static_cast<std::int32_t>(phoneMinutesTotal + m);
+    const std::int32_t units = CountUnits(m, count, kind);
+    if (t.phoneThreshold1 <= phoneMinutesTotal && phoneMinutesTotal < t.phoneThreshold2) {
+      // The month's minutes lie in the volume band: the whole call at the pay percent.
+      r.fee = static_cast<long double>(units) * price * t.phonePayPercent / 100;
+      r.discount = true;
+    } else {
+      r.fee = (static_cast<long double>(units - CountUnits(discounted, count, kind)) + weight) * price;
+      // Overlapping windows can count a minute twice; a call never earns money.
+      if (r.fee < 0) r.fee = 0;
+      r.discount = discounted > 0;
+    }
+    r.units = units;
+    r.billedMinutes = billedMinutesOf(units, count, kind);
+  }
+
+  if (t.firstPeriodOn) {
+    r.fee += t.firstPeriodRate;
+    r.units += 1;
+    r.billedMinutes += 3;
+  }
+
+  r.package = false;
+  if (t.monthPackageOn && t.packageIncludesPhone) {
+    for (int p = 2; p >= 0; --p) {
+      const auto i = static_cast<std::size_t>(p);
+      if (!t.packageOn[i]) continue;
+      if (phoneMinutesTotal < 0 || static_cast<long long>(phoneMinutesTotal) <= static_cast<long long>(t.packageHours[i]) * 60) {
+        r.package = true;
+        r.fee = 0;
+      } else {
+        r.package = false;
+      }
+    }
+  }
+
+  r.billedSeconds = static_cast<std::int32_t>(m * 60);
+  // The monthly phone quota is billed as a whole, not per call.
+  if (t.freePhone || t.phoneQuotaOn) r.fee = 0;
+  return r;
+}
+
+void PricePhoneCall(const TFeeRecord& record, TFeeItem& item, const TSpecialList& specials,
+                    const THolidayList& holidays) {
+  if (record.lineSpeed != kLinePhoneCall) return;
+  const std::string number = Trim(record.accountName);
+
+  TDateTime startDate = record.startDate, dialTime = record.dialTime;
+  const TDateTime endDate = record.endDate, hangupTime = record.hangupTime;
+  std::string duration = record.phoneDuration;
+
+  long double fee = 0;
+  std::int32_t units = 0;
+  std::int32_t minutes = item.phoneMinutes;
+  long long m = 0;
+  bool discount = false;
+  std::string note;
+  std::int32_t lineMark = kLineLocal;
+
+  const bool international = number.rfind("00", 0) == 0;
+  const bool domestic = !international && number.rfind('0', 0) == 0;
+  if (international || domestic) {
+    lineMark = international ? kLineInternational : kLineDomestic;
+    TCallCode code;
+    if (!FindCallCode(international, number, &code)) {
+      fee = 0;
+      units = 0;
+      if (international) minutes = 0;
+    } else {
+      const TCallStandard s = LoadCallStandard(international);
+      const long long k1 = WindowSeconds(holidays, false, s.start1, s.stop1, dialTime, hangupTime, endDate, startDate);
+      const long long k2 = WindowSeconds(holidays, international ? s.holiday : true, s.start2, s.stop2, dialTime,
+                                         hangupTime, endDate, startDate);
+      m = TextToMinutesUp(duration);
+      const long long m1 = CeilMinutes(k1);
+      const long long m2 = CeilMinutes(k2);
+      const std::int32_t u1 = CountUnits(m1, s.unitCount, s.unitKind);
+      const std::int32_t u2 = CountUnits(m2, s.unitCount, s.unitKind);
+      const long double weight =
+          static_cast<long double>(static_cast<long long>(u1) * s.payPercent1 + static_cast<long long>(u2) * s.payPercent2) /
+          100.0L;
+      units = CountUnits(m, s.unitCount, s.unitKind);
+      fee = (static_cast<long double>(units - u1 - u2) + weight) * code.price;
+      if (fee < 0) fee = 0;  // overlapping windows never make a call earn money
+      discount = k1 > 0 || k2 > 0;
+      switch (s.unitKind) {
+        case kUnitHours:
+          minutes = s.unitCount * units * 60;
+          break;
+        case kUnitMinutes:
+          minutes = s.unitCount * units;
+          break;
+        default:
+          minutes = s.unitCount * units / 60;
+      }
+      note = code.name;
+    }
+  } else {
+    note = std::string(kLocalPhoneNote);
+    const TLocalCallTariff t = LoadLocalCallTariff();
+    m = TextToMinutesUp(duration);
+    if (isSpecialNumber(specials, number)) {
+      fee = 0;
+      discount = true;
+      units = CountUnits(m, t.unitCount, t.unitKind);
+    } else if (t.firstCallOn && SecondsBetweenParts(startDate, dialTime, endDate, hangupTime) <= 180) {
+      fee = t.firstCallPrice;
+      units = CountUnits(m, 3, kUnitMinutes);
+      minutes = units * 3;
+    } else {
+      if (t.firstCallOn) {
+        skipFirstThreeMinutes(startDate, dialTime);
+        duration = ElapsedText(startDate, dialTime, endDate, hangupTime);
+        m = TextToMinutesUp(duration);
+      }
+      const long long k = WindowSeconds(holidays, t.holiday, t.windowStart, t.windowEnd, dialTime, hangupTime,
+                                        endDate, startDate);
+      const long long discounted = k >= 1 ? CeilMinutes(k) : 0;
+      const std::int32_t du = CountUnits(discounted, t.unitCount, t.unitKind);
+      const long double weight = weightedUnits(du, t.payPercent);
+      units = CountUnits(m, t.unitCount, t.unitKind);
+      fee = (static_cast<long double>(units - du) + weight) * t.price;
+      discount = discounted > 0;
+      minutes = billedMinutesOf(units, t.unitCount, t.unitKind);
+      if (t.firstCallOn) {
+        fee += t.firstCallPrice;
+        units += 1;
+        minutes += 3;
+      }
+    }
+  }
+
+  item.phoneMinutes = minutes;
+  item.phoneUnits = units;
+  item.phoneSeconds = static_cast<std::int32_t>(m * 60);
+  item.phoneFee = fee;
+  item.totalFee = fee;
+  item.lineSpeed = lineMark;
+  item.note = platform::truncateToAnsiBytes(note, kFeeNoteMax);
+  if (discount) item.phoneMark = kPhoneMarkDiscount;
+}
+
+}  // namespace tarrivo::core

@@ -1,0 +1,95 @@
+#pragma once
+// The telephone charge: the line time of a network connection
+// (ComputeLineCharge) and telephone calls that were not network connections
+// (PricePhoneCall: local, domestic long-distance and international calls,
+// priced by the dialed number with the call tariffs of the registry).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/account.h"
+#include "core/datetime.h"
+#include "core/feerecord.h"
+#include "core/netfee.h"
+
+namespace tarrivo::core {
+
+inline constexpr std::string_view kLocalPhoneNote = "Local Phone";
+
+// Fills both lists from SpecDial\SpecDial (special numbers, value names in
+// order) and SpecDial\Holiday (value names with every occurrence of the
+// month and day markers removed, leaving MMDD). Both keys are created when
+// missing.
+void LoadSpecialLists(THolidayList& holidays, TSpecialList& specials, std::string_view monthMarker,
+                      std::string_view dayMarker);
+
+struct TLineCharge {
+  long double fee = 0;
+  std::int32_t units = 0;
+  std::int32_t billedSeconds = 0;
+  std::int32_t billedMinutes = 0;
+  bool package = false;   // included in the monthly package
+  bool discount = false;
+};
+
+// The telephone charge of a network connection, with the account's month
+// phone minutes (updated).
+TLineCharge ComputeLineCharge(const TFeeRecord& record, std::int32_t& phoneMinutesTotal, const TAccountTariff& tariff,
+                              const TSpecialList& specials, const THolidayList& holidays);
+
+// Prices a telephone call (line-speed field kLinePhoneCall) into the item:
+// minutes, units, fee, total fee, line-speed field kLineInternational /
+// kLineDomestic / kLineLocal, note (country, area or "Local Phone"), phone
+// mark 2 when discounted, billed phone seconds. Reads the call tariffs.
+void PricePhoneCall(const TFeeRecord& record, TFeeItem& item, const TSpecialList& specials,
+                    const THolidayList& holidays);
+
+// Minutes divided by the unit length (count x 60 minutes for kind 0, count
+// minutes for kind 1, count / 60 minutes for kind 2; at least 1), rounded up.
+std::int32_t CountUnits(long long minutes, std::int32_t count, std::int32_t kind);
+// Turns a price per unit into a price per minute (kind 1, count 1).
+void ToMinuteRate(std::int32_t& kind, std::int32_t& count, long double& price);
+
+// --- Call tariffs (keys under the suite's root).
+// Key `local`.
+struct TLocalCallTariff {
+  long double price = 0;          // fees
+  std::int32_t payPercent = 0;    // 100 - agioRate
+  TDateTime windowStart = 0;      // agioSitem
+  TDateTime windowEnd = 0;        // agioEitem
+  std::int32_t unitCount = 1;     // times
+  std::int32_t unitKind = kUnitMinutes;  // cblphour
+  bool holiday = true;            // agioHoliday
+  bool firstCallOn = false;       // chkFirstCall
+  long double firstCallPrice = 0; // FirstCall
+};
+// Opens (creating) the key; when even that fails: prices 0, pay percent 0,
+// a window from now to now, unit 1 minute, holiday switch on.
+TLocalCallTariff LoadLocalCallTariff();
+
+// Key `0086\Standard` (domestic) or `Country\Standard` (international).
+struct TCallStandard {
+  TDateTime start1 = 0, stop1 = 0;  // timestart1, Timestop1
+  std::int32_t payPercent1 = 0;     // 100 - everyDayAgio
+  TDateTime start2 = 0, stop2 = 0;  // timestart2, Timestop2
+  std::int32_t payPercent2 = 0;     // 100 - SpecialDayAgio
+  std::int32_t unitCount = 1;       // Pwhile
+  std::int32_t unitKind = kUnitMinutes;  // cbdphour
+  bool holiday = false;             // ChkHoliday (international only)
+};
+// A key that cannot be opened: windows from now to now, pay percents 0,
+// unit 1 minute, holiday switch off.
+TCallStandard LoadCallStandard(bool international);
+
+struct TCallCode {
+  std::string code;   // value name: area or country code
+  std::string name;   // the area's or country's name
+  long double price = 0;  // per unit
+};
+// The first code of `0086\Area` / `country\country` (enumeration order)
+// that occurs anywhere in `number`; false when none does.
+bool FindCallCode(bool international, std::string_view number, TCallCode* match);
+
+}  // namespace tarrivo::core
