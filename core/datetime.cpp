@@ -12,6 +12,8 @@ namespace {
 constexpr std::int64_t kMSecsPerDay = 86400000;
 // Days from 0001-01-01 (day 1) to 1899-12-30 (day 0 of a date-time).
 constexpr std::int64_t kDateDelta = 693594;
+// 9999-12-31 counted the same way.
+constexpr std::int64_t kLastDay = 3652059;
 
 constexpr int kMonthDays[2][12] = {{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
                                    {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31}};
@@ -20,7 +22,7 @@ constexpr int kMonthDays[2][12] = {{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 
 // the whole value is rounded to milliseconds first, the day count keeps the
 // sign and the time of day is taken from the absolute value (so -1.25 is
 // 1899-12-29 at 06:00). `ok` is false for values that are not finite or lie
-// far outside years 1..9999.
+// outside years 1..9999.
 struct Stamp {
   std::int64_t day = 0;  // days since 0001-01-01, 1 based
   std::int64_t msec = 0;  // 0 .. 86399999
@@ -37,7 +39,7 @@ Stamp toStamp(TDateTime dt) {
   if (ms < 0) days = -days;
   s.day = days + kDateDelta;
   s.msec = mag % kMSecsPerDay;
-  s.ok = true;
+  s.ok = s.day >= 1 && s.day <= kLastDay;
   return s;
 }
 
@@ -87,7 +89,7 @@ bool TryEncodeDate(int year, int month, int day, TDateTime* out) {
   std::int64_t dayOfYear = day;
   for (int m = 1; m < month; ++m) dayOfYear += DaysInMonth(year, m);
   const std::int64_t y = year - 1;
-  const std::int64_t days = y * 365 + y / 4 - y / 100 + y / 400 + dayOfYear - kDateDelta - 1;
+  const std::int64_t days = y * 365 + y / 4 - y / 100 + y / 400 + dayOfYear - kDateDelta;
   if (out) *out = static_cast<TDateTime>(days);
   return true;
 }
@@ -121,7 +123,7 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int
 void DecodeDate(TDateTime dt, int* year, int* month, int* day) {
   int y = 0, m = 0, d = 0;
   const Stamp s = toStamp(dt);
-  if (s.ok && s.day >= 1) decodeDays(s.day, &y, &m, &d);
+  if (s.ok) decodeDays(s.day, &y, &m, &d);
   if (year) *year = y;
   if (month) *month = m;
   if (day) *day = d;

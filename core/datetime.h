@@ -17,18 +17,25 @@ int DaysInMonth(int year, int month);  // 0 for a month outside 1..12
 // valid date or time.
 bool TryEncodeDate(int year, int month, int day, TDateTime* out);
 bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime* out);
-// Without the Try: 0 for an invalid date or time.
+// Without the Try: 0 for an invalid date or time. Before 1899-12-30 the
+// time of day is subtracted, as the day count runs backwards there.
 TDateTime EncodeDate(int year, int month, int day);
 TDateTime EncodeTime(int hour, int minute, int second, int msec = 0);
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec = 0);
 
+// Decoding rounds the whole value to the nearest millisecond first, so the
+// arithmetic noise of sums and differences never turns 10:00:00 into
+// 09:59:59.999, and a value a hair below midnight is the next day at 00:00 in
+// date and time alike. Before 1899-12-30 the day counts back while the time
+// of day is taken from the fraction's absolute value (-1.25 is 1899-12-29
+// 06:00). A value that is not finite or lies outside years 1..9999 decodes
+// as all zeroes.
 void DecodeDate(TDateTime dt, int* year, int* month, int* day);
-// Rounds to the nearest millisecond first, so 0.5 s steps decode exactly.
 void DecodeTime(TDateTime dt, int* hour, int* minute, int* second, int* msec);
 
-TDateTime DateOf(TDateTime dt);  // the date part
-TDateTime TimeOf(TDateTime dt);  // the time-of-day part
-// 1 = Sunday ... 7 = Saturday.
+TDateTime DateOf(TDateTime dt);  // the date part (truncated towards zero)
+TDateTime TimeOf(TDateTime dt);  // the time-of-day part (negative before 1899-12-30)
+// 1 = Sunday ... 7 = Saturday; 0 for a value that cannot be decoded.
 int DayOfWeek(TDateTime dt);
 
 // From the injectable clock.

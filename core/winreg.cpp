@@ -159,7 +159,9 @@ std::string ReadRegText(HKEY key, std::string_view name, std::string_view def) {
   std::size_t len = 0;
   while (len < data.size() && data[len] != 0) ++len;
   std::string text(reinterpret_cast<const char*>(data.data()), len);
-  if (platform::ansiLength(text) > kMaxTextBytes) return std::string(def);
+  // A character never takes more ANSI bytes than UTF-8 bytes, so only a long
+  // text needs converting to be measured.
+  if (text.size() > kMaxTextBytes && platform::ansiLength(text) > kMaxTextBytes) return std::string(def);
   return text;
 }
 

@@ -149,7 +149,7 @@ TEST_F(DateTimeTest, PartsNowAndConversionsFollowTheInjectedClock) {
 }
 
 TEST_F(DateTimeTest, DamagedValuesDecodeAsZeroes) {
-  for (const double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300}) {
+  for (const double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300, 2958466.0, -693594.0}) {
     int y = 9, m = 9, d = 9, h = 9, mi = 9, s = 9, ms = 9;
     DecodeDate(bad, &y, &m, &d);
     DecodeTime(bad, &h, &mi, &s, &ms);
