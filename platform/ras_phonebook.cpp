@@ -1,0 +1,249 @@
+// The phone book (an INI file, one section per entry) and its password file.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/codepage.h"
+#include "platform/ini.h"
+#include "platform/paths.h"
+#include "platform/ras_internal.h"
+
+namespace tarrivo::platform {
+
+std::string defaultPhonebookPath() {
+  if (const char* p = std::getenv("TARRIVO_PHONEBOOK"); p && *p) return resolvePath(p);
+  return joinPath(programDir(), "rasphone.pbk");
+}
+
+std::string phonebookPasswordPath(std::string_view phonebookPath) { return std::string(phonebookPath) + ".pwd"; }
+
+namespace rasimpl {
+namespace {
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool sameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
+// Keys of a section that are not the device's own settings.
+constexpr std::string_view kCommonKeys[] = {"PhoneNumber", "UserName", "Device",  "DeviceName",
+                                            "DeviceType",  "AreaCode", "CountryCode", "Password"};
+
+bool isCommonKey(std::string_view key) {
+  for (auto k : kCommonKeys)
+    if (sameText(k, key)) return true;
+  return false;
+}
+
+// Values longer than the fixed fields of the Windows structures are cut, as
+// the structures would cut them.
+std::string limited(std::string_view text, std::size_t maxBytes) {
+  if (ansiLength(text) <= maxBytes) return std::string(text);
+  return truncateToAnsiBytes(text, maxBytes);
+}
+
+std::string hashName(std::string_view text) {
+  std::uint64_t h = 1469598103934665603ULL;
+  for (unsigned char c : text) {
+    h ^= c;
+    h *= 1099511628211ULL;
+  }
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+  return buf;
+}
+
+std::string toHex(std::string_view bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+std::optional<std::string> fromHex(std::string_view hex) {
+  if (hex.size() % 2 != 0) return std::nullopt;
+  auto nibble = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    c = lower(c);
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  std::string out;
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    const int hi = nibble(hex[i]), lo = nibble(hex[i + 1]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    out += static_cast<char>(hi * 16 + lo);
+  }
+  return out;
+}
+
+std::optional<PhonebookEntry> entryOf(const IniFile& ini, const std::string& name) {
+  if (!RasIsValidEntryName(name)) return std::nullopt;
+  PhonebookEntry e;
+  e.name = name;
+  for (const auto& [key, value] : ini.entries(name)) {
+    if (sameText(key, "PhoneNumber")) e.phoneNumber = limited(value, RAS_MaxPhoneNumber);
+    else if (sameText(key, "UserName")) e.userName = limited(value, UNLEN);
+    else if (sameText(key, "Device")) e.device = value;
+    else if (sameText(key, "DeviceName")) e.deviceName = limited(value, RAS_MaxDeviceName);
+    else if (sameText(key, "DeviceType")) e.deviceType = limited(value, RAS_MaxDeviceType);
+    else if (sameText(key, "AreaCode")) e.areaCode = limited(value, RAS_MaxAreaCode);
+    else if (sameText(key, "CountryCode")) e.countryCode = static_cast<DWORD>(std::strtoul(value.c_str(), nullptr, 10));
+    else if (!isCommonKey(key)) e.settings.emplace_back(key, value);
+  }
+  if (!isValidDevice(e.device)) return std::nullopt;
+  if (e.deviceType.empty()) e.deviceType = "modem";
+  if (e.deviceName.empty())
+    e.deviceName = e.device == "sim" ? "Tarrivo Line Simulator" : limited("pppd " + pppdPeer(e.device), RAS_MaxDeviceName);
+  return e;
+}
+
+}  // namespace
+
+std::string phonebookPath(std::string_view phonebook) {
+  return phonebook.empty() ? defaultPhonebookPath() : resolvePath(phonebook);
+}
+
+bool isValidDevice(std::string_view device) {
+  if (device == "sim") return true;
+  return !pppdPeer(device).empty();
+}
+
+std::string pppdPeer(std::string_view device) {
+  if (device.substr(0, 5) != "pppd:") return {};
+  const std::string_view peer = device.substr(5);
+  if (peer.empty() || peer.size() > 64 || peer.front() == '.' || peer.front() == '-') return {};
+  for (char c : peer) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                    c == '_' || c == '-';
+    if (!ok) return {};
+  }
+  return std::string(peer);
+}
+
+std::string setting(const PhonebookEntry& entry, std::string_view key, std::string_view def) {
+  for (const auto& [k, v] : entry.settings)
+    if (sameText(k, key)) return v;
+  return std::string(def);
+}
+
+std::vector<PhonebookEntry> loadEntries(const std::string& path) {
+  std::vector<PhonebookEntry> out;
+  IniFile ini;
+  if (!ini.load(path)) return out;
+  // sections() already lists a name once, whatever its spelling; the first
+  // section of a name is the one that counts.
+  for (const auto& name : ini.sections()) {
+    if (auto e = entryOf(ini, name)) out.push_back(std::move(*e));
+  }
+  return out;
+}
+
+std::optional<PhonebookEntry> loadEntry(const std::string& path, std::string_view name) {
+  for (auto& e : loadEntries(path))
+    if (sameText(e.name, name)) return std::move(e);
+  return std::nullopt;
+}
+
+PhonebookLock::PhonebookLock(const std::string& path) {
+  const std::string dir = runtimeDir();
+  if (dir.empty()) return;
+  fd_ = open((dir + "/pbk-" + hashName(path) + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd_ >= 0)
+    while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+PhonebookLock::~PhonebookLock() {
+  if (fd_ >= 0) close(fd_);
+}
+
+DWORD writeEntry(const std::string& path, std::string_view name, const RASENTRYA& entry) {
+  if (!isValidDevice(entry.device)) return ERROR_DEVICE_DOES_NOT_EXIST;
+  PhonebookLock lock(path);
+  IniFile ini;
+  ini.load(path);  // a missing file starts empty
+  // Keep the user name of an entry being replaced; the spelling of a
+  // section name that already exists stays as it was.
+  std::string section(name);
+  for (const auto& s : ini.sections())
+    if (sameText(s, name)) section = s;
+  const std::string userName = ini.read(section, "UserName");
+  ini.removeSection(section);
+  bool ok = ini.write(section, "PhoneNumber", limited(entry.szLocalPhoneNumber, RAS_MaxPhoneNumber));
+  if (!userName.empty()) ok = ok && ini.write(section, "UserName", userName);
+  ok = ok && ini.write(section, "Device", entry.device);
+  if (!entry.szDeviceName.empty()) ok = ok && ini.write(section, "DeviceName", limited(entry.szDeviceName, RAS_MaxDeviceName));
+  if (!entry.szDeviceType.empty()) ok = ok && ini.write(section, "DeviceType", limited(entry.szDeviceType, RAS_MaxDeviceType));
+  if (!entry.szAreaCode.empty()) ok = ok && ini.write(section, "AreaCode", limited(entry.szAreaCode, RAS_MaxAreaCode));
+  if (entry.dwCountryCode != 0) ok = ok && ini.write(section, "CountryCode", std::to_string(entry.dwCountryCode));
+  for (const auto& [key, value] : entry.deviceSettings) {
+    if (isCommonKey(key)) continue;
+    ok = ok && ini.write(section, key, value);
+  }
+  if (!ok) return RAS_ERROR_INVALID_PARAMETER;
+  return ini.save(0644) ? 0 : ERROR_CANNOT_WRITE_PHONEBOOK;
+}
+
+DWORD writeUserName(const std::string& path, std::string_view name, std::string_view userName) {
+  PhonebookLock lock(path);
+  IniFile ini;
+  if (!ini.load(path)) return ERROR_CANNOT_OPEN_PHONEBOOK;
+  if (!entryOf(ini, std::string(name))) return ERROR_CANNOT_FIND_PHONEBOOK_ENTRY;
+  if (ini.read(name, "UserName") == userName) return 0;
+  if (!ini.write(name, "UserName", limited(userName, UNLEN))) return RAS_ERROR_INVALID_PARAMETER;
+  return ini.save() ? 0 : ERROR_CANNOT_WRITE_PHONEBOOK;
+}
+
+DWORD removeEntry(const std::string& path, std::string_view name) {
+  {
+    PhonebookLock lock(path);
+    IniFile ini;
+    if (!ini.load(path)) return ERROR_CANNOT_OPEN_PHONEBOOK;
+    if (!ini.hasSection(name)) return ERROR_CANNOT_FIND_PHONEBOOK_ENTRY;
+    ini.removeSection(name);
+    if (!ini.save()) return ERROR_CANNOT_WRITE_PHONEBOOK;
+  }
+  storePassword(path, name, std::nullopt);
+  return 0;
+}
+
+std::optional<std::string> loadPassword(const std::string& phonebook, std::string_view name) {
+  IniFile ini;
+  if (!ini.load(phonebookPasswordPath(phonebook))) return std::nullopt;
+  const auto hex = ini.value(name, "Password");
+  if (!hex) return std::nullopt;
+  return fromHex(*hex);  // a damaged value counts as no password
+}
+
+bool storePassword(const std::string& phonebook, std::string_view name, const std::optional<std::string>& password) {
+  const std::string file = phonebookPasswordPath(phonebook);
+  PhonebookLock lock(file);
+  IniFile ini;
+  const bool existed = ini.load(file);
+  if (!password) {
+    if (!existed || !ini.hasSection(name)) return true;
+    ini.removeSection(name);
+  } else {
+    if (!ini.write(name, "Password", toHex(*password))) return false;
+  }
+  // Owner-only, also when an older file had looser bits.
+  if (existed) chmod(file.c_str(), 0600);
+  return ini.save(0600);
+}
+
+}  // namespace rasimpl
+}  // namespace tarrivo::platform
