@@ -35,7 +35,13 @@ std::string RepeatText(std::string_view text, int count);
 std::string PickOfThree(int selector, std::string_view t1, std::string_view t2, std::string_view t3);
 void SwapTexts(std::string& a, std::string& b);
 // Byte-wise complement of the trimmed text; stored passwords use it.
+// Applying it twice gives the trimmed text back when its first and last bytes
+// are below 0xDF: a higher byte complements to a blank or control character,
+// which the second trim removes (a UTF-8 text starting with a Chinese
+// character is such a text). ComplementBytes undoes a stored form exactly.
 std::string ComplementText(std::string_view text);
+// Byte-wise complement without trimming: the exact inverse of ComplementText.
+std::string ComplementBytes(std::string_view text);
 std::string NormalizeNumberText(std::string_view text);
 std::string FormatMoneyText(std::string_view text);
 std::string ZerosToBlanks(std::string_view text);

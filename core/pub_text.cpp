@@ -144,11 +144,13 @@ void SwapTexts(std::string& a, std::string& b) {
   if (a != b) std::swap(a, b);
 }
 
-std::string ComplementText(std::string_view text) {
-  std::string r = Trim(text);
+std::string ComplementBytes(std::string_view text) {
+  std::string r(text);
   for (char& c : r) c = static_cast<char>(~static_cast<unsigned char>(c));
   return r;
 }
+
+std::string ComplementText(std::string_view text) { return ComplementBytes(Trim(text)); }
 
 std::string NormalizeNumberText(std::string_view text) {
   std::string r(text);

@@ -111,7 +111,14 @@ TEST_F(PubTest, ComplementTextIsItsOwnInverse) {
     for (std::size_t i = 0; i < plain.size(); ++i)
       EXPECT_EQ(static_cast<unsigned char>(stored[i]), static_cast<unsigned char>(~plain[i] & 0xFF));
     EXPECT_EQ(ComplementText(stored), plain);
+    EXPECT_EQ(ComplementBytes(stored), plain);
   }
+  // A text starting with a Chinese character: its stored form starts with a
+  // control byte, which only the exact inverse keeps.
+  const std::string chinese = "\xE4\xB8\xAD\xE6\x96\x87pw";
+  const std::string stored = ComplementText(chinese);
+  EXPECT_EQ(static_cast<unsigned char>(stored[0]), 0x1B);
+  EXPECT_EQ(ComplementBytes(stored), chinese);
 }
 
 TEST_F(PubTest, NumberConversionsTakeOnlyWholeNumbers) {
