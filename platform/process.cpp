@@ -178,6 +178,13 @@ pid_t openInBrowser(const std::vector<std::string>& args) {
 
 bool isBrowserWord(std::string_view word) { return equalsNoCase(baseName(word), "iexplore.exe"); }
 
+// Parameters alone: every word follows the argument rules.
+std::vector<std::string> splitArguments(std::string_view parameters) {
+  std::vector<std::string> words = splitCommandLine("x " + std::string(parameters));
+  words.erase(words.begin());
+  return words;
+}
+
 }  // namespace
 
 // --- detail ----------------------------------------------------------------------
@@ -331,7 +338,13 @@ bool WinExec(std::string_view commandLine, int show) {
   std::vector<std::string> words = splitCommandLine(commandLine);
   if (words.empty()) return false;
   if (isUrl(words[0])) return openWithDesktop(words[0]) != 0;
-  if (isBrowserWord(words[0])) return openInBrowser({words.begin() + 1, words.end()}) != 0;
+  // The browser, its path perhaps unquoted with blanks.
+  std::string candidate;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i) candidate += ' ';
+    candidate += words[i];
+    if (isBrowserWord(candidate)) return openInBrowser({words.begin() + static_cast<std::ptrdiff_t>(i + 1), words.end()}) != 0;
+  }
   return startCommandLine(commandLine, {}) != 0;
 }
 
@@ -343,7 +356,7 @@ bool ShellExecuteA(std::string_view operation, std::string_view file, std::strin
   while (!f.empty() && f.front() == ' ') f.erase(0, 1);
   if (f.empty()) return false;
   if (isUrl(f)) return openWithDesktop(f) != 0;
-  std::vector<std::string> params = splitCommandLine(parameters);
+  std::vector<std::string> params = splitArguments(parameters);
   if (isBrowserWord(f)) return openInBrowser(params) != 0;
 
   const std::string workingDir = directory.empty() ? std::string() : resolvePath(directory);

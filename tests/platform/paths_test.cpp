@@ -1,0 +1,153 @@
+#include "platform/paths.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "fixtures/testenv.h"
+#include "platform_test_util.h"
+
+namespace tarrivo::platform {
+namespace {
+
+using tarrivo::testing::ScopedEnv;
+using tarrivo::testing::TarrivoTest;
+
+class PathsTest : public TarrivoTest {};
+
+TEST_F(PathsTest, ResolvesStoredPathsAgainstTheProgramDirectory) {
+  const std::string home = env.home();
+  struct Case {
+    const char* in;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"setting\\language.ini", home + "/setting/language.ini"},
+      {"Fee\\ThisMon.fic", home + "/Fee/ThisMon.fic"},
+      {".\\tmp\\onhalt.ini", home + "/tmp/onhalt.ini"},
+      {"/var/lib/x.ini", "/var/lib/x.ini"},
+      {"\\abs\\x", "/abs/x"},
+      {"", home},
+      {".", home},
+  };
+  for (const auto& c : cases) EXPECT_EQ(resolvePath(c.in), c.expected) << c.in;
+}
+
+TEST_F(PathsTest, JoinsWithOneSeparator) {
+  struct Case {
+    const char* dir;
+    const char* name;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"/a", "b", "/a/b"},          {"/a/", "/b", "/a/b"},       {"/a\\", "b\\c", "/a/b/c"},
+      {"/", "x", "/x"},             {"", "x", "x"},              {"/a", "", "/a"},
+      {"C:\\dir", "f.txt", "C:/dir/f.txt"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(joinPath(c.dir, c.name), c.expected) << c.dir << " + " << c.name;
+}
+
+TEST_F(PathsTest, ProgramDirectoryRegistryAndWindowsDirectory) {
+  ScopedEnv vars;
+  vars.set("TARRIVO_HOME", env.home() + "/");
+  EXPECT_EQ(programDir(), env.home());
+  EXPECT_EQ(registryPath(), env.home() + "/registry.db");  // from the fixture's TARRIVO_REGISTRY
+  vars.unset("TARRIVO_REGISTRY");
+  EXPECT_EQ(registryPath(), env.home() + "/registry.db");
+  EXPECT_EQ(windowsDir(), env.home() + "/windows");
+  vars.set("TARRIVO_WINDIR", "/srv/win/");
+  EXPECT_EQ(windowsDir(), "/srv/win");
+
+  // Without TARRIVO_HOME: the directory of the running program.
+  vars.unset("TARRIVO_HOME");
+  char exe[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+  EXPECT_EQ(programDir(), std::filesystem::path(exe).parent_path().string());
+}
+
+TEST_F(PathsTest, SafeFileNamesStayInTheirFolder) {
+  struct Case {
+    std::string in;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"../../etc/passwd", "passwd"},
+      {"a\\..\\b", "b"},
+      {"con:", "con_"},
+      {"..", ""},
+      {"...", ""},
+      {"dir/", ""},
+      {std::string("na\0me", 5), "name"},
+      {"tab\there\x1f.txt", "tabhere.txt"},
+      {"  report.txt. ", "report.txt"},
+      {"what?<is>*this|\"", "what__is__this__"},
+      {"网页 下载.htm", "网页 下载.htm"},
+      {".hidden", ".hidden"},
+      {std::string(300, 'a'), std::string(255, 'a')},
+      {std::string(254, 'a') + "中", std::string(254, 'a')},  // not cut inside a character
+  };
+  for (const auto& c : cases) {
+    const std::string out = safeFileName(c.in);
+    EXPECT_EQ(out, c.expected) << c.in;
+    EXPECT_EQ(out.find('/'), std::string::npos);
+  }
+}
+
+TEST_F(PathsTest, FilesAndDirectories) {
+  EXPECT_TRUE(makeDirectories("Fee\\2004\\01"));
+  EXPECT_TRUE(directoryExists(env.home() + "/Fee/2004/01"));
+  EXPECT_TRUE(directoryExists("Fee"));
+  EXPECT_FALSE(fileExists("Fee"));
+  env.writeFile("Fee\\ThisMon.fic", "x");
+  EXPECT_TRUE(fileExists("Fee\\ThisMon.fic"));
+  EXPECT_FALSE(directoryExists("Fee\\ThisMon.fic"));
+  EXPECT_FALSE(fileExists("Fee\\Missing.fic"));
+  EXPECT_FALSE(makeDirectories("Fee\\ThisMon.fic\\sub"));  // a file is in the way
+  EXPECT_TRUE(makeDirectories("Fee"));                     // already there
+}
+
+TEST_F(PathsTest, RuntimeDirectoryIsPrivateAndPerProgramDirectory) {
+  const std::string dir = runtimeDir();
+  ASSERT_FALSE(dir.empty());
+  EXPECT_EQ(dir.rfind(std::string(std::getenv("XDG_RUNTIME_DIR")) + "/tarrivo-", 0), 0u) << dir;
+  struct stat st {};
+  ASSERT_EQ(lstat(dir.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(runtimeDir(), dir);  // stable
+
+  ScopedEnv vars;
+  vars.set("TARRIVO_HOME", env.home() + "/other");
+  const std::string other = runtimeDir();
+  EXPECT_NE(other, dir);
+
+  // Loosened permissions are tightened again.
+  chmod(other.c_str(), 0777);
+  EXPECT_EQ(runtimeDir(), other);
+  ASSERT_EQ(lstat(other.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  // A symbolic link planted in its place is refused.
+  vars.set("TARRIVO_HOME", env.home() + "/planted");
+  std::filesystem::remove(other);
+  const std::string planted = runtimeDir();
+  std::filesystem::remove(planted);
+  ASSERT_EQ(symlink(env.home().c_str(), planted.c_str()), 0);
+  EXPECT_EQ(runtimeDir(), "");
+}
+
+TEST_F(PathsTest, RuntimeDirectoryFallsBackToTmp) {
+  ScopedEnv vars;
+  vars.unset("XDG_RUNTIME_DIR");
+  const std::string dir = runtimeDir();
+  const std::string prefix = "/tmp/tarrivo-" + std::to_string(geteuid()) + "-";
+  EXPECT_EQ(dir.rfind(prefix, 0), 0u) << dir;
+  EXPECT_TRUE(directoryExists(dir));
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace tarrivo::platform
