@@ -58,6 +58,27 @@ bool readVersionFile(const std::string& path, std::string* out) {
   return parseVersion(std::string_view(line).substr(first, last - first + 1), out);
 }
 
+bool isLoopback(const in_addr& addr) { return (ntohl(addr.s_addr) >> 24) == 127; }
+
+std::string dottedIPv4(const in_addr& addr) {
+  char buf[INET_ADDRSTRLEN] = {};
+  return inet_ntop(AF_INET, &addr, buf, sizeof buf) ? std::string(buf) : std::string();
+}
+
+// The IPv4 address of the first interface that is up and not loopback.
+std::string firstInterfaceIPv4() {
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return {};
+  std::string text;
+  for (ifaddrs* i = list; i && text.empty(); i = i->ifa_next) {
+    if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) continue;
+    if (!(i->ifa_flags & IFF_UP) || (i->ifa_flags & IFF_LOOPBACK)) continue;
+    text = dottedIPv4(reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr);
+  }
+  freeifaddrs(list);
+  return text;
+}
+
 }  // namespace
 
 std::string GetComputerNameA() {
@@ -78,6 +99,9 @@ std::string GetUserNameA() {
   return std::to_string(geteuid());
 }
 
+// Debian and others map the host name to 127.0.1.1 in /etc/hosts, which would
+// tell LAN clients nothing: a loopback answer gives way to the address of
+// the first interface that is up, as Windows answers with its LAN address.
 std::string localHostIPv4() {
   const std::string host = hostName();
   if (host.empty()) return {};
@@ -86,28 +110,22 @@ std::string localHostIPv4() {
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* list = nullptr;
   if (getaddrinfo(host.c_str(), nullptr, &hints, &list) != 0 || !list) return {};
+  std::string first;
   std::string text;
   for (addrinfo* a = list; a && text.empty(); a = a->ai_next) {
     if (a->ai_family != AF_INET || !a->ai_addr) continue;
-    char buf[INET_ADDRSTRLEN] = {};
     const auto* sin = reinterpret_cast<const sockaddr_in*>(a->ai_addr);
-    if (inet_ntop(AF_INET, &sin->sin_addr, buf, sizeof buf)) text = buf;
+    const std::string dotted = dottedIPv4(sin->sin_addr);
+    if (first.empty()) first = dotted;
+    if (!isLoopback(sin->sin_addr)) text = dotted;
   }
   freeaddrinfo(list);
-  return text;
+  if (!text.empty()) return text;
+  const std::string interfaceAddress = firstInterfaceIPv4();
+  return interfaceAddress.empty() ? first : interfaceAddress;
 }
 
-bool InternetGetConnectedState() {
-  ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0) return false;
-  bool connected = false;
-  for (ifaddrs* i = list; i && !connected; i = i->ifa_next) {
-    if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) continue;
-    if ((i->ifa_flags & IFF_UP) && !(i->ifa_flags & IFF_LOOPBACK)) connected = true;
-  }
-  freeifaddrs(list);
-  return connected;
-}
+bool InternetGetConnectedState() { return !firstInterfaceIPv4().empty(); }
 
 std::string fileVersionText(std::string_view path) {
   const std::string full = resolvePath(path);

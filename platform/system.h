@@ -96,6 +96,8 @@ bool ExitWindowsEx(unsigned flags);
 std::string GetComputerNameA();  // host name, upper-cased as Windows shows it
 std::string GetUserNameA();      // login name of the process owner
 // First IPv4 address of the local host name as dotted text, "" on failure.
+// A loopback answer (127.0.1.1 from /etc/hosts) gives way to the address of
+// the first interface that is up.
 std::string localHostIPv4();
 // True when an interface other than loopback is up with an IPv4 address
 // (InternetGetConnectedState).
