@@ -26,8 +26,9 @@ namespace tarrivo::platform {
 
 std::string GetPrivateProfileStringA(std::string_view section, std::string_view key,
                                      std::string_view defaultValue, std::string_view file);
-// The leading decimal number of the value (as Windows: "12abc" gives 12),
-// the default when absent or not a number.
+// The leading number of the value (as Windows: "12abc" gives 12, "0x1F"
+// gives 31, "-7" gives -7; 32-bit wrap-around), the default when absent or
+// not a number.
 int GetPrivateProfileIntA(std::string_view section, std::string_view key, int defaultValue,
                           std::string_view file);
 // Writes key=value (creating file and section). True on success. A section
