@@ -17,8 +17,11 @@ void GetOSVersion(int* major, int* minor, std::string* platform);
 int GetPlatformLevel();
 std::string GetWindowsDir();
 bool DirectoryExists(std::string_view path);
-// Moves every file matching `mask` ("*.fic", "ModemLog_*.txt") from
-// `sourceDir` to `targetDir`, keeping names; false when nothing matched.
+// Moves every file matching `mask` ("*.fic", "ModemLog_*.txt"; "*" and "?",
+// letters without case, "*.*" every name) from `sourceDir` to `targetDir`
+// (either separator, trailing one allowed, relative to the program
+// directory), keeping names; false when nothing matched. A file that cannot
+// move stays where it is, and an existing target is never overwritten.
 bool MoveMatchingFiles(std::string_view sourceDir, std::string_view targetDir, std::string_view mask);
 std::string GetFileVersionText(std::string_view path);
 bool IsInternetConnected();
@@ -29,7 +32,9 @@ std::string Trim(std::string_view text);  // blanks and control characters at bo
 std::string BackslashToLineBreak(std::string_view text);
 std::string StripFileNameChars(std::string_view text);
 std::string ReplaceFileNameChars(std::string_view text);
+// The sign of a negative number stays in front of the zeros ("-05").
 std::string PadZeros(long long number, int width);
+// Width in ANSI bytes, the columns a fixed-pitch report gives the text.
 std::string PadSpaces(std::string_view text, int width);
 std::string RepeatText(std::string_view text, int count);
 std::string PickOfThree(int selector, std::string_view t1, std::string_view t2, std::string_view t3);
@@ -43,6 +48,7 @@ std::string ComplementText(std::string_view text);
 // Byte-wise complement without trimming: the exact inverse of ComplementText.
 std::string ComplementBytes(std::string_view text);
 std::string NormalizeNumberText(std::string_view text);
+// "0" formats as the empty text (all leading zeros go).
 std::string FormatMoneyText(std::string_view text);
 std::string ZerosToBlanks(std::string_view text);
 std::string NormalizeIPText(std::string_view text);
@@ -52,27 +58,37 @@ std::string DateToYMDText(TDateTime date);
 std::string TimeToHMSText(TDateTime time);
 
 // Number conversions used on stored texts: the whole text must be a number
-// (after trimming), else the default.
+// (after trimming), else the default. Decimal only, "." as decimal point
+// whatever the locale; an exponent is allowed in reals, infinities and NaN
+// are not.
 double StrToFloatDef(std::string_view text, double def);
 long double StrToExtendedDef(std::string_view text, long double def);
 int StrToIntDef(std::string_view text, int def);
 
 // --- Time and duration helpers.
-std::string TwoDigits(int value);
+std::string TwoDigits(int value);  // negative: sign, then at least two digits
 std::string MinutesToHHMM(long long minutes);
 std::string MinutesToHHMMSS(long long minutes);
 std::string SecondsToHHMMSS(long long seconds);
 std::string SecondsToCnDuration(long long seconds);
+// H:M:S; a leading "-" (blanks may follow it) negates the whole duration,
+// as negative carry-over times are stored.
 long long HMSTextToSeconds(std::string_view text);
 long long TextToMinutesUp(std::string_view text);
+// 0 (midnight) when not even hours and minutes form a time of day.
 TDateTime SecondsToTimeOfDay(long long seconds);
 long long TimeOfDaySeconds(TDateTime dateTime);
+// Whole days x 86400 plus the whole seconds of the rest; the difference is
+// rounded to the millisecond first, so a rest a hair below a day carries.
 long long SecondsBetween(TDateTime a, TDateTime b);
 long long SecondsBetweenParts(TDateTime dateA, TDateTime timeA, TDateTime dateB, TDateTime timeB);
 std::string ElapsedText(TDateTime dateA, TDateTime timeA, TDateTime dateB, TDateTime timeB);
 long long CeilMinutes(long long seconds);
 long long CeilHours(long long seconds);
+// February has 29 days in every year divisible by 4 (the tariff calendar's rule).
 int ClampDayToMonth(int year, int month, int day);
+// entries[0] on Sunday ... entries[6] on Saturday (today from the clock);
+// empty when the list is too short.
 std::string WeekdayEntry(const std::vector<std::string>& entries);
 
 }  // namespace tarrivo::core

@@ -392,6 +392,8 @@ TEST_F(PubTest, FilesAndDirectories) {
   unsetenv("TARRIVO_WINDIR");
 
   EXPECT_EQ(GetFileVersionText(env.path("no-such-program")), "0.0.0.0");
+  env.writeFile("toolbox.version", "1.4.0.2\n");
+  EXPECT_EQ(GetFileVersionText("toolbox.exe"), "1.4.0.2");
 }
 
 TEST_F(PubTest, LocalAddressIsDottedOrEmpty) {
