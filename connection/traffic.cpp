@@ -1,0 +1,191 @@
+#include "connection/traffic.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "connection/ras.h"
+#include "core/pub.h"
+#include "platform/registry.h"
+#include "platform/system.h"
+
+namespace tarrivo::connection {
+
+using platform::DWORD;
+
+namespace {
+
+// A 4-byte statistic of HKEY_DYN_DATA; absent or shorter values read 0.
+std::int32_t dynStat(platform::HKEY key, const std::string& name) {
+  std::vector<std::uint8_t> data;
+  platform::DWORD type = 0;
+  if (platform::RegQueryValueExA(key, name, &type, &data) != platform::ERROR_SUCCESS || data.size() < 4) return 0;
+  const std::uint32_t v = static_cast<std::uint32_t>(data[0]) | (static_cast<std::uint32_t>(data[1]) << 8) |
+                          (static_cast<std::uint32_t>(data[2]) << 16) | (static_cast<std::uint32_t>(data[3]) << 24);
+  return static_cast<std::int32_t>(v);
+}
+
+void readDynData(TrafficSample& sample, std::string_view device, const platform::OSVERSIONINFOA& v) {
+  platform::HKEY key = nullptr;
+  if (platform::RegOpenKeyExA(platform::HKEY_DYN_DATA, "PerfStats\\StatData", &key) != platform::ERROR_SUCCESS)
+    return;  // no statistics: the sample stays as it was
+  const std::string dev(device);
+  if (v.dwMajorVersion == 4 && v.dwMinorVersion == 0) {
+    // Windows 95
+    sample.totalSent = sample.sent = dynStat(key, dev + "\\SendRate");
+    sample.totalReceived = sample.received = dynStat(key, dev + "\\ReceiveRate");
+    sample.lineSpeed = dynStat(key, "\\VMM\\cpgCommit");
+    sample.bufferErrors = dynStat(key, "\\Buffer");
+    sample.runts = dynStat(key, "\\Runts");
+  } else {
+    // Windows 98 and ME
+    sample.totalSent = dynStat(key, "Dial-Up Adapter\\TotalBytesXmit");
+    sample.totalReceived = dynStat(key, "Dial-Up Adapter\\TotalBytesRecvd");
+    sample.received = dynStat(key, "Dial-Up Adapter\\BytesRecvd");
+    sample.sent = dynStat(key, "Dial-Up Adapter\\BytesXmit");
+    sample.lineSpeed = dynStat(key, "Dial-Up Adapter\\ConnectSpeed");
+    sample.bufferErrors = dynStat(key, "Dial-Up Adapter\\Buffer");
+    sample.runts = dynStat(key, "Dial-Up Adapter\\Runts");
+  }
+  platform::RegCloseKey(key);
+}
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The description as the row holds it: dwDescrLen counts the terminating zero.
+std::string description(const platform::MIB_IFROW& row) {
+  const std::size_t len = row.dwDescrLen > 0 ? row.dwDescrLen - 1 : 0;
+  return row.bDescr.substr(0, len);
+}
+
+// Plain 32-bit arithmetic, wrapping as the counters do.
+std::int32_t wrap(std::uint32_t v) { return static_cast<std::int32_t>(v); }
+
+}  // namespace
+
+std::vector<platform::MIB_IFROW> GetInterfaceRows() {
+  DWORD size = 0;
+  if (platform::GetIfTable(nullptr, &size, false) != platform::ERROR_INSUFFICIENT_BUFFER) return {};
+  platform::MIB_IFTABLE table;
+  if (platform::GetIfTable(&table, &size, false) != platform::IPHLP_NO_ERROR) return {};
+  table.table.resize(std::min<std::size_t>(table.dwNumEntries, table.table.size()));
+  return std::move(table.table);
+}
+
+std::vector<platform::MIB_IPADDRROW> GetAddressRows() {
+  DWORD size = 0;
+  if (platform::GetIpAddrTable(nullptr, &size, true) != platform::ERROR_INSUFFICIENT_BUFFER) return {};
+  platform::MIB_IPADDRTABLE table;
+  if (platform::GetIpAddrTable(&table, &size, true) != platform::IPHLP_NO_ERROR) return {};
+  table.table.resize(std::min<std::size_t>(table.dwNumEntries, table.table.size()));
+  return std::move(table.table);
+}
+
+std::string AddressText(DWORD address) {
+  std::string text;
+  char part[8];
+  for (int i = 0; i < 4; ++i) {
+    std::snprintf(part, sizeof part, "%3u.", static_cast<unsigned>((address >> (8 * i)) & 0xFF));
+    text += part;
+  }
+  text.pop_back();
+  std::string out;
+  for (char c : text)
+    if (c != ' ') out += c;
+  return out;
+}
+
+std::string InterfaceIPText(DWORD ifIndex, const std::vector<platform::MIB_IPADDRROW>& rows) {
+  for (const auto& r : rows)
+    if (r.dwIndex == ifIndex) return AddressText(r.dwAddr);
+  return "!not_found!";
+}
+
+std::string InterfaceIPText(DWORD ifIndex) { return InterfaceIPText(ifIndex, GetAddressRows()); }
+
+void SelectTrafficInterface(const std::vector<platform::MIB_IFROW>& rows, bool pppoe, std::string_view localIP,
+                            InterfaceCounters& counters) {
+  counters.statArr.assign(rows.size(), TStatEntry{});
+  const std::string ip = core::Trim(localIP);
+  const auto addresses = pppoe ? std::vector<platform::MIB_IPADDRROW>() : GetAddressRows();
+  int selected = -1;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    TStatEntry& e = counters.statArr[i];
+    e.lastIn = wrap(rows[i].dwInOctets);
+    e.lastOut = wrap(rows[i].dwOutOctets);
+    if (selected >= 0) continue;
+    const std::string descr = upper(description(rows[i]));
+    if (pppoe) {
+      if (descr.find("NTS") != std::string::npos && descr.find("PPPOE") != std::string::npos)
+        selected = static_cast<int>(i);
+    } else if (!ip.empty() && InterfaceIPText(rows[i].dwIndex, addresses).find(ip) != std::string::npos) {
+      // An empty local address matches nothing.
+      selected = static_cast<int>(i);
+    }
+  }
+  if (selected >= 0) counters.selectedIndex = selected;
+}
+
+void SampleInterface(const std::vector<platform::MIB_IFROW>& rows, InterfaceCounters& counters,
+                     TrafficSample& sample, std::string* ipText) {
+  const int i = counters.selectedIndex;
+  if (i < 0 || static_cast<std::size_t>(i) >= rows.size() || static_cast<std::size_t>(i) >= counters.statArr.size())
+    return;
+  const platform::MIB_IFROW& row = rows[static_cast<std::size_t>(i)];
+  TStatEntry& e = counters.statArr[static_cast<std::size_t>(i)];
+  counters.ipText = InterfaceIPText(row.dwIndex);
+  if (ipText) *ipText = counters.ipText;
+
+  const std::int32_t inDiff = wrap(row.dwInOctets - static_cast<std::uint32_t>(e.lastIn));
+  e.lastInDiff = inDiff;
+  e.inTotal = wrap(static_cast<std::uint32_t>(e.inTotal) + static_cast<std::uint32_t>(inDiff));
+  if (inDiff != 0) ++e.inChanges;
+  e.lastIn = wrap(row.dwInOctets);
+  if (inDiff > e.maxInDiff) e.maxInDiff = inDiff;
+
+  const std::int32_t outDiff = wrap(row.dwOutOctets - static_cast<std::uint32_t>(e.lastOut));
+  e.lastOutDiff = outDiff;
+  e.outTotal = wrap(static_cast<std::uint32_t>(e.outTotal) + static_cast<std::uint32_t>(outDiff));
+  if (outDiff != 0) ++e.outChanges;
+  e.lastOut = wrap(row.dwOutOctets);
+  if (outDiff > e.maxOutDiff) e.maxOutDiff = outDiff;
+
+  sample.totalReceived = sample.received = e.inTotal;
+  sample.totalSent = sample.sent = e.outTotal;
+  sample.lineSpeed = 100;
+  sample.bufferErrors = 0;
+  sample.runts = 0;
+  sample.duration = 0;
+}
+
+void ReadInterfaceCounters(TrafficSample& sample, bool select, bool pppoe, InterfaceCounters& counters) {
+  const auto rows = GetInterfaceRows();
+  if (select) SelectTrafficInterface(rows, pppoe, core::GetLocalIPText(), counters);
+  else SampleInterface(rows, counters, sample, nullptr);
+}
+
+void ReadTrafficCounters(TrafficSample& sample, std::string_view rasDeviceName, platform::HRASCONN ownConnection,
+                         InterfaceCounters& counters) {
+  platform::OSVERSIONINFOA v;
+  platform::GetVersionExA(&v);
+  if (v.dwPlatformId == platform::VER_PLATFORM_WIN32_WINDOWS) {
+    readDynData(sample, rasDeviceName, v);
+    return;
+  }
+  DWORD duration = 0, received = 0, sent = 0;
+  const DWORD bps = GetRasStatistics(ownConnection, &duration, &received, &sent);
+  if (v.dwMajorVersion >= 5 && v.dwMinorVersion >= 1 && received == 0 && sent == 0) {
+    ReadInterfaceCounters(sample, false, false, counters);
+  } else {
+    sample.received = sample.totalReceived = wrap(received);
+    sample.sent = sample.totalSent = wrap(sent);
+  }
+  sample.lineSpeed = wrap(bps);
+  sample.bufferErrors = 0;
+  sample.runts = 0;
+  sample.duration = wrap(duration);
+}
+
+}  // namespace tarrivo::connection
