@@ -1,0 +1,307 @@
+// tarrivo ras: a command-line dialer over the dial-up stand-in: create and
+// list phone-book entries, dial, hang up, and show live connections.
+#include <pthread.h>
+#include <signal.h>
+#include <time.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "connection/ras.h"
+#include "platform/ras.h"
+#include "tools/tarrivo/commands.h"
+
+namespace tarrivo::cli {
+namespace {
+
+using namespace tarrivo::platform;
+
+std::string errorText(DWORD code) {
+  std::string text;
+  RasGetErrorStringA(code, &text);
+  return text;
+}
+
+int fail(DWORD code) {
+  std::cerr << "error " << code << ": " << errorText(code) << "\n";
+  return 1;
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto l = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (l(a[i]) != l(b[i])) return false;
+  }
+  return true;
+}
+
+// "-" reads the secret from standard input, so it need not appear in the
+// process list.
+std::string secretArgument(const std::string& value) {
+  if (value != "-") return value;
+  std::string line;
+  std::getline(std::cin, line);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+// Keys the phone book keeps for itself; --set cannot change them.
+bool isReservedKey(std::string_view key) {
+  for (std::string_view k : {"PhoneNumber", "UserName", "Device", "DeviceName", "DeviceType", "AreaCode",
+                             "CountryCode", "Password"})
+    if (sameName(k, key)) return true;
+  return false;
+}
+
+bool validKey(std::string_view key) {
+  if (key.empty() || key.front() == ';' || key.front() == '[') return false;
+  for (unsigned char c : key)
+    if (c < 0x21 || c == '=' || c == ']' || c == 0x7F) return false;
+  return true;
+}
+
+int rasNew(const Args& args) {
+  const char* usage =
+      "usage: tarrivo ras new NAME [--phone P] [--user U] [--password W|-] [--device sim|pppd:PEER]\n"
+      "                       [--type TYPE] [--device-name TEXT] [--set KEY=VALUE]...\n";
+  if (args.empty()) {
+    std::cerr << usage;
+    return 2;
+  }
+  const std::string name = args[0];
+  RASENTRYA entry;
+  entry.device = "sim";
+  std::string user;
+  std::optional<std::string> password;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& opt = args[i];
+    if (i + 1 >= args.size()) {
+      std::cerr << "tarrivo: " << opt << " needs a value\n" << usage;
+      return 2;
+    }
+    const std::string& value = args[++i];
+    if (opt == "--phone") entry.szLocalPhoneNumber = value;
+    else if (opt == "--user") user = value;
+    else if (opt == "--password") password = secretArgument(value);
+    else if (opt == "--device") entry.device = value;
+    else if (opt == "--type") entry.szDeviceType = value;
+    else if (opt == "--device-name") entry.szDeviceName = value;
+    else if (opt == "--set") {
+      const auto eq = value.find('=');
+      const std::string key = value.substr(0, eq);
+      if (eq == std::string::npos || !validKey(key) || isReservedKey(key)) {
+        std::cerr << "tarrivo: --set needs KEY=VALUE with a device key such as SimFail (got '" << value << "')\n";
+        return 2;
+      }
+      entry.deviceSettings.emplace_back(key, value.substr(eq + 1));
+    } else {
+      std::cerr << "tarrivo: unknown option " << opt << "\n" << usage;
+      return 2;
+    }
+  }
+  if (!RasIsValidEntryName(name)) {
+    std::cerr << "tarrivo: '" << name << "' cannot name an entry (1 to 256 characters, no brackets, no control characters)\n";
+    return 2;
+  }
+  if (DWORD rc = RasSetEntryPropertiesA("", name, entry); rc != 0) {
+    if (rc == ERROR_DEVICE_DOES_NOT_EXIST)
+      std::cerr << "tarrivo: unknown device '" << entry.device << "' (use sim or pppd:PEER)\n";
+    return fail(rc);
+  }
+  RASDIALPARAMSA params;
+  params.szEntryName = name;
+  params.szUserName = user;
+  params.szPassword = password.value_or(std::string());
+  if (DWORD rc = RasSetEntryDialParamsA("", params, !password.has_value()); rc != 0) return fail(rc);
+  return 0;
+}
+
+int rasList(const Args& args) {
+  if (!args.empty()) {
+    std::cerr << "usage: tarrivo ras list\n";
+    return 2;
+  }
+  std::vector<RASENTRYNAMEA> entries;
+  DWORD bytes = 0, count = 0;
+  DWORD rc = RasEnumEntriesA("", &entries, &bytes, &count);
+  if (rc == ERROR_BUFFER_TOO_SMALL) rc = RasEnumEntriesA("", &entries, &bytes, &count);
+  if (rc != 0) return fail(rc);
+  for (const auto& e : entries) std::cout << e.szEntryName << "\n";
+  return 0;
+}
+
+std::vector<RASCONNA> liveConnections(DWORD* rcOut) {
+  std::vector<RASCONNA> conns;
+  DWORD bytes = 0, count = 0;
+  DWORD rc = RasEnumConnectionsA(&conns, &bytes, &count);
+  if (rc == ERROR_BUFFER_TOO_SMALL) rc = RasEnumConnectionsA(&conns, &bytes, &count);
+  *rcOut = rc;
+  return conns;
+}
+
+int rasDial(const Args& args) {
+  if (args.empty() || args.size() > 3) {
+    std::cerr << "usage: tarrivo ras dial NAME [USER [PASSWORD|-]]\n";
+    return 2;
+  }
+  RASDIALPARAMSA params;
+  params.szEntryName = args[0];
+  bool stored = false;
+  if (DWORD rc = RasGetEntryDialParamsA("", &params, &stored); rc != 0) return fail(rc);
+  if (args.size() >= 2) params.szUserName = args[1];
+  if (args.size() >= 3) params.szPassword = secretArgument(args[2]);
+
+  struct Progress {
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    DWORD error = 0;
+  } progress;
+
+  // Ctrl-C while dialling hangs the line up instead of leaving it to come
+  // up unwatched. Blocked before the dial so that no thread takes them.
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGINT);
+  sigaddset(&stop, SIGTERM);
+  sigset_t old;
+  pthread_sigmask(SIG_BLOCK, &stop, &old);
+
+  HRASCONN handle = 0;
+  const DWORD rc = RasDialA("", params,
+                            [&progress](unsigned, RASCONNSTATE state, DWORD error) {
+                              std::lock_guard lock(progress.m);
+                              if (progress.done) return;
+                              if (error == 0) {
+                                std::cout << connection::RasStateTextLocal(state) << std::endl;
+                                if (state != RASCS_Connected) return;
+                              }
+                              progress.done = true;
+                              progress.error = error;
+                              progress.cv.notify_all();
+                            },
+                            &handle);
+  if (rc != 0) {
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return fail(rc);
+  }
+  int interrupted = 0;
+  for (;;) {
+    {
+      std::unique_lock lock(progress.m);
+      if (progress.cv.wait_for(lock, std::chrono::milliseconds(100), [&] { return progress.done; })) break;
+    }
+    timespec zero{0, 0};
+    const int sig = sigtimedwait(&stop, nullptr, &zero);
+    if (sig > 0) {
+      interrupted = sig;
+      break;
+    }
+  }
+  if (interrupted) {
+    RasHangUpA(handle);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    std::cerr << "tarrivo: dial of " << args[0] << " cancelled\n";
+    return 128 + interrupted;
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  std::lock_guard lock(progress.m);
+  if (progress.error != 0) {
+    RasHangUpA(handle);
+    return fail(progress.error);
+  }
+  return 0;
+}
+
+int rasHangup(const Args& args) {
+  if (args.size() > 1) {
+    std::cerr << "usage: tarrivo ras hangup [NAME]\n";
+    return 2;
+  }
+  DWORD rc = 0;
+  const auto conns = liveConnections(&rc);
+  if (rc != 0) return fail(rc);
+  bool found = false;
+  int status = 0;
+  for (const auto& c : conns) {
+    if (!args.empty() && !sameName(c.szEntryName, args[0])) continue;
+    found = true;
+    if (DWORD h = RasHangUpA(c.hrasconn); h != 0) status = fail(h);
+  }
+  if (!args.empty() && !found) {
+    std::cerr << "tarrivo: no connection of " << args[0] << "\n";
+    return 1;
+  }
+  return status;
+}
+
+int rasStatus(const Args& args) {
+  if (!args.empty()) {
+    std::cerr << "usage: tarrivo ras status\n";
+    return 2;
+  }
+  DWORD rc = 0;
+  const auto conns = liveConnections(&rc);
+  if (rc != 0) return fail(rc);
+  for (const auto& c : conns) {
+    RASCONNSTATUSA status;
+    if (RasGetConnectStatusA(c.hrasconn, &status) != 0) continue;  // ended meanwhile
+    RASPPPIPA ip;
+    RasGetProjectionInfoA(c.hrasconn, RASP_PppIp, &ip);  // empty before the addresses are known
+    RAS_STATS stats;
+    RasGetConnectionStatistics(c.hrasconn, &stats);
+    std::cout << c.szEntryName << "\t" << connection::RasStateTextLocal(status.rasconnstate) << "\t"
+              << status.szDeviceType << "\t" << status.szDeviceName << "\t" << ip.szIpAddress << "\t"
+              << ip.szServerIpAddress << "\t" << stats.dwBytesRcved << "\t" << stats.dwBytesXmited << "\t"
+              << stats.dwBps << "\t" << stats.dwConnectDuration / 1000 << "\n";
+  }
+  return 0;
+}
+
+int rasDelete(const Args& args) {
+  if (args.size() != 1) {
+    std::cerr << "usage: tarrivo ras delete NAME\n";
+    return 2;
+  }
+  if (DWORD rc = RasDeleteEntryA("", args[0]); rc != 0) return fail(rc);
+  return 0;
+}
+
+int runRas(const Args& args) {
+  if (!args.empty()) {
+    const Args rest(args.begin() + 1, args.end());
+    if (args[0] == "new") return rasNew(rest);
+    if (args[0] == "list") return rasList(rest);
+    if (args[0] == "dial") return rasDial(rest);
+    if (args[0] == "hangup") return rasHangup(rest);
+    if (args[0] == "status") return rasStatus(rest);
+    if (args[0] == "delete") return rasDelete(rest);
+  }
+  std::cerr << "usage: tarrivo ras new|list|dial|hangup|status|delete ... (see tarrivo --help)\n";
+  return 2;
+}
+
+const CommandRegistration registration{Command{
+    "ras",
+    "  ras new NAME [--phone P] [--user U] [--password W|-] [--device sim|pppd:PEER]\n"
+    "          [--type TYPE] [--device-name TEXT] [--set KEY=VALUE]...\n"
+    "                               create or replace a phone-book entry (\"-\": password from\n"
+    "                               standard input; simulated-line keys: docs/linesim.md)\n"
+    "  ras list                     phone-book entries, one per line\n"
+    "  ras dial NAME [USER [PASSWORD|-]]\n"
+    "                               dial, printing each state; exits 0 once connected\n"
+    "  ras hangup [NAME]            hang up NAME (every connection when no name)\n"
+    "  ras status                   live connections: name, state, device type, device name,\n"
+    "                               client IP, server IP, received, sent, bps, seconds (tab-separated)\n"
+    "  ras delete NAME              remove a phone-book entry and its password\n",
+    runRas}};
+
+}  // namespace
+}  // namespace tarrivo::cli
