@@ -259,6 +259,10 @@ TNetFeeResult ComputeNetFee(const TFeeRecord& record, std::int32_t& netSecondsTo
 
   if (t.monthPackageOn) {
     r.chargedSeconds = static_cast<std::int32_t>(t.countBySeconds ? seconds : minutes * 60);
+    // Tried from the largest package down: the smallest one whose hours still
+    // cover the month decides, and a smaller, exceeded package does not
+    // override it.
+    bool covered = false;
     for (int p = 2; p >= 0; --p) {
       const auto i = static_cast<std::size_t>(p);
       if (!t.packageOn[i]) continue;
@@ -273,8 +277,11 @@ TNetFeeResult ComputeNetFee(const TFeeRecord& record, std::int32_t& netSecondsTo
       };
       if (total <= hours * 3600 || total < 0) {
         r.package = true;
+        covered = true;
         packageExhausted = false;
         if (!(t.minimumOn && total <= static_cast<long long>(t.minimumMinutes) * 60)) fee = share();
+      } else if (covered) {
+        continue;
       } else if (packageExhausted) {
         r.package = false;
       } else {
