@@ -399,8 +399,11 @@ DWORD FakeRas::getConnectionStatistics(HRASCONN handle, RAS_STATS* stats) {
 }
 
 bool FakeRas::hasConnectionStatistics() {
-  std::lock_guard lock(mutex_);
-  return statisticsAvailable_;
+  {
+    std::lock_guard lock(mutex_);
+    if (statisticsAvailable_) return *statisticsAvailable_;
+  }
+  return systemRasBackend().hasConnectionStatistics();
 }
 
 bool FakeRas::getConnectionInfo(HRASCONN handle, RasConnectionInfo* info) {

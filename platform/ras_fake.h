@@ -73,7 +73,8 @@ class FakeRas final : public RasBackend {
   void addTraffic(HRASCONN handle, DWORD received, DWORD sent, DWORD milliseconds = 0);
   // The remote end hangs up: the connection disappears from the list.
   void dropConnection(HRASCONN handle);
-  // False: RasGetConnectionStatistics cannot be looked up (before Windows 2000).
+  // Whether RasGetConnectionStatistics can be looked up. Unless set, it
+  // follows the OS version (GetVersionExA), as the real lookup does.
   void setStatisticsAvailable(bool available);
 
   // --- What the code under test did.
@@ -145,7 +146,7 @@ class FakeRas final : public RasBackend {
   std::vector<HRASCONN> hungUp_;
   std::optional<RASDIALPARAMSA> lastDial_;
   HRASCONN nextHandle_ = 0x1001;
-  bool statisticsAvailable_ = true;
+  std::optional<bool> statisticsAvailable_;
 };
 
 }  // namespace tarrivo::platform
