@@ -390,8 +390,12 @@ class Store {
     jitter_ = static_cast<unsigned>(pid) * 2654435761u;
 
     // NORMAL is safe in WAL mode: a crash never damages the store; only the
-    // last commits before a power loss may be missing.
-    if (!execPragma("PRAGMA journal_mode=WAL") || !execPragma("PRAGMA synchronous=NORMAL")) {
+    // last commits before a power loss may be missing. Test runs, which make
+    // a store per test and throw it away, may skip flushing altogether.
+    const char* sync = std::getenv("TARRIVO_REGISTRY_SYNC");
+    const bool noSync = sync && std::strcmp(sync, "off") == 0;
+    if (!execPragma(noSync ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=NORMAL") ||
+        !execPragma("PRAGMA journal_mode=WAL")) {
       return fail(ERROR_BADDB, "cannot use " + path + ": " + sqlite3_errmsg(db));
     }
     int version = userVersion();
@@ -938,7 +942,8 @@ bool parseRegText(std::string_view text, std::vector<ImportOp>* ops, ParseError*
       std::vector<std::pair<std::size_t, int>> pieces{{0, lineNo}};
       while (!bytes.empty() && bytes.back() == '\\') {
         bytes.pop_back();
-        if (i + 1 >= lines.size()) return fail(lineNo, "hex data continues past the end of the file");
+        if (i + 1 >= lines.size() || trimBlanks(lines[i + 1]).empty())
+          return fail(int(i + 1), "hex data ends with '\\' but no line continues it");
         ++i;
         pieces.emplace_back(bytes.size(), int(i + 1));
         bytes += trimBlanks(lines[i]);

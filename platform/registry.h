@@ -14,6 +14,8 @@
 //
 // Threads may share handles; every call is serialised inside the process.
 // A process that forks gets its own connection to the store in the child.
+// TARRIVO_REGISTRY_SYNC=off makes the store skip flushing to disk (for test
+// runs that make and drop a store per test; never for real use).
 
 #include <cstddef>
 #include <cstdint>
