@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -10,6 +11,8 @@
 namespace tarrivo::platform {
 
 namespace {
+
+std::atomic<bool> syncEnabled{true};
 
 std::string parentOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
@@ -19,6 +22,7 @@ std::string parentOf(const std::string& path) {
 }
 
 bool syncDescriptorOf(const std::string& path, int flags) {
+  if (!syncEnabled.load(std::memory_order_relaxed)) return true;
   int fd;
   do {
     fd = ::open(path.c_str(), flags | O_CLOEXEC);
@@ -41,6 +45,8 @@ bool syncFile(std::string_view path) { return syncDescriptorOf(std::string(path)
 bool syncDirectory(std::string_view dir) {
   return syncDescriptorOf(std::string(dir), O_RDONLY | O_DIRECTORY);
 }
+
+void setFileSyncEnabled(bool enabled) { syncEnabled.store(enabled); }
 
 bool replaceFile(std::string_view from, std::string_view to) {
   const std::string f(from), t(to);

@@ -17,4 +17,8 @@ bool syncDirectory(std::string_view dir);
 // must be in the same directory tree of one file system.
 bool replaceFile(std::string_view from, std::string_view to);
 
+// Test support: tests that simulate a crashed process (not a power loss) may
+// switch the flushes off to stay fast. On by default.
+void setFileSyncEnabled(bool enabled);
+
 }  // namespace tarrivo::platform

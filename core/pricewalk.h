@@ -1,0 +1,81 @@
+#pragma once
+// The pricing walk over the record files of the open period: every record is
+// priced with its account's tariff, in file order, committing the accounts'
+// running totals, so that monthly packages, over-time rates and traffic tiers
+// follow the order of use. The monitor's totals reader runs it after start
+// and after every connection; the console's `price` command prints it.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/account.h"
+#include "core/datetime.h"
+#include "core/feerecord.h"
+#include "core/netfee.h"
+
+namespace tarrivo::core {
+
+// Month and day markers removed from the holiday names (key 58 and 59 of the
+// language file's "Tips_main"; "月" and "日" when the file has none).
+struct HolidayMarkers {
+  std::string month = "月";
+  std::string day = "日";
+};
+HolidayMarkers ReadHolidayMarkers();
+
+// The record files of the open period, in the order they are read:
+// <recordDir>\AutoGet.fic, then <recordDir>\ThisMon.fic.
+std::vector<std::string> OpenPeriodFiles(std::string_view recordDir);
+
+struct PriceWalkInput {
+  std::vector<std::string> files;         // read in this order; one that does not open is skipped
+  std::vector<std::string> accountNames;  // the account-name list; index i is slot i of the table
+  TSpecialList specials;                  // special numbers and holidays, loaded once by the caller
+  THolidayList holidays;
+  std::string defaultAccount;             // GetDefaultAccount()
+  TDateTime today = 0;                    // the day of the day totals
+  bool addCarryOver = true;               // add each account's pastTime / pastFee to the month
+  const std::atomic<bool>* terminate = nullptr;  // checked between records
+};
+
+// One record as the walk met it.
+struct PricedRecord {
+  std::size_t file = 0;       // index into PriceWalkInput::files
+  std::uint64_t index = 0;    // record number in that file, from 0
+  TFeeRecord record;          // as stored (a default record when unreadable)
+  TFeeItem item;              // the priced item (the error record's item when unreadable)
+  bool readable = true;       // false: damaged bytes, shown as the error record, not priced
+  bool skipped = false;       // a negative date or time: counts in no total
+  int accountIndex = 0;       // slot whose totals it went into
+};
+
+struct PriceWalkTotals {
+  long double monthFee = 0;   // total fees + the monthly phone quota + carry-over fees
+  long double dayFee = 0;
+  std::int32_t monthSeconds = 0;  // net charged seconds + carry-over seconds
+  std::int32_t daySeconds = 0;
+  std::int32_t monthMB = 0;       // (received + sent) / 1000000 per record
+  std::int32_t dayMB = 0;
+  // Per account slot: today's connections.
+  std::array<std::int32_t, kMaxAccounts> accountDaySeconds{};
+  std::array<long double, kMaxAccounts> accountDayFee{};
+  std::array<std::int32_t, kMaxAccounts> accountDayCount{};
+  long double monthlyQuota = 0;   // the fixed monthly phone amount added to monthFee
+  std::uint64_t records = 0;      // records met
+  std::uint64_t priced = 0;       // records priced and counted
+  std::uint64_t unreadable = 0;
+  std::vector<std::string> failedFiles;  // files whose reading ended on an I/O error
+  bool terminated = false;
+};
+
+// Runs the walk. `accounts` is the account table (its running totals are
+// zeroed first, then filled); `visit` (optional) sees every record in order.
+PriceWalkTotals PriceRecordFiles(const PriceWalkInput& input, TAccountList& accounts,
+                                 const std::function<void(const PricedRecord&)>& visit = {});
+
+}  // namespace tarrivo::core

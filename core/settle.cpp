@@ -1,0 +1,511 @@
+#include "core/settle.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "core/feefile.h"
+#include "core/pub.h"
+#include "core/winreg.h"
+#include "platform/filesync.h"
+#include "platform/paths.h"
+#include "platform/system.h"
+
+namespace fs = std::filesystem;
+
+namespace tarrivo::core {
+
+namespace {
+
+// One settlement at a time per program directory (the monitor at start-up
+// and the configuration program's manual settlement may meet).
+constexpr std::string_view kSettleMutexName = "TarrivoSettlement";
+
+// Journal lines (key=value): the record file being settled, its size when it
+// was read, and the month file.
+constexpr std::string_view kJournalSource = "source";
+constexpr std::string_view kJournalSourceSize = "sourceSize";
+constexpr std::string_view kJournalMonth = "month";
+
+bool stepAllowed(const SettleHooks* hooks, std::string_view step) {
+  return !hooks || !hooks->beforeStep || hooks->beforeStep(step);
+}
+
+std::string lowerAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+bool sameAccount(std::string_view a, std::string_view b) { return lowerAscii(Trim(a)) == lowerAscii(Trim(b)); }
+
+bool inList(std::string_view name, const std::vector<std::string>& list) {
+  for (const std::string& entry : list)
+    if (sameAccount(entry, name)) return true;
+  return false;
+}
+
+bool exists(const std::string& path) {
+  std::error_code ec;
+  return fs::exists(path, ec);
+}
+
+void removeQuietly(const std::string& path) {
+  std::error_code ec;
+  fs::remove(path, ec);
+}
+
+std::uint64_t sizeOf(const std::string& path) {
+  std::error_code ec;
+  const std::uint64_t size = fs::file_size(path, ec);
+  return ec ? 0 : size;
+}
+
+// Writes bytes to a new file and flushes it to the disk.
+bool writeDurably(const std::string& path, const std::string& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  ok = std::fflush(f) == 0 && ok;
+  ok = std::fclose(f) == 0 && ok;
+  return ok && platform::syncFile(path);
+}
+
+bool readBytes(const std::string& path, std::uint64_t from, std::string* out) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  bool ok = std::fseek(f, static_cast<long>(from), SEEK_SET) == 0;
+  char buf[65536];
+  std::size_t n;
+  while (ok && (n = std::fread(buf, 1, sizeof buf, f)) > 0) out->append(buf, n);
+  ok = ok && !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+
+// Whole records of `path` beyond its first `records` records: what another
+// program appended after the settlement read the file.
+bool tailRecords(const std::string& path, std::uint64_t records, std::string* out) {
+  if (sizeOf(path) <= records * kFeeRecordSize) return true;
+  std::string tail;
+  if (!readBytes(path, records * kFeeRecordSize, &tail)) return false;
+  tail.resize(tail.size() / kFeeRecordSize * kFeeRecordSize);
+  out->append(tail);
+  return true;
+}
+
+struct Journal {
+  std::string source;  // file names inside the record directory
+  std::uint64_t sourceRecords = 0;
+  std::string month;
+};
+
+bool writeJournal(const std::string& dir, const Journal& j) {
+  const std::string text = std::string(kJournalSource) + "=" + j.source + "\n" + std::string(kJournalSourceSize) +
+                           "=" + std::to_string(j.sourceRecords * kFeeRecordSize) + "\n" +
+                           std::string(kJournalMonth) + "=" + j.month + "\n";
+  const std::string path = platform::joinPath(dir, kSettleJournalFile);
+  const std::string tmp = path + ".new";
+  if (!writeDurably(tmp, text)) return false;
+  return platform::replaceFile(tmp, path);
+}
+
+bool readJournal(const std::string& dir, Journal* j) {
+  std::string text;
+  if (!readBytes(platform::joinPath(dir, kSettleJournalFile), 0, &text)) return false;
+  bool haveSource = false, haveSize = false, haveMonth = false;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    const std::size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+    // Only plain names inside the record directory are accepted.
+    if (value.find_first_of("/\\") != std::string::npos) return false;
+    if (key == kJournalSource) {
+      j->source = value;
+      haveSource = !value.empty();
+    } else if (key == kJournalMonth) {
+      j->month = value;
+      haveMonth = !value.empty();
+    } else if (key == kJournalSourceSize) {
+      char* endp = nullptr;
+      const unsigned long long bytes = std::strtoull(value.c_str(), &endp, 10);
+      haveSize = endp && *endp == '\0' && !value.empty();
+      j->sourceRecords = bytes / kFeeRecordSize;
+    }
+  }
+  return haveSource && haveSize && haveMonth;
+}
+
+// Puts the scratch file in the place of the record file, keeping records
+// appended to the record file since it was read.
+bool replaceSource(const std::string& dir, const Journal& j) {
+  const std::string scratch = platform::joinPath(dir, kSettleScratchFile);
+  const std::string source = platform::joinPath(dir, j.source);
+  std::string tail;
+  if (!tailRecords(source, j.sourceRecords, &tail)) return false;
+  if (!tail.empty()) {
+    std::FILE* f = std::fopen(scratch.c_str(), "ab");
+    if (!f) return false;
+    bool ok = std::fwrite(tail.data(), 1, tail.size(), f) == tail.size();
+    ok = std::fflush(f) == 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok || !platform::syncFile(scratch)) return false;
+  }
+  return platform::replaceFile(scratch, source);
+}
+
+// The split of one record file.
+struct Split {
+  std::string keep;  // stays in the open period (scratch file)
+  std::string move;  // goes to the month file
+  std::uint64_t records = 0;
+  bool changed = false;  // a kept record was rewritten
+  int moved = 0;
+};
+
+void appendRecord(std::string* out, const std::uint8_t* bytes) {
+  out->append(reinterpret_cast<const char*>(bytes), kFeeRecordSize);
+}
+
+void appendRecord(std::string* out, const TFeeRecord& record, unsigned cp) {
+  FeeRecordBytes b;
+  EncodeFeeRecord(record, b.data(), cp);
+  appendRecord(out, b.data());
+}
+
+// Reads the record file and sorts each record with `decide`, which may
+// rewrite it and returns where it goes. A record that cannot be read stays
+// in the open period, byte for byte.
+enum class Destination { kKeep, kMove, kSplitNet };
+
+template <typename Decide>
+bool splitFile(const std::string& path, Split* split, Decide&& decide) {
+  FeeFileReader reader(path);
+  if (!reader.isOpen()) return false;
+  const unsigned cp = reader.codePage();
+  while (const std::uint8_t* raw = reader.nextRaw()) {
+    ++split->records;
+    TFeeRecord r;
+    if (!DecodeFeeRecord(raw, &r, cp)) {
+      appendRecord(&split->keep, raw);
+      continue;
+    }
+    const TFeeRecord before = r;
+    switch (decide(r)) {
+      case Destination::kKeep:
+        if (r == before) {
+          appendRecord(&split->keep, raw);
+        } else {
+          appendRecord(&split->keep, r, cp);
+          split->changed = true;
+        }
+        break;
+      case Destination::kMove:
+        if (r == before) {
+          appendRecord(&split->move, raw);
+        } else {
+          appendRecord(&split->move, r, cp);
+        }
+        ++split->moved;
+        break;
+      case Destination::kSplitNet: {
+        // The telephone part stays open; the network part is settled.
+        TFeeRecord phonePart = r, netPart = r;
+        phonePart.lineSpeed = kLinePhoneCall;
+        netPart.lineSpeed = kLineSettledNet;
+        appendRecord(&split->keep, phonePart, cp);
+        appendRecord(&split->move, netPart, cp);
+        split->changed = true;
+        ++split->moved;
+        break;
+      }
+    }
+  }
+  return !reader.readError();
+}
+
+enum class CommitResult { kDone, kFailed, kInterrupted };
+
+// The transaction of one record file (see the header).
+CommitResult commitSplit(const std::string& dir, const std::string& sourceName, const std::string& monthName,
+                         const Split& split, const SettleHooks* hooks) {
+  const std::string scratch = platform::joinPath(dir, kSettleScratchFile);
+  const std::string monthScratch = platform::joinPath(dir, kSettleMonthScratchFile);
+  const std::string month = platform::joinPath(dir, monthName);
+  const std::string journal = platform::joinPath(dir, kSettleJournalFile);
+
+  if (!stepAllowed(hooks, "write scratch")) return CommitResult::kInterrupted;
+  if (!writeDurably(scratch, split.keep)) {
+    removeQuietly(scratch);
+    return CommitResult::kFailed;
+  }
+
+  if (!stepAllowed(hooks, "write month scratch")) return CommitResult::kInterrupted;
+  std::string monthBytes;
+  if (exists(month) && !readBytes(month, 0, &monthBytes)) {
+    removeQuietly(scratch);
+    return CommitResult::kFailed;
+  }
+  // A torn record at the end of the month file would shift every record after it.
+  monthBytes.resize(monthBytes.size() / kFeeRecordSize * kFeeRecordSize);
+  monthBytes += split.move;
+  if (!writeDurably(monthScratch, monthBytes)) {
+    removeQuietly(scratch);
+    removeQuietly(monthScratch);
+    return CommitResult::kFailed;
+  }
+
+  if (!stepAllowed(hooks, "write journal")) return CommitResult::kInterrupted;
+  const Journal j{sourceName, split.records, monthName};
+  if (!writeJournal(dir, j)) {
+    removeQuietly(scratch);
+    removeQuietly(monthScratch);
+    return CommitResult::kFailed;
+  }
+
+  // From here on the settlement of this file is decided: a failure is
+  // finished by RecoverSettlement.
+  if (!stepAllowed(hooks, "replace month file")) return CommitResult::kInterrupted;
+  if (!platform::replaceFile(monthScratch, month)) return CommitResult::kFailed;
+
+  if (!stepAllowed(hooks, "replace record file")) return CommitResult::kInterrupted;
+  if (!replaceSource(dir, j)) return CommitResult::kFailed;
+
+  if (!stepAllowed(hooks, "remove journal")) return CommitResult::kInterrupted;
+  removeQuietly(journal);
+  platform::syncDirectory(dir);
+  return CommitResult::kDone;
+}
+
+// Settles the two record files of the open period with `decide`.
+template <typename Decide>
+SettleResult settleFiles(const std::string& dir, const std::string& monthName, const SettleHooks* hooks,
+                         SettleOutcome* outcome, Decide&& decide) {
+  for (std::string_view name : {kAutoGetFile, kThisMonFile}) {
+    const std::string path = platform::joinPath(dir, name);
+    if (!exists(path)) continue;  // a file that does not open is skipped
+    if (!stepAllowed(hooks, "read record file")) return SettleResult::kInterrupted;
+    Split split;
+    if (!splitFile(path, &split, decide)) {
+      if (!exists(path)) continue;
+      return SettleResult::kFailed;
+    }
+    if (split.moved == 0 && !split.changed) continue;
+    switch (commitSplit(dir, std::string(name), monthName, split, hooks)) {
+      case CommitResult::kDone:
+        outcome->moved += split.moved;
+        break;
+      case CommitResult::kFailed:
+        RecoverSettlement(dir);
+        return SettleResult::kFailed;
+      case CommitResult::kInterrupted:
+        return SettleResult::kInterrupted;
+    }
+  }
+  return SettleResult::kSettled;
+}
+
+TDateTime dayOfThisMonth(TDateTime today, int day) {
+  int y = 0, m = 0, d = 0;
+  DecodeDate(today, &y, &m, &d);
+  int clamped = ClampDayToMonth(y, m, day < 1 ? 1 : day);
+  const int length = DaysInMonth(y, m);
+  if (clamped > length) clamped = length;
+  return EncodeDate(y, m, clamped);
+}
+
+int dayOf(TDateTime date) {
+  int y = 0, m = 0, d = 0;
+  DecodeDate(date, &y, &m, &d);
+  return d;
+}
+
+// Holds the settlement lock for the scope; `busy` when another program holds it.
+struct SettleLock {
+  std::unique_ptr<platform::NamedMutex> mutex = platform::CreateMutexA(kSettleMutexName);
+  bool busy() const { return mutex && mutex->alreadyExisted(); }
+};
+
+}  // namespace
+
+BalanceSettings ReadBalanceSettings(std::string_view accountName) {
+  BalanceSettings s;
+  RegKey key = RegKey::root(std::string(accountName) + "\\balance");
+  s.day = key.integer("PhoneBalance", 21);
+  if (s.day == 0) s.day = 1;
+  s.automatic = key.boolean("canphone", false);
+  s.includesPhone = key.boolean("chkincld", true);
+  s.done = key.boolean("phoneDone", false);
+  s.lastBalance = key.real("lastBalance", 0);
+  return s;
+}
+
+LocalSettleSettings ReadLocalSettleSettings() {
+  LocalSettleSettings s;
+  RegKey key = RegKey::root("local");
+  s.day = key.integer("Day", 21);
+  if (s.day == 0) s.day = 1;
+  s.automatic = key.boolean("canDay", false);
+  s.done = key.boolean("Done", false);
+  s.lastBalance = key.real("lastBalance", 0);
+  return s;
+}
+
+bool RecoverSettlement(std::string_view recordDir) {
+  const std::string dir(recordDir);
+  const std::string journalPath = platform::joinPath(dir, kSettleJournalFile);
+  const std::string scratch = platform::joinPath(dir, kSettleScratchFile);
+  const std::string monthScratch = platform::joinPath(dir, kSettleMonthScratchFile);
+  removeQuietly(journalPath + ".new");
+
+  Journal j;
+  if (exists(journalPath) && readJournal(dir, &j)) {
+    // The settlement was decided: finish it.
+    if (exists(monthScratch) && !platform::replaceFile(monthScratch, platform::joinPath(dir, j.month))) return false;
+    if (exists(scratch) && !replaceSource(dir, j)) return false;
+    removeQuietly(journalPath);
+    platform::syncDirectory(dir);
+    return true;
+  }
+  // Cut short before its journal: the record and month files were not
+  // touched; only the scratch files are left over.
+  removeQuietly(journalPath);
+  removeQuietly(scratch);
+  removeQuietly(monthScratch);
+  return true;
+}
+
+SettleOutcome SettleAccount(std::string_view recordDir, const std::vector<std::string>& accountNames,
+                            int accountIndex, bool force, const SettleHooks* hooks) {
+  SettleOutcome outcome;
+  if (accountNames.empty()) return outcome;
+  if (accountIndex < 0 || accountIndex >= static_cast<int>(accountNames.size())) accountIndex = 0;
+  const std::string account = accountNames[accountIndex];
+
+  SettleLock lock;
+  if (lock.busy()) {
+    outcome.result = SettleResult::kBusy;
+    return outcome;
+  }
+  const std::string dir(recordDir);
+  RecoverSettlement(dir);
+
+  RegKey key = RegKey::root(account + "\\balance", true);
+  const BalanceSettings s = ReadBalanceSettings(account);
+  const TDateTime today = Today();
+  const TDateTime settleDate = dayOfThisMonth(today, s.day);
+
+  bool done = false;
+  bool automatic = s.automatic;
+  int cutDay = s.day;
+  if (force) {
+    automatic = true;
+    cutDay = dayOf(today);
+  } else {
+    done = s.done;
+    if (today >= settleDate && done) done = false;  // a new period has begun
+    if (settleDate == s.lastBalance) done = true;   // this period was settled
+    if (s.lastBalance == 0) done = false;           // never settled
+  }
+  if (done || !automatic) return outcome;
+
+  outcome.cutDate = dayOfThisMonth(today, cutDay);
+  outcome.monthFile = MonthFileName(today);
+  const TDateTime cut = outcome.cutDate;
+  SettleResult result;
+  if (s.includesPhone) {
+    result = settleFiles(dir, outcome.monthFile, hooks, &outcome, [&](TFeeRecord& r) {
+      // Records of accounts that no longer exist are settled with this one.
+      // A telephone call's field holds its dialed number, which pricing
+      // needs: calls keep it and are settled with the telephone calls.
+      if (r.lineSpeed != kLinePhoneCall && !inList(r.accountName, accountNames)) r.accountName = account;
+      return sameAccount(r.accountName, account) && r.startDate <= cut ? Destination::kMove : Destination::kKeep;
+    });
+  } else {
+    result = settleFiles(dir, outcome.monthFile, hooks, &outcome, [&](TFeeRecord& r) {
+      return sameAccount(r.accountName, account) && r.lineSpeed != kLinePhoneCall && r.startDate <= cut
+                 ? Destination::kSplitNet
+                 : Destination::kKeep;
+    });
+  }
+  outcome.result = result;
+  if (result != SettleResult::kSettled) return outcome;
+
+  if (!stepAllowed(hooks, "write settled flags")) {
+    outcome.result = SettleResult::kInterrupted;
+    return outcome;
+  }
+  key.setBoolean("phonedone", true);
+  key.setReal("lastBalance", settleDate);
+  return outcome;
+}
+
+SettleOutcome SettlePhoneCalls(std::string_view recordDir, bool force, const std::function<bool()>& confirm,
+                               const SettleHooks* hooks) {
+  SettleOutcome outcome;
+  SettleLock lock;
+  if (lock.busy()) {
+    outcome.result = SettleResult::kBusy;
+    return outcome;
+  }
+  const std::string dir(recordDir);
+  RecoverSettlement(dir);
+
+  RegKey key = RegKey::root("local", true);
+  const LocalSettleSettings s = ReadLocalSettleSettings();
+  const TDateTime today = Today();
+  const TDateTime settleDate = dayOfThisMonth(today, s.day);
+
+  bool done = false;
+  bool automatic = s.automatic;
+  int cutDay = s.day;
+  if (force) {
+    automatic = true;
+    cutDay = dayOf(today);
+  } else {
+    done = s.done;
+    if (today > settleDate && settleDate != s.lastBalance && done) done = false;
+    if (s.lastBalance == 0) done = false;
+  }
+  if (done || !automatic) return outcome;
+
+  outcome.cutDate = dayOfThisMonth(today, cutDay);
+  outcome.monthFile = MonthFileName(today);
+  const auto writeFlags = [&] {
+    key.setBoolean("done", true);
+    key.setReal("lastBalance", settleDate);
+  };
+  if (confirm && !confirm()) {
+    // Declined: the period counts as settled and nothing moves.
+    writeFlags();
+    outcome.result = SettleResult::kDeclined;
+    return outcome;
+  }
+  const TDateTime cut = outcome.cutDate;
+  outcome.result = settleFiles(dir, outcome.monthFile, hooks, &outcome, [&](TFeeRecord& r) {
+    return r.lineSpeed < 0 && r.startDate <= cut ? Destination::kMove : Destination::kKeep;
+  });
+  if (outcome.result != SettleResult::kSettled) return outcome;
+  if (!stepAllowed(hooks, "write settled flags")) {
+    outcome.result = SettleResult::kInterrupted;
+    return outcome;
+  }
+  writeFlags();
+  return outcome;
+}
+
+void ReadCarryOver(std::string_view accountName, long long* seconds, long double* amount) {
+  RegKey key = RegKey::root(accountName);
+  if (seconds) *seconds = HMSTextToSeconds(key.text("pastTime", ""));
+  if (amount) *amount = StrToExtendedDef(NormalizeNumberText(key.text("pastFee", "0.00")), 0);
+}
+
+}  // namespace tarrivo::core

@@ -1,0 +1,44 @@
+// tarrivo modemlog import: switch modem logging on and read the logs, as the
+// monitor does at start-up.
+#include <iostream>
+#include <string>
+
+#include "core/modemlog.h"
+#include "platform/paths.h"
+#include "tools/tarrivo/commands.h"
+
+namespace tarrivo::cli {
+namespace {
+
+using namespace tarrivo::core;
+
+int runModemLog(const Args& args) {
+  if (args.size() != 1 || args[0] != "import") {
+    std::cerr << "usage: tarrivo modemlog import\n";
+    return 2;
+  }
+  const bool win9x = IsWin9xSystem();
+  const bool modems = EnableModemLogging(true, win9x);
+  const ModemLogImport r = ImportModemLogs(platform::programDir(), /*writeFlag=*/true, win9x);
+  if (!modems) std::cout << "no modem found\n";
+  if (!r.enabled) {
+    std::cout << "reading modem logs is off (LOGdeleted)\n";
+    return 0;
+  }
+  std::cout << "modems: " << r.modems << ", logs read: " << r.logsRead << ", calls stored: " << r.callsStored
+            << "\n";
+  if (r.logsLeft > 0) {
+    std::cout << r.logsLeft << " log(s) left in place; they are read again next time\n";
+    return 1;
+  }
+  return 0;
+}
+
+const CommandRegistration registration{Command{
+    "modemlog",
+    "  modemlog import              switch modem logging on and read the modem logs into\n"
+    "                               Fee/AutoGet.fic (when LOGdeleted is on)\n",
+    runModemLog}};
+
+}  // namespace
+}  // namespace tarrivo::cli

@@ -1,0 +1,75 @@
+// tarrivo settle: the monthly settlement as the monitor runs it at start-up
+// (or, with --force, as the configuration program's manual settlement).
+#include <iostream>
+#include <string>
+
+#include "core/datetime.h"
+#include "core/feefile.h"
+#include "core/pub.h"
+#include "core/settle.h"
+#include "platform/paths.h"
+#include "tools/tarrivo/commands.h"
+#include "tools/tarrivo/consoleaccounts.h"
+
+namespace tarrivo::cli {
+namespace {
+
+using namespace tarrivo::core;
+
+// One line per settlement; false when it failed.
+bool report(const std::string& what, const SettleOutcome& o) {
+  std::cout << what << ": ";
+  switch (o.result) {
+    case SettleResult::kNotDue:
+      std::cout << "not due\n";
+      return true;
+    case SettleResult::kSettled:
+      std::cout << "settled " << o.moved << " record(s) into " << o.monthFile << " (up to "
+                << DateToYMDText(o.cutDate) << ")\n";
+      return true;
+    case SettleResult::kDeclined:
+      std::cout << "declined\n";
+      return true;
+    case SettleResult::kBusy:
+      std::cout << "another program is settling; try again later\n";
+      return false;
+    case SettleResult::kFailed:
+    case SettleResult::kInterrupted:
+      std::cout << "failed: a record file could not be rewritten (nothing lost; retried next time)\n";
+      return false;
+  }
+  return false;
+}
+
+int runSettle(const Args& args) {
+  bool force = false;
+  for (const std::string& a : args) {
+    if (a == "--force") {
+      force = true;
+    } else {
+      std::cerr << "usage: tarrivo settle [--force]\n";
+      return 2;
+    }
+  }
+  const std::string dir = FeeDirectory();
+  if (!platform::makeDirectories(dir)) {
+    std::cerr << "tarrivo: cannot create " << dir << "\n";
+    return 1;
+  }
+  const ConsoleAccounts accounts = LoadConsoleAccounts();
+  bool ok = true;
+  for (int i = 0; i < static_cast<int>(accounts.names.size()); ++i)
+    ok = report("account " + accounts.names[i], SettleAccount(dir, accounts.names, i, force)) && ok;
+  // The monitor asks before it settles the telephone calls; here the answer is yes.
+  ok = report("telephone calls", SettlePhoneCalls(dir, force, [] { return true; })) && ok;
+  return ok ? 0 : 1;
+}
+
+const CommandRegistration registration{Command{
+    "settle",
+    "  settle [--force]             monthly settlement of every account, then of the telephone\n"
+    "                               calls; --force settles now, up to today\n",
+    runSettle}};
+
+}  // namespace
+}  // namespace tarrivo::cli
