@@ -1,0 +1,110 @@
+// The pricing walk over the record files of the open period.
+#include "core/pricewalk.h"
+
+#include <atomic>
+
+#include "core/feefile.h"
+#include "core/phonefee.h"
+#include "core/records_fixture.h"
+#include "fixtures/testenv.h"
+#include "platform/clock.h"
+
+namespace tarrivo::core {
+namespace {
+
+using testing::TarrivoTest;
+
+class PriceWalkTest : public TarrivoTest {
+ protected:
+  void SetUp() override {
+    env.importRegistry(testing::kPricingRegistry);
+    testing::writePricingPeriod(env);
+    input.files = OpenPeriodFiles(env.path("Fee"));
+    input.accountNames = {"alice[16300]"};
+    input.defaultAccount = GetDefaultAccount();
+    input.today = testing::pricingToday();
+    LoadSpecialLists(input.holidays, input.specials, "月", "日");
+    accounts.count = 1;
+    accounts.accountNames[0] = "alice[16300]";
+  }
+  PriceWalkInput input;
+  TAccountList accounts;
+};
+
+TEST_F(PriceWalkTest, PricesThePeriodInFileOrderWithTheWorkedExamples) {
+  std::vector<PricedRecord> seen;
+  const PriceWalkTotals t = PriceRecordFiles(input, accounts, [&](const PricedRecord& p) { seen.push_back(p); });
+  ASSERT_EQ(seen.size(), 5u);
+
+  // AutoGet.fic first: the local call of 10 min 30 s, 5 min 30 s of it discounted.
+  EXPECT_EQ(seen[0].file, 0u);
+  EXPECT_EQ(seen[0].item.lineSpeed, kLineLocal);
+  EXPECT_NEAR(static_cast<double>(seen[0].item.totalFee), 0.54, 1e-12);
+  EXPECT_EQ(seen[0].item.note, "Local Phone");
+  EXPECT_EQ(seen[0].item.phoneMark, kPhoneMarkDiscount);
+
+  // The 61 min 10 s connection: 62 minutes at 3.00 per hour.
+  EXPECT_EQ(seen[1].file, 1u);
+  EXPECT_EQ(seen[1].item.netSeconds, 3720);
+  EXPECT_NEAR(static_cast<double>(seen[1].item.netFee), 3.10, 1e-12);
+  EXPECT_NEAR(static_cast<double>(seen[1].item.totalFee), 3.10, 1e-12);
+
+  EXPECT_TRUE(seen[2].skipped);
+  EXPECT_EQ(seen[2].item.totalFee, 0);
+  EXPECT_FALSE(seen[3].readable);
+  EXPECT_EQ(seen[3].item.accountName, "error!") << "an unreadable record is shown as the error record";
+  EXPECT_EQ(seen[3].item.totalFee, 0);
+  EXPECT_EQ(seen[3].index, 2u) << "and does not stop the file";
+  EXPECT_NEAR(static_cast<double>(seen[4].item.totalFee), 1.50, 1e-12);
+
+  EXPECT_EQ(t.records, 5u);
+  EXPECT_EQ(t.priced, 3u);
+  EXPECT_EQ(t.unreadable, 1u);
+  // Month: the three fees plus the carry-over 2.00; seconds plus 00:10:00.
+  EXPECT_NEAR(static_cast<double>(t.monthFee), 0.54 + 3.10 + 1.50 + 2.00, 1e-9);
+  EXPECT_EQ(t.monthSeconds, 3720 + 1800 + 600);
+  EXPECT_EQ(t.monthMB, 3 * 3) << "(3 000 000 + 500 000) / 1 000 000 per record";
+  EXPECT_NEAR(static_cast<double>(t.dayFee), 1.50, 1e-12);
+  EXPECT_EQ(t.daySeconds, 1800);
+  EXPECT_EQ(t.dayMB, 3);
+  EXPECT_EQ(t.accountDayCount[0], 1);
+  EXPECT_EQ(accounts.carrySeconds[0], 600);
+  EXPECT_EQ(accounts.recordCount[0], 3);
+  EXPECT_EQ(accounts.lastEnd[0], EncodeDate(2004, 3, 15) + EncodeTime(8, 30, 0));
+  EXPECT_EQ(accounts.monthNetSeconds[0], 3720 + 1800) << "running totals committed";
+}
+
+TEST_F(PriceWalkTest, RunningTotalsStartFromZeroOnEveryWalk) {
+  const PriceWalkTotals first = PriceRecordFiles(input, accounts);
+  const PriceWalkTotals second = PriceRecordFiles(input, accounts);
+  EXPECT_EQ(first.monthFee, second.monthFee);
+  EXPECT_EQ(accounts.monthNetSeconds[0], 3720 + 1800);
+}
+
+TEST_F(PriceWalkTest, TheMonthlyPhoneAmountIsAddedOnce) {
+  env.importRegistry(R"(REGEDIT4
+
+[HKEY_LOCAL_MACHINE\Software\Velquor\Tarrivo\alice[16300]\Phone]
+"chkPlimited"=hex:ff,ff,ff,ff
+"mePlimited"="25.00"
+)");
+  input.addCarryOver = false;
+  const PriceWalkTotals t = PriceRecordFiles(input, accounts);
+  EXPECT_NEAR(static_cast<double>(t.monthlyQuota), 25.0, 1e-12);
+  EXPECT_NEAR(static_cast<double>(t.monthFee), 0.54 + 3.10 + 1.50 + 25.0, 1e-9);
+}
+
+TEST_F(PriceWalkTest, MissingFilesAreSkippedAndATerminateRequestStops) {
+  input.files.insert(input.files.begin(), env.path("Fee/none.fic"));
+  std::atomic<bool> stop{false};
+  input.terminate = &stop;
+  int n = 0;
+  const PriceWalkTotals t = PriceRecordFiles(input, accounts, [&](const PricedRecord&) {
+    if (++n == 2) stop = true;
+  });
+  EXPECT_TRUE(t.terminated);
+  EXPECT_EQ(n, 2);
+}
+
+}  // namespace
+}  // namespace tarrivo::core
