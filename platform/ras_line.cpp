@@ -450,6 +450,8 @@ int Helper::runPppd() {
     }
     if (line.find("authentication succeeded") != std::string::npos) {
       advance(RASCS_AuthNotify);
+      advance(RASCS_AuthProject);
+      advance(RASCS_AuthAck);
       advance(RASCS_Authenticated);
     }
     if (line.find("local  IP address") != std::string::npos || line.find("local IP address") != std::string::npos) {
@@ -506,6 +508,19 @@ int Helper::runPppd() {
     }
     const pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid) {
+      // What pppd wrote just before it ended may still be in the pipe.
+      if (open) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        char chunk[4096];
+        ssize_t n;
+        while ((n = read(fd, chunk, sizeof chunk)) > 0 && buffer.size() < 65536)
+          buffer.append(chunk, static_cast<std::size_t>(n));
+      }
+      std::size_t nl;
+      while ((nl = buffer.find('\n')) != std::string::npos) {
+        handleLine(buffer.substr(0, nl));
+        buffer.erase(0, nl + 1);
+      }
       if (!buffer.empty()) handleLine(buffer);
       if (fd >= 0) close(fd);
       if (connected) {
