@@ -471,6 +471,9 @@ Store& store() {
 // closed before every fork and each side opens a fresh one when it next needs it.
 void forkPrepare() {
   store().mutex.lock();
+  // The checkpoint a last close would run can wait for the next one: a fork
+  // should not pay for disk flushes.
+  if (store().db) sqlite3_db_config(store().db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   store().close();
 }
 void forkParent() { store().mutex.unlock(); }
