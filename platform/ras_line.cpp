@@ -138,6 +138,12 @@ bool Helper::takeLock() {
 }
 
 void Helper::removeFiles() {
+  // The entry is free again before anyone can learn that this line ended,
+  // so a redial right after an error or a hang-up finds it free.
+  if (entryLockFd_ >= 0) {
+    close(entryLockFd_);
+    entryLockFd_ = -1;
+  }
   unlink(stateFile(opt_.stateDir, opt_.handle).c_str());
   unlink(lockFile(opt_.stateDir, opt_.handle).c_str());
 }

@@ -208,15 +208,22 @@ class SystemRas final : public RasBackend {
       ctx->cancelled = true;
     }
     const std::string dir = stateDir();
+    // Held across the wait: the helper's lock is released only when the
+    // helper has ended, even after it removed its files.
+    const int lockFd = open(lockFile(dir, h).c_str(), O_RDONLY | O_CLOEXEC);
     LineState s;
-    if (!readLiveState(dir, h, &s)) return isKnown(h) ? 0 : RAS_ERROR_INVALID_HANDLE;
+    if (lockFd < 0 || !readLiveState(dir, h, &s)) {
+      if (lockFd >= 0) close(lockFd);
+      return isKnown(h) ? 0 : RAS_ERROR_INVALID_HANDLE;
+    }
     remember(h);
     if (s.pid > 1) kill(static_cast<pid_t>(s.pid), SIGTERM);
     // The helper needs a moment to close the line (pppd up to a few seconds).
-    if (!waitUntilGone(dir, h, 5000)) {
+    if (!waitUntilFree(lockFd, 5000)) {
       if (s.pid > 1) kill(static_cast<pid_t>(s.pid), SIGKILL);
-      waitUntilGone(dir, h, 1000);
+      waitUntilFree(lockFd, 1000);
     }
+    close(lockFd);
     LineState ignored;
     readLiveState(dir, h, &ignored);  // clears the files of a killed helper
     return 0;
@@ -305,16 +312,15 @@ class SystemRas final : public RasBackend {
     return known_.count(h) != 0;
   }
 
-  static bool waitUntilGone(const std::string& dir, HRASCONN h, int timeoutMs) {
+  static bool waitUntilFree(int lockFd, int timeoutMs) {
     const std::int64_t end = bootMs() + timeoutMs;
     for (;;) {
-      const int fd = open(lockFile(dir, h).c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0) return true;
-      const bool free = flock(fd, LOCK_SH | LOCK_NB) == 0;
-      close(fd);
-      if (free) return true;
+      if (flock(lockFd, LOCK_SH | LOCK_NB) == 0) {
+        flock(lockFd, LOCK_UN);
+        return true;
+      }
       if (bootMs() >= end) return false;
-      usleep(10000);
+      usleep(5000);
     }
   }
 
