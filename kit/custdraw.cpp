@@ -139,6 +139,10 @@ QStringList unitsOf(const QString& text) {
 
 QStringList WrapTextToWidth(const QString& text, int width, const std::function<int(const QString&)>& measure) {
   QStringList lines;
+  auto push = [&lines](QString line) {
+    while (line.size() > 0 && (line.endsWith(QLatin1Char(' ')) || line.endsWith(QLatin1Char('\t')))) line.chop(1);
+    lines << line;
+  };
   QString normalized = text;
   normalized.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
   for (const QString& paragraph : normalized.split(QLatin1Char('\n'))) {
@@ -155,7 +159,7 @@ QStringList WrapTextToWidth(const QString& text, int width, const std::function<
         continue;
       }
       if (isBlank(u)) {
-        lines << curText();
+        push(curText());
         cur.clear();
         ++i;  // the blank is where the line breaks
       } else if (isLatin(u) && isLatin(cur.last())) {
@@ -167,21 +171,21 @@ QStringList WrapTextToWidth(const QString& text, int width, const std::function<
           ++back;
         }
         if (isLatin(line.last())) {
-          lines << line.join(QString()) + "-";
+          push(line.join(QString()) + "-");
           i -= back;
         } else {
           // The whole word went back: it starts the next line instead.
-          lines << line.join(QString());
+          push(line.join(QString()));
           i -= back;
         }
         cur.clear();
       } else {
-        lines << curText();
+        push(curText());
         cur.clear();
       }
       emitted = true;
     }
-    if (!cur.isEmpty() || !emitted) lines << curText();
+    if (!cur.isEmpty() || !emitted) push(curText());
   }
   return lines;
 }

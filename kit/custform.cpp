@@ -27,6 +27,8 @@ class TCustForm::ClientArea : public QWidget {
   void paintEvent(QPaintEvent*) override {
     if (!form_->clientPainting_) return;
     QPainter p(this);
+    if (form_->clientBackground_.width() != form_->width() || form_->clientBackground_.height() != form_->height())
+      form_->rebuildBitmaps();
     if (!form_->clientBackground_.isNull())
       p.drawImage(QPoint(0, 0), form_->clientBackground_, rect().translated(kFrame, kClientTop));
     for (QObject* child : children()) {
@@ -98,6 +100,7 @@ TCustForm::TCustForm(TFormBorderStyle borderStyle, QWidget* parent)
   setMinimumSize(3 * (kButtonSize + kButtonGap) + kMenuHeight + 2 * kFrame + 16, kClientTop + kFrame + 1);
   move(100, 100);
   resize(320, 240);
+  layoutClient();
   rebuildBitmaps();
 }
 
@@ -107,6 +110,11 @@ TCustForm::~TCustForm() {
 
 void TCustForm::setClientSize(int width, int height) {
   resize(width + 2 * kFrame, height + kClientTop + kFrame);
+  layoutClient();
+}
+
+void TCustForm::layoutClient() {
+  client_->setGeometry(kFrame, kClientTop, std::max(0, ClientWidth()), std::max(0, ClientHeight()));
 }
 
 bool TCustForm::hasSizeButtons() const {
@@ -124,7 +132,7 @@ bool TCustForm::registerWindowClass(const QString& className) {
 }
 
 // ---------------------------------------------------------------- bitmaps
-void TCustForm::rebuildBitmaps() {
+void TCustForm::rebuildBitmaps() const {
   const int w = std::max(1, width());
   const QColor grey = colorFromRGBValue(kCaptionGrey);
   captionBackground_ = MakeGradient(QSize(w, kCaptionHeight + 5), grey, Qt::white, 16, 1);
@@ -187,6 +195,8 @@ TCustForm::CaptionHit TCustForm::captionHitTest(QPoint pos) const {
 void TCustForm::paintCaption(QPainter& p) const {
   const int w = width();
   const int h = height();
+  // A hidden window gets its resize event only when shown.
+  if (captionBackground_.width() != w || clientBackground_.height() != std::max(1, h)) rebuildBitmaps();
   p.drawImage(QPoint(0, 0), captionBackground_);
   p.drawImage(QPoint(2, 2), innerStrip_);
   p.drawImage(QPoint(2, kCaptionHeight), thinStrip_);
@@ -251,7 +261,7 @@ void TCustForm::paintEvent(QPaintEvent*) {
 
 void TCustForm::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
-  client_->setGeometry(kFrame, kClientTop, std::max(0, ClientWidth()), std::max(0, ClientHeight()));
+  layoutClient();
   rebuildBitmaps();
   update();
 }
@@ -426,7 +436,7 @@ bool TCustForm::Addtray(const QString& tip) {
   tray_ = true;
   // Without a notification area the task bar button is the way back to the
   // window, so it stays.
-  if (trayAvailable() && !(windowFlags() & Qt::Tool)) {
+  if (trayAvailable() && windowType() != Qt::Tool) {
     const bool visible = isVisible();
     setWindowFlag(Qt::Tool, true);
     if (visible) show();

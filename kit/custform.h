@@ -12,7 +12,8 @@
 // rows; the client area starts at (kFrame, ClientTop) and leaves kFrame at
 // the right and bottom. R = ClientWidth() - kBorder is the right edge the
 // caption buttons hang from: close at [R-18, R], maximize at,
-// minimize at, all within the caption height.
+// minimize at [R-60, R-39] (maximize wins at R-39), all within the caption
+// height.
 
 #include <QIcon>
 #include <QImage>
@@ -129,7 +130,8 @@ class TCustForm : public QWidget {
  private:
   class ClientArea;
   friend class ClientArea;
-  void rebuildBitmaps();
+  void rebuildBitmaps() const;
+  void layoutClient();
   void toggleMaximized(bool byDoubleClick);
   void paintCaption(QPainter& p) const;
   void trayCallback(LPARAM mouse);
@@ -147,10 +149,10 @@ class TCustForm : public QWidget {
   int modalResult_ = mrNone;
   QPointer<QEventLoop> modalLoop_;
 
-  QImage captionBackground_;
-  QImage innerStrip_;
-  QImage thinStrip_;
-  QImage clientBackground_;
+  mutable QImage captionBackground_;
+  mutable QImage innerStrip_;
+  mutable QImage thinStrip_;
+  mutable QImage clientBackground_;
   QImage closeGlyph_;
   QImage maximizeGlyph_;
   QImage minimizeGlyph_;

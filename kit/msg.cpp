@@ -25,11 +25,13 @@ QImage DefaultNotePicture() {
   p.setRenderHint(QPainter::Antialiasing, false);
   p.setPen(QColor(0x80, 0x80, 0x80));
   p.setBrush(QColor(0xFF, 0xFF, 0x00));
-  // Corners as the system's rounded rectangle: right and bottom edges excluded.
-  p.drawRoundedRect(QRect(QPoint(76, 5), QPoint(kClientWidth - 5 - 1, kClientHeight - 5 - 1)), 7.5, 7.5);
-  p.drawEllipse(QRect(QPoint(55, 55), QPoint(74, 74)));
-  p.drawEllipse(QRect(QPoint(35, 45), QPoint(49, 59)));
-  p.drawEllipse(QRect(QPoint(25, 30), QPoint(31, 36)));
+  // The shapes cover the same pixels as the system's RoundRect and Ellipse
+  // with their exclusive right and bottom edges (a one-pixel pen adds one).
+  auto box = [](int x1, int y1, int x2, int y2) { return QRect(QPoint(x1, y1), QPoint(x2 - 2, y2 - 2)); };
+  p.drawRoundedRect(box(76, 5, kClientWidth - 5, kClientHeight - 5), 7.5, 7.5);
+  p.drawEllipse(box(55, 55, 75, 75));
+  p.drawEllipse(box(35, 45, 50, 60));
+  p.drawEllipse(box(25, 30, 32, 37));
   return img;
 }
 
