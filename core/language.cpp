@@ -1,0 +1,70 @@
+#include "core/language.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/paths.h"
+
+namespace tarrivo::core {
+
+namespace fs = std::filesystem;
+
+std::string CurrentLanguageName(std::string_view def) {
+  std::string name = platform::GetPrivateProfileStringA("Now", "langset", "", platform::resolvePath(kLanguageIni));
+  if (name.empty()) return std::string(def);
+  return name;
+}
+
+std::string LanguageFilePath(std::string_view name) {
+  std::string safe = platform::safeFileName(std::string(name) + ".ln");
+  if (safe.empty()) safe = "System.ln";
+  return platform::joinPath(platform::resolvePath("setting"), safe);
+}
+
+std::vector<std::string> ListLanguageNames() {
+  std::vector<std::string> names;
+  std::error_code ec;
+  const fs::path dir = platform::resolvePath("setting");
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    const std::string file = it->path().filename().string();
+    if (file.size() < 3) continue;
+    std::string ext = file.substr(file.size() - 3);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (ext != ".ln") continue;
+    std::string name = file.substr(0, file.find('.'));
+    if (!name.empty()) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  if (names.empty()) names.push_back("System");
+  return names;
+}
+
+bool TLanguage::Load(std::string_view path) {
+  const std::string full = platform::resolvePath(path);
+  loaded_ = platform::fileExists(full);
+  ini_ = platform::IniFile();
+  if (loaded_) loaded_ = ini_.load(full);
+  return loaded_;
+}
+
+bool TLanguage::LoadCurrent(std::string_view defaultName) {
+  return Load(LanguageFilePath(CurrentLanguageName(defaultName)));
+}
+
+std::string TLanguage::Text(std::string_view section, std::string_view key, std::string_view def) const {
+  if (!loaded_) return std::string(def);
+  return ini_.read(section, key, def);
+}
+
+std::string TLanguage::Text(std::string_view section, int key, std::string_view def) const {
+  return Text(section, std::to_string(key), def);
+}
+
+int TLanguage::Int(std::string_view section, std::string_view key, int def) const {
+  if (!loaded_) return def;
+  return ini_.readInt(section, key, def);
+}
+
+}  // namespace tarrivo::core

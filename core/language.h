@@ -1,0 +1,56 @@
+#pragma once
+// Language files: every visible text is looked up by section and key in the
+// current language file "setting\<name>.ln" (an INI file, read as UTF-8 when
+// it is valid UTF-8, else in the ANSI code page). The current name is kept in
+// "setting\language.ini", section "Now", key "langset".
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ini.h"
+
+namespace tarrivo::core {
+
+// "setting\language.ini"
+inline constexpr std::string_view kLanguageIni = "setting\\language.ini";
+
+// The name of the current language (section "Now", key "langset"), `def`
+// when the file or the key is missing or empty.
+std::string CurrentLanguageName(std::string_view def);
+// Path of the language file of `name`: <program dir>/setting/<name>.ln. The
+// name is kept inside the setting directory.
+std::string LanguageFilePath(std::string_view name);
+// Names of the language files "setting\*.ln" (each up to its first "."), in
+// name order; {"System"} when there is none.
+std::vector<std::string> ListLanguageNames();
+
+// One loaded language file. A file that is missing leaves every text at its
+// default, so a program without language files still runs.
+class TLanguage {
+ public:
+  TLanguage() = default;
+  // Loads the file at `path` (a full path or one relative to the program
+  // directory). False when it does not exist.
+  bool Load(std::string_view path);
+  // Loads the current language: CurrentLanguageName(defaultName) + ".ln".
+  bool LoadCurrent(std::string_view defaultName);
+
+  bool loaded() const { return loaded_; }
+  const std::string& path() const { return ini_.path(); }
+
+  std::string Text(std::string_view section, std::string_view key, std::string_view def = {}) const;
+  std::string Text(std::string_view section, int key, std::string_view def = {}) const;
+  int Int(std::string_view section, std::string_view key, int def) const;
+
+  // Key n of "Tips_Message" (the monitor's notices, "label n").
+  std::string Label(int n) const { return Text("Tips_Message", n); }
+  // Key n of "Tips_main" (the monitor's short texts).
+  std::string TipsMain(int n) const { return Text("Tips_main", n); }
+
+ private:
+  platform::IniFile ini_;
+  bool loaded_ = false;
+};
+
+}  // namespace tarrivo::core

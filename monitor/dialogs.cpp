@@ -1,0 +1,154 @@
+#include "monitor/dialogs.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "core/language.h"
+#include "core/pub.h"
+#include "core/winreg.h"
+#include "platform/codepage.h"
+#include "platform/passwordhash.h"
+
+namespace tarrivo::monitor {
+
+namespace {
+QString q(const std::string& s) { return QString::fromStdString(s); }
+}  // namespace
+
+// ---------------------------------------------------------------- splash
+
+TfrmVersion::TfrmVersion(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
+  setWindowTitle(platform::GetACP() == 936 ? QStringLiteral("正在启动Havrel-ADSL计时计费管理")
+                                           : QStringLiteral("Starting..."));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(6, 6, 6, 6);
+  Image1 = new QLabel(this);
+  QImage picture(300, 120, QImage::Format_RGB32);
+  {
+    QPainter p(&picture);
+    QLinearGradient g(0, 0, 0, 120);
+    g.setColorAt(0, QColor(0x20, 0x62, 0xAC));
+    g.setColorAt(1, QColor(0xC7, 0xD5, 0x77));
+    p.fillRect(picture.rect(), g);
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setPointSize(14);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(picture.rect(), Qt::AlignCenter, QStringLiteral("Tarrivo tollgauge"));
+  }
+  Image1->setPixmap(QPixmap::fromImage(picture));
+  layout->addWidget(Image1);
+  prgbar = new QProgressBar(this);
+  prgbar->setRange(0, 100);
+  prgbar->setValue(0);
+  layout->addWidget(prgbar);
+  adjustSize();
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect r = screen->availableGeometry();
+    move(r.center() - rect().center());
+  }
+}
+
+void TfrmVersion::setProgress(int value) { prgbar->setValue(value); }
+
+// ---------------------------------------------------------------- exit dialog
+
+TfrmClose::TfrmClose(QWidget* parent) : kit::TCustForm(bsDialog, parent) {
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  core::TLanguage lang;
+  lang.LoadCurrent("Chinese");
+  setWindowTitle(q(lang.Text("control_Exit", 2, "Quit!?")));
+  if (windowTitle().isEmpty()) setWindowTitle(QStringLiteral("退出校验！"));
+
+  auto* grid = new QGridLayout(Client());
+  Label1 = new QLabel(q(lang.Text("control_Exit", 0, "你要退出Havrel拨号器吗？请点击以下按钮确定你的操作。")), Client());
+  Label1->setWordWrap(true);
+  Label2 = new QLabel(q(lang.Text("control_Exit", 1, "退出密码")), Client());
+  FlatEdit1 = new QLineEdit(Client());
+  FlatEdit1->setEchoMode(QLineEdit::Password);
+  btnOK = new QPushButton(QStringLiteral("确认"), Client());
+  btnCancel = new QPushButton(QStringLiteral("取消"), Client());
+  grid->addWidget(Label1, 0, 0, 1, 2);
+  grid->addWidget(Label2, 1, 0);
+  grid->addWidget(FlatEdit1, 1, 1);
+  grid->addWidget(btnOK, 2, 0);
+  grid->addWidget(btnCancel, 2, 1);
+  setClientSize(280, 110);
+  connect(btnOK, &QPushButton::clicked, this, &TfrmClose::btnOKClick);
+  connect(btnCancel, &QPushButton::clicked, this, &TfrmClose::btnCancelClick);
+  connect(FlatEdit1, &QLineEdit::returnPressed, this, &TfrmClose::btnOKClick);
+}
+
+void TfrmClose::showEvent(QShowEvent* e) {
+  const bool withPassword = !Keywrd.empty();
+  FlatEdit1->setEnabled(withPassword);
+  Label2->setEnabled(withPassword);
+  Label1->setEnabled(withPassword);
+  if (withPassword) FlatEdit1->setFocus();
+  kit::TCustForm::showEvent(e);
+}
+
+void TfrmClose::btnOKClick() {
+  ExitCode0 = true;
+  if (!Keywrd.empty() && !platform::VerifyPassword(Keywrd, core::Trim(FlatEdit1->text().toStdString())))
+    ExitCode0 = false;
+  // The typed text is not kept beyond the check.
+  FlatEdit1->clear();
+  setModalResult(kit::mrOk);
+  close();
+}
+
+void TfrmClose::btnCancelClick() {
+  ExitCode0 = false;
+  setModalResult(kit::mrCancel);
+  close();
+}
+
+// ---------------------------------------------------------------- password check
+
+TfrmJudge::TfrmJudge(QWidget* parent) : kit::TCustForm(bsDialog, parent) {
+  setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  const bool chinese = platform::GetACP() == 936;
+  setWindowTitle(chinese ? QStringLiteral("身份验证") : QStringLiteral("Verify Password!"));
+  auto* grid = new QGridLayout(Client());
+  Label1 = new QLabel(chinese ? QStringLiteral("请输入管理密码：") : QStringLiteral("Please input your manage password:"),
+                      Client());
+  edtKey = new QLineEdit(Client());
+  edtKey->setEchoMode(QLineEdit::Password);  // shown as "#" in the original look
+  FlatButton1 = new QPushButton(chinese ? QStringLiteral("验证") : QStringLiteral("Go!"), Client());
+  grid->addWidget(Label1, 0, 0, 1, 2);
+  grid->addWidget(edtKey, 1, 0);
+  grid->addWidget(FlatButton1, 1, 1);
+  setClientSize(260, 70);
+  connect(FlatButton1, &QPushButton::clicked, this, &TfrmJudge::FlatButton1Click);
+  connect(edtKey, &QLineEdit::returnPressed, this, &TfrmJudge::FlatButton1Click);
+}
+
+void TfrmJudge::FlatButton1Click() {
+  resultOk = platform::VerifyPassword(passkey, core::Trim(edtKey->text().toStdString()));
+  edtKey->clear();
+  if (!resultOk) ++failures;
+  if (resultOk || failures > 3) {
+    setModalResult(resultOk ? kit::mrOk : kit::mrCancel);
+    close();
+  }
+}
+
+bool CheckManagementPassword(QWidget* owner) {
+  const std::string password = core::RegKey::root({}, true).text("password", "");
+  if (password.empty()) return true;
+  TfrmJudge judge(owner);
+  judge.passkey = password;
+  judge.ShowModal();
+  return judge.resultOk;
+}
+
+}  // namespace tarrivo::monitor

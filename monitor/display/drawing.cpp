@@ -1,0 +1,90 @@
+#include "monitor/display/drawing.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+namespace tarrivo::monitor {
+
+QColor WinColor(unsigned bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+
+void TextOut(QPainter& p, int x, int y, const QString& text) {
+  const QFontMetrics fm(p.font());
+  p.drawText(QPoint(x, y + fm.ascent()), text);
+}
+
+void ShadowText(QPainter& p, int x, int y, const QString& text, const QColor& color, const QColor& shadow) {
+  p.setPen(shadow);
+  TextOut(p, x + 1, y + 1, text);
+  p.setPen(color);
+  TextOut(p, x, y, text);
+}
+
+void ShadowTextUpLeft(QPainter& p, int x, int y, const QString& text, const QColor& color, const QColor& shadow) {
+  p.setPen(shadow);
+  TextOut(p, x - 1, y - 1, text);
+  p.setPen(color);
+  TextOut(p, x, y, text);
+}
+
+void TextOutRight(QPainter& p, int right, int y, const QString& text) {
+  const QFontMetrics fm(p.font());
+  TextOut(p, right - fm.horizontalAdvance(text), y, text);
+}
+
+QImage WithTransparentColor(const QImage& image, QRgb transparent) {
+  QImage out = image.convertToFormat(QImage::Format_ARGB32);
+  const QRgb key = transparent | 0xFF000000u;
+  for (int y = 0; y < out.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < out.width(); ++x)
+      if ((line[x] | 0xFF000000u) == key && qAlpha(line[x]) != 0) line[x] = 0;
+  }
+  return out;
+}
+
+void DrawTransparent(QPainter& p, int x, int y, const QImage& image, QRgb transparent) {
+  p.drawImage(x, y, WithTransparentColor(image, transparent));
+}
+
+QString CutToWidth(const QString& text, int width, const QFontMetrics& fm) {
+  if (fm.horizontalAdvance(text) <= width) return text;
+  const QString dots = QStringLiteral("...");
+  const int room = width - fm.horizontalAdvance(dots);
+  QString cut;
+  for (const QChar c : text) {
+    if (fm.horizontalAdvance(cut + c) > room) break;
+    cut += c;
+  }
+  // Never leave half of a surrogate pair.
+  if (!cut.isEmpty() && cut.back().isHighSurrogate()) cut.chop(1);
+  return cut + dots;
+}
+
+QString CutToUnits(const QString& text, int units) {
+  int used = 0;
+  QString cut;
+  for (int i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c.isLowSurrogate()) {
+      cut += c;
+      continue;
+    }
+    const int w = c.unicode() < 0x80 ? 1 : 2;
+    if (used + w > units) return cut + QStringLiteral("...");
+    used += w;
+    cut += c;
+  }
+  return text;
+}
+
+QFont PanelFont(const QString& family, int pointSize, bool bold) {
+  QFont f(family);
+  f.setPointSize(pointSize);
+  f.setBold(bold);
+  // The design names Windows faces ("宋体", "黑体", "arial", "Garamond");
+  // where one is missing, fontconfig picks a face of the same kind.
+  f.setStyleHint(QFont::SansSerif, QFont::PreferAntialias);
+  return f;
+}
+
+}  // namespace tarrivo::monitor

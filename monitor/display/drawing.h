@@ -1,0 +1,47 @@
+#pragma once
+// The small drawing operations of the monitor's window: text placed by the
+// top left of its cell, shadowed text, bitmaps drawn with a transparent
+// colour, and texts cut to the room they have.
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QString>
+
+class QPainter;
+class QFontMetrics;
+
+namespace tarrivo::monitor {
+
+// Colours as the skin files and the design give them: a Windows RGB value
+// 0xBBGGRR.
+QColor WinColor(unsigned bgr);
+
+// The transparent colour of the monitor's images (silver).
+inline constexpr QRgb kSilver = 0xFFC0C0C0;
+
+// Draws `text` with the top left of its cell at (x, y), in the pen colour.
+void TextOut(QPainter& p, int x, int y, const QString& text);
+// The text in `shadow` one pixel right and down, then in `color` at (x, y).
+void ShadowText(QPainter& p, int x, int y, const QString& text, const QColor& color, const QColor& shadow);
+// The second form: the shadow one pixel left and up.
+void ShadowTextUpLeft(QPainter& p, int x, int y, const QString& text, const QColor& color, const QColor& shadow);
+// Draws `text` so that it ends at x = right (top of the cell at y).
+void TextOutRight(QPainter& p, int right, int y, const QString& text);
+
+// A copy of `image` in which every pixel of `transparent` is see-through.
+QImage WithTransparentColor(const QImage& image, QRgb transparent);
+// Draws `image` at (x, y) leaving its `transparent` pixels out.
+void DrawTransparent(QPainter& p, int x, int y, const QImage& image, QRgb transparent);
+
+// `text` cut to what fits in `width` pixels, followed by "..." when cut.
+QString CutToWidth(const QString& text, int width, const QFontMetrics& fm);
+// `text` cut to `units` character cells, counting a character outside ASCII
+// as two (the width of a Chinese character), followed by "..." when cut.
+QString CutToUnits(const QString& text, int units);
+
+// A font of `family` in `pointSize`; families a Linux desktop lacks fall
+// back to what fontconfig offers for the same script.
+QFont PanelFont(const QString& family, int pointSize, bool bold = false);
+
+}  // namespace tarrivo::monitor

@@ -1,0 +1,810 @@
+#include "monitor/mainform.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "core/datetime.h"
+#include "core/feefile.h"
+#include "core/modemlog.h"
+#include "core/pub.h"
+#include "core/settle.h"
+#include "core/winreg.h"
+#include "kit/hotkey.h"
+#include "kit/msg.h"
+#include "kit/sound.h"
+#include "kit/tray.h"
+#include "monitor/dialogs.h"
+#include "monitor/hotkeys.h"
+#include "platform/codepage.h"
+#include "platform/ini.h"
+#include "platform/paths.h"
+#include "platform/ras.h"
+#include "platform/system.h"
+
+namespace tarrivo::monitor {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// Texts of the design use carriage returns as line breaks.
+QString lines(const std::string& s) {
+  QString t = q(s);
+  t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return t;
+}
+
+std::string executablePath() {
+  const QString path = QCoreApplication::applicationFilePath();
+  if (!path.isEmpty()) return path.toStdString();
+  return platform::joinPath(platform::programDir(), "tollgauge");
+}
+
+}  // namespace
+
+double VersionNumberFromText(const std::string& versionText) {
+  std::string t = core::Trim(versionText);
+  const auto dot = t.find('.');
+  if (dot != std::string::npos) {
+    std::string rest = t.substr(dot + 1);
+    rest.erase(std::remove(rest.begin(), rest.end(), '.'), rest.end());
+    t = t.substr(0, dot + 1) + rest;
+  }
+  return core::StrToFloatDef(t, 0);
+}
+
+TMainForm::TMainForm(bool showSplash, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::Tool) {
+  FormCreate(showSplash);
+}
+
+TMainForm::~TMainForm() {
+  if (timer_) timer_->stop();
+  if (trayAdded_) {
+    kit::NOTIFYICONDATAA d;
+    d.hWnd = kit::HWND(endpoint_);
+    d.uID = 1;
+    kit::Shell_NotifyIconA(kit::NIM_DELETE, d);
+  }
+  unregisterHotKeys();
+  delete splash_;
+}
+
+void TMainForm::progress(int value) {
+  SplashProgress.push_back(value);
+  if (splash_) {
+    splash_->setProgress(value);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+}
+
+// --- Start-up ------------------------------------------------------------------
+
+void TMainForm::FormCreate(bool showSplash) {
+  // 1.
+  AppPath = platform::programDir() + "/";
+  meter_ = new MeterCore(this, &lang_, this);
+  meter_->PendingAutoDial = false;
+  meter_->Options.AutoSaveStatus = true;
+
+  // Window messages from the other programs reach the window by its class.
+  endpoint_ = new kit::MessageEndpoint(this);
+  connect(endpoint_, &kit::MessageEndpoint::messageReceived, this, &TMainForm::onMessage);
+  endpoint_->registerClass(QString::fromLatin1(kit::kClassMainForm));
+
+  // 2. The outside PPPoE client.
+  meter_->EnterNet = CreatePppoeLink();
+
+  // 3. Root key values of the first step; hot keys.
+  {
+    core::RegKey root = core::RegKey::root({}, true);
+    opts_.DispMsgStat = root.integer("DispMsgStat", 0);
+    opts_.NoSrvCli = root.boolean("NoSrvCli", false);
+    root.setText("AppPath", AppPath);
+    opts_.server = root.text("server", "192.168.000.001");
+    opts_.HotKey = root.boolean("HotKey", false);
+    for (std::size_t i = 0; i < kHotKeyValues.size(); ++i)
+      opts_.hotKeys[i] = root.text(kHotKeyValues[i].name, kHotKeyValues[i].def);
+  }
+  meter_->Options.DispMsgStat = opts_.DispMsgStat;
+  buildWindow();
+  if (opts_.HotKey) registerHotKeys();
+
+  // 4. The popup cleaner's list of windows it was told to spare.
+  if (platform::fileExists(platform::resolvePath("setting\\popups.dat")))
+    platform::DeletePrivateProfileSection("inhebited", platform::resolvePath("setting\\popups.dat"));
+
+  // 5. Splash.
+  if (showSplash) {
+    splash_ = new TfrmVersion();
+    splash_->show();
+    splash_->raise();
+  }
+  progress(1);
+  // 6. Tray images are built by the display.
+  progress(10);
+  progress(20);
+  // 7. The program's own version.
+  progress(30);
+  OwnVersion = VersionNumberFromText(platform::fileVersionText(executablePath()));
+  progress(40);
+  // 8. Running state; Windows 95 / NT 4.
+  {
+    platform::OSVERSIONINFOA v;
+    platform::GetVersionExA(&v);
+    Win95OrNT4 = v.dwMajorVersion == 4 && v.dwMinorVersion == 0;
+  }
+  progress(50);
+  // 9. Handles.
+  meter_->OwnRasHandle = 0;
+  meter_->AutoRunProcesses = {};
+  // 10. Directories.
+  createDirectories();
+  // 11. Lists and language.
+  lang_.LoadCurrent("Chinese(GB-T)");
+  meter_->WeekdayNames.clear();
+  const auto defaults = core::DefaultWeekdayNames();
+  for (int i = 0; i < 7; ++i)
+    meter_->WeekdayNames.push_back(lang_.Text("pnl_ISP_Step4", 11 + i, defaults[static_cast<std::size_t>(i)]));
+  progress(60);
+  // 12. Counting interface and a first sample.
+  SelectCountingInterface();
+  SampleCountingInterface(meter_->Sample);
+  // 13. Accounts.
+  enumerateAccounts();
+  // 14. Values of the root key.
+  readStartupValues();
+  // 15. First run: start with the system.
+  if (FirstRun) {
+    core::RegKey run(platform::HKEY_LOCAL_MACHINE, kRunKey, true);
+    run.setText(kAutostartValue, executablePath());
+  }
+  progress(70);
+  // 16. Hint window, counters, code page.
+  meter_->Options.chinese = platform::GetACP() == 936;
+  meter_->IdleSeconds = meter_->NoStreamSeconds = 0;
+  meter_->IdleWarnCount = meter_->NoStreamWarnCount = 0;
+  // 17.
+  meter_->SpeedHistory = {};
+  progress(80);
+  {
+    const double now = core::Time();
+    meter_->SecondMark = now;
+    meter_->RxSpeed = meter_->TxSpeed = 0;
+  }
+  // 18. Windows 95 and NT 4: adopt a running dial-up connection.
+  const RasListed active = ActiveRasConnection();
+  if (Win95OrNT4 && active.handle != 0) {
+    const RasConnState st = RasConnectState(active.handle);
+    meter_->DeviceName = st.deviceName;
+    meter_->DeviceType = st.deviceType;
+    if (meter_->OwnRasHandle == 0) meter_->OwnRasHandle = active.handle;
+  }
+  // 19. A connection already running: its duration, plus the 4 seconds a
+  // start takes.
+  if (active.handle != 0) SampleRasTraffic(meter_->Sample, meter_->DeviceName, active.handle);
+  const std::int64_t d = meter_->Sample.duration;
+  double keptDuration = 0;
+  if (active.handle != 0 && d >= 1) {
+    const long long seconds = (d / 1000) % 65536 + 4;
+    keptDuration = (static_cast<double>(seconds) + static_cast<double>(d % 1000) / 1000.0) / core::kSecondsPerDay;
+  }
+  meter_->StartupDuration = keptDuration;
+  // 20. Recovery.
+  if (meter_->Options.AutoSaveStatus) meter_->RecoverUnfinishedConnection(core::Now() - keptDuration);
+  // 21. Baselines of the connection counters.
+  meter_->RxBase = meter_->Sample.totalReceived;
+  meter_->TxBase = meter_->Sample.totalSent;
+  meter_->RxConn = meter_->TxConn = 0;
+  meter_->Texts.ConnFeeText = "0.00";
+  meter_->Texts.ConnTimeText = "00:00:00";
+  progress(90);
+  // 22. Times.
+  {
+    const double now = core::Now();
+    const double start = now - keptDuration;
+    meter_->PhoneStart = core::TimeOf(start);
+    meter_->StartDate = core::DateOf(start);
+    meter_->LastTick = core::TimeOf(now);
+    meter_->TickDate = core::DateOf(now);
+    meter_->NetStart = meter_->PhoneStart;
+    FreshlyCreated = true;
+    AutostartRegistered = false;
+  }
+  // 23. Win32s cannot run the monitor.
+  {
+    platform::OSVERSIONINFOA v;
+    platform::GetVersionExA(&v);
+    if (v.dwPlatformId == platform::VER_PLATFORM_WIN32s) {
+      QMessageBox::critical(nullptr, lines(lang_.Label(12)), lines(lang_.Label(11)));
+      QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    }
+  }
+  // 24. Is the autostart value there (for the configuration menu)?
+  {
+    core::RegKey run(platform::HKEY_LOCAL_MACHINE, kRunKey, false);
+    AutostartRegistered = run.isOpen() && platform::RegQueryValueExA(run.handle(), kAutostartValue, nullptr,
+                                                                     nullptr) == platform::ERROR_SUCCESS;
+  }
+  // 25. The connection list.
+  CBIsp->blockSignals(true);
+  CBIsp->clear();
+  for (const std::string& name : meter_->ConnectionNames) {
+    std::string shown = name;
+    for (std::size_t at; (at = shown.find(core::kEnterNetSuffix)) != std::string::npos;)
+      shown.erase(at, core::kEnterNetSuffix.size());
+    CBIsp->addItem(q(shown), q(name));
+  }
+  // 26. Monthly settlement (not on the first run).
+  const std::string feeDir = core::FeeDirectory();
+  if (!FirstRun) {
+    core::RecoverSettlement(feeDir);
+    const int count = std::max(0, meter_->Accounts.count);
+    for (int i = 0; i < count; ++i) core::SettleAccount(feeDir, meter_->AccountNames, i, false);
+    core::SettlePhoneCalls(feeDir, false, [this] {
+      return QMessageBox::question(this, lines(lang_.Label(164)), lines(lang_.Label(165)),
+                                   QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+    });
+  }
+  // 27. The selected connection.
+  int index = opts_.cbisp;
+  if (index < 0 || index >= CBIsp->count() || index >= static_cast<int>(meter_->AccountNames.size())) index = 0;
+  CBIsp->setCurrentIndex(CBIsp->count() > 0 ? index : -1);
+  CBIsp->blockSignals(false);
+  meter_->CurrentConnection = SelectedConnection();
+  meter_->PaintedAccountCount = meter_->Accounts.count;
+  // 28.
+  if (!meter_->AccountNames.empty()) {
+    core::RegKey first = core::RegKey::root(meter_->AccountNames.front(), false);
+    if (first.isOpen()) CBIspChange();
+  }
+  // 29. Modem logs.
+  {
+    const bool win9x = core::IsWin9xSystem();
+    core::EnableModemLogging(true, win9x);
+    core::ImportModemLogs(platform::programDir(), true, win9x);
+  }
+  // 30. Totals, special lists, the current account.
+  meter_->Suite = {};
+  meter_->LoadSpecialLists();
+  {
+    const int i = CBIsp->currentIndex();
+    const std::string key = i >= 0 && static_cast<std::size_t>(i) < meter_->AccountNames.size()
+                                ? meter_->AccountNames[static_cast<std::size_t>(i)]
+                                : meter_->AccountKeyOf(meter_->CurrentConnection);
+    meter_->LoadAccount(key);
+  }
+  progress(95);
+  // 31. Totals reader.
+  meter_->StartReadTotals();
+  progress(100);
+  // 32. Zero texts, tray tip, top-most.
+  {
+    DisplayTexts& t = meter_->Texts;
+    t.MonthFeeText = t.DayFeeText = t.ConnFeeText = "0.00";
+    t.MonthTimeText = t.DayTimeText = t.ConnTimeText = "00:00:00";
+    t.MonthTrafficText = t.DayTrafficText = "0MB";
+  }
+  refreshTexts();
+  ZTopWindow();
+  // 33.
+  delete splash_;
+  splash_ = nullptr;
+  // 34. Tray icon.
+  {
+    kit::NOTIFYICONDATAA d;
+    d.hWnd = kit::HWND(endpoint_);
+    d.uID = 1;
+    d.uFlags = kit::NIF_MESSAGE | kit::NIF_ICON | kit::NIF_TIP;
+    d.uCallbackMessage = kit::WM_TRAYNOTIFY;
+    const DisplayTexts& t = meter_->Texts;
+    d.szTip = "本月计时" + t.MonthTimeText + " 本日计时" + t.DayTimeText + " 本日计费" + t.DayFeeText + "元";
+    trayAdded_ = kit::Shell_NotifyIconA(kit::NIM_ADD, d);
+    if (!trayAdded_ || !kit::trayAvailable()) {
+      // Without a notification area the task bar button is the way back.
+      setWindowFlag(Qt::Tool, false);
+    }
+  }
+  // 36. Timer 111.
+  timer_ = new QTimer(this);
+  timer_->setObjectName(QStringLiteral("timer111"));
+  timer_->setInterval(1000);
+  connect(timer_, &QTimer::timeout, meter_, &MeterCore::Tick);
+  timer_->start();
+}
+
+void TMainForm::createDirectories() {
+  const std::string home = platform::programDir();
+  for (const char* dir : {"tmp", "setting", "icons", "Fee", "URL"}) {
+    const std::string path = platform::joinPath(home, dir);
+    const bool existed = platform::directoryExists(path);
+    if (existed) continue;
+    platform::makeDirectories(path);
+    if (std::string_view(dir) == "Fee") {
+      core::MoveMatchingFiles(home, path, "*.phn");
+      core::MoveMatchingFiles(home, path, "*.mdm");
+    } else if (std::string_view(dir) == "URL") {
+      core::MoveMatchingFiles(home, path, "*.his");
+      core::MoveMatchingFiles(home, path, "*.idx");
+    }
+  }
+}
+
+void TMainForm::enumerateAccounts() {
+  MeterCore& m = *meter_;
+  core::EnumDialAccounts(m.Accounts, m.AccountNames, m.ConnectionNames, false, false, "", "");
+  const bool noEntries = m.Accounts.count <= 0;
+  const bool enterNet = m.EnterNet && m.EnterNet->installed();
+  if (noEntries && !enterNet) {
+    // Neither a phone book nor the PPPoE client: this machine is a LAN client.
+    m.LocalNet = CreateLanClientLink();
+    if (m.LocalNet) {
+      m.LocalNetAccounts.present = true;
+      m.LocalNetAccounts.accountNames = m.LocalNet->accountNames();
+      m.LocalNetAccounts.connectionNames = m.LocalNet->connectionNames();
+      int slot = 0;
+      for (std::size_t i = 0; i < m.LocalNetAccounts.connectionNames.size() && slot < core::kMaxAccounts; ++i, ++slot) {
+        m.ConnectionNames.push_back(m.LocalNetAccounts.connectionNames[i]);
+        const std::string account =
+            i < m.LocalNetAccounts.accountNames.size() ? m.LocalNetAccounts.accountNames[i] : std::string();
+        m.AccountNames.push_back(account);
+        m.Accounts.accountNames[static_cast<std::size_t>(slot)] = account;
+      }
+      m.Accounts.count = static_cast<std::int32_t>(m.AccountNames.size());
+    }
+  }
+  if (enterNet) {
+    m.EnterNetAccounts.present = true;
+    m.EnterNetAccounts.accountNames = m.EnterNet->accountNames();
+    m.EnterNetAccounts.connectionNames = m.EnterNet->connectionNames();
+    int slot = std::max(0, m.Accounts.count);
+    for (std::size_t i = 0; i < m.EnterNetAccounts.connectionNames.size() && slot < core::kMaxAccounts; ++i, ++slot) {
+      m.ConnectionNames.push_back(m.EnterNetAccounts.connectionNames[i]);
+      const auto creds =
+          core::GetAccountCredentials(m.EnterNetAccounts.connectionNames[i], m.EnterNetAccounts, m.LocalNetAccounts);
+      const std::string account = core::MakeAccountName(creds.userName, creds.phoneNumber);
+      m.AccountNames.push_back(account);
+      const auto s = static_cast<std::size_t>(slot);
+      m.Accounts.accountNames[s] = account;
+      m.Accounts.userNames[s] = creds.userName;
+      m.Accounts.phoneNumbers[s] = creds.phoneNumber;
+    }
+    m.Accounts.count = static_cast<std::int32_t>(m.AccountNames.size());
+    m.EnterNet->selectInterface();
+  }
+}
+
+void TMainForm::readStartupValues() {
+  core::RegKey root = core::RegKey::root({}, true);
+  StartupOptions& o = opts_;
+  o.FirstReg = root.boolean("FirstReg", true);
+  FirstRun = o.FirstReg;
+  if (o.FirstReg) root.setBoolean("OnlineHide", true);
+  o.TinyWin = root.boolean("TinyWin", true);
+  root.setBoolean("FirstReg", false);
+  o.xpos = root.integer("xpos", 340);
+  o.ypos = root.integer("ypos", 0);
+  o.cbisp = root.integer("cbisp", 0);
+  o.version = root.extended("version", 1.4301L);
+  if (o.version < 1.42L) root.setBoolean("LOGdeleted", false);
+  if (o.version < 5.0L) {
+    const std::string tab = platform::resolvePath("setting\\Tab.ini");
+    if (platform::fileExists(tab) && platform::GetPrivateProfileIntA("Tag", "N_Delay", -2, tab) == -2)
+      platform::WritePrivateProfileStringA("Tag", "N_Delay", "20", tab);
+  }
+  o.onlineHide = root.boolean("onlineHide", false);
+  root.boolean("onNetHide", false);
+  root.setBoolean("onNetHide", false);
+  o.language = root.integer("language", 1);
+  o.DispWatch = root.boolean("DispWatch", true);
+  o.OnTop = root.boolean("OnTop", true);
+  o.OnlineSHow = root.boolean("OnlineSHow", true);
+  o.AutoDial = root.boolean("AutoDial", false);
+  o.AutoSaveStatus = root.boolean("AutoSaveStatus", true);
+  o.AutoSize = root.boolean("AutoSize", false);
+  o.ShowFlux = root.integer("ShowFlux", 0);
+  o.DoubleMinibar = root.boolean("DoubleMinibar", false);
+  o.defaultname = root.text("defaultname", "");
+  if (o.defaultname.empty() && !meter_->AccountNames.empty()) {
+    o.defaultname = meter_->AccountNames.front();
+    root.setText("defaultname", o.defaultname);
+  }
+
+  RunTiny1->setChecked(o.TinyWin);
+  AlwaysOnTop1->setChecked(o.OnTop);
+  AutoSize1->setChecked(o.AutoSize);
+  DoubleMinibar1->setChecked(o.DoubleMinibar);
+  ShowFluxinMiniBar1->setChecked(o.ShowFlux == 0);
+  ShowIPinMiniBar1->setChecked(o.ShowFlux == 1);
+  ShowIPFlux2->setChecked(o.ShowFlux == 2);
+  meter_->Options.OnlineSHow = o.OnlineSHow;
+  meter_->Options.AutoSaveStatus = o.AutoSaveStatus;
+  meter_->PendingAutoDial = o.AutoDial;
+  move(o.xpos, o.ypos);
+}
+
+void TMainForm::registerHotKeys() {
+  for (int i = 1; i <= 6; ++i) {
+    const HotKeySpec spec = ParseHotKey(opts_.hotKeys[static_cast<std::size_t>(i - 1)]);
+    HotKeyAtoms[static_cast<std::size_t>(i)] = kit::GlobalAddAtomA(spec.atomText);
+    HotKeyRegistered[static_cast<std::size_t>(i)] =
+        kit::RegisterHotKey(kit::HWND(endpoint_), HotKeyAtoms[static_cast<std::size_t>(i)], spec.modifiers,
+                            spec.virtualKey);
+  }
+}
+
+void TMainForm::unregisterHotKeys() {
+  if (!opts_.HotKey) return;
+  for (int i = 1; i <= 6; ++i) {
+    const auto atom = HotKeyAtoms[static_cast<std::size_t>(i)];
+    if (atom == 0) continue;
+    kit::UnregisterHotKey(kit::HWND(endpoint_), atom);
+    kit::GlobalDeleteAtom(atom);
+    HotKeyAtoms[static_cast<std::size_t>(i)] = 0;
+    HotKeyRegistered[static_cast<std::size_t>(i)] = false;
+  }
+}
+
+void TMainForm::buildWindow() {
+  setWindowTitle(QStringLiteral("Orvane-ADSL计时计费管理"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(6, 6, 6, 6);
+  auto* row = new QGridLayout();
+  CBIsp = new QComboBox(this);
+  CBIsp->setObjectName(QStringLiteral("CBIsp"));
+  cbxDialUserName = new QComboBox(this);
+  cbxDialUserName->setObjectName(QStringLiteral("cbxDialUserName"));
+  cbxDialUserName->setEditable(true);
+  cbxDialUserName->setToolTip(QStringLiteral("选择其他上网用户[同一拨号连接]"));
+  edtPassword = new QLineEdit(this);
+  edtPassword->setObjectName(QStringLiteral("edtPassword"));
+  edtPassword->setEchoMode(QLineEdit::Password);
+  edtPassword->setToolTip(QStringLiteral("输入上网密码"));
+  row->addWidget(CBIsp, 0, 0, 1, 2);
+  row->addWidget(cbxDialUserName, 1, 0);
+  row->addWidget(edtPassword, 1, 1);
+  layout->addLayout(row);
+  lblTotals_ = new QLabel(this);
+  lblConnection_ = new QLabel(this);
+  lblStatus_ = new QLabel(this);
+  lblStatus_->setWordWrap(true);
+  lblDialLog_ = new QLabel(this);
+  lblDialLog_->setWordWrap(true);
+  for (QLabel* l : {lblTotals_, lblConnection_, lblStatus_, lblDialLog_}) layout->addWidget(l);
+  resize(320, 211);
+  connect(CBIsp, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int) { CBIspChange(); });
+  connect(meter_, &MeterCore::textsChanged, this, &TMainForm::refreshTexts);
+
+  hint_ = new QLabel(nullptr, Qt::ToolTip);
+  hint_->hide();
+
+  PopupMenu1 = new QMenu(this);
+  auto item = [this](const char* name, const QString& caption, bool checkable) {
+    QAction* a = PopupMenu1->addAction(caption);
+    a->setObjectName(QLatin1String(name));
+    a->setCheckable(checkable);
+    return a;
+  };
+  AlwaysOnTop1 = item("AlwaysOnTop1", QStringLiteral("Stay on Top!"), true);
+  AutoSize1 = item("AutoSize1", QStringLiteral("Auto Zoom"), true);
+  DoubleMinibar1 = item("DoubleMinibar1", QStringLiteral("Double Minibar"), true);
+  ShowFluxinMiniBar1 = item("ShowFluxinMiniBar1", QStringLiteral("Show Flux"), true);
+  ShowIPinMiniBar1 = item("ShowIPinMiniBar1", QStringLiteral("Show Ip"), true);
+  ShowIPFlux2 = item("ShowIPFlux2", QStringLiteral("Show Ip&Flux"), true);
+  checkDialTime1 = item("checkDialTime1", QStringLiteral("Check the Dial Timer"), true);
+  RunTiny1 = item("RunTiny1", QStringLiteral("Run Tiny Window When in Tray"), true);
+  exit1 = item("exit1", QStringLiteral("Quit!"), false);
+  connect(AlwaysOnTop1, &QAction::triggered, this, [this] { ZTopWindow(); });
+  connect(RunTiny1, &QAction::triggered, this,
+          [this](bool on) { core::RegKey::root({}, true).setBoolean("TinyWin", on); });
+  connect(exit1, &QAction::triggered, this, &TMainForm::RequestExit);
+}
+
+void TMainForm::refreshTexts() {
+  const DisplayTexts& t = meter_->Texts;
+  lblTotals_->setText(q("月 ￥" + t.MonthFeeText + "  " + t.MonthTimeText + "  " + t.MonthTrafficText + "\n日 ￥" +
+                        t.DayFeeText + "  " + t.DayTimeText + "  " + t.DayTrafficText + "\n次 ￥" + t.ConnFeeText +
+                        "  " + t.ConnTimeText + "  " + t.ConnTrafficText));
+  if (meter_->ConnPresent || meter_->WasPresent)
+    lblConnection_->setText(q("电话时间: " + t.PhoneTimeText + " 电话费用: " + t.CallFeeText + "元\n上网时间: " +
+                              t.NetTimeText + " 上网费用: " + t.NetFeeText + "元\n本机: " + t.IpText + " 远端: " +
+                              t.ServerIpText + "  " + t.LineSpeedText));
+  else
+    lblConnection_->setText(lines(t.LastDialStatus));
+  lblStatus_->setText(q(t.StatusText + " " + t.TrafficText + " " + t.LanStatusText + "\n" + t.StatusLine));
+}
+
+// --- Window operations -----------------------------------------------------------
+
+std::string TMainForm::SelectedConnection() const {
+  const int i = CBIsp->currentIndex();
+  if (i < 0) return core::Trim(CBIsp->currentText().toStdString());
+  return core::Trim(CBIsp->itemData(i).toString().toStdString());
+}
+
+void TMainForm::ShowMainWindow() {
+  if (meter_->ConnPresent) kit::PostMessageA(kit::kClassTinyTimer, kit::WM_CLOSE, 0, 0);
+  showNormal();
+  raise();
+  activateWindow();
+  ZTopWindow();
+}
+
+void TMainForm::HideToTray() {
+  hide();
+  ZTopWindow();
+  if (meter_->ConnPresent && RunTiny1->isChecked() && !kit::FindWindowA(kit::kClassTinyTimer))
+    platform::WinExec("tinyvane.exe", platform::SW_SHOW);
+}
+
+void TMainForm::ZTopWindow() {
+  const bool top = AlwaysOnTop1->isChecked();
+  if (bool(windowFlags() & Qt::WindowStaysOnTopHint) == top) return;
+  const bool visible = isVisible();
+  setWindowFlag(Qt::WindowStaysOnTopHint, top);
+  if (visible) show();
+}
+
+void TMainForm::RequestExit() {
+  if (meter_->OwnRasHandle != 0 && !meter_->NetConnected) {
+    ShowPopupMessage("你现在正在拨号，不能退出！");
+    return;
+  }
+  if (JudgeExit()) {
+    closeAllowed_ = true;
+    close();
+  }
+}
+
+bool TMainForm::JudgeExit() {
+  core::RegKey root = core::RegKey::root({}, true);
+  const std::string password = root.text("password", "");
+  if (!root.boolean("PrgExit", true)) return true;
+  TfrmClose dialog;
+  dialog.setObjectName(QStringLiteral("TfrmClose"));
+  dialog.Keywrd = password;
+  const bool top = AlwaysOnTop1->isChecked();
+  if (top) {
+    AlwaysOnTop1->setChecked(false);
+    ZTopWindow();
+  }
+  dialog.ShowModal();
+  if (top) {
+    AlwaysOnTop1->setChecked(true);
+    ZTopWindow();
+  }
+  return dialog.ExitCode0;
+}
+
+void TMainForm::CloseMainWindow() {
+  closeAllowed_ = true;
+  QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void TMainForm::closeEvent(QCloseEvent* e) {
+  if (!closeAllowed_) {
+    // The close box hides the window to the tray.
+    e->ignore();
+    HideToTray();
+    return;
+  }
+  closeAllowed_ = false;
+  if (!FormClose()) {
+    e->ignore();
+    return;
+  }
+  e->accept();
+  QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+bool TMainForm::FormClose() {
+  // 1.
+  if (meter_->HistoryWriterBusy) {
+    ShowPopupMessage(lang_.Label(153));
+    return false;
+  }
+  // 2. Hang up first and wait until the record is written and the totals read.
+  if (meter_->WasPresent && core::RegKey::root({}, true).boolean("OfflineExit", false)) {
+    meter_->WaitingForConnectionEnd = true;
+    sbnhangupClick();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (meter_->WaitingForConnectionEnd && std::chrono::steady_clock::now() < deadline)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  // 3.
+  timer_->stop();
+  // 4.
+  {
+    core::RegKey root = core::RegKey::root({}, true);
+    const core::Extended80 nine = core::ExtendedToBytes(9.00L);
+    platform::RegSetValueExA(root.handle(), "Version", platform::REG_BINARY, nine.data(), nine.size());
+    root.setInteger("cbisp", CBIsp->currentIndex());
+    root.setBoolean("OnTop", AlwaysOnTop1->isChecked());
+  }
+  // 5.
+  if (trayAdded_) {
+    kit::NOTIFYICONDATAA d;
+    d.hWnd = kit::HWND(endpoint_);
+    d.uID = 1;
+    kit::Shell_NotifyIconA(kit::NIM_DELETE, d);
+    trayAdded_ = false;
+  }
+  hint_->hide();
+  CloseSiblingWindows();
+  meter_->EnterNet.reset();
+  meter_->LocalNet.reset();
+  // 6.
+  unregisterHotKeys();
+  endpoint_->unregisterClass();
+  return true;
+}
+
+void TMainForm::CloseSiblingWindows() {
+  kit::PostMessageA(kit::kClassCheckMail, kit::WM_MAIL_CLOSE, 0, 0);
+  kit::PostMessageA(kit::kClassPopvanes, kit::WM_POPVANE_CLOSE, 0, 0);
+  kit::PostMessageA(kit::kClassWorldTimer, kit::WM_CLOSECLOCK, 0, 0);
+  kit::PostMessageA(kit::kClassTinyTimer, kit::WM_CLOSE, 0, 0);
+}
+
+bool TMainForm::ShowPopupMessage(const std::string& text) {
+  if (inPopup_) return false;
+  inPopup_ = true;
+  const bool ok = kit::ShowMessagePopup(lines(text));
+  inPopup_ = false;
+  return ok;
+}
+
+void TMainForm::CBIspChange() {
+  MeterCore& m = *meter_;
+  m.CurrentConnection = SelectedConnection();
+  const auto creds = core::GetAccountCredentials(m.CurrentConnection, m.EnterNetAccounts, m.LocalNetAccounts);
+  const std::string key = core::Trim(creds.userName) + "[" + core::Trim(creds.phoneNumber) + "]";
+  if (key != m.MeteredKey) m.LoadAccount(key);
+  cbxDialUserName->setEditText(q(creds.userName));
+  edtPassword->setText(q(creds.password));
+  m.LoadSpecialLists();
+  core::RegKey::root({}, true).setInteger("cbisp", CBIsp->currentIndex());
+}
+
+void TMainForm::sbnhangupClick() {
+  MeterCore& m = *meter_;
+  const RasListed listed = ActiveRasConnection();
+  if (listed.handle != 0) {
+    if (HangUpRas(listed.handle) == 0 && listed.handle == m.OwnRasHandle) m.OwnRasHandle = 0;
+  } else if (m.OwnRasHandle != 0) {
+    if (HangUpRas(m.OwnRasHandle) == 0) m.OwnRasHandle = 0;
+  } else if (m.EnterNet && m.EnterNet->installed() && !m.EnterNet->GetConnectedProfile().empty()) {
+    platform::WinExec("\"" + m.EnterNet->baseDir() + "app\\EnterNet.exe\" -d", 4);
+  }
+  m.RedialPending = false;
+  m.OwnDial = false;
+}
+
+// --- Messages ------------------------------------------------------------------
+
+void TMainForm::onMessage(quint32 msg, quint64 wParam, qint64 lParam) { WndProc(msg, wParam, lParam); }
+
+void TMainForm::WndProc(kit::UINT msg, kit::WPARAM wParam, kit::LPARAM lParam) {
+  switch (msg) {
+    case kit::WM_SHOWMAINWINDOW:
+      ShowMainWindow();
+      break;
+    case kit::WM_SETTINGSSAVED: {
+      const auto creds =
+          core::GetAccountCredentials(SelectedConnection(), meter_->EnterNetAccounts, meter_->LocalNetAccounts);
+      const std::string key = core::Trim(creds.userName) + "[" + core::Trim(creds.phoneNumber) + "]";
+      if (key == meter_->MeteredKey) meter_->LoadAccount(key);
+      break;
+    }
+    case kit::WM_CLOSE:
+      RequestExit();
+      break;
+    case kit::WM_HOTKEY:
+      for (int i = 1; i <= 6; ++i)
+        if (HotKeyAtoms[static_cast<std::size_t>(i)] != 0 &&
+            static_cast<kit::WPARAM>(HotKeyAtoms[static_cast<std::size_t>(i)]) == wParam)
+          emit hotKeyPressed(i);
+      break;
+    case kit::WM_TRAYNOTIFY:
+      if (lParam == kit::WM_LBUTTONDOWN) ShowMainWindow();
+      break;
+    case WM_DELETE_RECOVERY:
+      meter_->OnDeleteRecoveryFile();
+      break;
+    case WM_CONNECTION_END:
+      meter_->OnConnectionEnded();
+      break;
+    default:
+      break;
+  }
+}
+
+// --- MeterHost -----------------------------------------------------------------
+
+bool TMainForm::AskYesNo(const std::string& caption, const std::string& text) {
+  return QMessageBox::question(this, lines(caption), lines(text), QMessageBox::Yes | QMessageBox::No) ==
+         QMessageBox::Yes;
+}
+
+void TMainForm::TickPopupLife(int messageDisplaySeconds) {
+  if (kit::MessagePopup()) {
+    if (++popupTicks_ >= messageDisplaySeconds) {
+      kit::CloseMessagePopup();
+      popupTicks_ = 0;
+    }
+  } else {
+    popupTicks_ = 0;
+  }
+}
+
+void TMainForm::TickHintLife() {
+  if (!hint_->isVisible()) {
+    hintTicks_ = -1;
+    return;
+  }
+  if (++hintTicks_ >= 10) {
+    hint_->hide();
+    hintTicks_ = -1;
+  }
+}
+
+void TMainForm::AppendDialLog(const std::string& text) {
+  QString log = lblDialLog_->text() + lines(text);
+  // Keep the last lines only.
+  const QStringList parts = log.split(QLatin1Char('\n'));
+  if (parts.size() > 6) log = parts.mid(parts.size() - 6).join(QLatin1Char('\n'));
+  lblDialLog_->setText(log);
+}
+
+void TMainForm::ModifyTray(const std::string& tip, bool useImage, int imageIndex) {
+  if (!trayAdded_) return;
+  if (tip == lastTrayTip_ && imageIndex == lastTrayImage_) return;
+  lastTrayTip_ = tip;
+  lastTrayImage_ = imageIndex;
+  kit::NOTIFYICONDATAA d;
+  d.hWnd = kit::HWND(endpoint_);
+  d.uID = 1;
+  d.uFlags = kit::NIF_MESSAGE | kit::NIF_ICON | kit::NIF_TIP;
+  d.uCallbackMessage = kit::WM_TRAYNOTIFY;
+  d.szTip = tip;
+  kit::Shell_NotifyIconA(kit::NIM_MODIFY, d);
+}
+
+void TMainForm::Play(int event) {
+  static const char* const kSwitch[] = {"",          "chkon",      "chkoff",       "chkautohangup",
+                                        "chkmail",   "chkidle",    "chknostream",  "chkNowExpire",
+                                        "chkDayExpire", "chkMonExpire"};
+  static const char* const kFile[] = {"",         "on",        "off",       "autohangup", "newmail",
+                                      "idlesound", "nostream", "nowExpire", "dayExpire",  "MonExpire"};
+  if (event < 1 || event > 9) return;
+  const std::string key = meter_->AccountKeyOf(SelectedConnection());
+  core::RegKey sound = core::RegKey::root(key + "\\Sound", true);
+  if (!sound.isOpen() || !sound.boolean(kSwitch[event], false)) return;
+  kit::PlaySoundA(sound.text(kFile[event], "-1"), nullptr, kit::SND_ASYNC | kit::SND_NOWAIT);
+}
+
+bool TMainForm::WindowExists(const std::string& className) const {
+  return static_cast<bool>(kit::FindWindowA(className));
+}
+
+void TMainForm::PostToWindow(const std::string& className, unsigned message) {
+  kit::PostMessageA(className, message, 0, 0);
+}
+
+}  // namespace tarrivo::monitor

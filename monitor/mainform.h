@@ -1,0 +1,180 @@
+#pragma once
+// TMainForm: the monitor's main window. It runs the start-up sequence, owns
+// the metering core and timer 111, answers the window messages of the other
+// programs (1324 show, 1424 settings saved, WM_CLOSE), the exit request with
+// its confirmation, and the orderly close.
+//
+// The painting of the full window and the mini bar, the menus and the tray
+// images belong to the display part; until then the window lists the status
+// texts plainly.
+
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/language.h"
+#include "kit/winmsg.h"
+#include "monitor/meter.h"
+#include "monitor/meterhost.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QTimer;
+
+namespace tarrivo::monitor {
+
+class TfrmVersion;
+
+// The values FormCreate reads from the root key (defaults as stored when absent).
+struct StartupOptions {
+  bool onlineHide = false;
+  int DispMsgStat = 0;
+  bool NoSrvCli = false;
+  std::string server = "192.168.000.001";
+  bool HotKey = false;
+  std::array<std::string, 6> hotKeys;
+  bool FirstReg = true;
+  bool TinyWin = true;
+  int xpos = 340, ypos = 0;
+  int cbisp = 0;
+  long double version = 1.4301L;
+  int language = 1;
+  bool DispWatch = true;
+  bool OnTop = true;
+  bool OnlineSHow = true;
+  bool AutoDial = false;
+  bool AutoSaveStatus = true;
+  bool AutoSize = false;
+  int ShowFlux = 0;
+  bool DoubleMinibar = false;
+  std::string defaultname;
+};
+
+// The autostart value under HKEY_LOCAL_MACHINE.
+inline constexpr const char* kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+inline constexpr const char* kAutostartValue = "Tarrivo";
+
+// The program's own version number from its version text: every "." after
+// the first removed ("1.2.3.4" gives 1.234).
+double VersionNumberFromText(const std::string& versionText);
+
+class TMainForm : public QWidget, public MeterHost {
+  Q_OBJECT
+ public:
+  // Runs FormCreate. `showSplash` false leaves the splash out (tests).
+  explicit TMainForm(bool showSplash = true, QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  MeterCore* meter() const { return meter_; }
+  const core::TLanguage& language() const { return lang_; }
+  const StartupOptions& options() const { return opts_; }
+  kit::MessageEndpoint* endpoint() const { return endpoint_; }
+  QTimer* timer111() const { return timer_; }
+
+  // --- Controls and menu items the commands use.
+  QComboBox* CBIsp = nullptr;
+  QComboBox* cbxDialUserName = nullptr;
+  QLineEdit* edtPassword = nullptr;
+  QMenu* PopupMenu1 = nullptr;
+  QAction* AlwaysOnTop1 = nullptr;
+  QAction* RunTiny1 = nullptr;
+  QAction* AutoSize1 = nullptr;
+  QAction* DoubleMinibar1 = nullptr;
+  QAction* ShowFluxinMiniBar1 = nullptr;
+  QAction* ShowIPinMiniBar1 = nullptr;
+  QAction* ShowIPFlux2 = nullptr;
+  QAction* checkDialTime1 = nullptr;
+  QAction* exit1 = nullptr;
+
+  // --- State kept by the start-up.
+  std::string AppPath;                // program directory with trailing separator
+  double OwnVersion = 0;              // from the version text of the program
+  bool Win95OrNT4 = false;
+  bool FirstRun = false;
+  bool AutostartRegistered = false;   // the Run value exists (configuration menu)
+  bool FreshlyCreated = true;
+  std::array<std::uint16_t, 7> HotKeyAtoms{};  // index 1..6
+  std::array<bool, 7> HotKeyRegistered{};
+  std::vector<int> SplashProgress;    // the values the splash went through
+
+  // --- Operations.
+  void ShowMainWindow() override;
+  void HideToTray() override;
+  void ZTopWindow();
+  void RequestExit();
+  bool JudgeExit();
+  void CloseSiblingWindows() override;
+  bool ShowPopupMessage(const std::string& text) override;
+  void CBIspChange();
+  // Hang up the present connection (RAS listed, own dial, or the PPPoE client).
+  void sbnhangupClick() override;
+  // The selected connection name (item data of CBIsp).
+  std::string SelectedConnection() const;
+  // Whether the window may close now; false refuses (history writer busy).
+  bool FormClose();
+
+  // Window messages (from the bus, the tray and hot keys).
+  void WndProc(kit::UINT msg, kit::WPARAM wParam, kit::LPARAM lParam);
+
+  // --- MeterHost.
+  bool MainWindowVisible() const override { return isVisible(); }
+  void CloseMainWindow() override;
+  bool AskYesNo(const std::string& caption, const std::string& text) override;
+  void TickPopupLife(int messageDisplaySeconds) override;
+  void TickHintLife() override;
+  void AppendDialLog(const std::string& text) override;
+  void ModifyTray(const std::string& tip, bool useImage, int imageIndex) override;
+  void Play(int event) override;
+  bool WindowExists(const std::string& className) const override;
+  void PostToWindow(const std::string& className, unsigned message) override;
+
+ signals:
+  // A global hot key (1..6) was pressed; the menu commands answer it.
+  void hotKeyPressed(int id);
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  void FormCreate(bool showSplash);
+  void progress(int value);
+  void readStartupValues();
+  void registerHotKeys();
+  void unregisterHotKeys();
+  void createDirectories();
+  void enumerateAccounts();
+  void buildWindow();
+  void refreshTexts();
+  void onMessage(quint32 msg, quint64 wParam, qint64 lParam);
+
+  core::TLanguage lang_;
+  StartupOptions opts_;
+  MeterCore* meter_ = nullptr;
+  kit::MessageEndpoint* endpoint_ = nullptr;
+  QTimer* timer_ = nullptr;
+  TfrmVersion* splash_ = nullptr;
+  bool closeAllowed_ = false;
+  bool trayAdded_ = false;
+  bool inPopup_ = false;
+  int popupTicks_ = 0;
+  int hintTicks_ = -1;
+  std::string lastTrayTip_;
+  int lastTrayImage_ = -1;
+
+  // Plain status display.
+  QLabel* lblTotals_ = nullptr;
+  QLabel* lblConnection_ = nullptr;
+  QLabel* lblStatus_ = nullptr;
+  QLabel* lblDialLog_ = nullptr;
+  QLabel* hint_ = nullptr;
+};
+
+}  // namespace tarrivo::monitor

@@ -1,0 +1,903 @@
+#include "monitor/meter.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <exception>
+
+#include "core/datetime.h"
+#include "core/feefile.h"
+#include "core/modemlog.h"
+#include "core/phonefee.h"
+#include "core/pub.h"
+#include "core/settle.h"
+#include "core/winreg.h"
+#include "monitor/recoveryfile.h"
+#include "platform/codepage.h"
+#include "platform/paths.h"
+#include "platform/ras.h"
+
+namespace tarrivo::monitor {
+
+namespace {
+
+long long secondOfDay(double dateTime) { return core::TimeOfDaySeconds(dateTime); }
+
+bool startsWithNoCase(const std::string& text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+MeterCore::MeterCore(MeterHost* host, const core::TLanguage* language, QObject* parent)
+    : QObject(parent), host_(host ? host : &defaultHost_), lang_(language ? language : &noLanguage_) {
+  WeekdayNames = core::DefaultWeekdayNames();
+  const double now = core::Now();
+  PhoneStart = NetStart = LastTick = SecondMark = core::TimeOf(now);
+  StartDate = TickDate = core::DateOf(now);
+  LastMailCheck = now;
+}
+
+MeterCore::~MeterCore() {
+  stop_ = true;
+  for (auto& w : workers_)
+    if (w.thread.joinable()) w.thread.join();
+}
+
+std::string MeterCore::Label(int n) const { return lang_->Label(n); }
+
+int MeterCore::MeteredIndex() const {
+  const auto it = std::find(AccountNames.begin(), AccountNames.end(), MeteredKey);
+  if (it == AccountNames.end()) return -1;
+  return static_cast<int>(it - AccountNames.begin());
+}
+
+std::string MeterCore::AccountKeyOf(const std::string& connectionName) const {
+  const auto c = core::GetAccountCredentials(connectionName, EnterNetAccounts, LocalNetAccounts);
+  return core::Trim(c.userName) + "[" + core::Trim(c.phoneNumber) + "]";
+}
+
+void MeterCore::LoadAccount(const std::string& key) {
+  MeteredKey = key;
+  core::LoadUserSetPlan(key, Plan, WeekdayNames);
+  core::LoadAccountTariff(key, Tariff, AccountNames);
+}
+
+double MeterCore::OffsetTime(double timeOfDay, bool on, int seconds, int unit) const {
+  long long s = secondOfDay(timeOfDay);
+  if (on) s += unit != 0 ? seconds : -static_cast<long long>(seconds);
+  s = std::clamp<long long>(s, 0, 86399);
+  return core::SecondsToTimeOfDay(s);
+}
+
+// --- Dial notifications ------------------------------------------------------
+
+void MeterCore::PostRasDialEvent(unsigned state, unsigned error) {
+  QMetaObject::invokeMethod(
+      this, [this, state, error] { OnRasDialEvent(state, error); }, Qt::QueuedConnection);
+}
+
+void MeterCore::OnRasDialEvent(unsigned state, unsigned error) {
+  using namespace platform;
+  if (state == RASCS_Disconnected) {
+    DisconnectRequested = true;
+    LastDisconnectSecond = secondOfDay(core::Now());
+    RedialCount = 0;
+    WarningShown = false;
+  }
+  if ((state == RASCS_Authenticate && !Plan.netTimeSource) || (state == RASCS_Authenticated && Plan.netTimeSource))
+    NetConnected = true;
+  if (state == RASCS_Authenticate) {
+    DialingAnimation = false;
+    host_->ModifyTray("Remote AuthNotify!", true, 5);
+  }
+  if (state == 6 || state == 12 || state == 14 || state == 19 || state == 21)
+    host_->ModifyTray("Remote AuthNotify!", true, 6);
+  if ((state == RASCS_ConnectDevice && !Plan.phoneTimeSource) ||
+      (state == RASCS_DeviceConnected && Plan.phoneTimeSource))
+    PhoneStarted = true;
+  if (state == RASCS_Connected) ConnectionUpActions(false);
+
+  const std::string stateText = RasStateName(state, Options.chinese);
+  Texts.StatusText = stateText;
+  host_->AppendDialLog("\r " + core::TimeToHMSText(core::Time()) + " " + stateText + "... ");
+  if (Texts.TrafficText.find("[-") != std::string::npos) host_->AppendDialLog("\r  " + Texts.TrafficText + " ");
+  if (host_->MainWindowVisible() && !host_->MiniBarShown()) host_->RepaintNumber();
+  if (host_->LanWindowExists()) host_->LanSend("msg", stateText);
+  emit textsChanged();
+}
+
+void MeterCore::ConnectionUpActions(bool withStatus) {
+  NetConnected = true;
+  Metering = true;
+  MentionSeconds = 0;
+  host_->Play(1);
+  RedialCount = 0;
+  WarningShown = false;
+  if (withStatus) Texts.StatusText = Label(38);
+}
+
+// --- The tick ----------------------------------------------------------------
+
+void MeterCore::Tick() {
+  try {
+    // 1-3. LAN housekeeping, popup and hint lifetimes.
+    host_->LanHousekeeping();
+    host_->TickPopupLife(Plan.messageDisplayTime);
+    host_->TickHintLife();
+
+    // 4. A listed dial-up connection or the monitor's own dial.
+    RasListed listed = ActiveRasConnection();
+    ConnPresent = listed.handle != 0 || OwnRasHandle != 0;
+    std::string ip;
+    std::string serverIp;
+    bool enterNetUp = false;
+
+    // 5. The outside PPPoE client.
+    if (!ConnPresent && EnterNet && EnterNet->installed()) {
+      std::string interfaceIp;
+      EnterNet->sampleInterface(Sample, &interfaceIp);
+      ip = EnterNet->GetAdapterIP();
+      if (!ip.empty())
+        Texts.StatusText = EnterNet->GetConnectedProfile();
+      else
+        ip = interfaceIp;
+      if (!ip.empty() && ip != "0.0.0.0") {
+        if (!NetConnected) ConnectionUpActions();
+        ConnPresent = true;
+        enterNetUp = true;
+      }
+    }
+
+    // 6. The account of a present connection.
+    std::string key = MeteredKey;
+    std::string entryName;
+    if (ConnPresent) {
+      entryName = listed.handle ? listed.entryName : (OwnRasHandle ? OwnEntryName : std::string());
+      const std::string connName = listed.handle ? listed.entryName : core::Trim(CurrentConnection);
+      const auto creds = core::GetAccountCredentials(connName, EnterNetAccounts, LocalNetAccounts);
+      const std::string user = core::Trim(creds.userName);
+      const std::string phone = core::Trim(creds.phoneNumber);
+      key = user + "[" + phone + "]";
+      if (!host_->CheckTimeLimitedPlan(key, core::Time())) {
+        host_->ShowPopupMessage(lang_->TipsMain(27));
+        host_->sbnhangupClick();
+      }
+      if (user != "*" && !phone.empty() && key != MeteredKey) LoadAccount(key);
+    }
+
+    // 7. The LAN client: the server's connection.
+    if (!ConnPresent && LocalNet) {
+      SampleCountingInterface(Sample);
+      ip = LocalNet->GetLocalIP();
+      Texts.StatusText = LocalNet->GetUserName();
+      if (host_->LanServerOnline()) {
+        if (!NetConnected) ConnectionUpActions();
+        ConnPresent = true;
+      }
+    }
+
+    // 8. Auto dial and the dial schedule.
+    if (!ConnPresent && PendingAutoDial) {
+      host_->sbnconnectClick();
+      PendingAutoDial = false;
+    }
+    host_->ScheduleCheck(ConnPresent, core::Now());
+
+    // 9. The system lost the monitor's own connection.
+    if (NetConnected && listed.handle == 0 && OwnRasHandle != 0) {
+      HangUpRas(OwnRasHandle);
+      OwnRasHandle = 0;
+      DisconnectRequested = true;
+      ConnPresent = false;
+    }
+
+    // 10. Tear-down, repeated every tick until the connection end resets it.
+    if (DisconnectRequested) {
+      ConnPresent = false;
+      if (listed.handle != 0) {
+        if (HangUpRas(listed.handle) == 0) OwnRasHandle = 0;
+      } else if (OwnRasHandle != 0) {
+        if (HangUpRas(OwnRasHandle) == 0) OwnRasHandle = 0;
+      } else if (EnterNet && EnterNet->installed() && !EnterNet->GetConnectedProfile().empty()) {
+        platform::WinExec("\"" + EnterNet->baseDir() + "app\\EnterNet.exe\" -d", 4 /* SW_SHOWNOACTIVATE */);
+      }
+      if (NetConnected) RedialPending = false;
+    }
+
+    // 11-12. Painting.
+    if (!host_->MiniBarShown()) {
+      host_->RepaintSpeed();
+      host_->RepaintNumber();
+    }
+    host_->SetPainterOnline(ConnPresent);
+
+    // 13. Connection end: the record is written by the handler.
+    if (WasPresent && !ConnPresent)
+      QMetaObject::invokeMethod(this, &MeterCore::OnConnectionEnded, Qt::QueuedConnection);
+
+    // 14. Connection start.
+    if (ConnPresent && !WasPresent) {
+      const double now = core::Now();
+      double start = now;
+      if (StartupDuration > 0) {
+        start = now - StartupDuration;
+        StartupDuration = 0;
+      }
+      // The start date is the day of the start, so a connection found
+      // running since before midnight keeps its true length.
+      PhoneStart = core::TimeOf(start);
+      StartDate = core::DateOf(start);
+      NetStart = PhoneStart;
+      LastTick = core::TimeOf(now);
+      TickDate = core::DateOf(now);
+      ConnMB = 0;
+    }
+
+    // 15-16.
+    WasPresent = ConnPresent;
+    if (!ConnPresent) {
+      OfflineSteps();
+    } else {
+      // 17.
+      if (DisconnectRequested) ConnPresent = false;
+      MeteredKey = key;
+
+      // 18. Device of the connection.
+      if (listed.handle != 0 || OwnRasHandle != 0) {
+        HRASCONN h = listed.handle ? listed.handle : OwnRasHandle;
+        if (h == 0) h = ActiveRasConnection().handle;
+        const RasConnState st = RasConnectState(h);
+        DeviceName = st.deviceName;
+        DeviceType = st.deviceType;
+      } else if (enterNetUp) {
+        DeviceName = "EnterNet";
+        DeviceType = "PPPoE";
+      }
+
+      // 19. Times and addresses.
+      const double now = core::Now();
+      LastTick = core::TimeOf(now);
+      TickDate = core::DateOf(now);
+      if (listed.handle != 0) {
+        std::string client = ip;
+        serverIp = serverIp_;
+        ProjectedAddresses(client, serverIp);
+        ip = client;
+      }
+      if (KeptClientIp.empty()) {
+        if (!ip.empty()) {
+          KeptClientIp = ip;
+          KeptServerIp = serverIp;
+        } else {
+          ip = core::GetLocalIPText();
+        }
+      }
+      serverIp_ = serverIp;
+      if (host_->IsLanServer()) host_->LanSend("onnet", ip);
+      Texts.IpText = ip;
+      if (!LocalNet) Texts.ServerIpText = serverIp;
+
+      // 20. An address means the line is up (unless the own dial's
+      // notifications decide).
+      if (!ip.empty()) {
+        IpTime = LastTick;
+        IpObtained = true;
+        if (!OwnDial) {
+          NetConnected = true;
+          PhoneStarted = true;
+          Metering = true;
+        }
+      }
+
+      // 21-22. Net and phone start follow the clock until they begin.
+      if (!NetConnected) {
+        IdleWarnCount = 0;
+        NoStreamWarnCount = 0;
+        NetStart = OffsetTime(LastTick, Plan.netOffsetOn, Plan.netStartOffset, Plan.netOffsetUnit);
+        DelayedHangupRunning = false;
+      } else if (!PhoneStarted) {
+        PhoneStarted = true;
+      }
+      if (!PhoneStarted) {
+        PhoneStart = OffsetTime(LastTick, Plan.phoneOffsetOn, Plan.phoneStartOffset, Plan.phoneOffsetUnit);
+        StartDate = TickDate;
+        DelayedHangupRunning = false;
+      }
+
+      // 23. Elapsed times, from date and time together.
+      Texts.PhoneTimeText = core::ElapsedText(StartDate, PhoneStart, TickDate, LastTick);
+      Texts.NetTimeText = core::ElapsedText(StartDate, NetStart, TickDate, LastTick);
+
+      // 24. A connection opens the mini bar.
+      if (NetConnected && ShowOnConnect && Options.OnlineSHow) {
+        ShowOnConnect = false;
+        MiniBarMode = false;
+        host_->ShowMainWindow();
+        host_->SwitchToMiniBar();
+      }
+
+      // 25. News, 61 seconds after the net start and about every 600 s.
+      const long long sinceNet = core::SecondsBetweenParts(StartDate, NetStart, TickDate, LastTick);
+      if (NetConnected && NewsPending && sinceNet > 60) {
+        NewsPending = false;
+        if (!host_->NewsThreadRunning()) host_->StartNewsThread();
+      }
+      if (NetConnected && sinceNet % 600 == 0) NewsPending = true;
+
+      // 26. Programs started with the connection.
+      if (NetConnected && AutoRunPending && Plan.programCount > 0) RunAutoPrograms();
+
+      // 27. Status text.
+      if (NetConnected && Metering) {
+        std::string name;
+        bool haveName = true;
+        if (!entryName.empty())
+          name = entryName;
+        else if (EnterNet && EnterNet->installed())
+          name = EnterNet->GetConnectedProfile();
+        else
+          haveName = false;
+        if (Options.chinese) {
+          if (IdleSeconds <= 5) {
+            if (haveName) Texts.StatusText = name;
+          } else {
+            Texts.StatusText = Label(32) + std::to_string(IdleSeconds) + Label(33);
+            if (++IdleWarnCount >= 50) {
+              host_->Play(5);
+              IdleWarnCount = 0;
+            }
+          }
+        } else if (haveName) {
+          Texts.StatusText = name;
+        }
+      }
+
+      // 28. No stream.
+      if (NetConnected && Metering && NoStreamSeconds > 59) {
+        Texts.StatusText = "注意:宽带断流(失步)!";
+        if (++NoStreamWarnCount >= 59) {
+          host_->Play(6);
+          NoStreamWarnCount = 0;
+        }
+      }
+
+      // 29. Counter sample of the dial-up connection.
+      if (listed.handle != 0) SampleRasTraffic(Sample, DeviceName, listed.handle);
+      RxTotal = Sample.totalReceived;
+      TxTotal = Sample.totalSent;
+      if (RxTotal < RxBase) RxBase = RxTotal;
+      if (TxTotal < TxBase) TxBase = TxTotal;
+      RxCounter = Sample.received;
+      TxCounter = Sample.sent;
+
+      // 30. Speeds once per whole second.
+      const double timeNow = core::TimeOf(now);
+      if (timeNow < SecondMark) SecondMark = timeNow;
+      if (secondOfDay(timeNow) > secondOfDay(SecondMark)) {
+        SecondMark = timeNow;
+        RxSpeed = static_cast<std::int32_t>(std::llabs(static_cast<long long>(RxCounter) - RxLastCounter));
+        TxSpeed = static_cast<std::int32_t>(std::llabs(static_cast<long long>(TxCounter) - TxLastCounter));
+        RxLastCounter = RxCounter;
+        TxLastCounter = TxCounter;
+        for (std::size_t i = SpeedHistory.size() - 1; i > 0; --i) SpeedHistory[i] = SpeedHistory[i - 1];
+        SpeedHistory[0] = {std::min(TxSpeed / 1024.0, Options.SpeedMax), std::min(RxSpeed / 1024.0, Options.SpeedMax)};
+      }
+
+      // 31. Idle and no-stream seconds.
+      const long long moved = static_cast<long long>(RxSpeed) + TxSpeed;
+      if (moved > Plan.idleSpeed)
+        IdleSeconds = 0;
+      else
+        ++IdleSeconds;
+      if (moved == 0)
+        ++NoStreamSeconds;
+      else
+        NoStreamSeconds = 0;
+
+      // 32. Bytes of this connection.
+      RxConn = RxTotal - RxBase;
+      TxConn = TxTotal - TxBase;
+      if (Sample.lineSpeed > 0 && !ip.empty()) LineSpeed = Sample.lineSpeed;
+
+      // 33. Activity marks.
+      ReceiveMark = RxConn != RxPrevConn ? 2 : 1;
+      SendMark = TxConn != TxPrevConn ? 1 : 2;
+      const long long k = moved / 1000;
+      if (k < 2)
+        SpeedClass = 3;
+      else if (k <= 5)
+        SpeedClass = 2;
+      else if (k <= 9999)
+        SpeedClass = 1;
+
+      // 34. Line speed and speed pair.
+      Texts.LineSpeedText = LineSpeedTextFor(Sample.lineSpeed, Texts.LineSpeedText);
+      Texts.SpeedPairText =
+          Label(34) + FixedText(TxSpeed / 1024.0L, 2) + "|" + Label(35) + FixedText(RxSpeed / 1024.0L, 2);
+      RxPrevConn = RxConn;
+      TxPrevConn = TxConn;
+
+      // 35. Mail schedule.
+      if (NetConnected && !ip.empty()) {
+        if (core::SecondsBetween(core::Now(), LastMailCheck) >= Plan.mailCheckInterval * 60LL) {
+          LastMailCheck = core::Now();
+          if (Plan.mailAutoCheck) host_->CheckMailSilently();
+        }
+      }
+
+      // 36. The running record.
+      if (!HistoryWriterBusy && !DisconnectRequested) FillRunningRecord(ip, serverIp);
+
+      // 37. Recovery file every TempRecTime + 1 ticks.
+      if (Metering && TempSaveSeconds >= Plan.tempRecordInterval) {
+        SaveRecoveryFile();
+        TempSaveSeconds = 0;
+      } else {
+        ++TempSaveSeconds;
+      }
+
+      // 38. The priced item starts as a copy of the running record.
+      if (Running) core::ConvertRecord(*Running, Item);
+
+      // 39. Reminder.
+      if (Plan.mentionOn && Metering) {
+        if (MentionSeconds < Plan.mentionInterval * 60) {
+          ++MentionSeconds;
+        } else {
+          MentionSeconds = 0;
+          host_->ShowPopupMessage(Label(36) + "\r" + Label(37) + Texts.PhoneTimeText + "\r" + Label(38) +
+                                  Texts.NetTimeText);
+        }
+      }
+
+      // 40-41. Price the running connection without committing the totals.
+      int index = MeteredIndex();
+      if (index < 0) index = 0;
+      const long long phoneSeconds = core::HMSTextToSeconds(Texts.PhoneTimeText);
+      if (NetConnected && Running) {
+        core::PriceRecord(*Running, index, Item, true, Tariff, Specials, Holidays, PackageExhausted, Accounts);
+        PhoneFee = Item.phoneFee;
+        NetFee = Item.netFee;
+        SecondsToNextUnit = static_cast<long long>(Item.phoneMinutes) * 60 - phoneSeconds;
+      } else {
+        PhoneFee = 0;
+        NetFee = 0;
+      }
+
+      ComposeOnlineTexts(ip);
+    }
+  } catch (const std::exception&) {
+    host_->ShowPopupMessage(Label(50));
+  } catch (...) {
+    host_->ShowPopupMessage(Label(50));
+  }
+  // 51.
+  Texts.MiniBarHint = Texts.StatusText + " " + Texts.TrafficText;
+  emit textsChanged();
+}
+
+void MeterCore::FillRunningRecord(const std::string& ip, const std::string& serverIp) {
+  if (!Running) Running.emplace();
+  core::TFeeRecord& r = *Running;
+  r.startDate = StartDate;
+  r.dialTime = PhoneStart;
+  r.onlineTime = NetStart;
+  r.endDate = TickDate;
+  r.hangupTime = LastTick;
+  r.offlineTime = LastTick;
+  r.connected = 1;
+  r.phoneDuration = platform::truncateToAnsiBytes(Texts.PhoneTimeText, core::kFeeDurationMax);
+  r.accountName = platform::truncateToAnsiBytes(MeteredKey, core::kFeeAccountMax);
+  r.bytesReceived = RxConn;
+  r.bytesSent = TxConn;
+  r.lineSpeed = LineSpeed;
+  r.serverAddress =
+      platform::truncateToAnsiBytes(KeptClientIp.empty() ? serverIp : KeptServerIp, core::kFeeAddressMax);
+  r.localAddress = platform::truncateToAnsiBytes(KeptClientIp.empty() ? ip : KeptClientIp, core::kFeeAddressMax);
+}
+
+void MeterCore::RunAutoPrograms() {
+  AutoRunPending = false;
+  try {
+    for (int i = 0; i < Plan.programCount && i < core::kMaxPrograms; ++i) {
+      const core::TProgramEntry& p = Plan.programs[static_cast<std::size_t>(i)];
+      if (!p.start) continue;
+      if (startsWithNoCase(p.path, "http://") || startsWithNoCase(p.path, "ftp://")) {
+        if (!platform::ShellExecuteA("open", "IEXPLORE.EXE", p.path, "", platform::SW_SHOWNORMAL))
+          host_->ShowPopupMessage(Label(2) + "\r" + p.path);
+        continue;
+      }
+      auto& proc = AutoRunProcesses[static_cast<std::size_t>(i)];
+      if (proc.pid != 0) continue;
+      // The stored path is a directory and a file name; the program starts
+      // in its own directory.
+      std::string path = p.path;
+      for (char& c : path)
+        if (c == '\\') c = '/';
+      const auto slash = path.find_last_of('/');
+      const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash);
+      const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+      const std::string commandLine = "\"" + (dir.empty() ? file : dir + "/" + file) + "\"";
+      platform::PROCESS_INFORMATION info;
+      if (platform::CreateProcessA(commandLine, &info) && info.pid != 0)
+        proc = info;
+      else
+        host_->ShowPopupMessage(Label(2) + "\r" + p.path);
+    }
+  } catch (...) {
+    host_->ShowPopupMessage(Label(31));
+  }
+}
+
+void MeterCore::ComposeOnlineTexts(const std::string& ip) {
+  DisplayTexts& t = Texts;
+  const long double phone = PhoneFee, net = NetFee;
+  const long long phoneSeconds = core::HMSTextToSeconds(t.PhoneTimeText);
+
+  // 42. Fees, totals and traffic.
+  t.CallFeeText = MoneyText(phone);
+  t.NetFeeText = MoneyText(net);
+  t.ConnFeeText = MoneyText(phone + net);
+  t.ConnTimeText = t.NetTimeText;
+  t.MonthFeeText = MoneyText(Suite.monthFee + phone + net);
+  t.DayFeeText = FloatToStrFixed(Suite.dayFee + phone + net, 4, 2);
+  t.MonthTimeText = core::SecondsToHHMMSS(Suite.monthSeconds + phoneSeconds);
+  t.DayTimeText = core::SecondsToHHMMSS(Suite.daySeconds + phoneSeconds);
+  ConnMB += (static_cast<double>(RxSpeed) + TxSpeed) / 1000000.0;
+  t.ConnTrafficText = FixedText(ConnMB, 2) + "MB";
+  const long long wholeMB = static_cast<long long>(std::ceil(ConnMB));
+  t.MonthTrafficText = std::to_string(Suite.monthMB + wholeMB) + "MB";
+  t.DayTrafficText = std::to_string(Suite.dayMB + wholeMB) + "MB";
+
+  // 43. The outside tiny window.
+  if (host_->WindowExists("TfrmTimer")) {
+    core::RegKey root = core::RegKey::root({}, true);
+    root.setText("current_value", TinyWindowSummary(Options.chinese, t));
+    host_->PostToWindow("TfrmTimer", 1824);
+  }
+
+  // 44. Tray tip.
+  long long traffic = 0;
+  const int count = std::clamp(Accounts.count, 0, core::kMaxAccounts);
+  for (int i = 0; i < count; ++i) traffic += Accounts.monthTraffic[static_cast<std::size_t>(i)];
+  t.TrayTip = Label(39) + t.MonthFeeText + Label(40) + t.MonthTimeText + "\r" + Label(41) + t.DayFeeText + Label(42) +
+              t.DayTimeText + "\r" + "总流量: " + FixedText(traffic / 1000.0L, 2) + "MB";
+
+  // 45. Tray icon.
+  if (NetConnected && Metering) {
+    int image = 0;
+    if (host_->TrayIconMode() == 0) {
+      image = IdleSeconds < 6 ? ReceiveMark : 0;
+    } else {
+      double unit = Options.SpeedMax / 6.0;
+      if (unit <= 0) unit = 1;
+      auto level = [&](double speed) {
+        int l = static_cast<int>(speed / unit);
+        l = std::min(l, 5);
+        if (speed > 0 && l < 1) l = 1;
+        return std::max(l, 0);
+      };
+      image = host_->TrafficLightImage(level(SpeedHistory[0].first), level(SpeedHistory[0].second));
+    }
+    host_->ModifyTray(t.TrayTip, true, image);
+  } else if (DialingAnimation) {
+    AnimationFrame = std::min(AnimationFrame, 15) - 1;
+    if (AnimationFrame < 11) AnimationFrame = 14;
+    host_->ModifyTray("Now Dialing...", true, AnimationFrame);
+  }
+
+  // 46-47.
+  if (host_->MiniBarShown()) host_->RePaintMiniStatus();
+  host_->TickPlanChecks();
+
+  // 48. What is left of the plan.
+  const int index = MeteredIndex() < 0 ? 0 : MeteredIndex();
+  const auto i = static_cast<std::size_t>(index);
+  const AccountDayTotals& day = AccountDay[i];
+  const long long monthMinutes =
+      static_cast<long long>(Accounts.monthPhoneMinutes[i]) + Accounts.carrySeconds[i] / 60;
+  t.NowFeeLeftText = MoneyText(Plan.connFeeLimit - phone - net);
+  t.NowTimeLeftText = SignedHMS(Plan.connTimeLimit * 60LL - phoneSeconds);
+  t.DayFeeLeftText = MoneyText(Plan.dayFeeLimit - day.fee - phone - net);
+  t.DayTimeLeftText = SignedHMS(Plan.dayTimeLimit * 60LL - day.seconds - phoneSeconds);
+  t.MonthFeeLeftText = MoneyText(Plan.monthFeeLimit -
+                                 (Accounts.monthPhoneFee[i] + Accounts.monthNetFee[i] + Accounts.carryFee[i]) -
+                                 phone - net);
+  t.MonthTimeLeftText = SignedHMS((Plan.monthTimeLimit - monthMinutes) * 60 - phoneSeconds);
+  long long packageHours = 0;
+  for (int p = 0; p < 3; ++p)
+    if (Tariff.packageOn[static_cast<std::size_t>(p)])
+      packageHours = std::max<long long>(packageHours, Tariff.packageHours[static_cast<std::size_t>(p)]);
+  t.PackageTimeText = core::MinutesToHHMM(packageHours * 60);
+  t.PackageLeftText = SignedHMS((packageHours * 60 - monthMinutes) * 60 - phoneSeconds);
+  t.TotalSpeedText = FixedText((static_cast<long double>(RxSpeed) + TxSpeed) / 1024.0L, 1);
+  t.UpSpeedText = "↑" + FixedText(TxSpeed / 1024.0L, 1);
+  t.DownSpeedText = "↓" + FixedText(RxSpeed / 1024.0L, 1);
+
+  // 49.
+  t.StatusLine = StatusLineFor(Options.DispMsgStat, t);
+
+  // 50. Traffic text and the plan-limit checks.
+  if (!ip.empty()) {
+    if (NetConnected)
+      t.TrafficText = Label(48) + ":" + TrafficAmountText(TxConn) + ";" + Label(49) + ":" + TrafficAmountText(RxConn);
+    host_->TickPlanLimits();
+  }
+}
+
+void MeterCore::OfflineSteps() {
+  // O1.
+  DelayedHangupRunning = false;
+  Metering = false;
+  MentionSeconds = 0;
+  DialingAnimation = true;
+  LastMailCheck = core::Now();
+  // O2.
+  ApplyTotalsTexts();
+  // O3.
+  if (Accounts.count != PaintedAccountCount && !host_->MiniBarShown()) {
+    PaintedAccountCount = Accounts.count;
+    host_->RepaintNumber();
+  }
+  // O4-O6.
+  host_->ModifyTray(Texts.StatusLine, true, 0);
+  if (RedialPending) host_->RedialStep();
+  if (host_->IsLanServer()) host_->LanSend("offnet", "");
+}
+
+void MeterCore::ApplyTotalsTexts() {
+  Texts.MonthFeeText = MoneyText(Suite.monthFee);
+  Texts.DayFeeText = MoneyText(Suite.dayFee);
+  Texts.MonthTimeText = core::SecondsToHHMMSS(Suite.monthSeconds);
+  Texts.DayTimeText = core::SecondsToHHMMSS(Suite.daySeconds);
+  Texts.MonthTrafficText = std::to_string(Suite.monthMB) + "MB";
+  Texts.DayTrafficText = std::to_string(Suite.dayMB) + "MB";
+}
+
+// --- Recovery file -------------------------------------------------------------
+
+void MeterCore::SaveRecoveryFile() {
+  if (Running) monitor::SaveRecoveryFile(*Running);
+}
+
+void MeterCore::OnDeleteRecoveryFile() {
+  if (platform::fileExists(RecoveryFilePath())) DeleteRecoveryFile();
+}
+
+void MeterCore::RecoverUnfinishedConnection(double runningStart) {
+  try {
+    const auto found = ReadRecoveryFile();
+    if (found) {
+      const core::TFeeRecord& r = found->record;
+      const double end = r.endDate + r.hangupTime;
+      if (end < runningStart && found->xmitPresent) {
+        auto date = [](double d) { return core::DateToYMDText(d); };
+        auto time = [](double t) { return core::TimeToHMSText(t); };
+        const std::string text =
+            Label(136) + "\r" + Label(137) + "\r" + Label(138) + "\r" + Label(139) + date(r.startDate) + Label(140) +
+            date(r.endDate) + "\r" + Label(141) + time(r.dialTime) + Label(142) + time(r.hangupTime) + "\r" +
+            Label(143) + time(r.onlineTime) + Label(144) + time(r.offlineTime) + "\r" + Label(145) +
+            std::to_string(r.bytesReceived) + Label(146) + std::to_string(r.bytesSent) + "\r" + Label(147) +
+            std::to_string(r.lineSpeed) + Label(148) + r.accountName + "\r" + Label(149) + r.serverAddress +
+            Label(150) + r.localAddress + Label(151);
+        if (host_->AskYesNo(Label(152), text)) {
+          BusyHold hold(RecordFilesBusy);
+          platform::makeDirectories(core::FeeDirectory());
+          if (core::AppendFeeRecord(core::FeeFilePath(core::FeeDirectory(), core::kThisMonFile), r) ==
+              core::AppendResult::kFailed)
+            host_->ShowPopupMessage(std::string(core::kAppendFailedText));
+        }
+      }
+    }
+  } catch (...) {
+  }
+  DeleteRecoveryFile();
+}
+
+// --- Connection end ------------------------------------------------------------
+
+void MeterCore::StartThread(std::function<void()> work) {
+  ReapThreads();
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  ++activeThreads_;
+  Worker w;
+  w.done = done;
+  w.thread = std::thread([work = std::move(work), done] {
+    work();
+    *done = true;
+  });
+  workers_.push_back(std::move(w));
+}
+
+void MeterCore::ReapThreads() {
+  for (auto it = workers_.begin(); it != workers_.end();) {
+    if (*it->done) {
+      if (it->thread.joinable()) it->thread.join();
+      it = workers_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void MeterCore::OnConnectionEnded() {
+  if (!Running) {
+    // Nothing was metered (the connection was torn down before its first
+    // record): reset the connection state all the same, or the next
+    // connection would be torn down at once.
+    HistoryWriterBusy = true;
+    OnlineOver();
+    return;
+  }
+  HistoryWriterBusy = true;
+  const core::TFeeRecord record = *Running;
+  const bool skip = LineBusy || NoDialTone ||
+                    (Plan.phoneTimeSource && (record.bytesReceived == 0 || record.bytesSent == 0));
+  const std::string path = core::FeeFilePath(core::FeeDirectory(), core::kThisMonFile);
+  // TWriteToHistory.
+  StartThread([this, record, skip, path] {
+    bool failed = false;
+    {
+      BusyHold hold(RecordFilesBusy);
+      if (!skip) {
+        platform::makeDirectories(core::FeeDirectory());
+        failed = core::AppendFeeRecord(path, record) == core::AppendResult::kFailed;
+      }
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, failed] {
+          --activeThreads_;
+          if (failed) host_->ShowPopupMessage(std::string(core::kAppendFailedText));
+          OnlineOver();
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void MeterCore::OnlineOver() {
+  try {
+    // 1. The recovery file goes (message WM_USER+101).
+    QMetaObject::invokeMethod(this, &MeterCore::OnDeleteRecoveryFile, Qt::QueuedConnection);
+    // 2. Modem logs of this connection.
+    if (Plan.readModemLogs) core::DeleteModemLogs(core::IsWin9xSystem());
+    // 3.
+    Running.reset();
+    IpObtained = false;
+    RxBase = RxTotal;
+    TxBase = TxTotal;
+    RxConn = TxConn = RxPrevConn = TxPrevConn = 0;
+    KeptClientIp.clear();
+    KeptServerIp.clear();
+    LineBusy = NoCarrier = NoDialTone = UserDisconnected = false;
+    OwnDial = false;
+    // 4.
+    const double now = core::Now();
+    PhoneStart = core::TimeOf(now);
+    StartDate = core::DateOf(now);
+    TickDate = StartDate;
+    LastDisconnectSecond = secondOfDay(now);
+    NetStart = LastTick = PhoneStart;
+    // 5.
+    DisconnectRequested = false;
+    PhoneStarted = false;
+    NetConnected = false;
+    ShowOnConnect = true;
+    IdleSeconds = 0;
+    NoStreamSeconds = 0;
+    // 6-7.
+    host_->Play(2);
+    StartReadTotals();
+    // 8. Programs that end with the connection.
+    for (int i = 0; i < Plan.programCount && i < core::kMaxPrograms; ++i) {
+      const auto& p = Plan.programs[static_cast<std::size_t>(i)];
+      auto& proc = AutoRunProcesses[static_cast<std::size_t>(i)];
+      if (p.start && p.close && proc.pid != 0 && platform::TerminateProcess(proc, 0)) proc = {};
+    }
+  } catch (...) {
+  }
+  // 9.
+  if (host_->IsLanServer()) host_->LanSend("offnet", "");
+  host_->CloseSiblingWindows();
+  HistoryWriterBusy = false;
+  host_->ConnectionOver();
+  if (Options.OnlineSHow) {
+    ShowOnConnect = true;
+    host_->HideToTray();
+  }
+  host_->SetPainterOnline(false);
+  ReceiveMark = SendMark = SpeedClass = 2;
+  AutoRunPending = true;
+  NewsPending = true;
+  Texts.ConnFeeText = "0.00";
+  Texts.ConnTimeText = "00:00:00";
+  emit textsChanged();
+  if (core::RegKey::root({}, true).boolean("OfflineShutDown", false)) host_->CloseMainWindow();
+}
+
+// --- Totals --------------------------------------------------------------------
+
+void MeterCore::LoadSpecialLists() {
+  Specials.clear();
+  Holidays.clear();
+  core::LoadSpecialLists(Holidays, Specials, Label(58), Label(59));
+}
+
+void MeterCore::StartReadTotals() {
+  TotalsRequest request;
+  request.accounts = Accounts;
+  request.accountNames = AccountNames;
+  request.defaultAccount = core::GetDefaultAccount();
+  request.specials = Specials;
+  request.holidays = Holidays;
+  request.feeDir = core::FeeDirectory();
+  request.today = core::Today();
+  // TReadTotalRec.
+  StartThread([this, request] {
+    TotalsResult result;
+    {
+      BusyHold hold(RecordFilesBusy);
+      result = ReadTotals(request, &stop_);
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, result] {
+          --activeThreads_;
+          ReadTotalThreadOver(result);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void MeterCore::ReadTotalThreadOver(const TotalsResult& result) {
+  for (std::size_t i = 0; i < result.failedFiles.size(); ++i) host_->ShowPopupMessage(Label(97));
+  // The reader worked on a copy of the table: take over its totals.
+  const int count = std::clamp(Accounts.count, 0, core::kMaxAccounts);
+  for (int n = 0; n < count; ++n) {
+    const auto i = static_cast<std::size_t>(n);
+    Accounts.monthPhoneFee[i] = result.accounts.monthPhoneFee[i];
+    Accounts.monthNetFee[i] = result.accounts.monthNetFee[i];
+    Accounts.monthPhoneMinutes[i] = result.accounts.monthPhoneMinutes[i];
+    Accounts.monthNetSeconds[i] = result.accounts.monthNetSeconds[i];
+    Accounts.carryFee[i] = result.accounts.carryFee[i];
+    Accounts.carrySeconds[i] = result.accounts.carrySeconds[i];
+    Accounts.monthOnlineSeconds[i] = result.accounts.monthOnlineSeconds[i];
+    Accounts.monthTotalFee[i] = result.accounts.monthTotalFee[i];
+    Accounts.monthTraffic[i] = result.accounts.monthTraffic[i];
+    Accounts.lastEnd[i] = result.accounts.lastEnd[i];
+    Accounts.recordCount[i] = result.accounts.recordCount[i];
+  }
+  AccountDay = result.day;
+  Suite = result.suite;
+  // 1.
+  ApplyTotalsTexts();
+  // 2.
+  host_->RePaintMiniStatus();
+  host_->RepaintNumber();
+  host_->TotalsChanged();
+  // 3. Last-dial status of the current connection.
+  std::string status;
+  const auto it = std::find(ConnectionNames.begin(), ConnectionNames.end(), CurrentConnection);
+  if (it != ConnectionNames.end()) {
+    const auto i = static_cast<std::size_t>(it - ConnectionNames.begin());
+    if (i < static_cast<std::size_t>(core::kMaxAccounts) && !Accounts.accountNames[i].empty()) {
+      const double last = Accounts.lastEnd[i];
+      status = "上次下网" + core::DateToYMDText(last) + " " + core::TimeToHMSText(last) + "|" + "今日上网" +
+               std::to_string(AccountDay[i].connections) + "次" + "|";
+    }
+  }
+  Texts.LastDialStatus = status;
+  core::RegKey::root({}, true).setText("LastDialStatus", status);
+  // 4.
+  WaitingForConnectionEnd = false;
+  emit textsChanged();
+}
+
+}  // namespace tarrivo::monitor

@@ -1,0 +1,277 @@
+#pragma once
+// The metering core of the monitor: the one-second tick (timer 111), the dial
+// notifications, the running record, the recovery file, and the record
+// writer and totals reader threads with their completion handlers.
+//
+// The core owns every piece of connection state; the window that owns the
+// core (TMainForm) shows what the core composes and answers the MeterHost
+// calls. Everything here runs on the GUI thread except the two record
+// threads, which get copies of what they need and hand their results back
+// through queued calls.
+
+#include <QObject>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/account.h"
+#include "core/feerecord.h"
+#include "core/language.h"
+#include "core/netfee.h"
+#include "monitor/busyflag.h"
+#include "monitor/connlink.h"
+#include "monitor/displaytexts.h"
+#include "monitor/meterhost.h"
+#include "platform/system.h"
+
+namespace tarrivo::monitor {
+
+// Message numbers the core posts to its own window.
+inline constexpr unsigned WM_USER = 0x0400;
+inline constexpr unsigned WM_DELETE_RECOVERY = WM_USER + 101;  // 1125
+inline constexpr unsigned WM_CONNECTION_END = WM_USER + 102;   // 1126
+
+// Totals of every account together, filled by the totals reader.
+struct SuiteTotals {
+  long double monthFee = 0;
+  long double dayFee = 0;
+  std::int32_t monthSeconds = 0;
+  std::int32_t daySeconds = 0;
+  std::int32_t monthMB = 0;
+  std::int32_t dayMB = 0;
+};
+
+// Day totals of one account (the account table keeps the month ones).
+struct AccountDayTotals {
+  std::int32_t seconds = 0;
+  long double fee = 0;
+  std::int32_t connections = 0;
+};
+
+// What a totals read hands back to the GUI thread.
+struct TotalsResult {
+  SuiteTotals suite;
+  core::TAccountList accounts;  // running totals, last end, carry-over
+  std::array<AccountDayTotals, core::kMaxAccounts> day{};
+  std::vector<std::string> failedFiles;  // files whose reading ended on an error
+};
+
+// Inputs of a totals read (copies, so the thread shares nothing).
+struct TotalsRequest {
+  core::TAccountList accounts;
+  std::vector<std::string> accountNames;
+  std::string defaultAccount;
+  core::TSpecialList specials;
+  core::THolidayList holidays;
+  std::string feeDir;
+  core::TDateTime today = 0;
+};
+
+// The totals of the record files (AutoGet.fic, then ThisMon.fic), priced with
+// each record's tariff. `stop` ends the reading early.
+TotalsResult ReadTotals(const TotalsRequest& request, const std::atomic<bool>* stop = nullptr);
+
+// Options of the main window that the tick follows (read at start-up).
+struct MeterOptions {
+  int DispMsgStat = 0;
+  bool OnlineSHow = true;
+  bool AutoSaveStatus = true;
+  bool chinese = true;  // ANSI code page 936
+  double SpeedMax = 15;
+};
+
+class MeterCore : public QObject {
+  Q_OBJECT
+ public:
+  MeterCore(MeterHost* host, const core::TLanguage* language, QObject* parent = nullptr);
+  ~MeterCore() override;
+
+  // --- Connection state (one field each, as the window keeps them).
+  bool ConnPresent = false;
+  bool WasPresent = false;
+  bool NetConnected = false;
+  bool PhoneStarted = false;
+  bool Metering = false;
+  bool DisconnectRequested = false;
+  bool RedialPending = false;
+  HRASCONN OwnRasHandle = 0;
+  bool DialingAnimation = false;
+  int AnimationFrame = 15;
+  bool ShowOnConnect = true;
+  bool AutoRunPending = true;
+  bool NewsPending = true;
+  bool MiniBarMode = false;
+  // The monitor dialled this connection itself (the dial notifications decide
+  // when the net time starts).
+  bool OwnDial = false;
+  // Entry name of the monitor's own dial (status text while the system lists
+  // no connection for the own handle).
+  std::string OwnEntryName;
+  bool PendingAutoDial = false;
+  bool IpObtained = false;
+  // Limit and dial state shared with the plan checks and the dial command.
+  bool WarningShown = false;
+  bool DelayedHangupRunning = false;
+  bool PackageExhausted = false;
+  // Dial failure marks.
+  bool LineBusy = false;
+  bool NoCarrier = false;
+  bool NoDialTone = false;
+  bool UserDisconnected = false;
+
+  // --- Times: dates and times of day (days since 1899-12-30).
+  double PhoneStart = 0;
+  double NetStart = 0;
+  double StartDate = 0;
+  double LastTick = 0;
+  double TickDate = 0;
+  double IpTime = 0;
+  double StartupDuration = 0;  // days
+  double SecondMark = 0;
+  double LastMailCheck = 0;
+
+  // --- Traffic counters.
+  std::int32_t RxTotal = 0, TxTotal = 0;
+  std::int32_t RxBase = 0, TxBase = 0;
+  std::int32_t RxConn = 0, TxConn = 0;
+  std::int32_t RxPrevConn = 0, TxPrevConn = 0;
+  std::int32_t RxCounter = 0, TxCounter = 0;
+  std::int32_t RxLastCounter = 0, TxLastCounter = 0;
+  std::int32_t RxSpeed = 0, TxSpeed = 0;
+  std::int32_t LineSpeed = 0;
+  int IdleSeconds = 0;
+  int NoStreamSeconds = 0;
+  int IdleWarnCount = 0;
+  int NoStreamWarnCount = 0;
+  int MentionSeconds = 0;
+  int TempSaveSeconds = 0;
+  int RedialCount = 0;
+  long long LastDisconnectSecond = 999999999;
+  long long LastRedialSecond = -1;
+  long long SecondsToNextUnit = 0;
+  double ConnMB = 0;  // megabytes of this connection
+  // Marks for the painter.
+  int ReceiveMark = 2, SendMark = 2, SpeedClass = 2;
+
+  // Speed history: 61 pairs (upload KB/s, download KB/s), index 0 newest.
+  std::array<std::pair<double, double>, 61> SpeedHistory{};
+
+  // --- Fees of the running connection.
+  long double PhoneFee = 0, NetFee = 0;
+
+  // --- Texts.
+  DisplayTexts Texts;
+
+  // --- Accounts.
+  std::vector<std::string> ConnectionNames;  // the items of CBIsp
+  std::vector<std::string> AccountNames;     // their accounts, in the same order
+  core::TAccountList Accounts;
+  std::array<AccountDayTotals, core::kMaxAccounts> AccountDay{};
+  core::TPseudoAccounts EnterNetAccounts, LocalNetAccounts;
+  std::string CurrentConnection;  // the text of CBIsp
+  std::string MeteredKey;         // the account being metered
+  core::TUserSetPlan Plan;
+  core::TAccountTariff Tariff;
+  core::TSpecialList Specials;
+  core::THolidayList Holidays;
+  std::vector<std::string> WeekdayNames;
+  SuiteTotals Suite;
+  int PaintedAccountCount = -1;
+  MeterOptions Options;
+
+  // The pseudo sources (null when not in use).
+  std::unique_ptr<PppoeLink> EnterNet;
+  std::unique_ptr<LanClientLink> LocalNet;
+
+  // --- The running record and its priced form.
+  std::optional<core::TFeeRecord> Running;
+  core::TFeeItem Item;
+  std::string KeptClientIp, KeptServerIp;
+  std::string DeviceName, DeviceType;
+  TrafficSample Sample;
+
+  // Processes started with the connection (one per program entry).
+  std::array<platform::PROCESS_INFORMATION, core::kMaxPrograms> AutoRunProcesses{};
+
+  // --- Record threads.
+  std::atomic<bool> HistoryWriterBusy{false};
+  BusyFlag RecordFilesBusy;
+  bool WaitingForConnectionEnd = false;
+
+  // --- Operations.
+  // One tick of timer 111.
+  void Tick();
+  // A dial notification (WM_RASDIALEVENT), on the GUI thread.
+  void OnRasDialEvent(unsigned state, unsigned error);
+  // Safe from any thread: queues OnRasDialEvent onto the GUI thread.
+  void PostRasDialEvent(unsigned state, unsigned error);
+  // The connection-up actions; `withStatus` false leaves the status text.
+  void ConnectionUpActions(bool withStatus = true);
+
+  // Makes `key` the account being metered and loads its plan and tariff.
+  void LoadAccount(const std::string& key);
+  // The account key (user[phone]) of a connection name.
+  std::string AccountKeyOf(const std::string& connectionName) const;
+  // Reloads the special numbers and holidays.
+  void LoadSpecialLists();
+
+  // Recovery at start: `runningStart` is the start of a connection running
+  // now, or now when none runs.
+  void RecoverUnfinishedConnection(double runningStart);
+  void SaveRecoveryFile();
+
+  // Message WM_USER+102 (a connection ended): writes the running record.
+  void OnConnectionEnded();
+  // Message WM_USER+101.
+  void OnDeleteRecoveryFile();
+  // Completion of the record writer.
+  void OnlineOver();
+  // Starts the totals reader; its completion runs ReadTotalThreadOver.
+  void StartReadTotals();
+  void ReadTotalThreadOver(const TotalsResult& result);
+
+  // True while a record thread runs or its completion is still queued.
+  bool RecordThreadsActive() const { return activeThreads_ > 0; }
+
+  // Index of the metered account in the account list (-1 when not listed).
+  int MeteredIndex() const;
+  std::string Label(int n) const;
+
+ signals:
+  // The texts were composed anew (every tick and after a totals read).
+  void textsChanged();
+
+ private:
+  void OfflineSteps();
+  void ApplyTotalsTexts();
+  void ComposeOnlineTexts(const std::string& ip);
+  void RunAutoPrograms();
+  double OffsetTime(double timeOfDay, bool on, int seconds, int unit) const;
+  void FillRunningRecord(const std::string& ip, const std::string& serverIp);
+  void StartThread(std::function<void()> work);
+  void ReapThreads();
+
+  MeterHost* host_;
+  MeterHost defaultHost_;
+  const core::TLanguage* lang_;
+  core::TLanguage noLanguage_;
+  int hintTicks_ = 0;
+  std::string serverIp_;
+
+  struct Worker {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  std::list<Worker> workers_;
+  std::atomic<bool> stop_{false};
+  int activeThreads_ = 0;  // GUI thread only: started minus completed
+};
+
+}  // namespace tarrivo::monitor

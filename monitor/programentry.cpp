@@ -1,0 +1,58 @@
+#include "monitor/programentry.h"
+
+#include <QApplication>
+
+#include <memory>
+
+#include "core/winreg.h"
+#include "kit/winmsg.h"
+#include "monitor/mainform.h"
+#include "platform/system.h"
+
+namespace tarrivo::monitor {
+
+namespace {
+std::unique_ptr<platform::NamedMutex>& instanceMutex() {
+  static std::unique_ptr<platform::NamedMutex> mutex;
+  return mutex;
+}
+}  // namespace
+
+bool AnotherInstanceRuns() {
+  auto mutex = platform::CreateMutexA("LedGora");
+  if (mutex && mutex->alreadyExisted()) {
+    kit::PostMessageA(kit::kClassMainForm, kit::WM_SHOWMAINWINDOW, 0, 0);
+    return true;
+  }
+  instanceMutex() = std::move(mutex);
+  return false;
+}
+
+void ReleaseInstanceMutex() { instanceMutex().reset(); }
+
+int RunMonitor() {
+  if (AnotherInstanceRuns()) return 0;
+  QApplication::setApplicationName(QString::fromUtf8(kApplicationTitle));
+  QApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
+  // The window lives on in the tray when hidden; only the orderly close ends.
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  const bool onlineHide = core::RegKey::root({}, true).boolean("onlineHide", false);
+  int rc = 0;
+  {
+    TMainForm form;
+    if (!onlineHide) form.ShowMainWindow();
+    rc = QApplication::exec();
+  }
+  bool exitShutDown = false, offlineShutDown = false;
+  {
+    core::RegKey root = core::RegKey::root({}, true);
+    exitShutDown = root.boolean("ExitShutDown", false);
+    offlineShutDown = root.boolean("OfflineShutDown", false);
+  }
+  ReleaseInstanceMutex();
+  if (exitShutDown || offlineShutDown) platform::ExitWindowsEx(platform::EWX_POWEROFF | platform::EWX_FORCE);
+  return rc;
+}
+
+}  // namespace tarrivo::monitor

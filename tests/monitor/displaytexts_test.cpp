@@ -1,0 +1,70 @@
+#include "monitor/displaytexts.h"
+
+#include <gtest/gtest.h>
+
+namespace tarrivo::monitor {
+namespace {
+
+TEST(DisplayTexts, MoneyKeepsSixSignificantDigitsAndTwoDecimals) {
+  struct Case {
+    long double value;
+    int precision;
+    const char* text;
+  } cases[] = {
+      {0, 6, "0.00"},           {1.5L, 6, "1.50"},         {-0.001L, 6, "0.00"},
+      {12.345678L, 6, "12.35"}, {12345.678L, 6, "12345.70"}, {123.456L, 4, "123.50"},
+      {9.999L, 4, "10.00"},     {1234567.0L, 6, "1.23457E6"}, {-3.25L, 6, "-3.25"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FloatToStrFixed(c.value, c.precision, 2), c.text) << static_cast<double>(c.value);
+}
+
+TEST(DisplayTexts, LineSpeedTexts) {
+  struct Case {
+    long long bps;
+    const char* text;
+  } cases[] = {
+      {56000, "56 K"}, {2000000, "2 M"}, {999, "0"}, {0, "0"}, {999999, "999 K"},
+      {1000000, "1 M"}, {-5, "prev"},    {1000000000000LL, "prev"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LineSpeedTextFor(c.bps, "prev"), c.text) << c.bps;
+}
+
+TEST(DisplayTexts, TrafficAmountSwitchesToMegabytesAboveOneMillionBytes) {
+  EXPECT_EQ(TrafficAmountText(1234), "    1.23 KB");
+  EXPECT_EQ(TrafficAmountText(1000000), " 1000.00 KB");
+  EXPECT_EQ(TrafficAmountText(1500000), "    1.50 MB");
+}
+
+TEST(DisplayTexts, SignedDurations) {
+  EXPECT_EQ(SignedHMS(3725), "01:02:05");
+  EXPECT_EQ(SignedHMS(-61), "-00:01:01");
+  EXPECT_EQ(SignedHMS(90000), "25:00:00");
+}
+
+TEST(DisplayTexts, StatusLineStyles) {
+  DisplayTexts t;
+  t.NetFeeText = "1.00";
+  t.CallFeeText = "0.50";
+  t.ConnFeeText = "1.50";
+  t.ConnTimeText = "00:10:00";
+  t.MonthFeeText = "20.00";
+  t.DayFeeText = "3.00";
+  t.DayTimeText = "01:00:00";
+  t.MonthTimeText = "10:00:00";
+  t.PackageTimeText = "15:00";
+  t.PackageLeftText = "05:00:00";
+  t.MonthTrafficText = "12MB";
+  t.DayTrafficText = "3MB";
+  t.ConnTrafficText = "0.25MB";
+  EXPECT_EQ(StatusLineFor(0, t), "本次网费1.00元; 本次话费0.50元; 本次用时00:10:00");
+  EXPECT_EQ(StatusLineFor(5, t), "包月15:00 已用10:00:00 剩余05:00:00 本次计时00:10:00");
+  EXPECT_EQ(StatusLineFor(7, t), "本次计费1.50元; 本日计费3.00元; 本月计费20.00元");
+  EXPECT_EQ(StatusLineFor(8, t), "本月流量12MB;本日流量3MB;本次流量0.25MB");
+  EXPECT_EQ(StatusLineFor(9, t), "");
+  EXPECT_EQ(TinyWindowSummary(true, t),
+            "本月10:00:00 (20.00元)  今天01:00:00 (3.00元)  本次00:10:00 (1.50元)");
+}
+
+}  // namespace
+}  // namespace tarrivo::monitor

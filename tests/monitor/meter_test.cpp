@@ -1,0 +1,267 @@
+// The metering tick, driven by a fake clock and the in-process dial-up double.
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+
+#include "core/pub.h"
+#include "core/winreg.h"
+#include "monitor/recoveryfile.h"
+#include "tests/monitor/meter_fixture.h"
+
+namespace tarrivo::monitor::testing {
+namespace {
+
+using core::EncodeDateTime;
+
+TEST_F(MeterTest, ForeignConnectionIsMeteredFromItsFirstTickAndRecordedAtItsEnd) {
+  tick(3);  // offline
+  EXPECT_FALSE(meter->ConnPresent);
+  const platform::HRASCONN h = ras.addConnection("Sim");
+  ras.setStatistics(h, [] {
+    platform::RAS_STATS s;
+    s.dwBps = 56000;
+    return s;
+  }());
+  tick();
+  const double firstTick = now();
+  EXPECT_TRUE(meter->ConnPresent);
+  EXPECT_TRUE(meter->NetConnected);
+  EXPECT_TRUE(meter->Metering);
+  EXPECT_EQ(meter->MeteredKey, kAccount);
+  EXPECT_NEAR(meter->StartDate + meter->PhoneStart, firstTick, 1.0 / 86400);
+  EXPECT_EQ(meter->Texts.IpText, "10.0.0.2");
+  EXPECT_EQ(meter->Texts.ServerIpText, "10.0.0.1");
+  EXPECT_EQ(meter->Texts.LineSpeedText, "56 K");
+  EXPECT_EQ(meter->Texts.StatusText, "Sim");
+
+  for (int i = 0; i < 30; ++i) {
+    ras.addTraffic(h, 2000, 500);
+    tick();
+  }
+  EXPECT_EQ(meter->Texts.PhoneTimeText, "00:00:30");
+  EXPECT_EQ(meter->Texts.NetTimeText, "00:00:30");
+  EXPECT_EQ(meter->RxConn, 60000);
+  EXPECT_EQ(meter->TxConn, 15000);
+  EXPECT_EQ(meter->Texts.TrafficText, "Sent:   15.00 KB;Recv:   60.00 KB");
+  EXPECT_EQ(meter->Texts.UpSpeedText, "↑0.5");
+  EXPECT_EQ(meter->Texts.DownSpeedText, "↓2.0");
+  EXPECT_EQ(meter->Texts.StatusLine.rfind("本次网费", 0), 0u);
+  ASSERT_TRUE(meter->Running);
+  const double lastTick = now();
+
+  ras.dropConnection(h);
+  tick();
+  EXPECT_FALSE(meter->ConnPresent);
+  settle();
+  const auto recs = records();
+  ASSERT_EQ(recs.size(), 1u);
+  const core::TFeeRecord& r = recs[0].record;
+  EXPECT_EQ(r.accountName, kAccount);
+  EXPECT_NEAR(r.startDate + r.dialTime, firstTick, 1.0 / 86400);
+  EXPECT_NEAR(r.endDate + r.hangupTime, lastTick, 1.0 / 86400);
+  EXPECT_EQ(r.phoneDuration, "00:00:30");
+  EXPECT_EQ(r.bytesReceived, 60000);
+  EXPECT_EQ(r.bytesSent, 15000);
+  EXPECT_EQ(r.lineSpeed, 56000);
+  EXPECT_EQ(r.localAddress, "10.0.0.2");
+  EXPECT_EQ(r.connected, 1);
+  // The end reset the connection state, the totals include the record.
+  EXPECT_FALSE(meter->NetConnected);
+  EXPECT_FALSE(meter->Running);
+  EXPECT_EQ(host.soundCount(2), 1);
+  EXPECT_EQ(meter->Texts.ConnTimeText, "00:00:00");
+  EXPECT_GT(meter->Suite.daySeconds, 0);
+  EXPECT_EQ(meter->AccountDay[0].connections, 1);
+  EXPECT_NE(meter->Texts.LastDialStatus.find("今日上网1次"), std::string::npos);
+  EXPECT_EQ(core::RegKey::root().text("LastDialStatus"), meter->Texts.LastDialStatus);
+}
+
+TEST_F(MeterTest, ConnectionFoundRunningAtStartCountsFromItsRealStart) {
+  const platform::HRASCONN h = ras.addConnection("Sim");
+  (void)h;
+  meter->StartupDuration = 604.0 / 86400;  // 10 minutes plus the 4 s of a start
+  tick();
+  EXPECT_NEAR(meter->StartDate + meter->PhoneStart, now() - 604.0 / 86400, 1.0 / 86400);
+  EXPECT_EQ(meter->Texts.PhoneTimeText, "00:10:04");
+  EXPECT_EQ(meter->StartupDuration, 0);
+  tick();
+  EXPECT_EQ(meter->Texts.PhoneTimeText, "00:10:05");
+}
+
+TEST_F(MeterTest, NetTimeStartsAtTheAuthenticationStateChosenByCbxNetFlag) {
+  using namespace platform;
+  const std::vector<RASCONNSTATE> states = {RASCS_OpenPort,     RASCS_ConnectDevice, RASCS_DeviceConnected,
+                                            RASCS_Authenticate, RASCS_AuthNotify,    RASCS_Authenticated,
+                                            RASCS_Connected};
+  for (bool netFlag : {false, true}) {
+    SCOPED_TRACE(netFlag);
+    core::RegKey::root({}, true).setBoolean("cbxNetFlag", netFlag);
+    makeMeter();
+    meter->OwnDial = true;
+    meter->OwnRasHandle = ras.addConnection("Sim", RASCS_OpenPort);
+    RASCONNSTATE startedAt = 0xFFFF;
+    double netStartAtUp = 0;
+    for (RASCONNSTATE s : states) {
+      tick();
+      meter->OnRasDialEvent(s, 0);
+      if (meter->NetConnected && startedAt == 0xFFFF) {
+        startedAt = s;
+        netStartAtUp = meter->NetStart;
+      }
+    }
+    EXPECT_EQ(startedAt, netFlag ? RASCS_Authenticated : RASCS_Authenticate);
+    // The net time counts from the tick before the state that started it.
+    tick(3);
+    EXPECT_EQ(meter->NetStart, netStartAtUp);
+    EXPECT_TRUE(meter->Metering);  // RASCS_Connected ran the connection-up actions
+    EXPECT_EQ(host.soundCount(1), netFlag ? 2 : 1);
+    ras.dropConnection(meter->OwnRasHandle);
+    tick(2);
+    settle();
+  }
+}
+
+TEST_F(MeterTest, NoStreamFromThe61stSecondAndItsSoundEvery59Seconds) {
+  ras.addConnection("Sim");
+  std::vector<int> soundTicks;
+  int firstNoStream = 0;
+  for (int t = 1; t <= 240; ++t) {
+    const std::size_t before = host.sounds.size();
+    tick();
+    if (!firstNoStream && meter->Texts.StatusText == "注意:宽带断流(失步)!") firstNoStream = t;
+    if (host.sounds.size() > before && host.sounds.back() == 6) soundTicks.push_back(t);
+  }
+  EXPECT_EQ(firstNoStream, 61);
+  EXPECT_EQ(soundTicks, (std::vector<int>{119, 178, 237}));
+}
+
+TEST_F(MeterTest, IdleStatusFromSixIdleSecondsAndTheIdleSoundEvery50) {
+  const platform::HRASCONN h = ras.addConnection("Sim");
+  for (int t = 0; t < 5; ++t) {
+    ras.addTraffic(h, 100, 100);
+    tick();
+    EXPECT_EQ(meter->IdleSeconds, 0);
+  }
+  std::vector<int> idleSoundTicks;
+  std::string statusAt7;
+  // Traffic stops: each second now counts as idle (meIdleSpeed 0).
+  for (int t = 1; t <= 120; ++t) {
+    const std::size_t before = host.sounds.size();
+    tick();
+    // The tick shows the idle seconds counted before it.
+    if (t == 6) EXPECT_EQ(meter->Texts.StatusText, "Sim");
+    if (t == 7) statusAt7 = meter->Texts.StatusText;
+    if (host.sounds.size() > before && host.sounds.back() == 5) idleSoundTicks.push_back(t);
+  }
+  EXPECT_EQ(statusAt7, "Idle:6s");
+  ASSERT_EQ(idleSoundTicks.size(), 2u);
+  EXPECT_EQ(idleSoundTicks[1] - idleSoundTicks[0], 50);
+  // Any traffic resets the idle count.
+  ras.addTraffic(h, 1, 0);
+  tick();
+  EXPECT_EQ(meter->IdleSeconds, 0);
+}
+
+TEST_F(MeterTest, ConnectionAcrossMidnightKeepsCounting) {
+  clock.set(EncodeDateTime(2024, 3, 9, 23, 59, 0));
+  ras.addConnection("Sim");
+  tick();
+  tick(119);
+  EXPECT_EQ(meter->Texts.PhoneTimeText, "00:01:59");
+  EXPECT_EQ(meter->TickDate, core::EncodeDate(2024, 3, 10));
+  EXPECT_EQ(meter->StartDate, core::EncodeDate(2024, 3, 9));
+  // A day later the hours go past 24.
+  clock.advanceSeconds(86400);
+  tick();
+  EXPECT_EQ(meter->Texts.PhoneTimeText, "24:02:00");
+  ASSERT_TRUE(meter->Running);
+  EXPECT_EQ(meter->Running->startDate, core::EncodeDate(2024, 3, 9));
+  EXPECT_EQ(meter->Running->endDate, core::EncodeDate(2024, 3, 11));
+}
+
+TEST_F(MeterTest, RecoveryFileIsSavedEveryTempRecTimePlusOneTicks) {
+  core::RegKey::root({}, true).setInteger("TempRecTime", 5);
+  makeMeter();
+  ras.addConnection("Sim");
+  std::vector<int> saves;
+  for (int t = 1; t <= 20; ++t) {
+    tick();
+    if (env.exists("tmp/onhalt.ini")) {
+      saves.push_back(t);
+      std::filesystem::remove(env.path("tmp/onhalt.ini"));
+    }
+  }
+  EXPECT_EQ(saves, (std::vector<int>{6, 12, 18}));
+}
+
+TEST_F(MeterTest, NewsIsDue61SecondsAfterTheNetStartAndAgainAbout600Later) {
+  ras.addConnection("Sim");
+  std::vector<int> starts;
+  for (int t = 0; t <= 700; ++t) {
+    const int before = host.newsStarts;
+    tick();
+    if (host.newsStarts > before) starts.push_back(t);
+  }
+  EXPECT_EQ(starts, (std::vector<int>{61, 601}));
+}
+
+TEST_F(MeterTest, DialNotificationsSetStatusAndTrayAndPhoneStart) {
+  using namespace platform;
+  meter->OwnDial = true;
+  meter->OwnRasHandle = ras.addConnection("Sim", RASCS_OpenPort);
+  tick();
+  meter->OnRasDialEvent(RASCS_ConnectDevice, 0);
+  EXPECT_TRUE(meter->PhoneStarted);
+  const double phoneStart = meter->PhoneStart;
+  tick(2);
+  EXPECT_EQ(meter->PhoneStart, phoneStart);  // frozen once the call began
+  EXPECT_FALSE(meter->NetConnected);
+  const HRASCONN own = meter->OwnRasHandle;
+  meter->OnRasDialEvent(RASCS_Disconnected, 0);
+  EXPECT_TRUE(meter->DisconnectRequested);
+  tick();
+  EXPECT_FALSE(meter->ConnPresent);
+  EXPECT_FALSE(ras.isLive(own));
+  EXPECT_EQ(meter->OwnRasHandle, 0u);
+  settle();
+  EXPECT_FALSE(meter->DisconnectRequested);
+}
+
+TEST_F(MeterTest, NotificationsArriveOnTheGuiThreadFromAnyThread) {
+  std::thread t([&] { meter->PostRasDialEvent(platform::RASCS_ConnectDevice, 0); });
+  t.join();
+  EXPECT_FALSE(meter->PhoneStarted);  // queued, not run on the notifier's thread
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(meter->PhoneStarted);
+}
+
+TEST_F(MeterTest, FailedDialMarkedLineBusyLeavesNoRecord) {
+  meter->OwnDial = true;
+  meter->OwnRasHandle = ras.addConnection("Sim", platform::RASCS_OpenPort);
+  tick(3);
+  ASSERT_TRUE(meter->Running);
+  meter->LineBusy = true;
+  ras.hangUp(meter->OwnRasHandle);
+  meter->OwnRasHandle = 0;
+  tick();
+  settle();
+  EXPECT_TRUE(records().empty());
+  EXPECT_FALSE(meter->LineBusy);  // cleared by the end of the connection
+}
+
+TEST_F(MeterTest, TickErrorShowsLabel50AndStillComposesTheHint) {
+  // A tariff that throws is not possible; a host that throws stands in for any failure.
+  struct ThrowingHost : RecordingHost {
+    void ScheduleCheck(bool, double) override { throw std::runtime_error("boom"); }
+  } throwing;
+  MeterCore m(&throwing, &lang);
+  m.Texts.StatusText = "S";
+  m.Texts.TrafficText = "T";
+  m.Tick();
+  ASSERT_EQ(throwing.popups.size(), 1u);
+  EXPECT_EQ(throwing.popups[0], "Tick error");
+  EXPECT_EQ(m.Texts.MiniBarHint, "S T");
+}
+
+}  // namespace
+}  // namespace tarrivo::monitor::testing
