@@ -369,11 +369,11 @@ class Store {
 
   LONG open(pid_t pid) {
     const std::string path = registryPath();
-    if (path.empty()) return fail(ERROR_FILE_NOT_FOUND, "no registry store path");
+    if (path.empty()) return fail(ERROR_PATH_NOT_FOUND, "no registry store path");
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
       const int e = errno;
-      return fail(e == EACCES || e == EPERM || e == EROFS ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND,
+      return fail(e == EACCES || e == EPERM || e == EROFS ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND,
                   "cannot open " + path + ": " + std::strerror(e));
     }
     ::close(fd);
@@ -1463,6 +1463,7 @@ std::string RegErrorText(LONG code) {
   switch (code) {
     case ERROR_SUCCESS: return "success";
     case ERROR_FILE_NOT_FOUND: return "not found";
+    case ERROR_PATH_NOT_FOUND: return "the registry store's folder does not exist";
     case ERROR_ACCESS_DENIED: return "access denied";
     case ERROR_INVALID_HANDLE: return "invalid key handle";
     case ERROR_INVALID_PARAMETER: return "invalid parameter";

@@ -289,6 +289,16 @@ TEST_F(TarrivoRegCommandTest, FileInTheAnsiCodePageIsConverted) {
   EXPECT_EQ(got.out, "REG_SZ\t中文名称\n");
 }
 
+TEST_F(TarrivoRegCommandTest, UnusableStoreIsNamedNotTakenForAMissingKey) {
+  setenv("TARRIVO_REGISTRY", env.path("no-such-dir/registry.db").c_str(), 1);
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"reg", "get", "HKLM\\Software", "x"}, {"reg", "export"}}) {
+    const ToolRun r = runTarrivo(env, args);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("cannot open " + env.path("no-such-dir/registry.db")), std::string::npos) << r.err;
+  }
+}
+
 TEST_F(TarrivoRegCommandTest, HelpListsTheRegCommands) {
   const ToolRun r = runTarrivo(env, {"--help"});
   EXPECT_EQ(r.code, 0);

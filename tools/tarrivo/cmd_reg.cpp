@@ -123,9 +123,10 @@ int regGet(const Args& args) {
   HKEY key = nullptr;
   LONG rc = RegOpenKeyExA(hive, sub, &key);
   if (rc != ERROR_SUCCESS) {
-    const std::string why = RegStoreError();
-    if (rc == ERROR_FILE_NOT_FOUND) std::cerr << "tarrivo: key not found: " << args[0] << "\n";
-    else std::cerr << "tarrivo: " << (why.empty() ? RegErrorText(rc) : why) << "\n";
+    const std::string why = RegStoreError();  // empty unless the store itself failed
+    if (!why.empty()) std::cerr << "tarrivo: " << why << "\n";
+    else if (rc == ERROR_FILE_NOT_FOUND) std::cerr << "tarrivo: key not found: " << args[0] << "\n";
+    else std::cerr << "tarrivo: " << RegErrorText(rc) << "\n";
     return 1;
   }
   DWORD type = REG_NONE;
