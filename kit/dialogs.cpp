@@ -1,11 +1,13 @@
 #include "kit/dialogs.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFileSystemModel>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -93,8 +95,33 @@ TfrmOpenDirectory::TfrmOpenDirectory(QWidget* owner) : TCustForm(bsDialog, owner
   connect(btnOK, &QPushButton::clicked, this, &TfrmOpenDirectory::btnOKClick);
   connect(btnCancel, &QPushButton::clicked, this, &TfrmOpenDirectory::btnCancelClick);
 
+  connect(model_, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
+    if (pendingPath_.isEmpty()) return;
+    // After the view has laid the new rows out.
+    QTimer::singleShot(0, this, [this, target = pendingPath_] {
+      const QModelIndex index = model_->index(target);
+      if (index.isValid()) ShellTreeView1->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    });
+    (void)loaded;
+  });
+  // Once the user takes the tree in hand it is no longer moved for them.
+  ShellTreeView1->viewport()->installEventFilter(this);
+  ShellTreeView1->installEventFilter(this);
   selectPath(QDir::homePath());
   CenterWindow(this, owner);
+}
+
+bool TfrmOpenDirectory::eventFilter(QObject* watched, QEvent* e) {
+  switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+      pendingPath_.clear();
+      break;
+    default:
+      break;
+  }
+  return TCustForm::eventFilter(watched, e);
 }
 
 QString TfrmOpenDirectory::selectedPath() const {
@@ -108,6 +135,9 @@ void TfrmOpenDirectory::selectPath(const QString& path) {
   ShellTreeView1->setCurrentIndex(index);
   ShellTreeView1->expand(index);
   ShellTreeView1->scrollTo(index);
+  // The tree is read in the background; bring the folder into view again
+  // once the folders around it are known.
+  pendingPath_ = model_->filePath(index);
 }
 
 void TfrmOpenDirectory::btnOKClick() {

@@ -52,7 +52,9 @@ class TfrmOpenDirectory : public TCustForm {
   void btnCancelClick();
 
  private:
+  bool eventFilter(QObject* watched, QEvent* e) override;
   QFileSystemModel* model_ = nullptr;
+  QString pendingPath_;  // shown once its folder has been read
 };
 
 // Shows the folder chooser modally with `title` as caption; the chosen
