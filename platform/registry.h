@@ -9,8 +9,9 @@
 //
 // Name comparison: ASCII letters and the letters of Latin-1, Latin
 // Extended-A, basic Greek, basic Cyrillic and full-width Latin fold to lower
-// case; every other byte (CJK, invalid UTF-8) compares exactly. The folding
-// is fixed here, not taken from the locale, so every process agrees on it.
+// case; every other character (CJK among them) compares exactly, and a name
+// that is not valid UTF-8 folds only its ASCII letters. The folding is fixed
+// here, not taken from the locale, so every process agrees on it.
 //
 // Threads may share handles; every call is serialised inside the process.
 // A process that forks gets its own connection to the store in the child.

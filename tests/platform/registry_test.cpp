@@ -164,6 +164,9 @@ TEST_F(RegistryTest, KeyNamesCompareWithoutCaseAndKeepTheirSpelling) {
       {"用户[163]", "用戶[163]", false},
       {"Abc", "Abd", false},
       {"a", "a ", false},
+      // Not UTF-8 (e.g. GBK bytes): only ASCII letters fold.
+      {"AB\xC3\x80\xFF", "ab\xC3\x80\xFF", true},
+      {"\xC3\x80\xFF", "\xC3\xA0\xFF", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.created);
