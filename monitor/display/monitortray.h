@@ -2,7 +2,8 @@
 // The monitor's tray icon: added at the end of start-up with the
 // application's icon and the tip label 3 + "9.00", changed every tick
 // (modifyTray) to one of the tray images, removed at close. Mouse actions
-// come back to the main window as the callback message WM_USER+100 (1124).
+// come back to the main window as the callback message WM_USER+100 (1124);
+// TMonitorCommands::TrayNotify answers them.
 
 #include <QIcon>
 
@@ -37,27 +38,11 @@ class TMonitorTray {
   const std::string& tip() const { return tip_; }
   int imageIndex() const { return imageIndex_; }
 
-  // The tray callback (lParam = the mouse message): a right button opens the
-  // tray menu, a left button shows the main window. A callback that arrives
-  // while one is being handled is ignored. True when it was handled.
-  template <typename Menu, typename Show>
-  bool TrayNotify(kit::LPARAM mouse, Menu&& openMenu, Show&& showMainWindow) {
-    if (inCallback_) return false;
-    inCallback_ = true;
-    bool handled = true;
-    if (mouse == kit::WM_RBUTTONDOWN || mouse == kit::WM_RBUTTONUP) openMenu();
-    else if (mouse == kit::WM_LBUTTONDOWN) showMainWindow();
-    else handled = false;
-    inCallback_ = false;
-    return handled;
-  }
-
  private:
   kit::HWND owner_;
   const TrayImageList* images_;
   bool added_ = false;
   bool inModify_ = false;
-  bool inCallback_ = false;
   std::string tip_;
   int imageIndex_ = -1;
 };

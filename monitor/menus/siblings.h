@@ -1,0 +1,93 @@
+#pragma once
+// Starting the other programs of the suite and the outside programs of the
+// same family from the monitor. Every program comes from the program
+// directory (WinExec); a program that is missing simply does not start.
+// Programs that are already running are reached by their window class.
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "kit/winmsg.h"
+
+class QTimer;
+class QWidget;
+
+namespace tarrivo::monitor {
+
+// Window classes and messages of the programs the monitor starts.
+inline constexpr const char* kClassHistory = "TfrmDetail";
+inline constexpr const char* kClassToolbox = "Tfrmsetting";
+inline constexpr const char* kClassCatcher = "TFrmDownPlan";
+inline constexpr const char* kClassClock = "TfrmWorldTimer";
+inline constexpr const char* kClassPopupCleaner = "TfrmPopvanes";
+inline constexpr const char* kClassMailChecker = "TfrmCheckMail";
+
+// The maker's addresses (home page, help on the web, mail).
+inline constexpr const char* kMakerHomePage = "http://www.orvane.example/";
+inline constexpr const char* kMakerHelpPage = "http://www.orvane.example/help/";
+inline constexpr const char* kMakerMail = "mailto:support@orvane.example";
+
+class TSiblingPrograms : public QObject {
+  Q_OBJECT
+ public:
+  explicit TSiblingPrograms(QWidget* owner);
+
+  // The management password check (default: CheckManagementPassword with
+  // the main window as owner). Called only when a password is stored.
+  std::function<bool()> passwordCheck;
+  // Collapses the full window to the mini bar (when it is shown).
+  std::function<void()> collapseToMiniBar;
+
+  // History browser: unless the password dialog is open; unless its window
+  // exists: the password check, the mini bar, "browser.exe". True when the
+  // browser runs or was started.
+  bool StartHistoryBrowser();
+  // Configuration program: the same with "toolbox.exe a " + `connection`;
+  // afterwards the popup cleaner is told (1524).
+  bool StartToolbox(const std::string& connection);
+  // Web page catcher: "sitehaul.exe" unless its window exists.
+  bool StartCatcher();
+  // Clock corrector: closes a running clock (1725) and answers false, or
+  // starts "clockmend.exe -ledgora" and answers true (the check mark of N9).
+  bool ToggleClock();
+  // Popup cleaner: closes a running one, or starts "popvane.exe" hidden.
+  void TogglePopupCleaner();
+  // Mail check: a running mail checker is told (1625), else "mailvane.exe -a"
+  // starts (hidden when `silent`).
+  void CheckMail(bool silent = false);
+  // Editor: "editvane.exe", hidden.
+  bool StartEditor();
+  // Windows phone dialer: "Dialer.exe" of the Windows directory, else
+  // "\Program Files\Windows NT\Dialer.exe" on its drive. False when neither
+  // exists (the caller shows label 51).
+  bool StartPhoneDialer();
+  // Help: "ledgora.chm" of the program directory, else the maker's web help.
+  void Help();
+  void HomePage();
+  void MailToAuthor();
+
+  // Posts `msg` to the window of `className` now, or, when it does not
+  // exist yet (the program was just started), as soon as it appears within
+  // `timeoutMs`. A later request for the same class replaces a waiting one.
+  void PostWhenPresent(const std::string& className, kit::UINT msg, int timeoutMs = 15000);
+  bool passwordDialogOpen() const { return judgeOpen_; }
+
+ private:
+  // The common path of the history browser and the configuration program.
+  bool startGuarded(const char* windowClass, const std::string& commandLine);
+
+  QPointer<QWidget> owner_;
+  bool judgeOpen_ = false;
+  struct Pending {
+    kit::UINT msg = 0;
+    int ticksLeft = 0;
+  };
+  std::map<std::string, Pending> pending_;
+  QTimer* pendingTimer_ = nullptr;
+};
+
+}  // namespace tarrivo::monitor
