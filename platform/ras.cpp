@@ -88,7 +88,8 @@ void setRasBackend(RasBackend* backend) {
 }
 
 bool RasIsValidEntryName(std::string_view name) {
-  if (name.empty() || name.size() > RAS_MaxEntryName) return false;
+  // The limit counts bytes of the ANSI code page, as the Windows field does.
+  if (name.empty() || ansiLength(name) > RAS_MaxEntryName) return false;
   // Leading or trailing blanks would not survive the INI file; brackets end
   // the section header; control characters never belong in a name.
   if (name.front() == ' ' || name.back() == ' ' || name.front() == '\t' || name.back() == '\t') return false;
