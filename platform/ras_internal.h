@@ -119,7 +119,7 @@ std::vector<HRASCONN> listHandles(const std::string& dir);
 RAS_STATS statisticsOf(const LineState& state);
 
 // The helper program's main: "linesim --statedir DIR --handle H --phonebook
-// PATH --entry NAME [--user NAME]". Talks to the dialler on stdout:
+// PATH --entry NAME". Talks to the dialler on stdout:
 // "ready" or "fail <code>", then "state <n> <error>" lines until the dial ends.
 int runLineHelper(int argc, char** argv);
 

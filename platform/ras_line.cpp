@@ -32,7 +32,6 @@ struct Options {
   HRASCONN handle = 0;
   std::string phonebook;
   std::string entry;
-  std::string user;
 };
 
 bool parseOptions(int argc, char** argv, Options* o) {
@@ -42,7 +41,6 @@ bool parseOptions(int argc, char** argv, Options* o) {
     else if (key == "--handle") o->handle = std::strtoull(value.c_str(), nullptr, 10);
     else if (key == "--phonebook") o->phonebook = value;
     else if (key == "--entry") o->entry = value;
-    else if (key == "--user") o->user = value;
     else return false;
   }
   return !o->stateDir.empty() && o->handle != 0 && !o->phonebook.empty() && !o->entry.empty();
@@ -603,7 +601,7 @@ int runLineHelper(int argc, char** argv) {
   if (!parseOptions(argc, argv, &o)) {
     std::fprintf(stderr,
                  "linesim: the line helper of the dial-up stand-in; it is started by the programs\n"
-                 "usage: linesim --statedir DIR --handle N --phonebook FILE --entry NAME [--user NAME]\n");
+                 "usage: linesim --statedir DIR --handle N --phonebook FILE --entry NAME\n");
     return 2;
   }
   return Helper(std::move(o)).run();

@@ -159,12 +159,10 @@ class SystemRas final : public RasBackend {
     const HRASCONN h = allocateHandle(dir);
     if (h == 0) return ERROR_UNKNOWN;
 
-    std::vector<std::string> args = {helper,  "--statedir", dir,         "--handle", std::to_string(h),
-                                     "--phonebook", path,   "--entry", entry->name};
-    if (!params.szUserName.empty()) {
-      args.push_back("--user");
-      args.push_back(params.szUserName);
-    }
+    // The line takes its settings from the phone book; credentials are not
+    // handed on (pppd keeps its own), so nothing secret is in the arguments.
+    const std::vector<std::string> args = {helper, "--statedir", dir,  "--handle", std::to_string(h),
+                                           "--phonebook", path, "--entry", entry->name};
     int fd = -1;
     if (!spawnDetached(args, &fd)) return ERROR_UNKNOWN;
 
