@@ -6,7 +6,8 @@
 //
 // Notifications of RasDialA are queued and run by deliverNotifications() on
 // the test's thread (so a test decides when the "RAS thread" speaks), unless
-// setAutoDeliver(true) asks for them to run inside RasDialA itself.
+// setAutoDeliver(true) asks for them to run inside RasDialA itself (which a
+// synchronous RasDialA, one without a notifier, needs).
 
 #include <cstddef>
 #include <map>
