@@ -16,14 +16,24 @@
 namespace tarrivo::kit {
 
 // ---------------------------------------------------------------- client area
-// The client area. In client painting mode it draws its background bitmap
-// and the labels and images placed on it; their own painting is suppressed
-// so nothing is drawn twice.
+// The client area. In client painting mode it draws its background bitmap,
+// and the labels and images placed on it are drawn by the form's own routine
+// (word wrap that never splits a Chinese character) instead of their own.
 class TCustForm::ClientArea : public QWidget {
  public:
   explicit ClientArea(TCustForm* form) : QWidget(form), form_(form) { setAutoFillBackground(true); }
 
+  void watchLabels() {
+    for (QObject* child : children())
+      if (qobject_cast<QLabel*>(child)) child->installEventFilter(this);
+  }
+
  protected:
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::ChildPolished) watchLabels();
+    return QWidget::event(e);
+  }
+
   void paintEvent(QPaintEvent*) override {
     if (!form_->clientPainting_) return;
     QPainter p(this);
@@ -31,16 +41,18 @@ class TCustForm::ClientArea : public QWidget {
       form_->rebuildBitmaps();
     if (!form_->clientBackground_.isNull())
       p.drawImage(QPoint(0, 0), form_->clientBackground_, rect().translated(kFrame, kClientTop));
-    for (QObject* child : children()) {
-      auto* label = qobject_cast<QLabel*>(child);
-      if (!label || label->isHidden()) continue;
-      label->installEventFilter(this);
-      paintLabel(p, label);
-    }
+    watchLabels();
   }
 
   bool eventFilter(QObject* watched, QEvent* e) override {
-    if (e->type() == QEvent::Paint && form_->clientPainting_ && watched->parent() == this) return true;
+    if (e->type() == QEvent::Paint && form_->clientPainting_ && watched->parent() == this) {
+      if (auto* label = qobject_cast<QLabel*>(watched)) {
+        QPainter p(label);
+        p.translate(-label->pos());  // the routine works in client coordinates
+        paintLabel(p, label);
+        return true;
+      }
+    }
     return QWidget::eventFilter(watched, e);
   }
 
@@ -505,6 +517,7 @@ void TCustForm::setModalResult(int result) {
 void TCustForm::setClientPainting(bool on) {
   clientPainting_ = on;
   client_->setAutoFillBackground(!on);
+  static_cast<ClientArea*>(client_)->watchLabels();
   client_->update();
 }
 

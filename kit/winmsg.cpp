@@ -8,11 +8,8 @@
 #include <QThread>
 #include <QtEndian>
 
-#include <atomic>
-#include <cstring>
 #include <map>
 #include <mutex>
-#include <set>
 #include <vector>
 
 #include "platform/localpeer.h"
@@ -212,6 +209,12 @@ class MessageEndpoint::Listener : public QObject {
  public:
   Listener(MessageEndpoint* owner, std::unique_ptr<platform::NamedMutex> ownership)
       : QObject(owner), owner_(owner), ownership_(std::move(ownership)) {}
+  // The server closes (removing its socket file) before the class lock is
+  // released: afterwards the name may already belong to another program.
+  ~Listener() override {
+    delete server_;
+    server_ = nullptr;
+  }
 
   bool listen(const QString& path) {
     // We hold the class's lock, so a socket file left there belongs to a

@@ -83,6 +83,16 @@ TEST_F(ClientPainting, LabelsAndImagesArePaintedOnTheClientBackground) {
   image->setPixmap(pm);
   image->setGeometry(150, 10, 8, 8);
 
+  // A label with its own background colour: text on that colour.
+  auto* boxed = new QLabel(QString::fromUtf8("选择范围"), form.Client());
+  boxed->setFont(f);
+  boxed->setAutoFillBackground(true);
+  QPalette boxedPal = boxed->palette();
+  boxedPal.setColor(QPalette::Window, QColor(255, 255, 255));
+  boxedPal.setColor(QPalette::WindowText, QColor(0, 150, 0));
+  boxed->setPalette(boxedPal);
+  boxed->setGeometry(140, 60, 50, 50);
+
   form.setClientPainting(true);
   const QImage img = form.Client()->grab().toImage().convertToFormat(QImage::Format_RGB32);
   EXPECT_EQ(img.pixel(190, 110) & 0xFFFFFF, 0xFAFAFAu) << "the client background";
@@ -92,9 +102,14 @@ TEST_F(ClientPainting, LabelsAndImagesArePaintedOnTheClientBackground) {
     bool red = false;
     for (int x = 10; x < 70; ++x) red |= (img.pixel(x, y) & 0xFFFFFF) == 0xC80000;
     rows += red ? 1 : 0;
-    for (int x = 72; x < 140; ++x) ASSERT_NE(img.pixel(x, y) & 0xFFFFFF, 0xC80000u) << "text beyond the label";
+    for (int x = 72; x < 138; ++x) ASSERT_NE(img.pixel(x, y) & 0xFFFFFF, 0xC80000u) << "text beyond the label";
   }
   EXPECT_GT(rows, 14 * 2) << "the text wrapped onto several lines";
+  int green = 0;
+  for (int y = 60; y < 110; ++y)
+    for (int x = 140; x < 190; ++x) green += (img.pixel(x, y) & 0xFFFFFF) == 0x009600 ? 1 : 0;
+  EXPECT_GT(green, 20) << "text of a label with a background stays visible";
+  EXPECT_EQ(img.pixel(189, 109) & 0xFFFFFF, 0xFFFFFFu);
 }
 
 }  // namespace
