@@ -87,14 +87,33 @@ long long RoundToUnit(long long seconds, int kind) {
   }
 }
 
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A two-character part of a holiday text; 1 when it is no number.
+int holidayPart(std::string_view part) {
+  if (part.size() == 2 && isDigit(part[0]) && isDigit(part[1])) return (part[0] - '0') * 10 + (part[1] - '0');
+  return StrToIntDef(part, 1);
+}
+
+}  // namespace
+
 bool IsHoliday(const THolidayList& holidays, TDateTime date) {
+  if (holidays.empty()) return false;
   int year = 0, month = 0, day = 0;
   DecodeDate(date, &year, &month, &day);
+  const int wanted = month * 100 + day;
   for (const std::string& entry : holidays) {
     if (entry.empty()) continue;
     const std::string_view e(entry);
-    const int m = StrToIntDef(e.substr(0, 2), 1);
-    const int d = e.size() > 2 ? StrToIntDef(e.substr(2, 2), 1) : 1;
+    if (e.size() >= 4 && isDigit(e[0]) && isDigit(e[1]) && isDigit(e[2]) && isDigit(e[3])) {
+      // The stored form MMDD, compared without parsing each part apart.
+      if (((e[0] - '0') * 10 + (e[1] - '0')) * 100 + (e[2] - '0') * 10 + (e[3] - '0') == wanted) return true;
+      continue;
+    }
+    const int m = holidayPart(e.substr(0, 2));
+    const int d = e.size() > 2 ? holidayPart(e.substr(2, 2)) : 1;
     if (m == month && d == day) return true;
   }
   return false;

@@ -188,7 +188,7 @@ TLineCharge ComputeLineCharge(const TFeeRecord& record, std::int32_t& phoneMinut
 
   TDateTime startDate = record.startDate, dialTime = record.dialTime;
   TDateTime endDate = record.endDate, hangupTime = record.hangupTime;
-  std::string duration = record.phoneDuration;
+  const std::string& duration = record.phoneDuration;
 
   if (t.firstPeriodOn) {
     if (SecondsBetweenParts(startDate, dialTime, endDate, hangupTime) <= 180) {
@@ -201,15 +201,20 @@ TLineCharge ComputeLineCharge(const TFeeRecord& record, std::int32_t& phoneMinut
       return r;
     }
     skipFirstThreeMinutes(startDate, dialTime);
-    duration = ElapsedText(startDate, dialTime, endDate, hangupTime);
   }
+  // The line minutes: from the stored duration text, or after the first
+  // three minutes from the shifted times (the same as reading back the
+  // recomputed duration text, without building it).
+  const long long lineMinutes = t.firstPeriodOn
+                                    ? CeilMinutes(SecondsBetweenParts(startDate, dialTime, endDate, hangupTime))
+                                    : TextToMinutesUp(duration);
 
   long long m = 0;
   if (isSpecialNumber(specials, record.accountName)) {
     // Special numbers are free; their minutes do not count into the month.
     r.discount = true;
     r.fee = 0;
-    r.units = CountUnits(TextToMinutesUp(duration), count, kind);
+    r.units = CountUnits(lineMinutes, count, kind);
     r.billedMinutes = billedMinutesOf(r.units, count, kind);
   } else {
     long long discounted = 0;  // D, minutes
@@ -243,7 +248,7 @@ TLineCharge ComputeLineCharge(const TFeeRecord& record, std::int32_t& phoneMinut
       }
     }
 
-    m = TextToMinutesUp(duration);
+    m = lineMinutes;
     phoneMinutesTotal = static_cast<std::int32_t>(phoneMinutesTotal + m);
     const std::int32_t units = CountUnits(m, count, kind);
     if (t.phoneThreshold1 <= phoneMinutesTotal && phoneMinutesTotal < t.phoneThreshold2) {

@@ -207,6 +207,16 @@ TEST_F(PhoneFeeTest, LineBusy180SecondsCostsTheFirstPeriodAndOneThreeMinuteUnit)
   EXPECT_EQ(d.units, 2);
   EXPECT_EQ(d.billedMinutes, 3 + 3);
   EXPECT_EQ(total, 1);
+
+  // Past midnight the shifted start wraps as stored (23:59:00 + 180 s gives
+  // 00:02:01 of the next day); the minutes are those of the duration text
+  // recomputed from the shifted start.
+  total = 0;
+  const TLineCharge e =
+      ComputeLineCharge(netRecord(Wed(), T(23, 59), Wed() + 2, T(2, 0, 30)), total, t, specials, holidays);
+  EXPECT_EQ(TextToMinutesUp(ElapsedText(Wed() + 1, T(0, 2, 1), Wed() + 2, T(2, 0, 30))), 1559);
+  EXPECT_EQ(total, 1559);
+  EXPECT_EQ(e.billedSeconds, 1559 * 60);
 }
 
 TEST_F(PhoneFeeTest, VolumeBandChargesTheWholeCallAtThePayPercent) {
