@@ -424,6 +424,18 @@ TEST_F(TariffLoadTest, EnumDialAccountsFromThePhoneBook) {
   EXPECT_EQ(table.passwords[2], "");
 }
 
+TEST_F(TariffLoadTest, MoreEntriesThanTheTableHoldsKeepsTheFirst31) {
+  for (int i = 0; i < 33; ++i)
+    ras.addEntry({.name = "E" + std::to_string(i), .phoneNumber = std::to_string(i), .userName = "u"});
+  TAccountList table;
+  std::vector<std::string> accounts, connections;
+  EXPECT_EQ(EnumDialAccounts(table, accounts, connections, false, true, "", ""), 0);
+  EXPECT_EQ(table.count, 31);
+  ASSERT_EQ(accounts.size(), 31u);
+  EXPECT_EQ(accounts[30], "u[30]");
+  EXPECT_EQ(connections.size(), 31u);
+}
+
 TEST_F(TariffLoadTest, EmptyPhoneBook) {
   TAccountList table;
   table.count = 7;
