@@ -1,0 +1,162 @@
+// Reading and pricing a record file of 100 000 records (about ten years of
+// use) as the totals reader and the history browser do, next to a plain
+// sequential read of the same file. items_per_second is records per second.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/datetime.h"
+#include "core/feefile.h"
+#include "core/phonefee.h"
+#include "core/pricewalk.h"
+#include "core/pub.h"
+#include "platform/registry.h"
+
+namespace {
+
+using namespace tarrivo::core;
+
+constexpr int kRecords = 100000;
+std::string gDir;
+
+std::string fileOf(const char* name) { return gDir + "/" + name; }
+
+const char* kRegistry = R"(REGEDIT4
+
+[HKEY_LOCAL_MACHINE\Software\Velquor\Tarrivo]
+"DefaultName"="alice[16300]"
+
+[HKEY_LOCAL_MACHINE\Software\Velquor\Tarrivo\alice[16300]\Phone]
+"Mephone"="0.090"
+
+[HKEY_LOCAL_MACHINE\Software\Velquor\Tarrivo\alice[16300]\Internet]
+"Menet"="3.00"
+"enCounter"="60"
+"cbihour"=dword:00000001
+
+[HKEY_LOCAL_MACHINE\Software\Velquor\Tarrivo\local]
+"fees"="0.180"
+"agioSitem"="21:00"
+"agioEitem"="07:00"
+)";
+
+// 100 000 records over ten years: the date steps by one day every 27
+// records; lengths from 10 to 70 minutes, traffic of a few megabytes.
+TFeeRecord makeRecord(int index, int phoneEvery) {
+  const std::int64_t i = index;
+  TFeeRecord r;
+  r.startDate = EncodeDate(1995, 1, 1) + static_cast<double>(i / 27);
+  r.endDate = r.startDate;
+  r.dialTime = EncodeTime(static_cast<int>(8 + i % 14), static_cast<int>(i * 7 % 60), static_cast<int>(i * 13 % 60));
+  r.onlineTime = r.dialTime + SecondsToDays(20);
+  r.hangupTime = r.dialTime + SecondsToDays(static_cast<double>(600 + i * 37 % 3600));
+  r.offlineTime = r.hangupTime - SecondsToDays(1);
+  r.connected = 1;
+  r.phoneDuration = ElapsedText(r.startDate, r.dialTime, r.endDate, r.hangupTime);
+  r.bytesReceived = static_cast<std::int32_t>(1000000 + i * 7919 % 5000000);
+  r.bytesSent = static_cast<std::int32_t>(100000 + i * 104729 % 500000);
+  r.serverAddress = "202.96.134.133";
+  r.localAddress = "61.140.12.7";
+  if (phoneEvery > 0 && index % phoneEvery == 0) {
+    r.accountName = "88001234";
+    r.lineSpeed = kLinePhoneCall;
+    r.connected = 0;
+  } else {
+    r.accountName = "alice[16300]";
+    r.lineSpeed = 48000;
+  }
+  return r;
+}
+
+void writeFile(const char* name, int phoneEvery) {
+  std::vector<TFeeRecord> records;
+  records.reserve(kRecords);
+  for (int i = 0; i < kRecords; ++i) records.push_back(makeRecord(i, phoneEvery));
+  if (!WriteFeeFile(fileOf(name), records)) {
+    std::fprintf(stderr, "cannot write %s\n", name);
+    std::exit(1);
+  }
+}
+
+// The file's bytes, block by block, without looking at a record.
+void BM_PlainSequentialRead(benchmark::State& state) {
+  std::vector<char> block(1 << 16);
+  for (auto _ : state) {
+    std::FILE* f = std::fopen(fileOf("net.fic").c_str(), "rb");
+    std::size_t n, sum = 0;
+    while ((n = std::fread(block.data(), 1, block.size(), f)) > 0) sum += static_cast<unsigned char>(block[n - 1]);
+    std::fclose(f);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(BM_PlainSequentialRead)->Unit(benchmark::kMillisecond);
+
+// Whole records decoded (texts from the ANSI code page), no pricing.
+void BM_ReadAndDecode(benchmark::State& state) {
+  for (auto _ : state) {
+    FeeFileReader reader(fileOf("net.fic"));
+    TFeeRecord r;
+    bool readable = false;
+    std::int64_t bytes = 0;
+    while (reader.next(&r, &readable)) bytes += r.bytesReceived;
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(BM_ReadAndDecode)->Unit(benchmark::kMillisecond);
+
+void walk(benchmark::State& state, const char* name) {
+  PriceWalkInput input;
+  input.files = {fileOf(name)};
+  input.accountNames = {"alice[16300]"};
+  input.defaultAccount = "alice[16300]";
+  input.today = EncodeDate(2004, 6, 1);
+  input.addCarryOver = false;
+  LoadSpecialLists(input.holidays, input.specials, "月", "日");
+  TAccountList accounts;
+  accounts.count = 1;
+  accounts.accountNames[0] = "alice[16300]";
+  for (auto _ : state) {
+    const PriceWalkTotals t = PriceRecordFiles(input, accounts);
+    benchmark::DoNotOptimize(t.monthFee);
+  }
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+// Read and price, network connections only (the tariff is loaded once).
+void BM_ReadAndPrice_Connections(benchmark::State& state) { walk(state, "net.fic"); }
+BENCHMARK(BM_ReadAndPrice_Connections)->Unit(benchmark::kMillisecond);
+
+// One record in 20 a telephone call (its call tariff is read from the
+// registry for every call).
+void BM_ReadAndPrice_WithPhoneCalls(benchmark::State& state) { walk(state, "mixed.fic"); }
+BENCHMARK(BM_ReadAndPrice_WithPhoneCalls)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  gDir = (std::filesystem::temp_directory_path() / "tarrivo-bench-XXXXXX").string();
+  if (!mkdtemp(gDir.data())) return 1;
+  setenv("TARRIVO_HOME", gDir.c_str(), 1);
+  setenv("TARRIVO_REGISTRY", (gDir + "/registry.db").c_str(), 1);
+  tarrivo::platform::RegResetStore();
+  std::string error;
+  if (!tarrivo::platform::RegImportText(kRegistry, &error)) {
+    std::fprintf(stderr, "cannot fill the registry: %s\n", error.c_str());
+    return 1;
+  }
+  writeFile("net.fic", 0);
+  writeFile("mixed.fic", 20);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  tarrivo::platform::RegResetStore();
+  std::error_code ec;
+  std::filesystem::remove_all(gDir, ec);
+  return 0;
+}
