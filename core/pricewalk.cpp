@@ -33,9 +33,10 @@ std::int32_t megabytes(const TFeeRecord& r) {
 HolidayMarkers ReadHolidayMarkers() {
   HolidayMarkers m;
   TLanguage language;
-  if (language.LoadCurrent("Chinese")) {
-    m.month = language.Text("Tips_main", 58, m.month);
-    m.day = language.Text("Tips_main", 59, m.day);
+  if (language.LoadCurrent("Chinese(GB-T)")) {
+    // An empty marker would remove nothing and leave names IsHoliday cannot read.
+    if (std::string t = language.Text("Tips_Message", 58, m.month); !t.empty()) m.month = t;
+    if (std::string t = language.Text("Tips_Message", 59, m.day); !t.empty()) m.day = t;
   }
   return m;
 }

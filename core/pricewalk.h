@@ -20,8 +20,9 @@
 
 namespace tarrivo::core {
 
-// Month and day markers removed from the holiday names (key 58 and 59 of the
-// language file's "Tips_main"; "月" and "日" when the file has none).
+// Month and day markers removed from the holiday names (labels 58 and 59,
+// section "Tips_Message" of the current language file; "月" and "日" when the
+// file has none).
 struct HolidayMarkers {
   std::string month = "月";
   std::string day = "日";

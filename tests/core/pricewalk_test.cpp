@@ -108,3 +108,20 @@ TEST_F(PriceWalkTest, MissingFilesAreSkippedAndATerminateRequestStops) {
 
 }  // namespace
 }  // namespace tarrivo::core
+
+namespace tarrivo::core {
+namespace {
+
+TEST_F(TarrivoTest, HolidayMarkersComeFromTheLanguageFile) {
+  HolidayMarkers none = ReadHolidayMarkers();
+  EXPECT_EQ(none.month, "月");
+  EXPECT_EQ(none.day, "日");
+  env.writeFile("setting/language.ini", "[Now]\nlangset=Test\n");
+  env.writeFile("setting/Test.ln", "[Tips_Message]\n58=Mo\n59=\n");
+  const HolidayMarkers m = ReadHolidayMarkers();
+  EXPECT_EQ(m.month, "Mo");
+  EXPECT_EQ(m.day, "日") << "an empty text keeps the built-in marker";
+}
+
+}  // namespace
+}  // namespace tarrivo::core
