@@ -239,6 +239,24 @@ TEST_F(SettleTest, RecordsAppendedDuringTheSettlementAreKept) {
   EXPECT_EQ(records(env, "fee200312.fic").size(), 1u);
 }
 
+TEST_F(SettleTest, AFileThatCannotBeWrittenChangesNothingAndIsRetried) {
+  setToday(2004, 1, 21);
+  balance("alice[16300]", std::string("\"canphone\"=") + kOn + "\n");
+  const std::vector<TFeeRecord> open = {rec(2004, 1, 2, 0.1, "alice[16300]"), rec(2004, 1, 25, 0.1, "alice[16300]")};
+  ASSERT_TRUE(WriteFeeFile(env.path("Fee/ThisMon.fic"), open));
+  env.writeFile("Fee/~temp.~dm/in-the-way", "");  // the scratch file cannot be created
+  EXPECT_EQ(SettleAccount(env.path("Fee"), kAccounts, 0, false).result, SettleResult::kFailed);
+  EXPECT_EQ(records(env, "ThisMon.fic"), open);
+  EXPECT_FALSE(env.exists("Fee/fee200312.fic"));
+  EXPECT_FALSE(ReadBalanceSettings("alice[16300]").done) << "not marked settled: tried again next time";
+
+  std::remove(env.path("Fee/~temp.~dm/in-the-way").c_str());
+  std::remove(env.path("Fee/~temp.~dm").c_str());
+  EXPECT_EQ(SettleAccount(env.path("Fee"), kAccounts, 0, false).result, SettleResult::kSettled);
+  EXPECT_EQ(records(env, "fee200312.fic"), std::vector<TFeeRecord>{open[0]});
+  EXPECT_EQ(records(env, "ThisMon.fic"), std::vector<TFeeRecord>{open[1]});
+}
+
 TEST_F(SettleTest, OneSettlementAtATime) {
   setToday(2004, 1, 21);
   balance("alice[16300]", std::string("\"canphone\"=") + kOn + "\n");
