@@ -20,7 +20,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-thread_local DWORD lastError = ERROR_SUCCESS;
+thread_local DWORD lastError = INET_ERROR_SUCCESS;
 
 bool fail(DWORD error) {
   lastError = error;
@@ -136,7 +136,7 @@ namespace {
 
 DWORD errorOf(CURLcode code) {
   switch (code) {
-    case CURLE_OK: return ERROR_SUCCESS;
+    case CURLE_OK: return INET_ERROR_SUCCESS;
     case CURLE_UNSUPPORTED_PROTOCOL: return ERROR_INTERNET_UNRECOGNIZED_SCHEME;
     case CURLE_URL_MALFORMAT: return ERROR_INTERNET_INVALID_URL;
     case CURLE_COULDNT_RESOLVE_PROXY:
@@ -371,7 +371,7 @@ bool pump(InternetHandle* h, Ready ready, Deadline deadline) {
 }
 
 bool sendAndWaitHeaders(InternetHandle* h) {
-  if (h->sent) return fail(ERROR_INVALID_PARAMETER);
+  if (h->sent) return fail(INET_ERROR_INVALID_PARAMETER);
   if (!curlReady()) return fail(ERROR_INTERNET_CONNECTION_ABORTED);
   if (!setupRequest(h)) return false;
   h->sent = true;
@@ -389,7 +389,7 @@ bool sendAndWaitHeaders(InternetHandle* h) {
         return h->lastActivity == started ? firstLimit : fromLast;
       });
   if (ok) {
-    lastError = ERROR_SUCCESS;
+    lastError = INET_ERROR_SUCCESS;
     return true;
   }
   if (h->done && !h->headersDone) return fail(h->result == CURLE_OK ? ERROR_HTTP_INVALID_SERVER_RESPONSE : errorOf(h->result));
@@ -398,7 +398,7 @@ bool sendAndWaitHeaders(InternetHandle* h) {
 
 InternetHandle* asKind(HINTERNET handle, InternetHandle::Kind kind) {
   if (!handle) {
-    fail(ERROR_INVALID_HANDLE);
+    fail(INET_ERROR_INVALID_HANDLE);
     return nullptr;
   }
   if (handle->kind != kind) {
@@ -455,11 +455,11 @@ HINTERNET InternetOpenA(std::string_view agent, DWORD accessType, std::string_vi
   }
   if (accessType != INTERNET_OPEN_TYPE_PRECONFIG && accessType != INTERNET_OPEN_TYPE_DIRECT &&
       accessType != INTERNET_OPEN_TYPE_PROXY) {
-    fail(ERROR_INVALID_PARAMETER);
+    fail(INET_ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   if (accessType == INTERNET_OPEN_TYPE_PROXY && trim(proxy).empty()) {
-    fail(ERROR_INVALID_PARAMETER);
+    fail(INET_ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   auto* h = new InternetHandle(InternetHandle::Kind::Session);
@@ -467,7 +467,7 @@ HINTERNET InternetOpenA(std::string_view agent, DWORD accessType, std::string_vi
   h->settings.accessType = accessType;
   h->settings.proxy = trim(proxy);
   h->settings.proxyBypass = trim(proxyBypass);
-  lastError = ERROR_SUCCESS;
+  lastError = INET_ERROR_SUCCESS;
   return h;
 }
 
@@ -502,7 +502,7 @@ HINTERNET InternetConnectA(HINTERNET session, std::string_view server, INTERNET_
   InternetHandle* s = asKind(session, InternetHandle::Kind::Session);
   if (!s) return nullptr;
   if (service != INTERNET_SERVICE_HTTP) {
-    fail(ERROR_INVALID_PARAMETER);
+    fail(INET_ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   std::string host = trim(server);
@@ -558,7 +558,7 @@ HINTERNET InternetConnectA(HINTERNET session, std::string_view server, INTERNET_
     h->settings.user = std::string(user);
     h->settings.password = std::string(password);
   }
-  lastError = ERROR_SUCCESS;
+  lastError = INET_ERROR_SUCCESS;
   return h;
 }
 
@@ -569,12 +569,12 @@ HINTERNET HttpOpenRequestA(HINTERNET connection, std::string_view verb, std::str
   std::string v = trim(verb);
   if (v.empty()) v = "GET";
   if (!equalsNoCase(v, "GET") && !equalsNoCase(v, "HEAD") && !equalsNoCase(v, "POST")) {
-    fail(ERROR_INVALID_PARAMETER);
+    fail(INET_ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   const std::string ver = trim(version);
   if (!ver.empty() && !equalsNoCase(ver, "HTTP/1.0") && !equalsNoCase(ver, "HTTP/1.1")) {
-    fail(ERROR_INVALID_PARAMETER);
+    fail(INET_ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   auto* h = new InternetHandle(InternetHandle::Kind::Request);
@@ -588,7 +588,7 @@ HINTERNET HttpOpenRequestA(HINTERNET connection, std::string_view verb, std::str
                             (c->scheme == "https" && c->port == INTERNET_DEFAULT_HTTPS_PORT);
   h->url = c->scheme + "://" + (ipv6 ? "[" + c->host + "]" : c->host) +
            (standardPort ? std::string() : ":" + std::to_string(c->port)) + encodeObject(object);
-  lastError = ERROR_SUCCESS;
+  lastError = INET_ERROR_SUCCESS;
   return h;
 }
 
@@ -605,7 +605,7 @@ bool HttpSendRequestA(HINTERNET request, std::string_view headers, std::string_v
 
 bool HttpQueryInfoA(HINTERNET request, DWORD infoLevel, std::string* value) {
   InternetHandle* h = asKind(request, InternetHandle::Kind::Request);
-  if (!h || !value) return h ? fail(ERROR_INVALID_PARAMETER) : false;
+  if (!h || !value) return h ? fail(INET_ERROR_INVALID_PARAMETER) : false;
   if (!h->headersDone) return fail(ERROR_HTTP_HEADER_NOT_FOUND);
   switch (infoLevel) {
     case HTTP_QUERY_STATUS_CODE:
@@ -649,7 +649,7 @@ bool InternetReadFile(HINTERNET file, void* buffer, DWORD toRead, DWORD* read) {
   if (read) *read = 0;
   InternetHandle* h = asKind(file, InternetHandle::Kind::Request);
   if (!h) return false;
-  if (!read || (!buffer && toRead > 0)) return fail(ERROR_INVALID_PARAMETER);
+  if (!read || (!buffer && toRead > 0)) return fail(INET_ERROR_INVALID_PARAMETER);
   if (!h->sent) return fail(ERROR_INTERNET_INCORRECT_HANDLE_TYPE);
   if (toRead == 0) return true;
   const auto available = [h] { return h->body.size() - h->bodyOffset; };
@@ -665,7 +665,7 @@ bool InternetReadFile(HINTERNET file, void* buffer, DWORD toRead, DWORD* read) {
     if (!got) {
       if (!h->done) return false;  // time-out or cancel
       if (h->result != CURLE_OK) return fail(errorOf(h->result));
-      lastError = ERROR_SUCCESS;
+      lastError = INET_ERROR_SUCCESS;
       return true;  // the end of the body
     }
   }
@@ -681,12 +681,12 @@ bool InternetReadFile(HINTERNET file, void* buffer, DWORD toRead, DWORD* read) {
     curl_easy_pause(h->easy, CURLPAUSE_CONT);
   }
   *read = static_cast<DWORD>(n);
-  lastError = ERROR_SUCCESS;
+  lastError = INET_ERROR_SUCCESS;
   return true;
 }
 
 bool InternetSetOptionA(HINTERNET handle, DWORD option, DWORD value) {
-  if (!handle) return fail(ERROR_INVALID_HANDLE);
+  if (!handle) return fail(INET_ERROR_INVALID_HANDLE);
   Settings& s = handle->settings;
   switch (option) {
     case INTERNET_OPTION_CONNECT_TIMEOUT: s.connectTimeout = value; return true;
@@ -697,7 +697,7 @@ bool InternetSetOptionA(HINTERNET handle, DWORD option, DWORD value) {
 }
 
 bool InternetSetOptionA(HINTERNET handle, DWORD option, std::string_view value) {
-  if (!handle) return fail(ERROR_INVALID_HANDLE);
+  if (!handle) return fail(INET_ERROR_INVALID_HANDLE);
   if (handle->kind == InternetHandle::Kind::Request && handle->sent) return fail(ERROR_INTERNET_INVALID_OPTION);
   Settings& s = handle->settings;
   switch (option) {
@@ -710,18 +710,18 @@ bool InternetSetOptionA(HINTERNET handle, DWORD option, std::string_view value) 
 }
 
 bool InternetSetCancelFlag(HINTERNET handle, const std::atomic<bool>* flag) {
-  if (!handle) return fail(ERROR_INVALID_HANDLE);
+  if (!handle) return fail(INET_ERROR_INVALID_HANDLE);
   handle->settings.cancel = flag;
   return true;
 }
 
 bool InternetCloseHandle(HINTERNET handle) {
-  if (!handle) return fail(ERROR_INVALID_HANDLE);
+  if (!handle) return fail(INET_ERROR_INVALID_HANDLE);
   delete handle;
   return true;
 }
 
-DWORD InternetAttemptConnect(DWORD) { return ERROR_SUCCESS; }
+DWORD InternetAttemptConnect(DWORD) { return INET_ERROR_SUCCESS; }
 
 DWORD InternetGetLastError() { return lastError; }
 

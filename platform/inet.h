@@ -85,9 +85,9 @@ inline constexpr DWORD HTTP_QUERY_RAW_HEADERS_CRLF = 22;
 inline constexpr DWORD HTTP_QUERY_LOCATION = 33;
 
 // Errors (InternetGetLastError).
-inline constexpr DWORD ERROR_SUCCESS = 0;
-inline constexpr DWORD ERROR_INVALID_HANDLE = 6;
-inline constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+inline constexpr DWORD INET_ERROR_SUCCESS = 0;
+inline constexpr DWORD INET_ERROR_INVALID_HANDLE = 6;
+inline constexpr DWORD INET_ERROR_INVALID_PARAMETER = 87;
 inline constexpr DWORD ERROR_INTERNET_TIMEOUT = 12002;
 inline constexpr DWORD ERROR_INTERNET_INVALID_URL = 12005;
 inline constexpr DWORD ERROR_INTERNET_UNRECOGNIZED_SCHEME = 12006;

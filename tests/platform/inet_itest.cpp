@@ -299,7 +299,7 @@ TEST_F(InetTest, BadCallsFailWithTheirErrors) {
   const BadCallCase cases[] = {
       {"read from a session", [&] { return InternetReadFile(session, buf, 4, &n); },
        ERROR_INTERNET_INCORRECT_HANDLE_TYPE},
-      {"null handle", [&] { return InternetReadFile(nullptr, buf, 4, &n); }, ERROR_INVALID_HANDLE},
+      {"null handle", [&] { return InternetReadFile(nullptr, buf, 4, &n); }, INET_ERROR_INVALID_HANDLE},
       {"ftp address", [&] { return InternetOpenUrlA(session, "ftp://127.0.0.1/x") != nullptr; },
        ERROR_INTERNET_UNRECOGNIZED_SCHEME},
       {"no scheme", [&] { return InternetOpenUrlA(session, "127.0.0.1/x") != nullptr; }, ERROR_INTERNET_INVALID_URL},
@@ -314,14 +314,14 @@ TEST_F(InetTest, BadCallsFailWithTheirErrors) {
       {"bad port", [&] { return InternetConnectA(session, "h:99999", 0, "", "", INTERNET_SERVICE_HTTP) != nullptr; },
        ERROR_INTERNET_INVALID_URL},
       {"proxy without name", [&] { return InternetOpenA("a", INTERNET_OPEN_TYPE_PROXY, "") != nullptr; },
-       ERROR_INVALID_PARAMETER},
+       INET_ERROR_INVALID_PARAMETER},
       {"unknown option", [&] { return InternetSetOptionA(session, 9999, DWORD{1}); }, ERROR_INTERNET_INVALID_OPTION},
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(c.call()) << c.name;
     EXPECT_EQ(InternetGetLastError(), c.error) << c.name;
   }
-  EXPECT_EQ(InternetAttemptConnect(0), ERROR_SUCCESS);
+  EXPECT_EQ(InternetAttemptConnect(0), INET_ERROR_SUCCESS);
 }
 
 }  // namespace

@@ -1,0 +1,115 @@
+#include "monitor/news/fetch.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+#include "core/pub.h"
+#include "core/winreg.h"
+#include "platform/codepage.h"
+#include "platform/inet.h"
+
+namespace tarrivo::monitor {
+
+namespace {
+
+constexpr platform::DWORD kBlock = 10000;
+
+std::string hostValue(const core::RegKey& root, const char* name, const char* def) {
+  std::string v = core::Trim(root.text(name, def));
+  // "http://host/" typed by hand still names the host.
+  if (v.size() > 7 && (v.compare(0, 7, "http://") == 0 || v.compare(0, 7, "HTTP://") == 0)) v.erase(0, 7);
+  while (!v.empty() && v.back() == '/') v.pop_back();
+  return v.empty() ? std::string(def) : v;
+}
+
+std::string encodeQueryValue(const std::string& value) {
+  const QByteArray bytes = QByteArray::fromStdString(value).toPercentEncoding();
+  return bytes.toStdString();
+}
+
+// Opens `url` and hands every block of the body to `sink` (false stops).
+// True when the server answered with success and the body was read to its end.
+bool readUrl(const std::string& url, const std::atomic<bool>* cancel,
+             const std::function<bool(const char*, std::size_t)>& sink) {
+  using namespace platform;
+  HINTERNET session = InternetOpenA(kInternetAgent, INTERNET_OPEN_TYPE_PRECONFIG);
+  if (!session) return false;
+  if (cancel) InternetSetCancelFlag(session, cancel);
+  bool ok = false;
+  if (HINTERNET file = InternetOpenUrlA(session, url, {}, INTERNET_FLAG_RELOAD)) {
+    std::uint64_t status = 0;
+    // An error page is no text of ours.
+    if (HttpQueryInfoNumber(file, HTTP_QUERY_STATUS_CODE, &status) && status >= 200 && status < 300) {
+      std::vector<char> buffer(kBlock);
+      for (;;) {
+        DWORD got = 0;
+        if (!InternetReadFile(file, buffer.data(), kBlock, &got)) break;
+        if (got == 0) {
+          ok = true;
+          break;
+        }
+        if (!sink(buffer.data(), got)) break;
+      }
+    }
+    InternetCloseHandle(file);
+  }
+  InternetCloseHandle(session);
+  return ok;
+}
+
+}  // namespace
+
+MakerHosts ReadMakerHosts() {
+  const core::RegKey root = core::RegKey::root();
+  MakerHosts h;
+  h.news = hostValue(root, "NewsServer", kDefaultMakerHost);
+  h.upgrade = hostValue(root, "UpgradeServer", kDefaultMakerHost);
+  h.counter = hostValue(root, "CounterServer", kDefaultMakerHost);
+  std::string file = core::Trim(root.text("CounterFile", kDefaultCounterFile));
+  h.counterFile = file.empty() ? std::string(kDefaultCounterFile) : file;
+  return h;
+}
+
+std::string NewsAddress(const MakerHosts& hosts) { return "http://" + hosts.news + kNewsPath; }
+std::string VersionAddress(const MakerHosts& hosts) { return "http://" + hosts.upgrade + kVersionPath; }
+std::string InstallerAddress(const MakerHosts& hosts) { return "http://" + hosts.upgrade + kInstallerPath; }
+std::string SignatureAddress(const MakerHosts& hosts) { return InstallerAddress(hosts) + kSignatureSuffix; }
+
+std::string CounterAddress(const MakerHosts& hosts) {
+  return "http://" + hosts.counter + kCounterPath + "?url=" + encodeQueryValue(InstallerAddress(hosts)) +
+         "&file=" + encodeQueryValue(hosts.counterFile) + "&mark=" + kInstallerMark;
+}
+
+bool FetchBytes(const std::string& url, std::string* body, std::size_t maxBytes, const std::atomic<bool>* cancel) {
+  body->clear();
+  bool tooLong = false;
+  const bool ok = readUrl(url, cancel, [&](const char* data, std::size_t n) {
+    if (body->size() + n > maxBytes) {
+      tooLong = true;
+      return false;
+    }
+    body->append(data, n);
+    return true;
+  });
+  if (!ok || tooLong) body->clear();
+  return ok && !tooLong;
+}
+
+std::string FetchText(const std::string& url, const std::atomic<bool>* cancel, std::size_t maxBytes) {
+  std::string body;
+  if (!FetchBytes(url, &body, maxBytes, cancel)) return {};
+  return core::Trim(platform::textFromFile(body));
+}
+
+bool FetchAndDiscard(const std::string& url, const std::atomic<bool>* cancel, std::size_t maxBytes) {
+  std::size_t total = 0;
+  return readUrl(url, cancel, [&](const char*, std::size_t n) {
+    total += n;
+    return total <= maxBytes;
+  });
+}
+
+}  // namespace tarrivo::monitor

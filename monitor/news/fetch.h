@@ -1,0 +1,64 @@
+#pragma once
+// Reading short texts from the maker's servers, and where those servers are.
+//
+// The hosts are settings (values of the suite's root key, each "host" or
+// "host:port"; see docs/lan-news.md):
+//   NewsServer     news file "/news/news.dat"            default www.velquor.com
+//   UpgradeServer  version file and installer "/upgrade/" default www.velquor.com
+//   CounterServer  click counter "/cgi-bin/clickcount.cgi" default www.velquor.com
+//   CounterFile    the counter's `file` key                default /count/pkg_amber.txt
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+
+namespace tarrivo::monitor {
+
+inline constexpr const char* kInternetAgent = "ledgora";
+inline constexpr const char* kNewsPath = "/news/news.dat";
+inline constexpr const char* kVersionPath = "/upgrade/ver_amber.txt";
+inline constexpr const char* kInstallerPath = "/upgrade/pkg_amber.exe";
+inline constexpr const char* kCounterPath = "/cgi-bin/clickcount.cgi";
+inline constexpr const char* kInstallerMark = "pkg_amber";
+inline constexpr const char* kInstallerName = "pkg_amber.exe";
+// The installer's signature lies beside it on the upgrade server.
+inline constexpr const char* kSignatureSuffix = ".sig";
+// The public key the installer's signature must verify against.
+inline constexpr const char* kUpgradeKeyFile = "setting\\upgrade.pub";
+
+inline constexpr const char* kDefaultMakerHost = "www.velquor.com";
+inline constexpr const char* kDefaultCounterFile = "/count/pkg_amber.txt";
+
+struct MakerHosts {
+  std::string news = kDefaultMakerHost;
+  std::string upgrade = kDefaultMakerHost;
+  std::string counter = kDefaultMakerHost;
+  std::string counterFile = kDefaultCounterFile;
+};
+
+// The hosts from the settings (an empty or unreadable value takes its default).
+MakerHosts ReadMakerHosts();
+
+std::string NewsAddress(const MakerHosts& hosts);
+std::string VersionAddress(const MakerHosts& hosts);
+std::string InstallerAddress(const MakerHosts& hosts);
+std::string SignatureAddress(const MakerHosts& hosts);
+// The click-counting address that leads to the installer: the counter's
+// path with the query keys url (the installer's address), file and mark.
+std::string CounterAddress(const MakerHosts& hosts);
+
+// The trimmed text of the body at `url` (read in blocks of 10000 bytes; the
+// bytes are UTF-8 when valid, else the ANSI code page). Any failure (no
+// session, no answer, an HTTP error status) gives "". At most `maxBytes`
+// are kept: the texts are a line each, and a server must not fill memory.
+std::string FetchText(const std::string& url, const std::atomic<bool>* cancel = nullptr,
+                      std::size_t maxBytes = 1 << 20);
+// The raw body; false on any failure or when it is longer than `maxBytes`.
+bool FetchBytes(const std::string& url, std::string* body, std::size_t maxBytes,
+                const std::atomic<bool>* cancel = nullptr);
+// Reads the page at `url` in full and throws it away (keep-alive); true when
+// it was read to its end (at most `maxBytes` are read).
+bool FetchAndDiscard(const std::string& url, const std::atomic<bool>* cancel = nullptr,
+                     std::size_t maxBytes = 16u << 20);
+
+}  // namespace tarrivo::monitor

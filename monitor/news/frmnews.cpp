@@ -1,0 +1,63 @@
+#include "monitor/news/frmnews.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "core/datetime.h"
+#include "core/pub.h"
+#include "monitor/news/newsstore.h"
+
+namespace tarrivo::monitor {
+
+TfrmNews::TfrmNews(QWidget* parent) : kit::TCustForm(bsDialog, parent) {
+  setWindowTitle(QStringLiteral("历史消息"));
+  setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  setClientSize(460, 280);
+
+  auto* layout = new QVBoxLayout(Client());
+  layout->setContentsMargins(8, 8, 8, 8);
+  lvNews = new QTreeWidget(Client());
+  lvNews->setColumnCount(2);
+  lvNews->setHeaderLabels({QStringLiteral("时间"), QStringLiteral("信息内容")});
+  lvNews->setRootIsDecorated(false);
+  lvNews->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  lvNews->setSelectionBehavior(QAbstractItemView::SelectRows);
+  lvNews->header()->resizeSection(0, 140);
+  layout->addWidget(lvNews);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  btnClose = new QPushButton(QStringLiteral("关闭"), Client());
+  buttons->addWidget(btnClose);
+  layout->addLayout(buttons);
+  connect(btnClose, &QPushButton::clicked, this, [this] {
+    setModalResult(kit::mrOk);
+    close();
+  });
+  FormCreate();
+}
+
+void TfrmNews::FormCreate() {
+  lvNews->clear();
+  const auto items = NewsHistory();
+  if (items.empty()) {
+    const core::TDateTime now = core::Now();
+    const std::string time = core::DateToYMDText(now) + " " + core::TimeToHMSText(now);
+    new QTreeWidgetItem(lvNews, {QString::fromStdString(time), QStringLiteral("没有新的消息!")});
+  } else {
+    for (const NewsItem& item : items)
+      new QTreeWidgetItem(lvNews, {QString::fromStdString(item.key), QString::fromStdString(item.text)});
+  }
+  lvNews->sortItems(0, Qt::AscendingOrder);
+}
+
+void TfrmNews::Execute(QWidget* owner) {
+  auto* window = new TfrmNews(owner);
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  kit::CenterWindow(window, owner);
+  window->ShowModal();
+}
+
+}  // namespace tarrivo::monitor

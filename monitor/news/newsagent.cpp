@@ -1,0 +1,44 @@
+#include "monitor/news/newsagent.h"
+
+#include <QWidget>
+
+#include "monitor/news/frmnews.h"
+#include "monitor/news/newsstore.h"
+#include "monitor/news/upgrade.h"
+
+namespace tarrivo::monitor {
+
+TNewsAgent::TNewsAgent(kit::HWND mainWindow, double ownVersion, QWidget* owner)
+    : QObject(owner), mainWindow_(std::move(mainWindow)), ownVersion_(ownVersion), owner_(owner) {}
+
+TNewsAgent::~TNewsAgent() {
+  // The upgrade window lives until the monitor ends.
+  if (upgrade_ && !upgrade_->parent()) delete upgrade_.data();
+}
+
+MakerHosts TNewsAgent::hosts() const { return hostsSet_ ? hosts_ : ReadMakerHosts(); }
+
+void TNewsAgent::SetHosts(const MakerHosts& hosts) {
+  hosts_ = hosts;
+  hostsSet_ = true;
+}
+
+bool TNewsAgent::StartNewsThread() { return TObtainNewsThread::Launch(hosts().news, mainWindow_, newsRunning_); }
+
+std::string TNewsAgent::NewsToShow() const { return LatestNewsText(); }
+
+void TNewsAgent::ShowNewsHistory() { TfrmNews::Execute(owner_); }
+
+bool TNewsAgent::StartKeepAlive(const std::string& siteOnLine) {
+  return TAccessSrvThread::Launch(siteOnLine, keepAliveRunning_);
+}
+
+bool TNewsAgent::UpgradeCheckRunning() const { return upgrade_ && upgrade_->CheckRunning(); }
+
+bool TNewsAgent::CheckNewVersion() {
+  if (UpgradeCheckRunning()) return false;
+  if (!upgrade_) upgrade_ = new TfrmUpgrade(ownVersion_, mainWindow_, owner_);
+  return upgrade_->CheckNewVersion(hosts());
+}
+
+}  // namespace tarrivo::monitor
