@@ -396,7 +396,12 @@ SettleOutcome SettleAccount(std::string_view recordDir, const std::vector<std::s
     return outcome;
   }
   const std::string dir(recordDir);
-  RecoverSettlement(dir);
+  // A settlement left half done must be finished before the files are read
+  // again, or its records would be moved a second time.
+  if (!RecoverSettlement(dir)) {
+    outcome.result = SettleResult::kFailed;
+    return outcome;
+  }
 
   RegKey key = RegKey::root(account + "\\balance", true);
   const BalanceSettings s = ReadBalanceSettings(account);
@@ -457,7 +462,12 @@ SettleOutcome SettlePhoneCalls(std::string_view recordDir, bool force, const std
     return outcome;
   }
   const std::string dir(recordDir);
-  RecoverSettlement(dir);
+  // A settlement left half done must be finished before the files are read
+  // again, or its records would be moved a second time.
+  if (!RecoverSettlement(dir)) {
+    outcome.result = SettleResult::kFailed;
+    return outcome;
+  }
 
   RegKey key = RegKey::root("local", true);
   const LocalSettleSettings s = ReadLocalSettleSettings();
