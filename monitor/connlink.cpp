@@ -2,7 +2,10 @@
 
 #include <vector>
 
-#include "core/pub.h"
+#include "connection/enternet.h"
+#include "connection/localnet.h"
+#include "connection/ras.h"
+#include "connection/traffic.h"
 #include "platform/ras.h"
 
 namespace tarrivo::monitor {
@@ -10,53 +13,32 @@ namespace tarrivo::monitor {
 using namespace platform;
 
 RasListed ActiveRasConnection() {
+  // One enumeration gives the handle and the entry name together (the
+  // connection layer's GetActiveRasConnection answers the handle only).
   std::vector<RASCONNA> conns;
-  DWORD cb = 16 * RASCONNA::kSize, count = 0;
-  if (RasEnumConnectionsA(&conns, &cb, &count) != 0 || count == 0 || conns.empty()) return {};
+  DWORD cb = connection::kConnectionBufferBytes, count = 0;
+  if (RasEnumConnectionsA(&conns, &cb, &count) != RAS_SUCCESS || count == 0 || conns.empty()) return {};
   return {conns[0].hrasconn, conns[0].szEntryName};
 }
 
 RasConnState RasConnectState(HRASCONN handle) {
-  RASCONNSTATUSA status;
-  RasConnState out;
-  RasGetConnectStatusA(handle, &status);
-  out.state = status.rasconnstate;
-  out.deviceName = status.szDeviceName.substr(0, RAS_MaxDeviceName);
-  out.deviceType = status.szDeviceType.substr(0, RAS_MaxDeviceType);
-  out.connected = status.rasconnstate != RASCS_Disconnected;
-  return out;
+  const connection::RasConnectState st = connection::GetRasConnectState(handle);
+  return {st.state, st.deviceName, st.deviceType, st.connected};
 }
 
 void ProjectedAddresses(std::string& client, std::string& server) {
-  std::vector<RASCONNA> conns;
-  DWORD cb = RASCONNA::kSize, count = 0;
-  if (RasEnumConnectionsA(&conns, &cb, &count) != 0 || count == 0 || conns.empty()) return;
-  RASPPPIPA ip;
-  if (RasGetProjectionInfoA(conns[0].hrasconn, RASP_PppIp, &ip) != 0) return;
-  client = ip.szIpAddress;
-  server = ip.szServerIpAddress;
+  connection::GetProjectedAddresses(&client, &server);
 }
 
 DWORD HangUpRas(HRASCONN handle) { return RasHangUpA(handle); }
 
-void SampleRasTraffic(TrafficSample& sample, std::string_view deviceName, HRASCONN handle) {
-  const auto fn = RasLookupConnectionStatistics();
-  if (!fn) {
-    sample.lineSpeed = sample.totalReceived = sample.totalSent = sample.received = sample.sent = 0;
-    sample.duration = 0;
-    return;
-  }
-  RAS_STATS stats;
-  fn(handle, &stats);
-  sample.lineSpeed = static_cast<std::int32_t>(stats.dwBps);
-  sample.received = sample.totalReceived = static_cast<std::int32_t>(stats.dwBytesRcved);
-  sample.sent = sample.totalSent = static_cast<std::int32_t>(stats.dwBytesXmited);
-  sample.bufferErrors = sample.runts = 0;
-  sample.duration = static_cast<std::int32_t>(stats.dwConnectDuration);
+void SampleRasTraffic(TrafficSample& sample, std::string_view deviceName, HRASCONN handle,
+                      InterfaceCounters& counters) {
+  connection::ReadTrafficCounters(sample, deviceName, handle, counters);
 }
 
 std::string RasStateName(RASCONNSTATE state, bool chinese) {
-  return (chinese ? "连接状态 #" : "Connection state #") + std::to_string(state);
+  return chinese ? connection::RasStateTextCn(state) : connection::RasStateText(state);
 }
 
 std::string RasErrorText(DWORD error) {
@@ -65,9 +47,57 @@ std::string RasErrorText(DWORD error) {
   return text;
 }
 
-std::unique_ptr<PppoeLink> CreatePppoeLink() { return nullptr; }
-std::unique_ptr<LanClientLink> CreateLanClientLink() { return nullptr; }
-void SelectCountingInterface() {}
-void SampleCountingInterface(TrafficSample&) {}
+namespace {
+
+class EnterNetLink final : public PppoeLink {
+ public:
+  bool installed() const override { return enterNet_.installed(); }
+  std::string baseDir() const override { return enterNet_.installDir; }
+  std::string GetAdapterIP() override { return enterNet_.GetAdapterIP(); }
+  std::string GetConnectedProfile() override { return enterNet_.GetConnectedProfile(); }
+  std::vector<std::string> accountNames() const override { return enterNet_.accountNames; }
+  std::vector<std::string> connectionNames() const override { return enterNet_.connectionNames; }
+  void selectInterface(InterfaceCounters& counters) override {
+    TrafficSample unused;
+    connection::ReadInterfaceCounters(unused, true, true, counters);
+  }
+  void sampleInterface(TrafficSample& sample, InterfaceCounters& counters, std::string* ipText) override {
+    connection::ReadInterfaceCounters(sample, false, true, counters);
+    if (ipText) *ipText = counters.ipText;
+  }
+
+ private:
+  connection::TEnterNet enterNet_;
+};
+
+class LocalNetLink final : public LanClientLink {
+ public:
+  std::string GetLocalIP() override { return connection::TLocalNet::GetLocalIP(); }
+  std::string GetUserName() override { return connection::TLocalNet::GetUserName(); }
+  std::vector<std::string> accountNames() const override { return localNet_.accountNames; }
+  std::vector<std::string> connectionNames() const override { return localNet_.connectionNames; }
+
+ private:
+  connection::TLocalNet localNet_;
+};
+
+}  // namespace
+
+std::unique_ptr<PppoeLink> CreatePppoeLink() {
+  auto link = std::make_unique<EnterNetLink>();
+  if (!link->installed()) return nullptr;
+  return link;
+}
+
+std::unique_ptr<LanClientLink> CreateLanClientLink() { return std::make_unique<LocalNetLink>(); }
+
+void SelectCountingInterface(InterfaceCounters& counters) {
+  TrafficSample unused;
+  connection::ReadInterfaceCounters(unused, true, false, counters);
+}
+
+void SampleCountingInterface(TrafficSample& sample, InterfaceCounters& counters) {
+  connection::ReadInterfaceCounters(sample, false, false, counters);
+}
 
 }  // namespace tarrivo::monitor

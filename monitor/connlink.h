@@ -11,23 +11,17 @@
 #include <string_view>
 #include <vector>
 
+#include "connection/traffic.h"
 #include "platform/ras.h"
 
 namespace tarrivo::monitor {
 
 using platform::HRASCONN;
 
-// One counter sample of the current connection.
-struct TrafficSample {
-  std::int32_t lineSpeed = 0;      // bits per second
-  std::int32_t totalReceived = 0;  // cumulative
-  std::int32_t totalSent = 0;
-  std::int32_t received = 0;       // the connection's running counters (speed)
-  std::int32_t sent = 0;
-  std::int32_t bufferErrors = 0;
-  std::int32_t runts = 0;
-  std::int32_t duration = 0;       // milliseconds of the connection
-};
+// One counter sample of the current connection, and the interface
+// statistics kept between samples.
+using TrafficSample = connection::TrafficSample;
+using InterfaceCounters = connection::InterfaceCounters;
 
 struct RasListed {
   HRASCONN handle = 0;
@@ -48,8 +42,10 @@ RasConnState RasConnectState(HRASCONN handle);
 // were when they cannot be read.
 void ProjectedAddresses(std::string& client, std::string& server);
 platform::DWORD HangUpRas(HRASCONN handle);
-// Counters of the dial-up connection `handle` (0: the system's own source).
-void SampleRasTraffic(TrafficSample& sample, std::string_view deviceName, HRASCONN handle);
+// Counters of the connection from the source of the running system;
+// `handle` is the dial-up connection being metered (0: none).
+void SampleRasTraffic(TrafficSample& sample, std::string_view deviceName, HRASCONN handle,
+                      InterfaceCounters& counters);
 // The text of a connection state, Chinese or English.
 std::string RasStateName(platform::RASCONNSTATE state, bool chinese);
 // The text of a dial-up error.
@@ -67,9 +63,9 @@ class PppoeLink {
   virtual std::vector<std::string> accountNames() const = 0;
   virtual std::vector<std::string> connectionNames() const = 0;
   // Selects the PPPoE interface for counting.
-  virtual void selectInterface() = 0;
+  virtual void selectInterface(InterfaceCounters& counters) = 0;
   // A sample of the selected interface; `ipText` gets its address.
-  virtual void sampleInterface(TrafficSample& sample, std::string* ipText) = 0;
+  virtual void sampleInterface(TrafficSample& sample, InterfaceCounters& counters, std::string* ipText) = 0;
 };
 
 // The LAN client identity (no phone book and no PPPoE client).
@@ -87,7 +83,7 @@ std::unique_ptr<PppoeLink> CreatePppoeLink();
 std::unique_ptr<LanClientLink> CreateLanClientLink();
 
 // The interface used for counting when no dial-up statistics exist.
-void SelectCountingInterface();
-void SampleCountingInterface(TrafficSample& sample);
+void SelectCountingInterface(InterfaceCounters& counters);
+void SampleCountingInterface(TrafficSample& sample, InterfaceCounters& counters);
 
 }  // namespace tarrivo::monitor

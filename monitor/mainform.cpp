@@ -164,8 +164,8 @@ void TMainForm::FormCreate(bool showSplash) {
     meter_->WeekdayNames.push_back(lang_.Text("pnl_ISP_Step4", 11 + i, defaults[static_cast<std::size_t>(i)]));
   progress(60);
   // 12. Counting interface and a first sample.
-  SelectCountingInterface();
-  SampleCountingInterface(meter_->Sample);
+  SelectCountingInterface(meter_->Counters);
+  SampleCountingInterface(meter_->Sample, meter_->Counters);
   // 13. Accounts.
   enumerateAccounts();
   // 14. Values of the root key.
@@ -198,7 +198,8 @@ void TMainForm::FormCreate(bool showSplash) {
   }
   // 19. A connection already running: its duration, plus the 4 seconds a
   // start takes.
-  if (active.handle != 0) SampleRasTraffic(meter_->Sample, meter_->DeviceName, active.handle);
+  if (active.handle != 0)
+    SampleRasTraffic(meter_->Sample, meter_->DeviceName, active.handle, meter_->Counters);
   const std::int64_t d = meter_->Sample.duration;
   double keptDuration = 0;
   if (active.handle != 0 && d >= 1) {
@@ -386,7 +387,7 @@ void TMainForm::enumerateAccounts() {
       m.Accounts.phoneNumbers[s] = creds.phoneNumber;
     }
     m.Accounts.count = static_cast<std::int32_t>(m.AccountNames.size());
-    m.EnterNet->selectInterface();
+    m.EnterNet->selectInterface(m.Counters);
   }
 }
 
@@ -402,7 +403,11 @@ void TMainForm::readStartupValues() {
   o.ypos = root.integer("ypos", 0);
   o.cbisp = root.integer("cbisp", 0);
   o.version = root.extended("version", 1.4301L);
-  if (o.version < 1.42L) root.setBoolean("LOGdeleted", false);
+  // A store without a version comes from an installation older than any
+  // that wrote one: it gets the fix as well.
+  const bool versionStored =
+      platform::RegQueryValueExA(root.handle(), "version", nullptr, nullptr) == platform::ERROR_SUCCESS;
+  if (!versionStored || o.version < 1.42L) root.setBoolean("LOGdeleted", false);
   if (o.version < 5.0L) {
     const std::string tab = platform::resolvePath("setting\\Tab.ini");
     if (platform::fileExists(tab) && platform::GetPrivateProfileIntA("Tag", "N_Delay", -2, tab) == -2)
@@ -621,9 +626,13 @@ bool TMainForm::FormClose() {
   }
   // 2. Hang up first and wait until the record is written and the totals read.
   if (meter_->WasPresent && core::RegKey::root({}, true).boolean("OfflineExit", false)) {
+    // A totals read still under way would clear the flag before this
+    // connection's end: let it finish first.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (meter_->RecordThreadsActive() && std::chrono::steady_clock::now() < deadline)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     meter_->WaitingForConnectionEnd = true;
     sbnhangupClick();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (meter_->WaitingForConnectionEnd && std::chrono::steady_clock::now() < deadline)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   }

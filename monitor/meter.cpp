@@ -142,7 +142,7 @@ void MeterCore::Tick() {
     // 5. The outside PPPoE client.
     if (!ConnPresent && EnterNet && EnterNet->installed()) {
       std::string interfaceIp;
-      EnterNet->sampleInterface(Sample, &interfaceIp);
+      EnterNet->sampleInterface(Sample, Counters, &interfaceIp);
       ip = EnterNet->GetAdapterIP();
       if (!ip.empty())
         Texts.StatusText = EnterNet->GetConnectedProfile();
@@ -174,7 +174,7 @@ void MeterCore::Tick() {
 
     // 7. The LAN client: the server's connection.
     if (!ConnPresent && LocalNet) {
-      SampleCountingInterface(Sample);
+      SampleCountingInterface(Sample, Counters);
       ip = LocalNet->GetLocalIP();
       Texts.StatusText = LocalNet->GetUserName();
       if (host_->LanServerOnline()) {
@@ -369,7 +369,7 @@ void MeterCore::Tick() {
       }
 
       // 29. Counter sample of the dial-up connection.
-      if (listed.handle != 0) SampleRasTraffic(Sample, DeviceName, listed.handle);
+      if (listed.handle != 0) SampleRasTraffic(Sample, DeviceName, listed.handle, Counters);
       RxTotal = Sample.totalReceived;
       TxTotal = Sample.totalSent;
       if (RxTotal < RxBase) RxBase = RxTotal;

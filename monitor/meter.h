@@ -196,6 +196,7 @@ class MeterCore : public QObject {
   std::string KeptClientIp, KeptServerIp;
   std::string DeviceName, DeviceType;
   TrafficSample Sample;
+  InterfaceCounters Counters;  // the interface counted when no dial-up statistics exist
 
   // Processes started with the connection (one per program entry).
   std::array<platform::PROCESS_INFORMATION, core::kMaxPrograms> AutoRunProcesses{};

@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <filesystem>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +68,7 @@ class MeterTest : public tarrivo::testing::TarrivoTest {
                   "50=Tick error\n97=Record file damaged\n136=Unsaved\n137=a\n138=b\n139=From \n140= to \n"
                   "152=Recover?\n");
     ASSERT_TRUE(lang.LoadCurrent("Chinese"));
+    std::filesystem::create_directories(env.path("Fee"));
     makeMeter();
   }
 

@@ -1,0 +1,159 @@
+// Records of finished connections, the recovery file and the totals reader.
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "core/pub.h"
+#include "core/winreg.h"
+#include "monitor/recoveryfile.h"
+#include "tests/monitor/meter_fixture.h"
+
+namespace tarrivo::monitor::testing {
+namespace {
+
+using core::EncodeDate;
+using core::EncodeTime;
+
+core::TFeeRecord connection(double startDate, double dial, double endDate, double hangup,
+                            std::string account = kAccount) {
+  core::TFeeRecord r;
+  r.startDate = startDate;
+  r.dialTime = r.onlineTime = dial;
+  r.endDate = endDate;
+  r.hangupTime = r.offlineTime = hangup;
+  r.connected = 1;
+  r.accountName = std::move(account);
+  r.phoneDuration = core::ElapsedText(startDate, dial, endDate, hangup);
+  r.bytesReceived = 2500000;
+  r.bytesSent = 500000;
+  r.lineSpeed = 56000;
+  r.serverAddress = "10.0.0.1";
+  r.localAddress = "10.0.0.2";
+  return r;
+}
+
+TEST_F(MeterTest, RestartAfterTheConnectionEndedAsksAndYesKeepsExactlyOneRecord) {
+  for (bool yes : {true, false}) {
+    SCOPED_TRACE(yes);
+    std::filesystem::remove(env.path("Fee/ThisMon.fic"));
+    host.questions.clear();
+    host.answerYes = yes;
+    const core::TFeeRecord lost =
+        connection(EncodeDate(2024, 3, 9), EncodeTime(8, 0, 0), EncodeDate(2024, 3, 9), EncodeTime(9, 15, 30));
+    ASSERT_TRUE(SaveRecoveryFile(lost));
+    meter->RecoverUnfinishedConnection(now());  // no connection runs now
+    ASSERT_EQ(host.questions.size(), 1u);
+    EXPECT_EQ(host.questions[0].rfind("Recover?\nUnsaved\ra\rb\rFrom2024-03-09to2024-03-09\r", 0), 0u)
+        << host.questions[0];
+    EXPECT_NE(host.questions[0].find(kAccount), std::string::npos);
+    EXPECT_FALSE(env.exists("tmp/onhalt.ini"));
+    const auto recs = records();
+    ASSERT_EQ(recs.size(), yes ? 1u : 0u);
+    if (yes) {
+      EXPECT_EQ(recs[0].record.accountName, kAccount);
+      EXPECT_EQ(recs[0].record.phoneDuration, "01:15:30");
+      EXPECT_EQ(recs[0].record.bytesSent, 500000);
+    }
+  }
+}
+
+TEST_F(MeterTest, RecoveryOfTheConnectionStillRunningAsksNothing) {
+  const core::TFeeRecord running =
+      connection(EncodeDate(2024, 3, 9), EncodeTime(9, 50, 0), EncodeDate(2024, 3, 9), EncodeTime(9, 59, 0));
+  ASSERT_TRUE(SaveRecoveryFile(running));
+  // The connection running now started at 09:50: the file is its own mirror.
+  meter->RecoverUnfinishedConnection(EncodeDate(2024, 3, 9) + EncodeTime(9, 50, 0));
+  EXPECT_TRUE(host.questions.empty());
+  EXPECT_FALSE(env.exists("tmp/onhalt.ini"));
+  EXPECT_TRUE(records().empty());
+  // A file without xmitByte is discarded without a question as well.
+  env.writeFile("tmp/onhalt.ini", "[halt]\nsdate=2024-03-01\nSphone=08:00:00\nEdate=2024-03-01\nEphone=09:00:00\n");
+  meter->RecoverUnfinishedConnection(now());
+  EXPECT_TRUE(host.questions.empty());
+  EXPECT_FALSE(env.exists("tmp/onhalt.ini"));
+}
+
+TEST_F(MeterTest, TotalsCountValidRecordsTheirDayAndTheCarryOver) {
+  const double today = EncodeDate(2024, 3, 9), yesterday = EncodeDate(2024, 3, 8);
+  core::TFeeRecord bad = connection(today, EncodeTime(7, 0, 0), today, EncodeTime(7, 30, 0));
+  bad.startDate = -1;
+  ASSERT_TRUE(core::AppendFeeRecords(
+      env.path("Fee/ThisMon.fic"),
+      {connection(today, EncodeTime(8, 0, 0), today, EncodeTime(8, 10, 0)),
+       connection(yesterday, EncodeTime(23, 50, 0), today, EncodeTime(0, 10, 0)), bad}));
+  core::TFeeRecord call = connection(today, EncodeTime(6, 0, 0), today, EncodeTime(6, 5, 0), "");
+  ASSERT_TRUE(core::AppendFeeRecords(env.path("Fee/AutoGet.fic"), {call}));
+  {
+    core::RegKey account = core::RegKey::root(kAccount, true);
+    account.setText("pastTime", "00:10:00");
+    account.setText("pastFee", "1.50");
+  }
+  TotalsRequest request;
+  request.accounts = meter->Accounts;
+  request.accountNames = meter->AccountNames;
+  request.feeDir = env.path("Fee");
+  request.today = today;
+  const TotalsResult r = ReadTotals(request);
+  // 5 + 10 + 20 minutes of connections and 10 minutes carried over; the
+  // record with a negative date counts nowhere.
+  EXPECT_EQ(r.suite.monthSeconds, 300 + 600 + 1200 + 600);
+  EXPECT_EQ(r.suite.daySeconds, 300 + 600);  // the one begun yesterday is not today's
+  EXPECT_EQ(r.suite.monthMB, 9);
+  EXPECT_EQ(r.suite.dayMB, 6);
+  EXPECT_EQ(r.day[0].connections, 2);
+  EXPECT_EQ(r.accounts.recordCount[0], 3);
+  EXPECT_EQ(r.accounts.carrySeconds[0], 600);
+  EXPECT_NEAR(static_cast<double>(r.accounts.carryFee[0]), 1.5, 1e-9);
+  EXPECT_GT(r.suite.monthFee, r.suite.dayFee);
+  EXPECT_DOUBLE_EQ(r.accounts.lastEnd[0], today + EncodeTime(0, 10, 0));
+  EXPECT_TRUE(r.failedFiles.empty());
+}
+
+TEST_F(MeterTest, DamagedRecordIsReportedAndTheOthersStillCount) {
+  ASSERT_TRUE(core::AppendFeeRecords(env.path("Fee/ThisMon.fic"),
+                                     {connection(EncodeDate(2024, 3, 9), EncodeTime(8, 0, 0), EncodeDate(2024, 3, 9),
+                                                 EncodeTime(8, 10, 0))}));
+  // A record whose account text claims more bytes than its field holds.
+  std::string bytes = env.readFile("Fee/ThisMon.fic");
+  std::string damaged = bytes;
+  damaged[70] = static_cast<char>(200);
+  env.writeFile("Fee/ThisMon.fic", damaged + bytes);
+  meter->StartReadTotals();
+  settle();
+  EXPECT_EQ(meter->Suite.monthSeconds, 600);
+  ASSERT_EQ(host.popups.size(), 1u);
+  EXPECT_EQ(host.popups[0], "Record file damaged");
+}
+
+TEST_F(MeterTest, WriterWaitsWhileAnotherThreadHoldsTheRecordFiles) {
+  const platform::HRASCONN h = ras.addConnection("Sim");
+  tick(5);
+  ras.dropConnection(h);
+  meter->RecordFilesBusy.take();  // a reader or writer of the files is at work
+  tick();
+  for (int i = 0; i < 10; ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(meter->HistoryWriterBusy);
+  EXPECT_TRUE(records().empty());
+  meter->RecordFilesBusy.release();
+  settle();
+  EXPECT_EQ(records().size(), 1u);
+  EXPECT_FALSE(meter->HistoryWriterBusy);
+  EXPECT_FALSE(meter->RecordFilesBusy.isSet());
+}
+
+TEST_F(MeterTest, OfflineShutDownClosesTheWindowAfterTheConnectionEnd) {
+  core::RegKey::root({}, true).setBoolean("OfflineShutDown", true);
+  const platform::HRASCONN h = ras.addConnection("Sim");
+  tick(2);
+  EXPECT_EQ(host.closeRequests, 0);
+  ras.dropConnection(h);
+  tick();
+  settle();
+  EXPECT_EQ(host.closeRequests, 1);
+}
+
+}  // namespace
+}  // namespace tarrivo::monitor::testing

@@ -1,0 +1,173 @@
+// End to end: the monitor program on a program directory of its own meters a
+// connection of the simulated line that the console companion dials and
+// hangs up, writes its record, and counts it again at the next start.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStringList>
+
+#include <chrono>
+#include <cmath>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "core/datetime.h"
+#include "core/feefile.h"
+#include "core/winreg.h"
+#include "fixtures/testenv.h"
+#include "kit/winmsg.h"
+#include "platform/services.h"
+
+namespace tarrivo::monitor {
+namespace {
+
+class TollgaugeTest : public tarrivo::testing::TarrivoTest {
+ protected:
+  void SetUp() override {
+    bin_ = QString::fromStdString(tarrivo::testing::TestEnv::binDir());
+    processEnv_ = QProcessEnvironment::systemEnvironment();
+    processEnv_.insert("QT_QPA_PLATFORM", "offscreen");
+    processEnv_.insert("TARRIVO_LINESIM", bin_ + "/linesim");
+    // Windows 2000 counts bytes from the dial-up statistics alone (XP would
+    // fall back to a network interface of this machine while they are 0).
+    processEnv_.insert("TARRIVO_WINVER", "5.0.2");
+    qputenv("TARRIVO_WINVER", "5.0.2");
+    platform::resetServices();
+  }
+  void TearDown() override {
+    for (QProcess* p : monitors_) {
+      if (p->state() != QProcess::NotRunning) {
+        p->kill();
+        p->waitForFinished(3000);
+      }
+      delete p;
+    }
+    run({"ras", "hangup"});
+    qunsetenv("TARRIVO_WINVER");
+  }
+
+  // Runs the console companion; its standard output.
+  std::string run(const QStringList& args, const QByteArray& input = {}, int* exitCode = nullptr) {
+    QProcess p;
+    p.setProcessEnvironment(processEnv_);
+    p.start(bin_ + "/tarrivo", args);
+    if (!input.isEmpty()) p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(30000);
+    if (exitCode) *exitCode = p.exitCode();
+    return p.readAllStandardOutput().toStdString();
+  }
+
+  QProcess* startMonitor() {
+    auto* p = new QProcess;
+    p->setProcessEnvironment(processEnv_);
+    p->setProcessChannelMode(QProcess::ForwardedChannels);
+    p->start(bin_ + "/tollgauge", {});
+    monitors_.push_back(p);
+    return p;
+  }
+
+  template <class Pred>
+  bool waitFor(Pred pred, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!pred() && t.elapsed() < ms) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return pred();
+  }
+
+  bool monitorWindowExists() { return static_cast<bool>(kit::FindWindowA(kit::kClassMainForm)); }
+
+  std::string lastDialStatus() { return core::RegKey::root({}, true).text("LastDialStatus", ""); }
+
+  QString bin_;
+  QProcessEnvironment processEnv_;
+  std::vector<QProcess*> monitors_;
+};
+
+TEST_F(TollgaugeTest, MetersASimulatedConnectionAndCountsItAtTheNextStart) {
+  int rc = -1;
+  run({"ras", "new", "Sim ISP", "--phone", "16300", "--user", "alice", "--password", "-", "--set", "SimPace=20",
+       "--set", "SimRxRate=5000", "--set", "SimTxRate=1000", "--set", "SimIdleEvery=2", "--set", "SimIdleFor=600",
+       "--set", "SimSpeed=57600"},
+      "secret\n", &rc);
+  ASSERT_EQ(rc, 0);
+  {
+    core::RegKey root = core::RegKey::root({}, true);
+    root.setBoolean("PrgExit", false);  // exit without the confirmation
+    root.setBoolean("FirstReg", false);
+  }
+
+  QProcess* monitor = startMonitor();
+  ASSERT_TRUE(waitFor([&] { return monitorWindowExists(); }, 20000)) << "the monitor did not come up";
+
+  // A second start only asks the running one to show itself.
+  QProcess* second = startMonitor();
+  ASSERT_TRUE(second->waitForFinished(20000));
+  EXPECT_EQ(second->exitCode(), 0);
+  EXPECT_EQ(monitor->state(), QProcess::Running);
+
+  run({"ras", "dial", "Sim ISP"}, {}, &rc);
+  ASSERT_EQ(rc, 0);
+  const double connected = core::Now();
+  // Two seconds of traffic, then the line idles: the counters stand still.
+  std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+  std::istringstream status(run({"ras", "status"}));
+  std::string name, state, type, device, client, server;
+  long long received = -1, sent = -1;
+  std::getline(status, name, '\t');
+  std::getline(status, state, '\t');
+  std::getline(status, type, '\t');
+  std::getline(status, device, '\t');
+  std::getline(status, client, '\t');
+  std::getline(status, server, '\t');
+  status >> received >> sent;
+  ASSERT_EQ(name, "Sim ISP");
+  ASSERT_GT(received, 0);
+  run({"ras", "hangup", "Sim ISP"}, {}, &rc);
+  ASSERT_EQ(rc, 0);
+  const double hungUp = core::Now();
+
+  const std::string thisMon = env.path("Fee/ThisMon.fic");
+  ASSERT_TRUE(waitFor([&] { return core::FeeRecordCount(thisMon) >= 1; }, 15000)) << "no record written";
+  ASSERT_TRUE(waitFor([&] { return lastDialStatus().find("今日上网1次") != std::string::npos; }, 15000));
+  const auto recs = core::ReadFeeFile(thisMon);
+  ASSERT_EQ(recs.size(), 1u);
+  const core::TFeeRecord& r = recs[0].record;
+  EXPECT_EQ(r.accountName, "alice[16300]");
+  const double second1 = 1.0 / 86400;
+  EXPECT_LE(std::fabs(r.startDate + r.dialTime - connected), 1.5 * second1);
+  EXPECT_LE(std::fabs(r.endDate + r.hangupTime - hungUp), 1.5 * second1);
+  EXPECT_EQ(r.bytesReceived, received);
+  EXPECT_EQ(r.bytesSent, sent);
+  EXPECT_EQ(r.lineSpeed, 57600);
+  EXPECT_EQ(r.localAddress, "10.64.0.2");
+  EXPECT_EQ(r.serverAddress, "10.64.0.1");
+  EXPECT_FALSE(env.exists("tmp/onhalt.ini"));
+
+  // Close it (WM_CLOSE from another program), start it again: the totals
+  // reader of the new start counts the record.
+  ASSERT_TRUE(kit::PostMessageA(kit::kClassMainForm, kit::WM_CLOSE, 0, 0));
+  ASSERT_TRUE(monitor->waitForFinished(20000));
+  EXPECT_EQ(monitor->exitCode(), 0);
+  EXPECT_EQ(env.powerOffLog(), "");
+  platform::RegDeleteValueA(core::RegKey::root({}, true).handle(), "LastDialStatus");
+  core::RegKey::root({}, true).setBoolean("ExitShutDown", true);
+
+  QProcess* again = startMonitor();
+  ASSERT_TRUE(waitFor([&] { return lastDialStatus().find("今日上网1次") != std::string::npos; }, 20000))
+      << lastDialStatus();
+  ASSERT_TRUE(waitFor([&] { return monitorWindowExists(); }, 20000));
+  ASSERT_TRUE(kit::PostMessageA(kit::kClassMainForm, kit::WM_CLOSE, 0, 0));
+  ASSERT_TRUE(again->waitForFinished(20000));
+  // ExitShutDown powers the machine off after the exit (here: the recorder).
+  EXPECT_NE(env.powerOffLog().find("poweroff"), std::string::npos);
+  EXPECT_EQ(core::FeeRecordCount(thisMon), 1u);
+}
+
+}  // namespace
+}  // namespace tarrivo::monitor
