@@ -78,13 +78,28 @@ QString CutToUnits(const QString& text, int units) {
 }
 
 QFont PanelFont(const QString& family, int pointSize, bool bold) {
-  QFont f(family);
-  f.setPointSize(pointSize);
-  f.setBold(bold);
-  // The design names Windows faces ("宋体", "黑体", "arial", "Garamond");
-  // where one is missing, fontconfig picks a face of the same kind.
-  f.setStyleHint(QFont::SansSerif, QFont::PreferAntialias);
-  return f;
+  // The design names Windows faces ("宋体", "黑体", "arial", "Garamond",
+  // "Times New Roman"); where one is missing, a face of the same kind and
+  // about the same width takes its place (DejaVu Sans is too wide for the
+  // panels), and Chinese characters come from a CJK face.
+  const QString f = family.toLower();
+  QStringList families{family};
+  if (f == QStringLiteral("宋体") || f == QStringLiteral("simsun")) {
+    families << QStringLiteral("SimSun") << QStringLiteral("NSimSun") << QStringLiteral("WenQuanYi Micro Hei");
+  } else if (f == QStringLiteral("黑体") || f == QStringLiteral("simhei")) {
+    families << QStringLiteral("SimHei") << QStringLiteral("WenQuanYi Micro Hei");
+  } else if (f == QStringLiteral("garamond") || f == QStringLiteral("times new roman")) {
+    families << QStringLiteral("Liberation Serif") << QStringLiteral("DejaVu Serif Condensed")
+             << QStringLiteral("WenQuanYi Micro Hei");
+  } else {
+    families << QStringLiteral("Arial") << QStringLiteral("Liberation Sans") << QStringLiteral("DejaVu Sans Condensed")
+             << QStringLiteral("WenQuanYi Micro Hei");
+  }
+  QFont font;
+  font.setFamilies(families);
+  font.setPointSize(pointSize);
+  font.setBold(bold);
+  return font;
 }
 
 }  // namespace tarrivo::monitor

@@ -19,6 +19,10 @@ namespace tarrivo::monitor {
 
 namespace {
 
+// Platforms without window shapes (the offscreen one of the tests) only
+// complain about a mask.
+bool shapesSupported() { return QGuiApplication::platformName() != QLatin1String("offscreen"); }
+
 QRect screenOf(const QWidget* w) {
   const QScreen* s = w->screen();
   if (!s) s = QGuiApplication::primaryScreen();
@@ -54,7 +58,7 @@ void TMonitorDisplay::readskin() {
   platform::makeDirectories(platform::resolvePath("skin"));
   platform::makeDirectories(platform::resolvePath("skin\\default"));
   painter_.BuildBackground(state_);
-  if (window_ && !miniBarMode_) {
+  if (window_ && !miniBarMode_ && shapesSupported()) {
     // The rounded frame of the full window: the see-through colour is cut.
     const QImage full = painter_.background().copy(0, 0, kFullWidth, kFullHeight);
     window_->setMask(kit::RegionFromBitmap(full, kWindowTransparent));
@@ -102,7 +106,8 @@ void TMonitorDisplay::applyClientSize() {
   const QSize size = clientSize();
   if (window_) {
     window_->setFixedSize(size);
-    if (miniBarMode_) {
+    if (!shapesSupported()) {
+    } else if (miniBarMode_) {
       window_->clearMask();
     } else {
       const QImage full = painter_.background().copy(0, 0, kFullWidth, kFullHeight);

@@ -37,7 +37,7 @@ std::string TwoLineRightText(const DisplayState& s) {
 }
 
 bool MiniSpeedGraphShown(const DisplayState& s, bool twoLine) {
-  return s.AutoSize || (twoLine && (s.ShowFlux == 0 || s.ShowFlux == 2));
+  return s.online && (s.AutoSize || (twoLine && (s.ShowFlux == 0 || s.ShowFlux == 2)));
 }
 
 }  // namespace tarrivo::monitor

@@ -26,8 +26,9 @@ std::string OnlineOneLineText(const DisplayState& s);
 // ShowIPFlux2), else download + " " + upload speed (ShowFluxinMiniBar1).
 std::string TwoLineRightText(const DisplayState& s);
 
-// Whether the small speed graph is drawn: AutoSize1 checked, or a two-line
-// bar that shows speeds (ShowFluxinMiniBar1 or ShowIPFlux2).
+// Whether the small speed graph is drawn: while a connection is present,
+// with AutoSize1 checked, or on a two-line bar that shows speeds
+// (ShowFluxinMiniBar1 or ShowIPFlux2).
 bool MiniSpeedGraphShown(const DisplayState& s, bool twoLine);
 
 // Replaces every `from` in `text` by `to`.
