@@ -653,16 +653,18 @@ bool InternetReadFile(HINTERNET file, void* buffer, DWORD toRead, DWORD* read) {
   if (!h->sent) return fail(ERROR_INTERNET_INCORRECT_HANDLE_TYPE);
   if (toRead == 0) return true;
   const auto available = [h] { return h->body.size() - h->bodyOffset; };
-  if (available() == 0) {
+  // As a synchronous read: wait until the block is full or the body ends.
+  const std::size_t want = std::min<std::size_t>(toRead, kMaxBuffered);
+  if (available() < want) {
     if (h->paused) {
       h->paused = false;
       curl_easy_pause(h->easy, CURLPAUSE_CONT);
     }
     const auto waitStart = Clock::now();
-    const bool got = pump(
-        h, [&] { return available() > 0; },
-        [&] { return waitStart + std::chrono::milliseconds(h->settings.receiveTimeout); });
-    if (!got) {
+    const bool full = pump(
+        h, [&] { return available() >= want; },
+        [&] { return std::max(waitStart, h->lastActivity) + std::chrono::milliseconds(h->settings.receiveTimeout); });
+    if (!full && available() == 0) {
       if (!h->done) return false;  // time-out or cancel
       if (h->result != CURLE_OK) return fail(errorOf(h->result));
       lastError = INET_ERROR_SUCCESS;

@@ -10,7 +10,8 @@
 // thread that reads it: InternetOpenUrlA / HttpSendRequestA return once the
 // response headers of the final response arrived (redirects are followed,
 // over http and https only), InternetReadFile hands out the body block by
-// block and waits for more when none is buffered. A handle belongs to one
+// block, waiting (as a synchronous WinInet read does) until the block is
+// full or the body has ended. A handle belongs to one
 // thread at a time.
 //
 // Settings:
@@ -141,8 +142,9 @@ bool HttpQueryInfoA(HINTERNET request, DWORD infoLevel, std::string* value);
 // The numeric form (HTTP_QUERY_FLAG_NUMBER): false when absent or not a number.
 bool HttpQueryInfoNumber(HINTERNET request, DWORD infoLevel, std::uint64_t* value);
 
-// Copies up to `toRead` bytes of the body. True with *read = 0 at the end of
-// the body; false on a broken connection, a time-out or a cancel.
+// Copies `toRead` bytes of the body (fewer only at its end). True with
+// *read = 0 at the end of the body; false on a broken connection, a
+// time-out or a cancel.
 bool InternetReadFile(HINTERNET file, void* buffer, DWORD toRead, DWORD* read);
 
 // Time-outs (milliseconds) and user names and passwords of a session,

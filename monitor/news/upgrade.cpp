@@ -238,7 +238,8 @@ void TfrmUpgrade::btnInstallClick() {
   const auto result = platform::VerifyFileSignatureFiles(installerPath_, installerPath_ + kSignatureSuffix,
                                                          kUpgradeKeyFile);
   const std::string quoted = "\"" + installerPath_ + "\"";
-  if (result != platform::SignatureCheck::Valid || platform::programPathFor(quoted) != installerPath_) {
+  // The word must start exactly the file that was checked.
+  if (result != platform::SignatureCheck::Valid || platform::programPathFor(installerPath_) != installerPath_) {
     btnInstall->setEnabled(false);
     lblExplain->setText(QString::fromStdString(texts_.badSignature));
     return;
