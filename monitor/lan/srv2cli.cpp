@@ -72,7 +72,9 @@ bool IsLocalNetworkPeer(const QHostAddress& peer) { return IsLocalNetworkPeer(pe
 
 TfrmSrv2cli::TfrmSrv2cli(QWidget* parent) : TfrmSrv2cli(Options{}, parent) {}
 
-TfrmSrv2cli::TfrmSrv2cli(const Options& options, QWidget* parent) : QWidget(parent), options_(options) {
+// A window of its own that is never shown, not a child inside its owner.
+TfrmSrv2cli::TfrmSrv2cli(const Options& options, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::Tool), options_(options) {
   setWindowTitle(QString::fromUtf8(lantext::kCaption));
   setAttribute(Qt::WA_DontShowOnScreen);
   hide();
@@ -104,7 +106,7 @@ TfrmSrv2cli::~TfrmSrv2cli() {
 }
 
 TfrmSrv2cli* TfrmSrv2cli::CreateFromSettings(bool asClient, QWidget* parent, const Options& options) {
-  const core::RegKey root = core::RegKey::root({}, true);
+  const core::RegKey root = core::RegKey::root();
   if (root.boolean("NoSrvCli", false)) return nullptr;
   const std::string server = root.text("server", "192.168.000.001");
   auto* window = new TfrmSrv2cli(options, parent);
