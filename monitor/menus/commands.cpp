@@ -334,6 +334,7 @@ LanguageResult TMonitorCommands::SwitchLanguage(const std::string& name) {
   core::TLanguage scratch;
   core::TLanguage& lang = lang_ ? *lang_ : scratch;
   const LanguageResult r = menus_->LoadLanguage(lang, core::LanguageFilePath(name), dispMsgStat_, chinese_);
+  if (cbIsp_) cbIsp_->setToolTip(QString::fromStdString(lang.TipsMain(21)));
   emit languageLoaded(r);
   return r;
 }
@@ -346,6 +347,7 @@ LanguageResult TMonitorCommands::LoadStartLanguage(int dispMsgStat, bool chinese
   core::TLanguage scratch;
   core::TLanguage& lang = lang_ ? *lang_ : scratch;
   const LanguageResult r = menus_->LoadLanguage(lang, core::LanguageFilePath(current), dispMsgStat, chinese);
+  if (cbIsp_) cbIsp_->setToolTip(QString::fromStdString(lang.TipsMain(21)));
   emit languageLoaded(r);
   return r;
 }

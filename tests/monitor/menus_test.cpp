@@ -157,6 +157,7 @@ TEST_F(MenusTest, ShippedLanguagesLoadAndSwitch) {
   EXPECT_EQ(r.title, "Orvane-ADSL计时计费管理 (豪华)");
   EXPECT_EQ(window->windowTitle(), QStringLiteral("Orvane-ADSL计时计费管理 (豪华)"));
   EXPECT_FALSE(lang.Label(50).empty());
+  EXPECT_EQ(cbIsp->toolTip().toStdString(), lang.TipsMain(21));
 
   r = commands->SwitchLanguage("English");
   EXPECT_EQ(platform::GetPrivateProfileStringA("Now", "langset", "", env.path("setting/language.ini")), "English");
