@@ -29,6 +29,8 @@
 #include "kit/sound.h"
 #include "kit/tray.h"
 #include "monitor/dialogs.h"
+#include "monitor/display/monitorface.h"
+#include "monitor/menus/commands.h"
 #include "monitor/hotkeys.h"
 #include "platform/codepage.h"
 #include "platform/ini.h"
@@ -76,12 +78,7 @@ TMainForm::TMainForm(bool showSplash, QWidget* parent)
 
 TMainForm::~TMainForm() {
   if (timer_) timer_->stop();
-  if (trayAdded_) {
-    kit::NOTIFYICONDATAA d;
-    d.hWnd = kit::HWND(endpoint_);
-    d.uID = 1;
-    kit::Shell_NotifyIconA(kit::NIM_DELETE, d);
-  }
+  if (trayAdded_ && face_) face_->RemoveTray();
   unregisterHotKeys();
   delete splash_;
 }
@@ -156,12 +153,10 @@ void TMainForm::FormCreate(bool showSplash) {
   meter_->AutoRunProcesses = {};
   // 10. Directories.
   createDirectories();
-  // 11. Lists and language.
-  lang_.LoadCurrent("Chinese(GB-T)");
-  meter_->WeekdayNames.clear();
-  const auto defaults = core::DefaultWeekdayNames();
-  for (int i = 0; i < 7; ++i)
-    meter_->WeekdayNames.push_back(lang_.Text("pnl_ISP_Step4", 11 + i, defaults[static_cast<std::size_t>(i)]));
+  // 11. Lists and language: the language menu, the captions, the texts and
+  // the weekday names.
+  meter_->Options.chinese = platform::GetACP() == 936;
+  face_->LoadLanguage(opts_.DispMsgStat, meter_->Options.chinese);
   progress(60);
   // 12. Counting interface and a first sample.
   SelectCountingInterface(meter_->Counters);
@@ -295,7 +290,8 @@ void TMainForm::FormCreate(bool showSplash) {
   // 31. Totals reader.
   meter_->StartReadTotals();
   progress(100);
-  // 32. Zero texts, tray tip, top-most.
+  // 32. Drawing bitmaps and skin; zero texts; the number panel; top-most.
+  face_->LoadSkin(opts_.DispWatch);
   {
     DisplayTexts& t = meter_->Texts;
     t.MonthFeeText = t.DayFeeText = t.ConnFeeText = "0.00";
@@ -303,24 +299,16 @@ void TMainForm::FormCreate(bool showSplash) {
     t.MonthTrafficText = t.DayTrafficText = "0MB";
   }
   refreshTexts();
+  face_->RepaintNumber();
   ZTopWindow();
   // 33.
   delete splash_;
   splash_ = nullptr;
-  // 34. Tray icon.
-  {
-    kit::NOTIFYICONDATAA d;
-    d.hWnd = kit::HWND(endpoint_);
-    d.uID = 1;
-    d.uFlags = kit::NIF_MESSAGE | kit::NIF_ICON | kit::NIF_TIP;
-    d.uCallbackMessage = kit::WM_TRAYNOTIFY;
-    const DisplayTexts& t = meter_->Texts;
-    d.szTip = "本月计时" + t.MonthTimeText + " 本日计时" + t.DayTimeText + " 本日计费" + t.DayFeeText + "元";
-    trayAdded_ = kit::Shell_NotifyIconA(kit::NIM_ADD, d);
-    if (!trayAdded_ || !kit::trayAvailable()) {
-      // Without a notification area the task bar button is the way back.
-      setWindowFlag(Qt::Tool, false);
-    }
+  // 34. Tray icon; the browser's toolbar button.
+  trayAdded_ = face_->AddTray(executablePath());
+  if (!trayAdded_ || !kit::trayAvailable()) {
+    // Without a notification area the task bar button is the way back.
+    setWindowFlag(Qt::Tool, false);
   }
   // 36. Timer 111.
   timer_ = new QTimer(this);
@@ -468,9 +456,6 @@ void TMainForm::unregisterHotKeys() {
 
 void TMainForm::buildWindow() {
   setWindowTitle(QStringLiteral("Orvane-ADSL计时计费管理"));
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(6, 6, 6, 6);
-  auto* row = new QGridLayout();
   CBIsp = new QComboBox(this);
   CBIsp->setObjectName(QStringLiteral("CBIsp"));
   cbxDialUserName = new QComboBox(this);
@@ -481,58 +466,22 @@ void TMainForm::buildWindow() {
   edtPassword->setObjectName(QStringLiteral("edtPassword"));
   edtPassword->setEchoMode(QLineEdit::Password);
   edtPassword->setToolTip(QStringLiteral("输入上网密码"));
-  row->addWidget(CBIsp, 0, 0, 1, 2);
-  row->addWidget(cbxDialUserName, 1, 0);
-  row->addWidget(edtPassword, 1, 1);
-  layout->addLayout(row);
-  lblTotals_ = new QLabel(this);
-  lblConnection_ = new QLabel(this);
-  lblStatus_ = new QLabel(this);
-  lblStatus_->setWordWrap(true);
+  // The dial log is kept, not painted.
   lblDialLog_ = new QLabel(this);
-  lblDialLog_->setWordWrap(true);
-  for (QLabel* l : {lblTotals_, lblConnection_, lblStatus_, lblDialLog_}) layout->addWidget(l);
-  resize(320, 211);
+  lblDialLog_->hide();
   connect(CBIsp, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int) { CBIspChange(); });
   connect(meter_, &MeterCore::textsChanged, this, &TMainForm::refreshTexts);
 
   hint_ = new QLabel(nullptr, Qt::ToolTip);
   hint_->hide();
 
-  PopupMenu1 = new QMenu(this);
-  auto item = [this](const char* name, const QString& caption, bool checkable) {
-    QAction* a = PopupMenu1->addAction(caption);
-    a->setObjectName(QLatin1String(name));
-    a->setCheckable(checkable);
-    return a;
-  };
-  AlwaysOnTop1 = item("AlwaysOnTop1", QStringLiteral("Stay on Top!"), true);
-  AutoSize1 = item("AutoSize1", QStringLiteral("Auto Zoom"), true);
-  DoubleMinibar1 = item("DoubleMinibar1", QStringLiteral("Double Minibar"), true);
-  ShowFluxinMiniBar1 = item("ShowFluxinMiniBar1", QStringLiteral("Show Flux"), true);
-  ShowIPinMiniBar1 = item("ShowIPinMiniBar1", QStringLiteral("Show Ip"), true);
-  ShowIPFlux2 = item("ShowIPFlux2", QStringLiteral("Show Ip&Flux"), true);
-  checkDialTime1 = item("checkDialTime1", QStringLiteral("Check the Dial Timer"), true);
-  RunTiny1 = item("RunTiny1", QStringLiteral("Run Tiny Window When in Tray"), true);
-  exit1 = item("exit1", QStringLiteral("Quit!"), false);
-  connect(AlwaysOnTop1, &QAction::triggered, this, [this] { ZTopWindow(); });
-  connect(RunTiny1, &QAction::triggered, this,
-          [this](bool on) { core::RegKey::root({}, true).setBoolean("TinyWin", on); });
-  connect(exit1, &QAction::triggered, this, &TMainForm::RequestExit);
+  // The painted window, PopupMenu1 (its items fill the menu fields above),
+  // the commands and the tray.
+  face_ = new TMonitorFace(this, &lang_, hint_);
 }
 
 void TMainForm::refreshTexts() {
-  const DisplayTexts& t = meter_->Texts;
-  lblTotals_->setText(q("月 ￥" + t.MonthFeeText + "  " + t.MonthTimeText + "  " + t.MonthTrafficText + "\n日 ￥" +
-                        t.DayFeeText + "  " + t.DayTimeText + "  " + t.DayTrafficText + "\n次 ￥" + t.ConnFeeText +
-                        "  " + t.ConnTimeText + "  " + t.ConnTrafficText));
-  if (meter_->ConnPresent || meter_->WasPresent)
-    lblConnection_->setText(q("电话时间: " + t.PhoneTimeText + " 电话费用: " + t.CallFeeText + "元\n上网时间: " +
-                              t.NetTimeText + " 上网费用: " + t.NetFeeText + "元\n本机: " + t.IpText + " 远端: " +
-                              t.ServerIpText + "  " + t.LineSpeedText));
-  else
-    lblConnection_->setText(lines(t.LastDialStatus));
-  lblStatus_->setText(q(t.StatusText + " " + t.TrafficText + " " + t.LanStatusText + "\n" + t.StatusLine));
+  if (face_) face_->Refresh();
 }
 
 // --- Window operations -----------------------------------------------------------
@@ -648,10 +597,7 @@ bool TMainForm::FormClose() {
   }
   // 5.
   if (trayAdded_) {
-    kit::NOTIFYICONDATAA d;
-    d.hWnd = kit::HWND(endpoint_);
-    d.uID = 1;
-    kit::Shell_NotifyIconA(kit::NIM_DELETE, d);
+    face_->RemoveTray();
     trayAdded_ = false;
   }
   hint_->hide();
@@ -731,7 +677,8 @@ void TMainForm::WndProc(kit::UINT msg, kit::WPARAM wParam, kit::LPARAM lParam) {
           emit hotKeyPressed(i);
       break;
     case kit::WM_TRAYNOTIFY:
-      if (lParam == kit::WM_LBUTTONDOWN) ShowMainWindow();
+      // Left button: the main window; right button: the tray menu.
+      face_->WndProc(msg, wParam, lParam);
       break;
     case WM_DELETE_RECOVERY:
       meter_->OnDeleteRecoveryFile();
@@ -740,6 +687,8 @@ void TMainForm::WndProc(kit::UINT msg, kit::WPARAM wParam, kit::LPARAM lParam) {
       meter_->OnConnectionEnded();
       break;
     default:
+      // WM_COMMAND of the tray menu.
+      if (face_) face_->WndProc(msg, wParam, lParam);
       break;
   }
 }
@@ -782,17 +731,7 @@ void TMainForm::AppendDialLog(const std::string& text) {
 }
 
 void TMainForm::ModifyTray(const std::string& tip, bool useImage, int imageIndex) {
-  if (!trayAdded_) return;
-  if (tip == lastTrayTip_ && imageIndex == lastTrayImage_) return;
-  lastTrayTip_ = tip;
-  lastTrayImage_ = imageIndex;
-  kit::NOTIFYICONDATAA d;
-  d.hWnd = kit::HWND(endpoint_);
-  d.uID = 1;
-  d.uFlags = kit::NIF_MESSAGE | kit::NIF_ICON | kit::NIF_TIP;
-  d.uCallbackMessage = kit::WM_TRAYNOTIFY;
-  d.szTip = tip;
-  kit::Shell_NotifyIconA(kit::NIM_MODIFY, d);
+  if (trayAdded_) face_->ModifyTray(tip, useImage, imageIndex);
 }
 
 void TMainForm::Play(int event) {
@@ -815,5 +754,20 @@ bool TMainForm::WindowExists(const std::string& className) const {
 void TMainForm::PostToWindow(const std::string& className, unsigned message) {
   kit::PostMessageA(className, message, 0, 0);
 }
+
+// --- Display (TMonitorFace) ---------------------------------------------------------
+
+void TMainForm::RepaintNumber() { face_->RepaintNumber(); }
+void TMainForm::RepaintSpeed() { face_->RepaintSpeed(); }
+void TMainForm::RePaintMiniStatus() { face_->RePaintMiniStatus(); }
+void TMainForm::SetPainterOnline(bool online) { face_->SetPainterOnline(online); }
+void TMainForm::SwitchToMiniBar() { face_->SwitchToMiniBar(); }
+bool TMainForm::MiniBarShown() const { return face_->MiniBarShown(); }
+int TMainForm::TrayIconMode() const { return face_->TrayIconMode(); }
+int TMainForm::TrafficLightImage(int upLevel, int downLevel) const {
+  return face_->TrafficLightImage(upLevel, downLevel);
+}
+void TMainForm::TotalsChanged() { face_->Refresh(); }
+void TMainForm::CheckMailSilently() { face_->commands()->CheckMailSilently(); }
 
 }  // namespace tarrivo::monitor

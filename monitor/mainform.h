@@ -4,9 +4,9 @@
 // programs (1324 show, 1424 settings saved, WM_CLOSE), the exit request with
 // its confirmation, and the orderly close.
 //
-// The painting of the full window and the mini bar, the menus and the tray
-// images belong to the display part; until then the window lists the status
-// texts plainly.
+// The painted window and mini bar, the menus, the tray icon and the commands
+// of the buttons, menus and hot keys are TMonitorFace's (monitor/display);
+// the window forwards the display calls of the metering core to it.
 
 #include <QPointer>
 #include <QWidget>
@@ -32,6 +32,7 @@ class QTimer;
 namespace tarrivo::monitor {
 
 class TfrmVersion;
+class TMonitorFace;
 
 // The values FormCreate reads from the root key (defaults as stored when absent).
 struct StartupOptions {
@@ -78,6 +79,7 @@ class TMainForm : public QWidget, public MeterHost {
   const StartupOptions& options() const { return opts_; }
   kit::MessageEndpoint* endpoint() const { return endpoint_; }
   QTimer* timer111() const { return timer_; }
+  TMonitorFace* face() const { return face_; }
 
   // --- Controls and menu items the commands use.
   QComboBox* CBIsp = nullptr;
@@ -135,6 +137,16 @@ class TMainForm : public QWidget, public MeterHost {
   void Play(int event) override;
   bool WindowExists(const std::string& className) const override;
   void PostToWindow(const std::string& className, unsigned message) override;
+  void RepaintNumber() override;
+  void RepaintSpeed() override;
+  void RePaintMiniStatus() override;
+  void SetPainterOnline(bool online) override;
+  void SwitchToMiniBar() override;
+  bool MiniBarShown() const override;
+  int TrayIconMode() const override;
+  int TrafficLightImage(int upLevel, int downLevel) const override;
+  void TotalsChanged() override;
+  void CheckMailSilently() override;
 
  signals:
   // A global hot key (1..6) was pressed; the menu commands answer it.
@@ -161,6 +173,7 @@ class TMainForm : public QWidget, public MeterHost {
   kit::MessageEndpoint* endpoint_ = nullptr;
   QTimer* timer_ = nullptr;
   TfrmVersion* splash_ = nullptr;
+  TMonitorFace* face_ = nullptr;
   bool closeAllowed_ = false;
   bool trayAdded_ = false;
   bool inPopup_ = false;
