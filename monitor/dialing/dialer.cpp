@@ -1,0 +1,477 @@
+#include "monitor/dialing/dialer.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <algorithm>
+
+#include "core/account.h"
+#include "core/pub.h"
+#include "core/winreg.h"
+#include "monitor/connlink.h"
+#include "monitor/dialing/datetimeformat.h"
+#include "monitor/dialing/dialpasswords.h"
+#include "monitor/dialing/schedule.h"
+#include "platform/ras.h"
+#include "platform/system.h"
+
+namespace tarrivo::monitor {
+
+using namespace platform;
+
+namespace {
+
+constexpr long long kNoDisconnect = 999999999;
+
+long long secondOfDay(double dateTime) { return core::TimeOfDaySeconds(dateTime); }
+
+std::string withoutEnterNetSuffix(std::string text) {
+  const std::string_view suffix = core::kEnterNetSuffix;
+  for (std::size_t at; (at = text.find(suffix)) != std::string::npos;) text.erase(at, suffix.size());
+  return text;
+}
+
+std::string captionToName(const std::string& caption) {
+  std::string c = core::Trim(caption);
+  if (c.rfind("* ", 0) == 0 || c.rfind("# ", 0) == 0) c = core::Trim(c.substr(2));
+  return c;
+}
+
+}  // namespace
+
+TDialer::TDialer(MeterCore& meter, MeterHost& host, DialView& view, const core::TLanguage& lang, DialLan* lan)
+    : m_(meter), host_(host), view_(view), lang_(lang), lan_(lan) {}
+
+TDialer::~TDialer() { alive_.reset(); }
+
+void TDialer::popup(const std::string& text) { host_.ShowPopupMessage(text); }
+
+bool TDialer::isLanClient() const { return lan_ != nullptr && m_.LocalNet != nullptr; }
+
+void TDialer::setLanStatus(const std::string& text) {
+  m_.Texts.LanStatusText = text;
+  if (lan_) lan_->SetStatusText(text);
+}
+
+std::string TDialer::accountKeyOfConnection(const std::string& name) const { return m_.AccountKeyOf(name); }
+
+int TDialer::accountIndexFor(const std::string& connectionName) const {
+  const auto it = std::find(m_.ConnectionNames.begin(), m_.ConnectionNames.end(), connectionName);
+  if (it == m_.ConnectionNames.end()) return -1;
+  return static_cast<int>(it - m_.ConnectionNames.begin());
+}
+
+std::string TDialer::weekdayName(double date) const {
+  const int day = core::DayOfWeek(date);  // 1 = Sunday
+  if (day < 1 || day > 7) return {};
+  return lang_.TipsMain(day).empty() ? core::DefaultWeekdayNames()[static_cast<std::size_t>(day - 1)]
+                                     : lang_.TipsMain(day);
+}
+
+// --- Dial command --------------------------------------------------------------
+
+void TDialer::sbnconnectClick() {
+  // 1. One connection at a time (the monitor's own dial counts from the
+  // moment it started, before the tick lists it).
+  if (m_.ConnPresent || m_.OwnRasHandle != 0 || dialing_) {
+    popup(lang_.TipsMain(28));
+    if (!isLanClient() && lan_) lan_->SendOtherUser();
+    return;
+  }
+  // 2 and 12: the flag lasts as long as this command, on every path.
+  dialing_ = true;
+  struct ClearOnExit {
+    bool& flag;
+    ~ClearOnExit() { flag = false; }
+  } clearDialing{dialing_};
+
+  // 3. A LAN client asks the dial server.
+  if (isLanClient()) {
+    if (!lan_->SendOnline()) popup(dialtext::kLanNoDevice);
+    return;
+  }
+
+  // 4.
+  const std::string name = core::Trim(view_.ConnectionName());
+  std::string key = m_.MeteredKey;
+  const int index = accountIndexFor(name);
+  if (index >= 0 && static_cast<std::size_t>(index) < m_.AccountNames.size())
+    key = m_.AccountNames[static_cast<std::size_t>(index)];
+
+  // 5. The account's dial-time windows.
+  if (!host_.CheckTimeLimitedPlan(key, core::Time())) {
+    popup(lang_.TipsMain(27));
+    if (!isLanClient() && lan_) lan_->SendPlanOvertime();
+    return;
+  }
+
+  // 6. The user who dials and his account's plan and tariff.
+  const auto creds = core::GetAccountCredentials(name, m_.EnterNetAccounts, m_.LocalNetAccounts);
+  const std::string user = core::Trim(view_.DialUserName());
+  key = user + "[" + core::Trim(creds.phoneNumber) + "]";
+  m_.LoadAccount(key);
+
+  // 7. A dial that is refused or cancelled below leaves the redial and the
+  // own-dial marks as they were: a connection that another program makes
+  // later must not be taken for this monitor's own dial.
+  const bool hadRedialPending = m_.RedialPending;
+  const bool hadOwnDial = m_.OwnDial;
+  auto restore = [&] {
+    m_.RedialPending = hadRedialPending;
+    m_.OwnDial = hadOwnDial;
+  };
+  view_.SetDialLog(lang_.TipsMain(30));
+  m_.LastDisconnectSecond = kNoDisconnect;
+  m_.LastRedialSecond = -1;
+  m_.RedialPending = true;
+  m_.OwnDial = true;
+
+  // 8. The system clock must not lie before the end of the last connection.
+  if (view_.CheckDialTime()) {
+    int i = m_.MeteredIndex();
+    if (i < 0) i = index;
+    if (i >= 0 && i < core::kMaxAccounts) {
+      const double lastEnd = m_.Accounts.lastEnd[static_cast<std::size_t>(i)];
+      const double now = core::Now();
+      if (lastEnd > now) {
+        std::string advice = lang_.TipsMain(33);
+        std::replace(advice.begin(), advice.end(), '\\', '\r');
+        const std::string text = FormatDateTime(lang_.TipsMain(31), lastEnd) + "\r" +
+                                 FormatDateTime(lang_.TipsMain(32), now) + "\r" + advice;
+        if (!view_.ConfirmOkCancel(dialtext::kClockCaption, text)) {
+          restore();
+          return;
+        }
+      }
+    }
+  }
+
+  // 9-10. The plan.
+  std::string message;
+  if (!planAllows(&message)) {
+    const core::TUserSetPlan& p = m_.Plan;
+    if (p.warn && !p.hangupAtLimit) {
+      if (!m_.WarningShown) popup(message + lang_.Label(27));
+    } else {
+      if (!p.mayDial || !m_.WarningShown) message += lang_.Label(28);
+      popup(message);
+      restore();
+      return;
+    }
+  }
+  m_.WarningShown = true;
+
+  // 11.
+  core::RegKey::root({}, true).setText("LastDial", name);
+  if (name.find(core::kEnterNetSuffix) == std::string::npos)
+    DialRasEntry();
+  else
+    DialEnterNet(name);
+}
+
+bool TDialer::planAllows(std::string* message) const {
+  const core::TUserSetPlan& p = m_.Plan;
+  if (!p.warn && !p.hangupAtLimit && p.mayDial) return true;
+  bool allowed = true;
+  std::string reason1, reason2;
+  if (!p.mayDial) {
+    allowed = false;
+    reason1 = lang_.Label(18);
+  } else {
+    allowed = p.mayDialToday;
+    if (!allowed) reason1 = lang_.Label(19) + weekdayName(core::Today()) + lang_.Label(20);
+    int i = m_.MeteredIndex();
+    if (i < 0) i = 0;
+    const auto n = static_cast<std::size_t>(i);
+    auto reached = [&](int label) {
+      allowed = false;
+      if (!reason2.empty()) reason2 += "、";
+      reason2 += lang_.Label(label);
+    };
+    const long double lastFee = core::MoneyFromText(m_.Texts.ConnFeeText);
+    const long long lastMinutes = core::HMSTextToSeconds(m_.Texts.ConnTimeText) / 60;
+    if (p.connFeeLimitOn && p.connFeeLimit <= lastFee) reached(159);
+    if (p.connTimeLimitOn && lastMinutes >= p.connTimeLimit) reached(160);
+    if (p.dayFeeLimitOn && p.dayFeeLimit <= m_.AccountDay[n].fee) reached(21);
+    if (p.dayTimeLimitOn && m_.AccountDay[n].seconds >= static_cast<long long>(p.dayTimeLimit) * 60) reached(22);
+    if (p.monthFeeLimitOn && p.monthFeeLimit <= m_.Accounts.monthPhoneFee[n] + m_.Accounts.monthNetFee[n])
+      reached(23);
+    if (p.monthTimeLimitOn && m_.Accounts.monthPhoneMinutes[n] >= p.monthTimeLimit) {
+      allowed = false;
+      if (!reason2.empty()) reason2 += lang_.Label(24);
+      reason2 += lang_.Label(25);
+    }
+  }
+  if (!reason1.empty() && !reason2.empty())
+    *message = reason1 + lang_.Label(26) + reason2;
+  else
+    *message = reason1 + reason2;
+  return allowed;
+}
+
+void TDialer::DialRasEntry() {
+  // 1.
+  host_.ModifyTray(dialtext::kDialing, true, 4);
+  m_.LineBusy = m_.NoCarrier = m_.NoDialTone = false;
+  setLanStatus("");
+  m_.Texts.TrafficText = "[...]";
+
+  // 2. The entry's own number, user and saved password.
+  RASDIALPARAMSA params;
+  params.szEntryName = core::Trim(view_.ConnectionName());
+  params.szPhoneNumber.clear();
+  bool passwordSaved = false;
+  RasGetEntryDialParamsA("", &params, &passwordSaved);
+
+  // 3. The user and password of the window.
+  const std::string user = core::Trim(view_.DialUserName());
+  std::string password = core::Trim(view_.Password());
+  if (!password.empty())
+    WriteDialPassword(user, password);
+  else if (m_.Plan.autoGetPassword)
+    password = ReadDialPassword(user);
+  params.szUserName = user;
+  params.szPassword = password;
+
+  // 4. The notifier carries each notification to the GUI thread; there the
+  // failure table runs first, then the core's WM_RASDIALEVENT handler.
+  const std::uint64_t generation = ++dialGeneration_;
+  std::weak_ptr<int> alive = alive_;
+  RasDialFunc notifier = [this, alive, generation](unsigned, RASCONNSTATE state, DWORD error) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    QMetaObject::invokeMethod(
+        app,
+        [this, alive, generation, state, error] {
+          if (alive.expired() || generation != dialGeneration_) return;
+          OnDialNotification(state, error);
+        },
+        Qt::QueuedConnection);
+  };
+  HRASCONN handle = 0;
+  const DWORD rc = RasDialA("", params, notifier, &handle);
+  m_.OwnRasHandle = handle;
+  m_.OwnEntryName = params.szEntryName;
+  dialHandle_ = handle;
+  m_.RedialPending = false;
+
+  // 5.
+  if (rc != RAS_SUCCESS) {
+    m_.Texts.TrafficText = "[" + RasErrorText(rc) + "]";
+    host_.RepaintNumber();
+    // Nothing was dialled: no connection end will clear the mark.
+    if (m_.OwnRasHandle == 0) m_.OwnDial = false;
+  } else {
+    m_.Texts.StatusText = lang_.Label(14) + params.szEntryName;
+  }
+  // 6.
+  view_.HideMiniBarHint();
+}
+
+void TDialer::OnDialNotification(RASCONNSTATE state, DWORD error) {
+  if (error == 0) {
+    RASCONNSTATUSA status;
+    if (m_.OwnRasHandle != 0 && RasGetConnectStatusA(m_.OwnRasHandle, &status) == RAS_SUCCESS)
+      m_.Texts.TrafficText = "[" + status.szDeviceType + ": " + status.szDeviceName + "]";
+  } else {
+    m_.Texts.TrafficText = "[-" + RasErrorText(error) + "]";
+    host_.RepaintNumber();
+    m_.RedialPending = false;
+    switch (error) {
+      case ERROR_PORT_DISCONNECTED:
+      case ERROR_USER_DISCONNECTION:
+        m_.UserDisconnected = true;
+        break;
+      case ERROR_LINE_BUSY:
+        m_.LineBusy = true;
+        m_.RedialPending = true;
+        break;
+      case ERROR_NO_CARRIER:
+        m_.NoCarrier = true;
+        m_.RedialPending = true;
+        break;
+      case ERROR_NO_DIALTONE:
+        m_.NoDialTone = true;
+        m_.RedialPending = true;
+        break;
+      case ERROR_PORT_OR_DEVICE:
+        m_.NoDialTone = true;
+        break;
+      default:
+        break;
+    }
+    if (m_.OwnRasHandle != 0) HangUpRas(m_.OwnRasHandle);
+    m_.OwnRasHandle = 0;
+    // A dial that failed before any tick saw it leaves no connection end
+    // behind, which is where the redial pause otherwise starts and the
+    // own-dial mark ends.
+    if (!m_.WasPresent) {
+      if (m_.RedialPending) m_.LastDisconnectSecond = secondOfDay(core::Now());
+      m_.OwnDial = false;
+    }
+  }
+  m_.OnRasDialEvent(state, error);
+}
+
+void TDialer::DialEnterNet(const std::string& connectionName) {
+  PppoeLink* net = m_.EnterNet.get();
+  // 1. Count the PPPoE interface from now on.
+  if (net) {
+    net->selectInterface(m_.Counters);
+    net->sampleInterface(m_.Sample, m_.Counters, nullptr);
+  }
+  // 2.
+  host_.ModifyTray(dialtext::kDialing, true, 4);
+  m_.LineBusy = m_.NoCarrier = m_.NoDialTone = false;
+  setLanStatus("");
+  m_.Texts.TrafficText = "[...]";
+  if (!net || !net->installed()) return;
+  // 3. The profile of the connection name.
+  std::string item = connectionName;
+  for (const std::string& n : net->connectionNames())
+    if (core::Trim(n) == connectionName) {
+      item = n;
+      break;
+    }
+  item = core::Trim(withoutEnterNetSuffix(item));
+  // 4.
+  WinExec(EnterNetDialCommand(net->baseDir(), item), kShowNoActivate);
+  // 5.
+  m_.Texts.StatusText = lang_.Label(14) + item;
+  host_.ModifyTray(dialtext::kAuthNotify, true, 5);
+  view_.HideMiniBarHint();
+}
+
+std::string TDialer::EnterNetDialCommand(const std::string& baseDir, const std::string& session) {
+  // The session is one argument even with blanks in it, and a quote in a
+  // profile name cannot add arguments of its own.
+  std::string s = session;
+  s.erase(std::remove(s.begin(), s.end(), '"'), s.end());
+  return "\"" + baseDir + "app\\EnterNet.exe\" -a -session=\"" + s + "]\"";
+}
+
+std::string TDialer::EnterNetHangupCommand(const std::string& baseDir) {
+  return "\"" + baseDir + "app\\EnterNet.exe\" -d";
+}
+
+// --- Hang-up -------------------------------------------------------------------
+
+void TDialer::sbnhangupClick() {
+  if (isLanClient()) {
+    if (!lan_->SendOffline()) popup(dialtext::kLanNotOnline);
+    return;
+  }
+  const RasListed listed = ActiveRasConnection();
+  if (listed.handle != 0) {
+    if (HangUpRas(listed.handle) == RAS_SUCCESS && listed.handle == m_.OwnRasHandle) m_.OwnRasHandle = 0;
+  } else if (m_.OwnRasHandle != 0) {
+    if (HangUpRas(m_.OwnRasHandle) == RAS_SUCCESS) m_.OwnRasHandle = 0;
+  } else if (m_.EnterNet && m_.EnterNet->installed() && !m_.EnterNet->GetConnectedProfile().empty()) {
+    WinExec(EnterNetHangupCommand(m_.EnterNet->baseDir()), kShowNoActivate);
+  }
+  m_.RedialPending = false;
+  m_.OwnDial = false;
+}
+
+// --- Selection -----------------------------------------------------------------
+
+void TDialer::DialConnection(const std::string& caption) {
+  const std::string name = captionToName(caption);
+  int index = 0;
+  for (int i = 0; i < view_.IspCount(); ++i)
+    if (core::Trim(view_.IspText(i)) == name || core::Trim(view_.IspName(i)) == name) {
+      index = i;
+      break;
+    }
+  if (view_.IspCount() > 0) view_.SetIspIndex(index);
+  CBIspChange();
+  sbnconnectClick();
+}
+
+void TDialer::CBIspChange() {
+  m_.CurrentConnection = view_.ConnectionName();
+  const auto creds = core::GetAccountCredentials(m_.CurrentConnection, m_.EnterNetAccounts, m_.LocalNetAccounts);
+  const std::string key = core::Trim(creds.userName) + "[" + core::Trim(creds.phoneNumber) + "]";
+  if (key != m_.MeteredKey) m_.LoadAccount(key);
+  view_.SetDialUserName(creds.userName);
+  view_.SetPassword(creds.password);
+  m_.LoadSpecialLists();
+  core::RegKey::root({}, true).setInteger("cbisp", view_.IspIndex());
+}
+
+void TDialer::CBIspDropDown() { m_.CurrentConnection = view_.ConnectionName(); }
+
+void TDialer::cbxDialUserNameDropDown() {
+  const auto creds = core::GetAccountCredentials(m_.CurrentConnection, m_.EnterNetAccounts, m_.LocalNetAccounts);
+  std::vector<std::string> names{creds.userName};
+  for (const std::string& n : MultiUserNames(accountKeyOfConnection(m_.CurrentConnection))) names.push_back(n);
+  view_.SetDialUserList(names);
+}
+
+void TDialer::cbxDialUserNameChange() {
+  const auto creds = core::GetAccountCredentials(m_.CurrentConnection, m_.EnterNetAccounts, m_.LocalNetAccounts);
+  const std::string chosen = core::Trim(view_.DialUserName());
+  if (chosen != core::Trim(creds.userName))
+    view_.SetPassword(MultiUserPassword(accountKeyOfConnection(m_.CurrentConnection), chosen));
+  else
+    view_.SetPassword(creds.password);
+}
+
+// --- Redial and schedule -------------------------------------------------------
+
+void TDialer::RedialStep() {
+  // 1.
+  const std::string key = accountKeyOfConnection(view_.ConnectionName());
+  if (key != m_.MeteredKey) m_.LoadAccount(key);
+  // 3.
+  if (!m_.Plan.redialOn) {
+    m_.RedialPending = false;
+    return;
+  }
+  // 2.
+  const long long now = secondOfDay(core::Now());
+  if (m_.RedialCount < m_.Plan.redialCount) {
+    long long since = now - m_.LastDisconnectSecond;
+    // A disconnect shortly before midnight is counted across it.
+    if (since < 0 && m_.LastDisconnectSecond < 86400) since += 86400;
+    if (since >= m_.Plan.redialPause && m_.LastDisconnectSecond > m_.LastRedialSecond && !m_.HistoryWriterBusy) {
+      m_.LastRedialSecond = m_.LastDisconnectSecond;
+      sbnconnectClick();
+      ++m_.RedialCount;
+    }
+  } else {
+    m_.RedialCount = 0;
+    m_.RedialPending = false;
+    m_.LastRedialSecond = now;
+  }
+}
+
+void TDialer::ScheduleCheck(bool connectionPresent, double now) {
+  bool existed = false;
+  const std::vector<ScheduleEntry> entries = ReadSchedule(&existed);
+  if (!existed) return;
+  const std::string today = weekdayName(now);
+  if (today.empty()) return;
+  const double timeOfDay = core::TimeOf(now);
+  for (const ScheduleEntry& e : entries) {
+    if (e.weekdays.find(today) == std::string::npos) continue;
+    if (!connectionPresent && e.dialTime && InScheduleSecond(*e.dialTime, timeOfDay)) {
+      int index = 0;
+      for (int i = 0; i < view_.IspCount(); ++i)
+        if (core::Trim(view_.IspText(i)) == e.connection || core::Trim(view_.IspName(i)) == e.connection) {
+          index = i;
+          break;
+        }
+      if (view_.IspCount() > 0) view_.SetIspIndex(index);
+      CBIspChange();
+      sbnconnectClick();
+      return;
+    }
+    if (connectionPresent && e.hangupTime && InScheduleSecond(*e.hangupTime, timeOfDay)) {
+      sbnhangupClick();
+      return;
+    }
+  }
+}
+
+}  // namespace tarrivo::monitor

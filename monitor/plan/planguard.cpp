@@ -1,0 +1,192 @@
+#include "monitor/plan/planguard.h"
+
+#include <cctype>
+
+#include "core/account.h"
+#include "core/pub.h"
+#include "core/winreg.h"
+#include "kit/sound.h"
+#include "monitor/connlink.h"
+#include "platform/registry.h"
+
+namespace tarrivo::monitor {
+
+namespace {
+
+constexpr const char* kSwitches[] = {"",        "chkon",     "chkoff",      "chkautohangup", "chkmail",
+                                     "chkidle", "chknostream", "chkNowExpire", "chkDayExpire", "chkMonExpire"};
+constexpr const char* kFiles[] = {"",          "on",       "off",       "autohangup", "newmail",
+                                  "idlesound", "nostream", "nowExpire", "dayExpire",  "MonExpire"};
+
+}  // namespace
+
+const char* SoundSwitchName(int event) { return event >= 1 && event <= 9 ? kSwitches[event] : ""; }
+const char* SoundFileName(int event) { return event >= 1 && event <= 9 ? kFiles[event] : ""; }
+
+std::string KeepAliveUrl(const std::string& site) {
+  const std::string s = core::Trim(site);
+  std::string head = s.substr(0, 7);
+  for (char& c : head) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return head == "HTTP://" ? s : "http://" + s;
+}
+
+bool TimeLimitedPlanAllows(const std::string& accountKey, bool planOn, double timeOfDay) {
+  if (!planOn) return true;
+  const std::string path = accountKey + "\\TimeLimited";
+  core::RegKey key = core::RegKey::root(path, false);
+  if (!key.isOpen()) {
+    // Created for the configuration program; until it holds windows the
+    // plan allows no time at all.
+    core::RegKey::root(path, true);
+    return false;
+  }
+  const std::vector<platform::RegValue> values = platform::RegListValues(key.handle());
+  if (values.empty()) return true;
+  const long long now = core::TimeOfDaySeconds(timeOfDay);
+  for (const platform::RegValue& v : values) {
+    const double start = core::TimeFromText(v.name, -1);
+    const double end = core::TimeFromText(key.text(v.name, ""), -1);
+    if (start < 0 || end < 0) continue;  // a window that cannot be read opens nothing
+    if (core::TimeOfDaySeconds(start) <= now && now <= core::TimeOfDaySeconds(end)) return true;
+  }
+  return false;
+}
+
+TPlanGuard::TPlanGuard(MeterCore& meter, MeterHost& host, const core::TLanguage& lang)
+    : m_(meter), host_(host), lang_(lang) {}
+
+void TPlanGuard::popup(const std::string& text) { host_.ShowPopupMessage(text); }
+
+void TPlanGuard::caption(const std::string& text) {
+  if (hooks.setCaption) hooks.setCaption(text);
+}
+
+void TPlanGuard::Play(int event) {
+  if (event < 1 || event > 9) return;
+  const std::string key = m_.AccountKeyOf(core::Trim(m_.CurrentConnection));
+  const core::RegKey sound = core::RegKey::root(key + "\\Sound", true);
+  if (!sound.isOpen() || !sound.boolean(kSwitches[event], false)) return;
+  const std::string file = sound.text(kFiles[event], "-1");
+  if (hooks.playFile)
+    hooks.playFile(file);
+  else
+    kit::PlaySoundA(file, nullptr, kit::SND_ASYNC | kit::SND_NOWAIT);
+}
+
+bool TPlanGuard::CheckTimeLimitedPlan(const std::string& accountKey, double timeOfDay) {
+  // The switch is the account's own; the plan in memory is that of the
+  // account being metered.
+  bool on = m_.Plan.timeLimitedPlanOn;
+  if (accountKey != m_.MeteredKey) {
+    core::TUserSetPlan plan;
+    core::LoadUserSetPlan(accountKey, plan, m_.WeekdayNames);
+    on = plan.timeLimitedPlanOn;
+  }
+  return TimeLimitedPlanAllows(accountKey, on, timeOfDay);
+}
+
+void TPlanGuard::TickPlanChecks() {
+  const core::TUserSetPlan& p = m_.Plan;
+  const bool rasListed = ActiveRasConnection().handle != 0;
+
+  // 1. Dialing is banned for this account.
+  if (!p.mayDial && rasListed) {
+    const std::string text = lang_.Label(43);
+    caption(text);
+    m_.RedialPending = false;
+    host_.Play(kSoundAutoHangup);
+    host_.sbnhangupClick();
+    popup(text);
+  }
+
+  // 2. Keep-alive on long idle.
+  if (p.keepAliveOn && m_.IdleSeconds >= p.keepAliveIdleTime && m_.NetConnected && m_.Metering && m_.IpObtained &&
+      rasListed) {
+    m_.RedialPending = false;
+    const std::string text = lang_.Label(1);
+    m_.Texts.LanStatusText = text;
+    if (hooks.setLanStatus) hooks.setLanStatus(text);
+    host_.ModifyTray(text, true, 7);
+    if (hooks.startKeepAlive) hooks.startKeepAlive(KeepAliveUrl(p.siteOnLine));
+  }
+
+  // 3. The idle warning blinks through the last 15 seconds.
+  if (m_.NetConnected && m_.Metering && p.idleHangupOn && p.idleTime - m_.IdleSeconds <= 15 && m_.IdleSeconds % 2 == 1)
+    host_.ModifyTray(lang_.Label(46), true, 3);
+
+  // 4. Idle hang-up.
+  if (m_.NetConnected && p.idleHangupOn && m_.IdleSeconds >= p.idleTime) {
+    caption(lang_.Label(47));
+    m_.RedialPending = false;
+    host_.Play(kSoundAutoHangup);
+    host_.sbnhangupClick();
+  }
+}
+
+void TPlanGuard::TickPlanLimits() {
+  const core::TUserSetPlan& p = m_.Plan;
+  const long double fees = m_.PhoneFee + m_.NetFee;
+  const long long minutes = core::HMSTextToSeconds(m_.Texts.PhoneTimeText) / 60;
+  int index = m_.MeteredIndex();
+  if (index < 0) index = 0;
+  const auto i = static_cast<std::size_t>(index);
+  const AccountDayTotals& day = m_.AccountDay[i];
+  const core::TAccountList& a = m_.Accounts;
+
+  if (p.connFeeLimitOn && p.connFeeLimit <= fees) OnPlanLimit(kScopeConnection);
+  if (p.connTimeLimitOn && p.connTimeLimit <= minutes) OnPlanLimit(kScopeConnection);
+  if (p.dayFeeLimitOn && p.dayFeeLimit <= day.fee + fees) OnPlanLimit(kScopeDay);
+  if (p.dayTimeLimitOn && day.seconds + minutes * 60 >= static_cast<long long>(p.dayTimeLimit) * 60)
+    OnPlanLimit(kScopeDay);
+  if (p.monthFeeLimitOn && p.monthFeeLimit <= a.monthPhoneFee[i] + a.monthNetFee[i] + fees) OnPlanLimit(kScopeMonth);
+  if (p.monthTimeLimitOn && a.monthPhoneMinutes[i] + minutes >= p.monthTimeLimit) OnPlanLimit(kScopeMonth);
+}
+
+void TPlanGuard::OnPlanLimit(int scope) {
+  const core::TUserSetPlan& p = m_.Plan;
+  // 1. One warning (and one limit sound) per connection.
+  if (p.warn && !m_.WarningShown) {
+    popup(lang_.Label(15));
+    if (soundGate_ >= 1 && soundGate_ <= 600) {
+      ++soundGate_;
+    } else {
+      host_.Play(6 + scope);
+      soundGate_ = 1;
+    }
+    m_.WarningShown = true;
+  }
+  // 2.
+  if (!p.hangupAtLimit) return;
+  // 3. Hang up 300 seconds after the limit was reached.
+  if (p.delayedHangup) {
+    if (!m_.DelayedHangupRunning) {
+      m_.DelayedHangupRunning = true;
+      countdown_ = kDelayedHangupSeconds;
+    }
+    --countdown_;
+    if (countdown_ <= 0) {
+      host_.Play(kSoundAutoHangup);
+      popup(lang_.TipsMain(27));
+      host_.sbnhangupClick();
+      m_.RedialPending = false;
+      m_.DelayedHangupRunning = false;
+    } else {
+      popup(lang_.TipsMain(25) + core::SecondsToHHMMSS(countdown_) + lang_.TipsMain(26));
+    }
+    return;
+  }
+  // 4. Keep the charging unit that is paid for until it is nearly used up.
+  if (p.save && m_.SecondsToNextUnit > kSaveUnitSeconds) {
+    popup(lang_.Label(16) + core::SecondsToHHMMSS(m_.SecondsToNextUnit) + "!");
+    return;
+  }
+  // 5.
+  host_.Play(kSoundAutoHangup);
+  host_.sbnhangupClick();
+  popup(lang_.Label(17));
+  m_.RedialPending = false;
+}
+
+void TPlanGuard::ConnectionOver() { soundGate_ = 0; }
+
+}  // namespace tarrivo::monitor
