@@ -39,6 +39,7 @@ TMonitorFace::TMonitorFace(TMainForm* form, core::TLanguage* lang, QLabel* hint)
   commands_->setDisplay(display_);
   if (form->endpoint()) commands_->setOwnerWindow(kit::HWND(form->endpoint()));
   connect(form, &TMainForm::hotKeyPressed, commands_, &TMonitorCommands::HotKey);
+  connect(commands_, &TMonitorCommands::languageLoaded, this, &TMonitorFace::languageLoaded);
   // The mini bar follows the display; the core keeps the flag as well.
   connect(display_, &TMonitorDisplay::miniBarModeChanged, this, [this](bool mini) {
     if (form_->meter()) form_->meter()->MiniBarMode = mini;
@@ -51,21 +52,23 @@ TMonitorFace::~TMonitorFace() = default;
 // --- Start-up --------------------------------------------------------------------
 
 LanguageResult TMonitorFace::LoadLanguage(int dispMsgStat, bool chinese) {
-  const LanguageResult r = commands_->LoadStartLanguage(dispMsgStat, chinese);
+  return commands_->LoadStartLanguage(dispMsgStat, chinese);
+}
+
+void TMonitorFace::languageLoaded(const LanguageResult& r) {
   title_ = r.title;
   if (MeterCore* m = form_->meter()) m->WeekdayNames.assign(r.weekdayNames.begin(), r.weekdayNames.end());
-  connect(commands_, &TMonitorCommands::languageLoaded, this, [this](const LanguageResult& again) {
-    title_ = again.title;
-    if (MeterCore* m = form_->meter()) m->WeekdayNames.assign(again.weekdayNames.begin(), again.weekdayNames.end());
-    display_->state().title = title_;
-    display_->readskin();
-  }, Qt::UniqueConnection);
   display_->state().title = title_;
-  return r;
+  // The title is part of the background.
+  if (skinLoaded_) {
+    display_->readskin();
+    Refresh();
+  }
 }
 
 void TMonitorFace::LoadSkin(bool dispWatch) {
   display_->readskin();
+  skinLoaded_ = true;
   if (MeterCore* m = form_->meter()) m->Options.SpeedMax = display_->SpeedMax();
   display_->setDispWatch(dispWatch);
   // The check marks follow the options just read.

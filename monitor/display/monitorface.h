@@ -96,6 +96,8 @@ class TMonitorFace : public QObject, public CommandHost {
   void newsListRequested();
 
  private:
+  void languageLoaded(const LanguageResult& r);
+
   TMainForm* form_;
   core::TLanguage* lang_;
   TMonitorDisplay* display_ = nullptr;
@@ -104,6 +106,7 @@ class TMonitorFace : public QObject, public CommandHost {
   std::unique_ptr<TMonitorTray> tray_;
   std::string title_;
   std::string versionText_;
+  bool skinLoaded_ = false;
 };
 
 }  // namespace tarrivo::monitor

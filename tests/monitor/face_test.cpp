@@ -1,0 +1,159 @@
+// The main window with its painted face: the display, the menus, the tray
+// icon and the commands wired into TMainForm.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPainter>
+
+#include <filesystem>
+#include <string>
+
+#include "core/winreg.h"
+#include "fixtures/testenv.h"
+#include "kit/winmsg.h"
+#include "monitor/display/maindisplay.h"
+#include "monitor/display/monitorface.h"
+#include "monitor/display/monitortray.h"
+#include "monitor/mainform.h"
+#include "monitor/display/trayimages.h"
+#include "monitor/menus/browserbutton.h"
+#include "monitor/menus/commands.h"
+#include "platform/clock.h"
+#include "platform/platform_test_util.h"
+#include "platform/ras_fake.h"
+
+namespace tarrivo::monitor {
+namespace {
+
+class FaceTest : public tarrivo::testing::TarrivoTest {
+ protected:
+  void SetUp() override {
+    // A Chinese system: code page 936 chooses the Chinese title and texts.
+    vars.set("TARRIVO_ACP", "936");
+    platform::setClock(&clock);
+    ras.addEntry({"Sim", "16300", "alice", "pw"});
+    ras.addEntry({"Office", "16900", "bob", "pw2"});
+    env.copyProgramData();
+  }
+  void TearDown() override { platform::setClock(nullptr); }
+  template <class Pred>
+  bool waitFor(Pred pred, int ms = 5000) {
+    QElapsedTimer t;
+    t.start();
+    while (!pred() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return pred();
+  }
+  static QString renderDir() {
+    const QString dir = QStringLiteral(TARRIVO_TEST_BUILD_DIR) + QStringLiteral("/renders/monitor");
+    QDir().mkpath(dir);
+    return dir;
+  }
+  static void saveLarge(const QImage& img, const QString& name) {
+    img.save(renderDir() + QLatin1Char('/') + name + QStringLiteral(".png"));
+    QImage large(img.size() * 3, QImage::Format_RGB32);
+    large.fill(Qt::white);
+    QPainter p(&large);
+    p.drawImage(large.rect(), img);
+    p.end();
+    large.save(renderDir() + QLatin1Char('/') + name + QStringLiteral("_x3.png"));
+  }
+
+  tarrivo::testing::ScopedEnv vars;
+  platform::FakeClock clock{core::EncodeDateTime(2024, 3, 9, 10, 0, 0)};
+  platform::FakeRas ras;
+};
+
+TEST_F(FaceTest, TheMainWindowIsThePaintedPanelWithItsControls) {
+  TMainForm form(false);
+  ASSERT_NE(form.face(), nullptr);
+  form.show();
+  waitFor([&] { return !form.meter()->RecordThreadsActive(); });
+  // The watch panel (DispWatch, on by default) makes the first paint
+  // collapse the window to the mini bar.
+  form.face()->display()->repaint();
+  ASSERT_TRUE(waitFor([&] { return form.MiniBarShown(); }));
+  EXPECT_EQ(form.size(), QSize(200, 23));
+  saveLarge(form.grab().toImage(), QStringLiteral("mainform_mini"));
+  form.face()->display()->ToggleMiniBar();
+  QApplication::processEvents();
+  EXPECT_EQ(form.size(), QSize(320, 211));
+  // The connection box, the user and the password sit in the bottom row.
+  EXPECT_GE(form.CBIsp->geometry().top(), 184);
+  EXPECT_TRUE(form.CBIsp->isVisible());
+  EXPECT_EQ(form.CBIsp->count(), 2);
+  // The menu fields of the window are the face's items.
+  EXPECT_EQ(form.PopupMenu1, form.face()->menus()->PopupMenu1);
+  EXPECT_EQ(form.exit1, form.face()->menus()->exit1);
+  // Chinese captions from the shipped language file; the core has its weekday names.
+  EXPECT_EQ(form.face()->menus()->ShowWindows1->text(), QStringLiteral("显示主窗口"));
+  ASSERT_EQ(form.meter()->WeekdayNames.size(), 7u);
+  EXPECT_EQ(form.meter()->WeekdayNames[0], "星期日");
+  // The scale of the core follows the display option (DispSpeedMax 1).
+  EXPECT_EQ(form.meter()->Options.SpeedMax, 15);
+  // The tray icon carries label 3 and the version.
+  ASSERT_NE(form.face()->tray(), nullptr);
+  EXPECT_TRUE(form.face()->tray()->added());
+  EXPECT_EQ(form.face()->tray()->tip(), form.language().Label(3) + "9.00");
+  // The browser's toolbar button was registered.
+  EXPECT_FALSE(core::RegKey(platform::HKEY_LOCAL_MACHINE, kBrowserButtonKey, false).text("Exec").empty());
+
+  EXPECT_FALSE(form.meter()->MiniBarMode);
+  EXPECT_EQ(form.face()->title(), "Orvane-ADSL计时计费管理 (豪华)");
+  saveLarge(form.grab().toImage(), QStringLiteral("mainform_full"));
+  form.face()->display()->ToggleMiniBar();
+  QApplication::processEvents();
+  EXPECT_FALSE(form.CBIsp->isVisible());
+  EXPECT_TRUE(form.meter()->MiniBarMode);
+}
+
+TEST_F(FaceTest, ConnectionStartOpensTheMiniBar) {
+  TMainForm form(false);
+  form.show();
+  QApplication::processEvents();
+  form.meter()->MiniBarMode = false;
+  form.SwitchToMiniBar();
+  EXPECT_TRUE(form.MiniBarShown());
+  // Asked again (already the mini bar) it stays the mini bar.
+  form.meter()->MiniBarMode = false;
+  form.SwitchToMiniBar();
+  EXPECT_TRUE(form.MiniBarShown());
+  waitFor([&] { return !form.meter()->RecordThreadsActive(); });
+}
+
+TEST_F(FaceTest, TrayMenuCommandsAndHotKeysReachTheCommands) {
+  tarrivo::testing::writeScript(env.path("browser"), "echo \"$@\" >> \"$TARRIVO_HOME/browser.log\"\n");
+  TMainForm form(false);
+  // The tray menu's item comes back to the window as WM_COMMAND.
+  ASSERT_TRUE(kit::PostMessageA(kit::kClassMainForm, WM_COMMAND, 161, 0));
+  ASSERT_TRUE(waitFor([&] { return env.exists("browser.log"); }));
+  // A tray left click shows the window.
+  form.hide();
+  form.WndProc(kit::WM_TRAYNOTIFY, 1, kit::WM_LBUTTONDOWN);
+  EXPECT_TRUE(form.isVisible());
+  // Hot key 5 is the history browser; it is running now, so nothing starts.
+  kit::MessageEndpoint detail;
+  detail.registerClass(QStringLiteral("TfrmDetail"));
+  emit form.hotKeyPressed(5);
+  QApplication::processEvents();
+  EXPECT_EQ(env.readFile("browser.log"), "\n");
+  waitFor([&] { return !form.meter()->RecordThreadsActive(); });
+}
+
+TEST_F(FaceTest, TrayImagesFollowTheIconMode) {
+  TMainForm form(false);
+  EXPECT_EQ(form.TrayIconMode(), 0);
+  form.face()->menus()->SpeedLight1->trigger();
+  EXPECT_EQ(form.TrayIconMode(), 1);
+  EXPECT_EQ(form.TrafficLightImage(0, 0), kDesignImageCount);
+  EXPECT_EQ(form.TrafficLightImage(5, 5), kDesignImageCount + 35);
+  form.ModifyTray("tip", true, form.TrafficLightImage(2, 3));
+  EXPECT_EQ(form.face()->tray()->imageIndex(), kDesignImageCount + 15);
+  EXPECT_EQ(form.face()->tray()->tip(), "tip");
+  waitFor([&] { return !form.meter()->RecordThreadsActive(); });
+}
+
+}  // namespace
+}  // namespace tarrivo::monitor
