@@ -13,6 +13,7 @@
 
 #include "core/winreg.h"
 #include "fixtures/testenv.h"
+#include "kit/tray.h"
 #include "kit/winmsg.h"
 #include "monitor/display/maindisplay.h"
 #include "monitor/display/monitorface.h"
@@ -152,6 +153,40 @@ TEST_F(FaceTest, TrayImagesFollowTheIconMode) {
   form.ModifyTray("tip", true, form.TrafficLightImage(2, 3));
   EXPECT_EQ(form.face()->tray()->imageIndex(), kDesignImageCount + 15);
   EXPECT_EQ(form.face()->tray()->tip(), "tip");
+  waitFor([&] { return !form.meter()->RecordThreadsActive(); });
+}
+
+TEST_F(FaceTest, AConnectionOpensTheMiniBarAndPaintsItsTraffic) {
+  TMainForm form(false);
+  form.show();
+  waitFor([&] { return !form.meter()->RecordThreadsActive(); });
+  const platform::HRASCONN h = ras.addConnection("Sim");
+  ras.setProjection(h, "61.150.43.12", "202.96.134.133");
+  for (int i = 0; i < 40; ++i) {
+    clock.advanceSeconds(1);
+    ras.addTraffic(h, static_cast<platform::DWORD>(4000 + 3000 * (i % 7)), static_cast<platform::DWORD>(600 + 150 * (i % 3)),
+                   1000);
+    form.meter()->Tick();
+    QApplication::processEvents();
+  }
+  // The connection opened the window as the mini bar (OnlineSHow).
+  EXPECT_TRUE(form.MiniBarShown());
+  EXPECT_TRUE(form.face()->display()->state().online);
+  EXPECT_EQ(form.face()->display()->state().texts.IpText, "61.150.43.12");
+  saveLarge(form.grab().toImage(), QStringLiteral("mainform_mini_online"));
+  form.face()->display()->ToggleMiniBar();
+  clock.advanceSeconds(1);
+  ras.addTraffic(h, 9000, 900, 1000);
+  form.meter()->Tick();
+  QApplication::processEvents();
+  EXPECT_FALSE(form.MiniBarShown());
+  saveLarge(form.grab().toImage(), QStringLiteral("mainform_full_online"));
+  // The tray shows the activity image with the tray tip.
+  EXPECT_EQ(form.face()->tray()->tip(), kit::trayTipText(form.meter()->Texts.TrayTip));
+  EXPECT_TRUE(form.face()->tray()->imageIndex() == 1 || form.face()->tray()->imageIndex() == 2);
+  ras.dropConnection(h);
+  clock.advanceSeconds(1);
+  form.meter()->Tick();
   waitFor([&] { return !form.meter()->RecordThreadsActive(); });
 }
 
