@@ -1,0 +1,182 @@
+// The monitor's own dial command on the simulated line: the line helper runs
+// for real (a short SimPace), the tick is driven with a fake clock.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include "core/account.h"
+#include "core/feefile.h"
+#include "core/language.h"
+#include "core/winreg.h"
+#include "fixtures/testenv.h"
+#include "monitor/dialing/dialer.h"
+#include "monitor/meter.h"
+#include "monitor/plan/planguard.h"
+#include "platform/clock.h"
+#include "platform/ras.h"
+#include "tests/monitor/dial_fixture.h"
+
+namespace tarrivo::monitor::testing {
+namespace {
+
+using namespace platform;
+
+class DialLineTest : public tarrivo::testing::TarrivoTest {
+ protected:
+  void SetUp() override {
+    ::setenv("TARRIVO_LINESIM", (tarrivo::testing::TestEnv::binDir() + "/linesim").c_str(), 1);
+    platform::setClock(&clock);
+    env.copyProgramData();
+    ASSERT_TRUE(lang.LoadCurrent("Chinese"));
+  }
+
+  void TearDown() override {
+    // No line helper outlives the test.
+    std::vector<RASCONNA> conns;
+    DWORD bytes = 100 * RASCONNA::kSize, count = 0;
+    if (RasEnumConnectionsA(&conns, &bytes, &count) == 0)
+      for (const auto& c : conns) RasHangUpA(c.hrasconn);
+    settle();
+    dialer.reset();
+    guard.reset();
+    meter.reset();
+    platform::setClock(nullptr);
+    ::unsetenv("TARRIVO_LINESIM");
+  }
+
+  void start(const std::string& phonebook) {
+    env.writeFile("rasphone.pbk", phonebook);
+    meter = std::make_unique<MeterCore>(&host, &lang);
+    core::EnumDialAccounts(meter->Accounts, meter->AccountNames, meter->ConnectionNames, false, false, "", "");
+    ASSERT_EQ(meter->ConnectionNames, std::vector<std::string>{"SimLine"});
+    meter->Options.chinese = true;
+    for (const std::string& n : meter->ConnectionNames) view.items.emplace_back(n, n);
+    dialer = std::make_unique<TDialer>(*meter, host, view, lang);
+    guard = std::make_unique<TPlanGuard>(*meter, host, lang);
+    guard->hooks.setCaption = [this](const std::string& t) { view.SetCaption(t); };
+    host.dialer = dialer.get();
+    host.guard = guard.get();
+    dialer->CBIspChange();
+    ASSERT_EQ(meter->MeteredKey, kDialAccount);
+  }
+
+  void plan(const char* name, bool on) {
+    core::RegKey::root(std::string(kDialAccount) + "\\plan", true).setBoolean(name, on);
+  }
+  void plan(const char* name, const char* text) {
+    core::RegKey::root(std::string(kDialAccount) + "\\plan", true).setText(name, text);
+  }
+
+  // Lets the line helper's notifications arrive for `ms` of real time.
+  void pump(int ms) {
+    QElapsedTimer t;
+    t.start();
+    do {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    } while (t.elapsed() < ms);
+  }
+
+  // One tick one fake second later, with a little real time for the line.
+  void tick(int realMs = 20) {
+    pump(realMs);
+    clock.advanceSeconds(1);
+    meter->Tick();
+    QCoreApplication::processEvents();
+  }
+
+  void settle() {
+    if (!meter) return;
+    QElapsedTimer t;
+    t.start();
+    do {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    } while ((meter->RecordThreadsActive() || meter->HistoryWriterBusy) && t.elapsed() < 10000);
+  }
+
+  bool liveConnection() {
+    std::vector<RASCONNA> conns;
+    DWORD bytes = 100 * RASCONNA::kSize, count = 0;
+    return RasEnumConnectionsA(&conns, &bytes, &count) == 0 && count > 0;
+  }
+
+  std::vector<core::StoredFeeRecord> records() const { return core::ReadFeeFile(env.path("Fee/ThisMon.fic")); }
+
+  platform::FakeClock clock{core::EncodeDateTime(2024, 3, 9, 10, 0, 0)};
+  DialHost host;
+  FakeDialView view;
+  core::TLanguage lang;
+  std::unique_ptr<MeterCore> meter;
+  std::unique_ptr<TDialer> dialer;
+  std::unique_ptr<TPlanGuard> guard;
+};
+
+TEST_F(DialLineTest, OwnDialIsMeteredAndTheConnectionTimeLimitHangsItUp) {
+  start("[SimLine]\nPhoneNumber=16300\nUserName=alice\nDevice=sim\nSimPace=20\nSimRxRate=40000\n");
+  plan("chkNowtime", true);
+  plan("edNowtime", "00:01");
+  plan("chkHangup", true);
+  meter->LoadAccount(kDialAccount);
+
+  dialer->sbnconnectClick();
+  ASSERT_NE(meter->OwnRasHandle, 0u) << meter->Texts.TrafficText;
+  for (int i = 0; i < 200 && !meter->NetConnected; ++i) tick();
+  ASSERT_TRUE(meter->NetConnected);
+  EXPECT_EQ(meter->Texts.TrafficText.find("[-"), std::string::npos);
+
+  std::string hungAt;
+  for (int i = 0; i < 120 && hungAt.empty(); ++i) {
+    tick(5);
+    if (meter->OwnRasHandle == 0 && !liveConnection()) hungAt = meter->Texts.PhoneTimeText;
+  }
+  EXPECT_EQ(hungAt, "00:01:00");
+  EXPECT_EQ(meter->Texts.IpText, "10.64.0.2");
+  EXPECT_GT(meter->NetFee, 0);
+  EXPECT_EQ(host.popups.back(), lang.Label(17));
+  tick();
+  settle();
+  const auto recs = records();
+  ASSERT_EQ(recs.size(), 1u);
+  EXPECT_EQ(recs[0].record.accountName, kDialAccount);
+  EXPECT_EQ(recs[0].record.phoneDuration, "00:01:00");
+  EXPECT_EQ(recs[0].record.localAddress, "10.64.0.2");
+  EXPECT_EQ(recs[0].record.serverAddress, "10.64.0.1");
+  EXPECT_EQ(recs[0].record.lineSpeed, 57600);
+}
+
+TEST_F(DialLineTest, BusyTwiceThenConnectedWithRedialLeavesOneRecord) {
+  start("[SimLine]\nPhoneNumber=16300\nUserName=alice\nDevice=sim\nSimPace=60\nSimFail=676,676\n");
+  plan("chkredial", true);
+  plan("meRedial", "5");
+  plan("meReSec", "2");
+  meter->LoadAccount(kDialAccount);
+
+  dialer->sbnconnectClick();
+  for (int i = 0; i < 300 && !meter->NetConnected; ++i) {
+    tick(40);
+    settle();
+  }
+  ASSERT_TRUE(meter->NetConnected);
+  EXPECT_EQ(view.dialLogSets, 3);  // the first dial and two redials
+  tick(5);
+  tick(5);
+  dialer->sbnhangupClick();
+  for (int i = 0; i < 20 && (meter->ConnPresent || meter->WasPresent); ++i) tick(5);
+  settle();
+  EXPECT_FALSE(meter->RedialPending);
+  const auto recs = records();
+  ASSERT_EQ(recs.size(), 1u);
+  EXPECT_EQ(recs[0].record.connected, 1);
+  EXPECT_EQ(recs[0].record.accountName, kDialAccount);
+  // Nothing dials again after the wanted hang-up.
+  for (int i = 0; i < 10; ++i) tick(5);
+  EXPECT_EQ(view.dialLogSets, 3);
+  EXPECT_FALSE(liveConnection());
+}
+
+}  // namespace
+}  // namespace tarrivo::monitor::testing
