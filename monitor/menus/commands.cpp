@@ -33,7 +33,8 @@ TMonitorCommands::TMonitorCommands(CommandHost* host, TMonitorMenus* menus, QWid
 void TMonitorCommands::setDisplay(TMonitorDisplay* display) {
   display_ = display;
   if (!display) return;
-  connect(display, &TMonitorDisplay::buttonClicked, this, &TMonitorCommands::ButtonClick);
+  // Called again after the skin is read: one connection only.
+  connect(display, &TMonitorDisplay::buttonClicked, this, &TMonitorCommands::ButtonClick, Qt::UniqueConnection);
   display->setHintProvider([this](int b) { return ButtonHint(b); });
   const DisplayState& s = display->state();
   menus_->AutoSize1->setChecked(s.AutoSize);

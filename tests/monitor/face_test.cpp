@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/winreg.h"
 #include "fixtures/testenv.h"
@@ -134,6 +135,20 @@ TEST_F(FaceTest, TrayMenuCommandsAndHotKeysReachTheCommands) {
   form.hide();
   form.WndProc(kit::WM_TRAYNOTIFY, 1, kit::WM_LBUTTONDOWN);
   EXPECT_TRUE(form.isVisible());
+  // A window button acts once (mail check: the running checker is told).
+  {
+    kit::MessageEndpoint mail;
+    std::vector<unsigned> got;
+    QObject::connect(&mail, &kit::MessageEndpoint::messageReceived,
+                     [&](quint32 msg, quint64, qint64) { got.push_back(msg); });
+    mail.registerClass(QStringLiteral("TfrmCheckMail"));
+    emit form.face()->display()->buttonClicked(7);
+    waitFor([&] { return !got.empty(); });
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(got, std::vector<unsigned>{1625});
+  }
   // Hot key 5 is the history browser; it is running now, so nothing starts.
   kit::MessageEndpoint detail;
   detail.registerClass(QStringLiteral("TfrmDetail"));
