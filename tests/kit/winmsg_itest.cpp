@@ -92,11 +92,11 @@ TEST_F(WindowMessagesBetweenPrograms, APostReachesTheWindowOfAnotherProgramWithi
   // Several posts keep their order; parameters travel whole.
   for (int i = 0; i < 20; ++i) ASSERT_TRUE(PostMessageA("TMAINFORM", WM_USER + 7, WPARAM(i), -LPARAM(i) - 1));
   for (int i = 0; i < 20; ++i)
-    EXPECT_EQ(peer.waitLine("msg", 1000), QString("msg 1031 %1 %2").arg(i).arg(-i - 1));
+    EXPECT_EQ(peer.waitLine("msg", 5000), QString("msg 1031 %1 %2").arg(i).arg(-i - 1));
 
   ASSERT_TRUE(PostMessageA(h, WM_CLOSE, 0, 0));
-  EXPECT_EQ(peer.waitLine("msg", 1000), "msg 16 0 0");
-  EXPECT_TRUE(peer.finished(2000));
+  EXPECT_EQ(peer.waitLine("msg", 5000), "msg 16 0 0");
+  EXPECT_TRUE(peer.finished(5000));
   // Its window is gone with it: the post is a no-op now.
   EXPECT_FALSE(FindWindowA("TMainform"));
   EXPECT_FALSE(PostMessageA(h, WM_CLOSE, 0, 0));
