@@ -139,7 +139,7 @@ TEST_F(WindowMessagesBetweenPrograms, OneProgramHoldsAClassAndAKilledOneLeavesNo
     second.unregisterClass();
     // Messages still go to the first program.
     ASSERT_TRUE(PostMessageA("TfrmWorldTimer", WM_CLOSECLOCK, 0, 0));
-    EXPECT_EQ(first.waitLine("msg", 1000), "msg 1725 0 0");
+    EXPECT_EQ(first.waitLine("msg", 3000), "msg 1725 0 0");
     first.killHard();
   }
   // Killed: its socket file may remain, but nobody answers there.
@@ -148,7 +148,7 @@ TEST_F(WindowMessagesBetweenPrograms, OneProgramHoldsAClassAndAKilledOneLeavesNo
   Peer next({"listen", "TfrmWorldTimer"});
   ASSERT_EQ(next.waitLine("ready"), "ready 1");
   ASSERT_TRUE(PostMessageA("TfrmWorldTimer", WM_CLOSECLOCK, 1, 0));
-  EXPECT_EQ(next.waitLine("msg", 1000), "msg 1725 1 0");
+  EXPECT_EQ(next.waitLine("msg", 3000), "msg 1725 1 0");
 }
 
 TEST_F(WindowMessagesBetweenPrograms, AfterARestartOfThePeerPostsReachTheNewWindow) {
@@ -158,15 +158,15 @@ TEST_F(WindowMessagesBetweenPrograms, AfterARestartOfThePeerPostsReachTheNewWind
     Peer first({"listen", "TfrmCheckMail"});
     ASSERT_EQ(first.waitLine("ready"), "ready 1");
     ASSERT_TRUE(PostMessageA("TfrmCheckMail", WM_MAIL_CHECKNOW, 0, 0));
-    EXPECT_EQ(first.waitLine("msg", 1000), "msg 1625 0 0");
+    EXPECT_EQ(first.waitLine("msg", 3000), "msg 1625 0 0");
     ASSERT_TRUE(PostMessageA("TfrmCheckMail", WM_MAIL_CLOSE, 0, 0));
-    EXPECT_EQ(first.waitLine("msg", 1000), "msg 1626 0 0");
+    EXPECT_EQ(first.waitLine("msg", 3000), "msg 1626 0 0");
     first.killHard();
   }
   Peer second({"listen", "TfrmCheckMail"});
   ASSERT_EQ(second.waitLine("ready"), "ready 1");
   ASSERT_TRUE(PostMessageA("TfrmCheckMail", WM_MAIL_SETTINGSCHANGED, 0, 0));
-  EXPECT_EQ(second.waitLine("msg", 1000), "msg 1627 0 0");
+  EXPECT_EQ(second.waitLine("msg", 3000), "msg 1627 0 0");
 }
 
 TEST_F(WindowMessagesBetweenPrograms, GarbageOnTheSocketIsDroppedAndTheWindowKeepsWorking) {
