@@ -564,7 +564,15 @@ void TMainForm::closeEvent(QCloseEvent* e) {
     return;
   }
   e->accept();
+  closed_ = true;
   QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void TMainForm::CloseOnSystemRequest() {
+  if (closed_) return;
+  closeAllowed_ = true;
+  close();
+  if (!closed_) QTimer::singleShot(1000, this, &TMainForm::CloseOnSystemRequest);
 }
 
 bool TMainForm::FormClose() {

@@ -122,6 +122,10 @@ class TMainForm : public QWidget, public MeterHost {
   std::string SelectedConnection() const;
   // Whether the window may close now; false refuses (history writer busy).
   bool FormClose();
+  // Closes without the exit question (a termination request of the system);
+  // tried again every second while the window refuses to close.
+  void CloseOnSystemRequest();
+  bool isClosed() const { return closed_; }
 
   // Window messages (from the bus, the tray and hot keys).
   void WndProc(kit::UINT msg, kit::WPARAM wParam, kit::LPARAM lParam);
@@ -175,6 +179,7 @@ class TMainForm : public QWidget, public MeterHost {
   TfrmVersion* splash_ = nullptr;
   TMonitorFace* face_ = nullptr;
   bool closeAllowed_ = false;
+  bool closed_ = false;
   bool trayAdded_ = false;
   bool inPopup_ = false;
   int popupTicks_ = 0;

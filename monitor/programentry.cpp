@@ -1,6 +1,7 @@
 #include "monitor/programentry.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 
 #include <memory>
 
@@ -8,6 +9,7 @@
 #include "kit/winmsg.h"
 #include "monitor/mainform.h"
 #include "platform/system.h"
+#include "platform/termsignal.h"
 
 namespace tarrivo::monitor {
 
@@ -42,6 +44,15 @@ int RunMonitor() {
   {
     TMainForm form;
     if (!onlineHide) form.ShowMainWindow();
+    // A log-out, a service manager or Ctrl+C closes the monitor in order, as
+    // its exit command does without the question.
+    const int fd = platform::TerminationRequestFd();
+    if (fd >= 0) {
+      auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, &form);
+      QObject::connect(notifier, &QSocketNotifier::activated, &form, [&form] {
+        if (platform::TakeTerminationRequest()) form.CloseOnSystemRequest();
+      });
+    }
     rc = QApplication::exec();
   }
   bool exitShutDown = false, offlineShutDown = false;
