@@ -161,8 +161,10 @@ void TDialer::sbnconnectClick() {
   }
   m_.WarningShown = true;
 
-  // 11.
-  core::RegKey::root({}, true).setText("LastDial", name);
+  // 11. The name as the connection box shows it, which is how the redial
+  // menu item finds the connection again.
+  const std::string shown = core::Trim(view_.IspText(view_.IspIndex()));
+  core::RegKey::root({}, true).setText("LastDial", shown.empty() ? name : shown);
   if (name.find(core::kEnterNetSuffix) == std::string::npos)
     DialRasEntry();
   else

@@ -530,7 +530,7 @@ TEST_F(DialTest, EnterNetProfilesAreDialledAndHungUpThroughItsProgram) {
   EXPECT_EQ(env.readFile("args"), "-a\n-session=My ISP]\n");
   EXPECT_EQ(meter->Texts.StatusText, lang.Label(14) + "My ISP");
   EXPECT_EQ(host.trays.back(), std::make_pair(5, std::string("Remote AuthNotify!")));
-  EXPECT_EQ(core::RegKey::root().text("LastDial"), "My ISP[@EnterNet]");
+  EXPECT_EQ(core::RegKey::root().text("LastDial"), "My ISP");  // as the box shows it
 
   std::filesystem::remove(env.path("args"));
   net->session = "My ISP";
