@@ -526,7 +526,7 @@ void MeterCore::RunAutoPrograms() {
       const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
       const std::string commandLine = "\"" + (dir.empty() ? file : dir + "/" + file) + "\"";
       platform::PROCESS_INFORMATION info;
-      if (platform::CreateProcessA(commandLine, &info) && info.pid != 0)
+      if (platform::CreateProcessA(commandLine, dir, &info) && info.pid != 0)
         proc = info;
       else
         host_->ShowPopupMessage(Label(2) + "\r" + p.path);

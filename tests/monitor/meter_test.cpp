@@ -265,3 +265,56 @@ TEST_F(MeterTest, TickErrorShowsLabel50AndStillComposesTheHint) {
 
 }  // namespace
 }  // namespace tarrivo::monitor::testing
+
+namespace tarrivo::monitor::testing {
+namespace {
+
+TEST_F(MeterTest, TinyWindowGetsTheSummaryEveryTick) {
+  struct TinyHost : RecordingHost {
+    std::vector<std::pair<std::string, unsigned>> posts;
+    bool WindowExists(const std::string& c) const override { return c == "TfrmTimer"; }
+    void PostToWindow(const std::string& c, unsigned m) override { posts.emplace_back(c, m); }
+  } tiny;
+  MeterCore m(&tiny, &lang);
+  core::EnumDialAccounts(m.Accounts, m.AccountNames, m.ConnectionNames, false, false, "", "");
+  m.CurrentConnection = "Sim";
+  m.Options.chinese = true;
+  m.LoadAccount(kAccount);
+  ras.addConnection("Sim");
+  for (int i = 0; i < 3; ++i) {
+    clock.advanceSeconds(1);
+    m.Tick();
+  }
+  ASSERT_EQ(tiny.posts.size(), 3u);
+  EXPECT_EQ(tiny.posts[0], (std::pair<std::string, unsigned>{"TfrmTimer", 1824}));
+  const std::string summary = core::RegKey::root().text("current_value");
+  EXPECT_EQ(summary.rfind("本月", 0), 0u);
+  EXPECT_NE(summary.find(" 本次00:00:02 ("), std::string::npos) << summary;
+}
+
+TEST_F(MeterTest, ProgramsStartWithTheConnectionAndThoseMarkedEndWithIt) {
+  env.writeFile("app/stay.sh", "#!/bin/sh\nexec sleep 30\n");
+  std::filesystem::permissions(env.path("app/stay.sh"), std::filesystem::perms::owner_all);
+  {
+    core::RegKey programs = core::RegKey::root("Program", true);
+    programs.setText("1", env.path("app/stay.sh") + "|on|on|所有连接");
+    programs.setText("2", env.path("app/stay.sh") + "|off|on|所有连接");  // not started
+  }
+  makeMeter();
+  const platform::HRASCONN h = ras.addConnection("Sim");
+  tick(2);
+  const std::int64_t pid = meter->AutoRunProcesses[0].pid;
+  EXPECT_GT(pid, 0);
+  EXPECT_EQ(meter->AutoRunProcesses[1].pid, 0);
+  EXPECT_FALSE(meter->AutoRunPending);
+  tick();
+  EXPECT_EQ(meter->AutoRunProcesses[0].pid, pid);  // started once per connection
+  ras.dropConnection(h);
+  tick();
+  settle();
+  EXPECT_EQ(meter->AutoRunProcesses[0].pid, 0);  // ended with the connection
+  EXPECT_TRUE(meter->AutoRunPending);
+}
+
+}  // namespace
+}  // namespace tarrivo::monitor::testing
