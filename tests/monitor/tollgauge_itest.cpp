@@ -83,6 +83,10 @@ class TollgaugeTest : public tarrivo::testing::TarrivoTest {
   bool monitorWindowExists() { return static_cast<bool>(kit::FindWindowA(kit::kClassMainForm)); }
 
   std::string lastDialStatus() { return core::RegKey::root({}, true).text("LastDialStatus", ""); }
+  bool lastDialStatusStored() {
+    core::RegKey root = core::RegKey::root({}, true);
+    return platform::RegQueryValueExA(root.handle(), "LastDialStatus", nullptr, nullptr) == platform::ERROR_SUCCESS;
+  }
 
   QString bin_;
   QProcessEnvironment processEnv_;
@@ -103,7 +107,10 @@ TEST_F(TollgaugeTest, MetersASimulatedConnectionAndCountsItAtTheNextStart) {
   }
 
   QProcess* monitor = startMonitor();
-  ASSERT_TRUE(waitFor([&] { return monitorWindowExists(); }, 20000)) << "the monitor did not come up";
+  // Up and running: the window takes messages and the totals of the start
+  // were read (the event loop runs, timer 111 ticks).
+  ASSERT_TRUE(waitFor([&] { return monitorWindowExists() && lastDialStatusStored(); }, 20000))
+      << "the monitor did not come up";
 
   // A second start only asks the running one to show itself.
   QProcess* second = startMonitor();
@@ -111,6 +118,7 @@ TEST_F(TollgaugeTest, MetersASimulatedConnectionAndCountsItAtTheNextStart) {
   EXPECT_EQ(second->exitCode(), 0);
   EXPECT_EQ(monitor->state(), QProcess::Running);
 
+  const double dialing = core::Now();
   run({"ras", "dial", "Sim ISP"}, {}, &rc);
   ASSERT_EQ(rc, 0);
   const double connected = core::Now();
@@ -139,9 +147,14 @@ TEST_F(TollgaugeTest, MetersASimulatedConnectionAndCountsItAtTheNextStart) {
   ASSERT_EQ(recs.size(), 1u);
   const core::TFeeRecord& r = recs[0].record;
   EXPECT_EQ(r.accountName, "alice[16300]");
+  // The monitor sees the line at its first tick after the line appeared
+  // (while dialing or once connected) and last at its tick before the hang-up.
   const double second1 = 1.0 / 86400;
-  EXPECT_LE(std::fabs(r.startDate + r.dialTime - connected), 1.5 * second1);
-  EXPECT_LE(std::fabs(r.endDate + r.hangupTime - hungUp), 1.5 * second1);
+  const double start = r.startDate + r.dialTime, end = r.endDate + r.hangupTime;
+  EXPECT_GE(start, dialing - 0.1 * second1) << (start - dialing) * 86400;
+  EXPECT_LE(start, connected + 1.2 * second1) << (start - connected) * 86400;
+  EXPECT_GE(end, hungUp - 1.5 * second1) << (hungUp - end) * 86400;
+  EXPECT_LE(end, hungUp + 0.1 * second1) << (end - hungUp) * 86400;
   EXPECT_EQ(r.bytesReceived, received);
   EXPECT_EQ(r.bytesSent, sent);
   EXPECT_EQ(r.lineSpeed, 57600);
