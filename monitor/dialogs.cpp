@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "core/language.h"
+#include "core/mgmtpassword.h"
 #include "core/pub.h"
 #include "core/winreg.h"
 #include "platform/codepage.h"
@@ -143,7 +144,7 @@ void TfrmJudge::FlatButton1Click() {
 }
 
 bool CheckManagementPassword(QWidget* owner) {
-  const std::string password = core::RegKey::root({}, true).text("password", "");
+  const std::string password = core::ReadManagementPassword();
   if (password.empty()) return true;
   TfrmJudge judge(owner);
   judge.passkey = password;
