@@ -96,9 +96,12 @@ TEST_F(MainFormTest, FirstRunOnACleanMachine) {
     balance.setInteger("PhoneBalance", 9);
     balance.setBoolean("canphone", true);
   }
+  env.writeFile("old.his", "visited");  // moved into URL when that is made
   {
     TMainForm form(false);
     EXPECT_TRUE(form.FirstRun);
+    EXPECT_TRUE(env.exists("URL/old.his"));
+    EXPECT_FALSE(env.exists("old.his"));
     EXPECT_EQ(form.SplashProgress,
               (std::vector<int>{1, 10, 20, 30, 40, 50, 60, 70, 80, 90, 95, 100}));
     EXPECT_FALSE(root().boolean("FirstReg", true));

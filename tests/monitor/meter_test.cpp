@@ -46,6 +46,19 @@ TEST_F(MeterTest, ForeignConnectionIsMeteredFromItsFirstTickAndRecordedAtItsEnd)
   EXPECT_EQ(meter->Texts.UpSpeedText, "↑0.5");
   EXPECT_EQ(meter->Texts.DownSpeedText, "↓2.0");
   EXPECT_EQ(meter->Texts.StatusLine.rfind("本次网费", 0), 0u);
+  // What is left of the plan (no plan stored: 30 minutes a connection, 60 a
+  // day, 3600 a month), the tray tip and the activity marks.
+  EXPECT_EQ(meter->Texts.NowTimeLeftText, "00:29:30");
+  EXPECT_EQ(meter->Texts.DayTimeLeftText, "00:59:30");
+  EXPECT_EQ(meter->Texts.MonthTimeLeftText, "59:59:30");
+  EXPECT_EQ(meter->Texts.PackageTimeText, "00:00");
+  EXPECT_EQ(meter->Texts.ConnTimeText, meter->Texts.NetTimeText);
+  EXPECT_EQ(meter->Texts.ConnFeeText, MoneyText(meter->PhoneFee + meter->NetFee));
+  EXPECT_EQ(meter->Texts.TrayTip, meter->Texts.MonthFeeText + meter->Texts.MonthTimeText + "\r" +
+                                      meter->Texts.DayFeeText + meter->Texts.DayTimeText + "\r总流量: 0.00MB");
+  EXPECT_EQ(meter->ReceiveMark, 2);
+  EXPECT_EQ(meter->SpeedHistory[0].second, 2000 / 1024.0);
+  EXPECT_EQ(meter->Texts.MiniBarHint, meter->Texts.StatusText + " " + meter->Texts.TrafficText);
   ASSERT_TRUE(meter->Running);
   const double lastTick = now();
 
