@@ -28,10 +28,14 @@
 #include "kit/msg.h"
 #include "kit/sound.h"
 #include "kit/tray.h"
+#include "monitor/dialing/dialer.h"
+#include "monitor/dialing/widgetdialview.h"
 #include "monitor/dialogs.h"
 #include "monitor/display/monitorface.h"
 #include "monitor/menus/commands.h"
 #include "monitor/hotkeys.h"
+#include "monitor/news/newsthreads.h"
+#include "monitor/plan/planguard.h"
 #include "platform/codepage.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
@@ -78,6 +82,8 @@ TMainForm::TMainForm(bool showSplash, QWidget* parent)
 
 TMainForm::~TMainForm() {
   if (timer_) timer_->stop();
+  // The dial view outlives the dialer among the window's children.
+  if (dialView_) dialView_->attach(nullptr);
   if (trayAdded_ && face_) face_->RemoveTray();
   unregisterHotKeys();
   delete splash_;
@@ -478,6 +484,20 @@ void TMainForm::buildWindow() {
   // The painted window, PopupMenu1 (its items fill the menu fields above),
   // the commands and the tray.
   face_ = new TMonitorFace(this, &lang_, hint_);
+
+  // Dialing and the plan work on the core's state; the dial view reads the
+  // connection controls and the clock-check menu item.
+  dialView_ = new WidgetDialView(this, CBIsp, cbxDialUserName, edtPassword, checkDialTime1);
+  dialView_->dialLog = [this](const std::string& text) { lblDialLog_->setText(lines(text)); };
+  dialView_->hideHint = [this] { hint_->hide(); };
+  dialer_ = std::make_unique<TDialer>(*meter_, *this, *dialView_, lang_);
+  dialView_->attach(dialer_.get());
+  guard_ = std::make_unique<TPlanGuard>(*meter_, *this, lang_);
+  guard_->hooks.setCaption = [this](const std::string& text) { setWindowTitle(q(text)); };
+  auto keepAliveRunning = std::make_shared<std::atomic<bool>>(false);
+  guard_->hooks.startKeepAlive = [keepAliveRunning](const std::string& url) {
+    TAccessSrvThread::Launch(url, keepAliveRunning);
+  };
 }
 
 void TMainForm::refreshTexts() {
@@ -633,31 +653,11 @@ bool TMainForm::ShowPopupMessage(const std::string& text) {
   return ok;
 }
 
-void TMainForm::CBIspChange() {
-  MeterCore& m = *meter_;
-  m.CurrentConnection = SelectedConnection();
-  const auto creds = core::GetAccountCredentials(m.CurrentConnection, m.EnterNetAccounts, m.LocalNetAccounts);
-  const std::string key = core::Trim(creds.userName) + "[" + core::Trim(creds.phoneNumber) + "]";
-  if (key != m.MeteredKey) m.LoadAccount(key);
-  cbxDialUserName->setEditText(q(creds.userName));
-  edtPassword->setText(q(creds.password));
-  m.LoadSpecialLists();
-  core::RegKey::root({}, true).setInteger("cbisp", CBIsp->currentIndex());
-}
+void TMainForm::CBIspChange() { dialer_->CBIspChange(); }
 
-void TMainForm::sbnhangupClick() {
-  MeterCore& m = *meter_;
-  const RasListed listed = ActiveRasConnection();
-  if (listed.handle != 0) {
-    if (HangUpRas(listed.handle) == 0 && listed.handle == m.OwnRasHandle) m.OwnRasHandle = 0;
-  } else if (m.OwnRasHandle != 0) {
-    if (HangUpRas(m.OwnRasHandle) == 0) m.OwnRasHandle = 0;
-  } else if (m.EnterNet && m.EnterNet->installed() && !m.EnterNet->GetConnectedProfile().empty()) {
-    platform::WinExec("\"" + m.EnterNet->baseDir() + "app\\EnterNet.exe\" -d", 4);
-  }
-  m.RedialPending = false;
-  m.OwnDial = false;
-}
+void TMainForm::sbnconnectClick() { dialer_->sbnconnectClick(); }
+
+void TMainForm::sbnhangupClick() { dialer_->sbnhangupClick(); }
 
 // --- Messages ------------------------------------------------------------------
 
@@ -742,18 +742,7 @@ void TMainForm::ModifyTray(const std::string& tip, bool useImage, int imageIndex
   if (trayAdded_) face_->ModifyTray(tip, useImage, imageIndex);
 }
 
-void TMainForm::Play(int event) {
-  static const char* const kSwitch[] = {"",          "chkon",      "chkoff",       "chkautohangup",
-                                        "chkmail",   "chkidle",    "chknostream",  "chkNowExpire",
-                                        "chkDayExpire", "chkMonExpire"};
-  static const char* const kFile[] = {"",         "on",        "off",       "autohangup", "newmail",
-                                      "idlesound", "nostream", "nowExpire", "dayExpire",  "MonExpire"};
-  if (event < 1 || event > 9) return;
-  const std::string key = meter_->AccountKeyOf(SelectedConnection());
-  core::RegKey sound = core::RegKey::root(key + "\\Sound", true);
-  if (!sound.isOpen() || !sound.boolean(kSwitch[event], false)) return;
-  kit::PlaySoundA(sound.text(kFile[event], "-1"), nullptr, kit::SND_ASYNC | kit::SND_NOWAIT);
-}
+void TMainForm::Play(int event) { guard_->Play(event); }
 
 bool TMainForm::WindowExists(const std::string& className) const {
   return static_cast<bool>(kit::FindWindowA(className));
@@ -777,5 +766,16 @@ int TMainForm::TrafficLightImage(int upLevel, int downLevel) const {
 }
 void TMainForm::TotalsChanged() { face_->Refresh(); }
 void TMainForm::CheckMailSilently() { face_->commands()->CheckMailSilently(); }
+
+// --- Dialing and the plan (TDialer, TPlanGuard) --------------------------------------
+
+bool TMainForm::CheckTimeLimitedPlan(const std::string& accountKey, double timeOfDay) {
+  return guard_->CheckTimeLimitedPlan(accountKey, timeOfDay);
+}
+void TMainForm::TickPlanChecks() { guard_->TickPlanChecks(); }
+void TMainForm::TickPlanLimits() { guard_->TickPlanLimits(); }
+void TMainForm::ScheduleCheck(bool connectionPresent, double now) { dialer_->ScheduleCheck(connectionPresent, now); }
+void TMainForm::RedialStep() { dialer_->RedialStep(); }
+void TMainForm::ConnectionOver() { guard_->ConnectionOver(); }
 
 }  // namespace tarrivo::monitor

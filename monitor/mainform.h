@@ -33,6 +33,9 @@ namespace tarrivo::monitor {
 
 class TfrmVersion;
 class TMonitorFace;
+class TDialer;
+class TPlanGuard;
+class WidgetDialView;
 
 // The values FormCreate reads from the root key (defaults as stored when absent).
 struct StartupOptions {
@@ -80,6 +83,10 @@ class TMainForm : public QWidget, public MeterHost {
   kit::MessageEndpoint* endpoint() const { return endpoint_; }
   QTimer* timer111() const { return timer_; }
   TMonitorFace* face() const { return face_; }
+  // The dial and hang-up commands and the plan guard (monitor/dialing,
+  // monitor/plan); the dialing and plan hooks below go to them.
+  TDialer* dialer() const { return dialer_.get(); }
+  TPlanGuard* planGuard() const { return guard_.get(); }
 
   // --- Controls and menu items the commands use.
   QComboBox* CBIsp = nullptr;
@@ -116,6 +123,8 @@ class TMainForm : public QWidget, public MeterHost {
   void CloseSiblingWindows() override;
   bool ShowPopupMessage(const std::string& text) override;
   void CBIspChange();
+  // Dial the selected connection.
+  void sbnconnectClick() override;
   // Hang up the present connection (RAS listed, own dial, or the PPPoE client).
   void sbnhangupClick() override;
   // The selected connection name (item data of CBIsp).
@@ -151,6 +160,12 @@ class TMainForm : public QWidget, public MeterHost {
   int TrafficLightImage(int upLevel, int downLevel) const override;
   void TotalsChanged() override;
   void CheckMailSilently() override;
+  bool CheckTimeLimitedPlan(const std::string& accountKey, double timeOfDay) override;
+  void TickPlanChecks() override;
+  void TickPlanLimits() override;
+  void ScheduleCheck(bool connectionPresent, double now) override;
+  void RedialStep() override;
+  void ConnectionOver() override;
 
  signals:
   // A global hot key (1..6) was pressed; the menu commands answer it.
@@ -178,6 +193,9 @@ class TMainForm : public QWidget, public MeterHost {
   QTimer* timer_ = nullptr;
   TfrmVersion* splash_ = nullptr;
   TMonitorFace* face_ = nullptr;
+  WidgetDialView* dialView_ = nullptr;
+  std::unique_ptr<TDialer> dialer_;
+  std::unique_ptr<TPlanGuard> guard_;
   bool closeAllowed_ = false;
   bool closed_ = false;
   bool trayAdded_ = false;

@@ -46,6 +46,9 @@ WidgetDialView::WidgetDialView(QWidget* window, QComboBox* cbIsp, QComboBox* cbx
 
 void WidgetDialView::attach(TDialer* dialer) {
   dialer_ = dialer;
+  // Null detaches (the dialer is going); the connections below check it.
+  if (!dialer || attached_) return;
+  attached_ = true;
   if (cbIsp_) cbIsp_->installEventFilter(this);
   if (user_) {
     user_->installEventFilter(this);

@@ -33,7 +33,8 @@ class WidgetDialView : public QObject, public DialView {
   std::function<void(const std::string&)> dialLog;  // replaces the dial log
   std::function<void()> hideHint;                   // hides the mini bar hint
 
-  // Connects the user's actions to the dialer: Return in edtPassword dials;
+  // Connects the user's actions to the dialer (null detaches it, before the
+  // dialer goes): Return in edtPassword dials;
   // opening the lists of CBIsp and cbxDialUserName and choosing or typing a
   // user run their handlers. (CBIsp's selection change stays with the
   // window, which runs CBIspChange.)
@@ -67,6 +68,7 @@ class WidgetDialView : public QObject, public DialView {
   QPointer<QLineEdit> password_;
   QPointer<QAction> checkDialTime_;
   TDialer* dialer_ = nullptr;
+  bool attached_ = false;
 };
 
 }  // namespace tarrivo::monitor
