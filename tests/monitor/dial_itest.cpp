@@ -1,7 +1,9 @@
 // The monitor's own dial command on the simulated line: the line helper runs
 // for real (a short SimPace), the tick is driven with a fake clock.
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include "core/winreg.h"
 #include "fixtures/testenv.h"
 #include "monitor/dialing/dialer.h"
+#include "monitor/mainform.h"
 #include "monitor/meter.h"
 #include "monitor/plan/planguard.h"
 #include "platform/clock.h"
@@ -176,6 +179,47 @@ TEST_F(DialLineTest, BusyTwiceThenConnectedWithRedialLeavesOneRecord) {
   for (int i = 0; i < 10; ++i) tick(5);
   EXPECT_EQ(view.dialLogSets, 3);
   EXPECT_FALSE(liveConnection());
+}
+
+
+TEST_F(DialLineTest, MainWindowDialsItsSelectedEntryAndItsTimeLimitHangsItUp) {
+  env.writeFile("rasphone.pbk", "[SimLine]\nPhoneNumber=16300\nUserName=alice\nDevice=sim\nSimPace=20\n");
+  plan("chkNowtime", true);
+  plan("edNowtime", "00:01");
+  plan("chkHangup", true);
+  TMainForm form(false);
+  form.timer111()->stop();  // the test drives the tick with its clock
+  MeterCore* m = form.meter();
+  ASSERT_EQ(form.CBIsp->count(), 1);
+  EXPECT_EQ(m->MeteredKey, kDialAccount);
+  EXPECT_TRUE(m->Plan.connTimeLimitOn);
+
+  form.sbnconnectClick();
+  ASSERT_NE(m->OwnRasHandle, 0u);
+  auto formTick = [&](int realMs) {
+    pump(realMs);
+    clock.advanceSeconds(1);
+    m->Tick();
+    QCoreApplication::processEvents();
+  };
+  for (int i = 0; i < 200 && !m->NetConnected; ++i) formTick(20);
+  ASSERT_TRUE(m->NetConnected);
+  std::string hungAt;
+  for (int i = 0; i < 120 && hungAt.empty(); ++i) {
+    formTick(5);
+    if (m->OwnRasHandle == 0 && !liveConnection()) hungAt = m->Texts.PhoneTimeText;
+  }
+  EXPECT_EQ(hungAt, "00:01:00");
+  formTick(5);
+  QElapsedTimer t;
+  t.start();
+  while ((m->RecordThreadsActive() || m->HistoryWriterBusy) && t.elapsed() < 10000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  const auto recs = records();
+  ASSERT_EQ(recs.size(), 1u);
+  EXPECT_EQ(recs[0].record.accountName, kDialAccount);
+  EXPECT_EQ(recs[0].record.phoneDuration, "00:01:00");
+  EXPECT_EQ(core::RegKey::root().text("LastDial"), "SimLine");
 }
 
 }  // namespace
