@@ -34,6 +34,10 @@
 #include "monitor/display/monitorface.h"
 #include "monitor/menus/commands.h"
 #include "monitor/hotkeys.h"
+#include "monitor/lan/srv2cli.h"
+#include "monitor/dialing/landiallink.h"
+#include "monitor/news/newsagent.h"
+#include "monitor/news/upgrade.h"
 #include "monitor/news/newsthreads.h"
 #include "monitor/plan/planguard.h"
 #include "platform/codepage.h"
@@ -316,6 +320,13 @@ void TMainForm::FormCreate(bool showSplash) {
     // Without a notification area the task bar button is the way back.
     setWindowFlag(Qt::Tool, false);
   }
+  // 35. LAN dial sharing (unless NoSrvCli): a client without a phone book
+  // and without the PPPoE client, else a server.
+  createLanWindow();
+  // News and upgrades.
+  news_ = new TNewsAgent(kit::HWND(endpoint_), OwnVersion, this);
+  connect(face_, &TMonitorFace::checkNewVersionRequested, news_, [this] { news_->CheckNewVersion(); });
+  connect(face_, &TMonitorFace::newsListRequested, news_, [this] { news_->ShowNewsHistory(); });
   // 36. Timer 111.
   timer_ = new QTimer(this);
   timer_->setObjectName(QStringLiteral("timer111"));
@@ -684,6 +695,12 @@ void TMainForm::WndProc(kit::UINT msg, kit::WPARAM wParam, kit::LPARAM lParam) {
             static_cast<kit::WPARAM>(HotKeyAtoms[static_cast<std::size_t>(i)]) == wParam)
           emit hotKeyPressed(i);
       break;
+    case WM_NEWSARRIVED:
+      if (news_) {
+        const std::string text = news_->NewsToShow();
+        if (!text.empty()) ShowPopupMessage(text);
+      }
+      break;
     case kit::WM_TRAYNOTIFY:
       // Left button: the main window; right button: the tray menu.
       face_->WndProc(msg, wParam, lParam);
@@ -777,5 +794,61 @@ void TMainForm::TickPlanLimits() { guard_->TickPlanLimits(); }
 void TMainForm::ScheduleCheck(bool connectionPresent, double now) { dialer_->ScheduleCheck(connectionPresent, now); }
 void TMainForm::RedialStep() { dialer_->RedialStep(); }
 void TMainForm::ConnectionOver() { guard_->ConnectionOver(); }
+
+}  // namespace tarrivo::monitor
+
+namespace tarrivo::monitor {
+
+// --- LAN dial sharing (TfrmSrv2cli) and news (TNewsAgent) ---------------------------
+
+void TMainForm::createLanWindow() {
+  TfrmSrv2cli::Options options;
+  // Tests keep the server on loopback; the monitor listens on every address.
+  const QByteArray listen = qgetenv("TARRIVO_LAN_LISTEN");
+  if (!listen.isEmpty()) {
+    const QHostAddress address(QString::fromLatin1(listen));
+    if (!address.isNull()) options.listenAddress = address;
+  }
+  lanWindow_ = TfrmSrv2cli::CreateFromSettings(meter_->LocalNet != nullptr, this, options);
+  if (!lanWindow_) return;
+  lanLink_ = std::make_unique<LanDialLink>(lanWindow_);
+  dialer_->setLan(lanLink_.get());
+  // A client's "online" / "offline" runs the dial and hang-up buttons.
+  connect(lanWindow_, &TfrmSrv2cli::dialRequested, this, [this] { sbnconnectClick(); });
+  connect(lanWindow_, &TfrmSrv2cli::hangUpRequested, this, [this] { sbnhangupClick(); });
+  connect(lanWindow_, &TfrmSrv2cli::popupRequested, this,
+          [this](const QString& text) { ShowPopupMessage(text.toStdString()); });
+  connect(lanWindow_, &TfrmSrv2cli::lanStatusChanged, this, [this](const QString& text) {
+    meter_->Texts.LanStatusText = text.toStdString();
+    refreshTexts();
+  });
+  // The server's dial progress is the client's dial-state text.
+  connect(lanWindow_, &TfrmSrv2cli::dialStateText, this, [this](const QString& text) {
+    meter_->Texts.StatusText = text.toStdString();
+    refreshTexts();
+  });
+  connect(lanWindow_, &TfrmSrv2cli::serverAddressChanged, this, [this](const QString& address) {
+    meter_->Texts.ServerIpText = address.left(50).toStdString();
+  });
+}
+
+bool TMainForm::LanWindowExists() const { return lanWindow_ != nullptr; }
+bool TMainForm::IsLanServer() const { return lanWindow_ && !lanWindow_->IsClient(); }
+bool TMainForm::LanServerOnline() const { return lanWindow_ && lanWindow_->ServerOnline(); }
+
+void TMainForm::LanHousekeeping() {
+  if (!lanWindow_) return;
+  lanWindow_->Tick();
+  meter_->Texts.LanStatusText = lanWindow_->LanStatusText();
+}
+
+void TMainForm::LanSend(const std::string& command, const std::string& text) {
+  if (lanWindow_) lanWindow_->SendToClients(command, text);
+}
+
+bool TMainForm::NewsThreadRunning() const { return news_ && news_->NewsThreadRunning(); }
+void TMainForm::StartNewsThread() {
+  if (news_) news_->StartNewsThread();
+}
 
 }  // namespace tarrivo::monitor

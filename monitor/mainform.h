@@ -35,6 +35,9 @@ class TfrmVersion;
 class TMonitorFace;
 class TDialer;
 class TPlanGuard;
+class TfrmSrv2cli;
+class LanDialLink;
+class TNewsAgent;
 class WidgetDialView;
 
 // The values FormCreate reads from the root key (defaults as stored when absent).
@@ -87,6 +90,8 @@ class TMainForm : public QWidget, public MeterHost {
   // monitor/plan); the dialing and plan hooks below go to them.
   TDialer* dialer() const { return dialer_.get(); }
   TPlanGuard* planGuard() const { return guard_.get(); }
+  TfrmSrv2cli* lanWindow() const { return lanWindow_; }
+  TNewsAgent* news() const { return news_; }
 
   // --- Controls and menu items the commands use.
   QComboBox* CBIsp = nullptr;
@@ -160,6 +165,13 @@ class TMainForm : public QWidget, public MeterHost {
   int TrafficLightImage(int upLevel, int downLevel) const override;
   void TotalsChanged() override;
   void CheckMailSilently() override;
+  bool LanWindowExists() const override;
+  bool IsLanServer() const override;
+  bool LanServerOnline() const override;
+  void LanHousekeeping() override;
+  void LanSend(const std::string& command, const std::string& text) override;
+  bool NewsThreadRunning() const override;
+  void StartNewsThread() override;
   bool CheckTimeLimitedPlan(const std::string& accountKey, double timeOfDay) override;
   void TickPlanChecks() override;
   void TickPlanLimits() override;
@@ -181,6 +193,7 @@ class TMainForm : public QWidget, public MeterHost {
   void registerHotKeys();
   void unregisterHotKeys();
   void createDirectories();
+  void createLanWindow();
   void enumerateAccounts();
   void buildWindow();
   void refreshTexts();
@@ -196,6 +209,9 @@ class TMainForm : public QWidget, public MeterHost {
   WidgetDialView* dialView_ = nullptr;
   std::unique_ptr<TDialer> dialer_;
   std::unique_ptr<TPlanGuard> guard_;
+  TfrmSrv2cli* lanWindow_ = nullptr;  // null with NoSrvCli
+  std::unique_ptr<LanDialLink> lanLink_;
+  TNewsAgent* news_ = nullptr;
   bool closeAllowed_ = false;
   bool closed_ = false;
   bool trayAdded_ = false;

@@ -2,9 +2,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <filesystem>
@@ -16,7 +19,11 @@
 #include "kit/hotkey.h"
 #include "kit/winmsg.h"
 #include "monitor/dialogs.h"
+#include "kit/msg.h"
+#include "monitor/lan/srv2cli.h"
 #include "monitor/mainform.h"
+#include "monitor/news/newsstore.h"
+#include "monitor/news/newsthreads.h"
 #include "monitor/programentry.h"
 #include "monitor/recoveryfile.h"
 #include "platform/ini.h"
@@ -61,7 +68,20 @@ class MainFormTest : public tarrivo::testing::TarrivoTest {
     platform::setClock(&clock);
     ras.addEntry({"Sim", "16300", "alice", "pw"});
     ras.addEntry({"Office", "16900", "bob", "pw2"});
+    // The LAN dial server of every window here listens on loopback only, on
+    // a port no other test uses.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    lanPort = probe.serverPort();
+    probe.close();
+    qputenv("TARRIVO_LAN_LISTEN", "127.0.0.1");
+    qputenv("TARRIVO_LAN_PORT", QByteArray::number(lanPort));
   }
+  void TearDown() override {
+    qunsetenv("TARRIVO_LAN_LISTEN");
+    qunsetenv("TARRIVO_LAN_PORT");
+  }
+  quint16 lanPort = 0;
   void pump(int ms = 50) {
     QElapsedTimer t;
     t.start();
@@ -310,6 +330,53 @@ TEST_F(MainFormTest, ExitWithOfflineExitHangsUpAndWritesTheRecordFirst) {
   EXPECT_FALSE(ras.isLive(h));
   EXPECT_FALSE(form.meter()->WaitingForConnectionEnd);
   EXPECT_EQ(core::FeeRecordCount(env.path("Fee/ThisMon.fic")), 1u);
+}
+
+TEST_F(MainFormTest, LanServerTellsItsClientsTheConnectionEverySecond) {
+  const platform::HRASCONN h = ras.addConnection("Sim");
+  TMainForm form(false);
+  ASSERT_NE(form.lanWindow(), nullptr);
+  EXPECT_FALSE(form.lanWindow()->IsClient());  // this machine can dial: a server
+  QTcpSocket client;
+  client.connectToHost(QHostAddress::LocalHost, lanPort);
+  ASSERT_TRUE(client.waitForConnected(3000));
+  ASSERT_TRUE(waitFor([&] { return form.lanWindow()->ConnectionCount() == 1; }));
+  QByteArray received;
+  for (int i = 0; i < 3; ++i) {
+    clock.advanceSeconds(1);
+    form.meter()->Tick();
+    pump(30);
+    received += client.readAll();
+  }
+  EXPECT_NE(received.indexOf("onnet|10.0.0.2"), -1) << received.toStdString();
+  EXPECT_EQ(form.meter()->Texts.LanStatusText, "客户机在线数:1");
+  ras.dropConnection(h);
+  clock.advanceSeconds(1);
+  form.meter()->Tick();
+  pump(30);
+  received = client.readAll();
+  EXPECT_NE(received.indexOf("offnet|"), -1) << received.toStdString();
+  waitFor([&] { return !form.meter()->RecordThreadsActive(); });
+}
+
+TEST_F(MainFormTest, NoSrvCliOpensNoLanWindow) {
+  root().setBoolean("NoSrvCli", true);
+  TMainForm form(false);
+  EXPECT_EQ(form.lanWindow(), nullptr);
+  QTcpSocket client;
+  client.connectToHost(QHostAddress::LocalHost, lanPort);
+  EXPECT_FALSE(client.waitForConnected(500));
+  waitFor([&] { return !form.meter()->RecordThreadsActive(); });
+}
+
+TEST_F(MainFormTest, ArrivedNewsIsShownInThePopup) {
+  TMainForm form(false);
+  ASSERT_TRUE(StoreNewsItem(SplitNewsLine("K1-Hello from the maker|||x")));
+  kit::PostMessageA(kit::kClassMainForm, WM_NEWSARRIVED, 0, 0);
+  ASSERT_TRUE(waitFor([] { return kit::MessagePopup() != nullptr; }));
+  EXPECT_NE(kit::MessagePopup()->lblWarn->text().indexOf(QStringLiteral("Hello from the maker")), -1);
+  kit::CloseMessagePopup();
+  waitFor([&] { return !form.meter()->RecordThreadsActive(); });
 }
 
 TEST_F(MainFormTest, VersionNumberFromTheVersionText) {

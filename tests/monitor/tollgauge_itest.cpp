@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStringList>
+#include <QTcpServer>
 
 #include <chrono>
 #include <cmath>
@@ -33,6 +34,12 @@ class TollgaugeTest : public tarrivo::testing::TarrivoTest {
     // Windows 2000 counts bytes from the dial-up statistics alone (XP would
     // fall back to a network interface of this machine while they are 0).
     processEnv_.insert("TARRIVO_WINVER", "5.0.2");
+    // The monitor's LAN dial server stays on loopback, on a port of its own.
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    processEnv_.insert("TARRIVO_LAN_LISTEN", "127.0.0.1");
+    processEnv_.insert("TARRIVO_LAN_PORT", QString::number(probe.serverPort()));
+    probe.close();
     qputenv("TARRIVO_WINVER", "5.0.2");
     platform::resetServices();
   }
