@@ -30,14 +30,14 @@ struct KeyUse {
 
 // Every key that the monitor's design names, with the role its text plays.
 const KeyUse kReferenced[] = {
-    // Part 1.1: start-up and close.
+    // Start-up and close.
     {"Tips_Message", 11, "Win32s message box text"},
     {"Tips_Message", 12, "Win32s message box caption"},
     {"Tips_Message", 153, "close refused while the record is written"},
     {"control_Exit", 0, "exit question"},
     {"control_Exit", 1, "exit password label"},
     {"control_Exit", 2, "exit dialog caption"},
-    // Part 1.2: the tick.
+    // The tick.
     {"Tips_Message", 2, "auto-run start failure"},
     {"Tips_Message", 31, "auto-run step failure"},
     {"Tips_Message", 32, "idle status, before the seconds"},
@@ -55,7 +55,7 @@ const KeyUse kReferenced[] = {
     {"Tips_Message", 49, "received"},
     {"Tips_Message", 50, "tick failure"},
     {"Tips_main", 27, "outside the time-limited plan"},
-    // Part 1.3: dialing.
+    // Dialing.
     {"Tips_Message", 14, "dialing status"},
     {"Tips_Message", 18, "dialing banned"},
     {"Tips_Message", 19, "weekday not allowed, before the name"},
@@ -83,7 +83,7 @@ const KeyUse kReferenced[] = {
     {"Tips_main", 32, "clock check: now (format)"},
     {"Tips_main", 33, "clock check question"},
     {"Tips_main", 35, "no dial-up entry: create one?"},
-    // Part 1.4: limits.
+    // Limits.
     {"Tips_Message", 1, "keep-alive notice"},
     {"Tips_Message", 15, "limit warning"},
     {"Tips_Message", 16, "hang-up at the end of the paid unit"},
@@ -93,7 +93,7 @@ const KeyUse kReferenced[] = {
     {"Tips_Message", 47, "idle hang-up"},
     {"Tips_main", 25, "delayed hang-up, before the countdown"},
     {"Tips_main", 26, "delayed hang-up, after the countdown"},
-    // Part 1.5: records.
+    // Records.
     {"Tips_Message", 97, "record file damaged"},
     {"Tips_Message", 136, "recovery question"},
     {"Tips_Message", 137, "recovery question"},
@@ -117,9 +117,9 @@ const KeyUse kReferenced[] = {
     {"Tips_Message", 59, "day marker"},
     {"Tips_Message", 164, "phone settlement caption"},
     {"Tips_Message", 165, "phone settlement question"},
-    // Part 1.6: tray.
+    // Tray.
     {"Tips_Message", 3, "tray tip before the version"},
-    // Part 1.7: menus, buttons, tray menu, phone dialer.
+    // Menus, buttons, tray menu, phone dialer.
     {"Tips_Message", 51, "phone dialer missing"},
     {"Tips_main", 8, "hint: history"},
     {"Tips_main", 9, "hint: dial"},
