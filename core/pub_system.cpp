@@ -47,7 +47,7 @@ bool nameMatches(std::string_view mask, std::string_view name) {
 
 void moveFile(const fs::path& from, const fs::path& to) {
   std::error_code ec;
-  // As a move on the original system, an existing target is kept and the
+  // As a move on Windows does, an existing target is kept and the
   // source stays where it is.
   if (fs::exists(fs::symlink_status(to, ec))) return;
   fs::rename(from, to, ec);
@@ -96,7 +96,7 @@ int GetPlatformLevel() {
 }
 
 std::string GetWindowsDir() {
-  // The original call used a 250-character buffer: a longer answer failed.
+  // GetWindowsDirectoryA is called with a 250-character buffer: a longer answer fails.
   std::string dir = platform::windowsDir();
   if (dir.size() >= 250) return {};
   return dir;

@@ -123,7 +123,7 @@ TfrmJudge::TfrmJudge(QWidget* parent) : kit::TCustForm(bsDialog, parent) {
   Label1 = new QLabel(chinese ? QStringLiteral("请输入管理密码：") : QStringLiteral("Please input your manage password:"),
                       Client());
   edtKey = new QLineEdit(Client());
-  edtKey->setEchoMode(QLineEdit::Password);  // shown as "#" in the original look
+  edtKey->setEchoMode(QLineEdit::Password);  // shown as "#" as the dialog asks
   FlatButton1 = new QPushButton(chinese ? QStringLiteral("验证") : QStringLiteral("Go!"), Client());
   grid->addWidget(Label1, 0, 0, 1, 2);
   grid->addWidget(edtKey, 1, 0);

@@ -1,6 +1,6 @@
 #pragma once
 // Date-time texts from a format of the language files, written as the
-// date-time formats of the original tool chain: yyyy/yy year, m/mm month
+// date-time formats of the Windows tool chain: yyyy/yy year, m/mm month
 // (minutes right after an hour), d/dd day, h/hh hour, n/nn minutes, s/ss
 // seconds, z/zzz milliseconds, "/" the date separator "-", ":" the time
 // separator; text in single or double quotes is copied as it is, as is every
