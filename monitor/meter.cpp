@@ -887,7 +887,10 @@ void MeterCore::ReadTotalThreadOver(const TotalsResult& result) {
   const auto it = std::find(ConnectionNames.begin(), ConnectionNames.end(), CurrentConnection);
   if (it != ConnectionNames.end()) {
     const auto i = static_cast<std::size_t>(it - ConnectionNames.begin());
-    if (i < static_cast<std::size_t>(core::kMaxAccounts) && !Accounts.accountNames[i].empty()) {
+    // Without a recorded connection the end is 0, which would read as
+    // 1899-12-30: the status stays empty until the first connection ends.
+    if (i < static_cast<std::size_t>(core::kMaxAccounts) && !Accounts.accountNames[i].empty() &&
+        Accounts.lastEnd[i] != 0) {
       const double last = Accounts.lastEnd[i];
       status = "上次下网" + core::DateToYMDText(last) + " " + core::TimeToHMSText(last) + "|" + "今日上网" +
                std::to_string(AccountDay[i].connections) + "次" + "|";

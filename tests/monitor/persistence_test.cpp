@@ -109,6 +109,31 @@ TEST_F(MeterTest, TotalsCountValidRecordsTheirDayAndTheCarryOver) {
   EXPECT_TRUE(r.failedFiles.empty());
 }
 
+TEST_F(MeterTest, LastDialStatusNamesTheLatestConnectionEndOnlyWhenThereIsOne) {
+  struct Case {
+    const char* name;
+    bool withRecord;
+    std::string status;
+  };
+  const Case cases[] = {
+      {"no connection yet", false, ""},
+      {"one connection", true, "上次下网2024-03-09 08:10:00|今日上网1次|"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(env.path("Fee/ThisMon.fic"));
+    if (c.withRecord)
+      ASSERT_TRUE(core::AppendFeeRecords(env.path("Fee/ThisMon.fic"),
+                                         {connection(EncodeDate(2024, 3, 9), EncodeTime(8, 0, 0),
+                                                     EncodeDate(2024, 3, 9), EncodeTime(8, 10, 0))}));
+    core::RegKey::root({}, true).setText("LastDialStatus", "stale");
+    meter->StartReadTotals();
+    settle();
+    EXPECT_EQ(meter->Texts.LastDialStatus, c.status);
+    EXPECT_EQ(core::RegKey::root().text("LastDialStatus", "absent"), c.status);
+  }
+}
+
 TEST_F(MeterTest, DamagedRecordIsReportedAndTheOthersStillCount) {
   ASSERT_TRUE(core::AppendFeeRecords(env.path("Fee/ThisMon.fic"),
                                      {connection(EncodeDate(2024, 3, 9), EncodeTime(8, 0, 0), EncodeDate(2024, 3, 9),
