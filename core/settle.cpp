@@ -334,6 +334,31 @@ struct SettleLock {
   bool busy() const { return mutex && mutex->alreadyExisted(); }
 };
 
+// Every settlement starts alike: no other program may be settling, and a
+// settlement left half done is finished first, or its records would be moved
+// a second time. False, with the reason in `outcome`, when it cannot go on.
+bool beginSettlement(const SettleLock& lock, const std::string& dir, SettleOutcome* outcome) {
+  if (lock.busy()) {
+    outcome->result = SettleResult::kBusy;
+    return false;
+  }
+  if (!RecoverSettlement(dir)) {
+    outcome->result = SettleResult::kFailed;
+    return false;
+  }
+  return true;
+}
+
+// Once the files are settled, the flags that mark the period as done.
+void finishSettlement(const SettleHooks* hooks, SettleOutcome* outcome, const std::function<void()>& writeFlags) {
+  if (outcome->result != SettleResult::kSettled) return;
+  if (!stepAllowed(hooks, "write settled flags")) {
+    outcome->result = SettleResult::kInterrupted;
+    return;
+  }
+  writeFlags();
+}
+
 }  // namespace
 
 BalanceSettings ReadBalanceSettings(std::string_view accountName) {
@@ -391,17 +416,8 @@ SettleOutcome SettleAccount(std::string_view recordDir, const std::vector<std::s
   const std::string account = accountNames[accountIndex];
 
   SettleLock lock;
-  if (lock.busy()) {
-    outcome.result = SettleResult::kBusy;
-    return outcome;
-  }
   const std::string dir(recordDir);
-  // A settlement left half done must be finished before the files are read
-  // again, or its records would be moved a second time.
-  if (!RecoverSettlement(dir)) {
-    outcome.result = SettleResult::kFailed;
-    return outcome;
-  }
+  if (!beginSettlement(lock, dir, &outcome)) return outcome;
 
   RegKey key = RegKey::root(account + "\\balance", true);
   const BalanceSettings s = ReadBalanceSettings(account);
@@ -442,14 +458,10 @@ SettleOutcome SettleAccount(std::string_view recordDir, const std::vector<std::s
     });
   }
   outcome.result = result;
-  if (result != SettleResult::kSettled) return outcome;
-
-  if (!stepAllowed(hooks, "write settled flags")) {
-    outcome.result = SettleResult::kInterrupted;
-    return outcome;
-  }
-  key.setBoolean("phonedone", true);
-  key.setReal("lastBalance", settleDate);
+  finishSettlement(hooks, &outcome, [&] {
+    key.setBoolean("phonedone", true);
+    key.setReal("lastBalance", settleDate);
+  });
   return outcome;
 }
 
@@ -457,17 +469,8 @@ SettleOutcome SettlePhoneCalls(std::string_view recordDir, bool force, const std
                                const SettleHooks* hooks) {
   SettleOutcome outcome;
   SettleLock lock;
-  if (lock.busy()) {
-    outcome.result = SettleResult::kBusy;
-    return outcome;
-  }
   const std::string dir(recordDir);
-  // A settlement left half done must be finished before the files are read
-  // again, or its records would be moved a second time.
-  if (!RecoverSettlement(dir)) {
-    outcome.result = SettleResult::kFailed;
-    return outcome;
-  }
+  if (!beginSettlement(lock, dir, &outcome)) return outcome;
 
   RegKey key = RegKey::root("local", true);
   const LocalSettleSettings s = ReadLocalSettleSettings();
@@ -503,12 +506,7 @@ SettleOutcome SettlePhoneCalls(std::string_view recordDir, bool force, const std
   outcome.result = settleFiles(dir, outcome.monthFile, hooks, &outcome, [&](TFeeRecord& r) {
     return r.lineSpeed < 0 && r.startDate <= cut ? Destination::kMove : Destination::kKeep;
   });
-  if (outcome.result != SettleResult::kSettled) return outcome;
-  if (!stepAllowed(hooks, "write settled flags")) {
-    outcome.result = SettleResult::kInterrupted;
-    return outcome;
-  }
-  writeFlags();
+  finishSettlement(hooks, &outcome, writeFlags);
   return outcome;
 }
 
