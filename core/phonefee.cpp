@@ -13,19 +13,10 @@ namespace tarrivo::core {
 
 namespace {
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameTextNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-  return true;
-}
-
 bool isSpecialNumber(const TSpecialList& specials, std::string_view number) {
   const std::string n = Trim(number);
   for (const std::string& s : specials)
-    if (sameTextNoCase(Trim(s), n)) return true;
+    if (SameTextNoCase(Trim(s), n)) return true;
   return false;
 }
 

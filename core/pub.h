@@ -29,6 +29,8 @@ std::string GetLocalIPText();
 
 // --- Text helpers. Texts are UTF-8; "bytes" below are those of the text.
 std::string Trim(std::string_view text);  // blanks and control characters at both ends
+// Equal but for the case of ASCII letters, as names are compared.
+bool SameTextNoCase(std::string_view a, std::string_view b);
 std::string BackslashToLineBreak(std::string_view text);
 std::string StripFileNameChars(std::string_view text);
 std::string ReplaceFileNameChars(std::string_view text);

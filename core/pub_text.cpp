@@ -67,6 +67,13 @@ bool parseReal(std::string_view text, Real* value) {
 
 }  // namespace
 
+bool SameTextNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+  return true;
+}
+
 std::string Trim(std::string_view text) {
   std::size_t b = 0, e = text.size();
   while (b < e && isTrimmed(static_cast<unsigned char>(text[b]))) ++b;

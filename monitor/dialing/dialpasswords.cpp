@@ -22,13 +22,6 @@ constexpr std::string_view kHexMark = "hex:";
 
 char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool equalsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-  return true;
-}
-
 std::string_view trimBlanks(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
@@ -68,7 +61,7 @@ bool fromHex(std::string_view hex, std::string* out) {
 
 bool isHexForm(std::string_view value) {
   std::string unused;
-  return value.size() >= kHexMark.size() && equalsNoCase(value.substr(0, kHexMark.size()), kHexMark) &&
+  return value.size() >= kHexMark.size() && core::SameTextNoCase(value.substr(0, kHexMark.size()), kHexMark) &&
          fromHex(value.substr(kHexMark.size()), &unused);
 }
 
@@ -192,12 +185,12 @@ std::string ReadDialPassword(std::string_view user) {
   bool inSection = false;
   for (const Line& l : splitLines(bytes, &crlf)) {
     if (l.header) {
-      inSection = equalsNoCase(utf8 ? l.section : platform::ansiToUtf8(l.section), kSection);
+      inSection = core::SameTextNoCase(utf8 ? l.section : platform::ansiToUtf8(l.section), kSection);
       continue;
     }
     if (!inSection || !l.keyLine) continue;
     // The first key of that name counts, as with every INI reader.
-    if (equalsNoCase(utf8 ? l.key : platform::ansiToUtf8(l.key), user)) return DecodeStoredPassword(l.value);
+    if (core::SameTextNoCase(utf8 ? l.key : platform::ansiToUtf8(l.key), user)) return DecodeStoredPassword(l.value);
   }
   return {};
 }
@@ -226,7 +219,7 @@ bool WriteDialPassword(std::string_view user, std::string_view password) {
   for (const Line& l : lines) {
     if (l.header) {
       closeSection();
-      inSection = !sawSection && equalsNoCase(text(l.section), kSection);
+      inSection = !sawSection && core::SameTextNoCase(text(l.section), kSection);
       if (inSection) sawSection = true;
       out.push_back(text(l.text));
       if (inSection) lastKeyOfSection = out.size();
@@ -234,7 +227,7 @@ bool WriteDialPassword(std::string_view user, std::string_view password) {
     }
     if (inSection && l.keyLine) {
       const std::string key = text(l.key);
-      if (!written && equalsNoCase(key, user)) {
+      if (!written && core::SameTextNoCase(key, user)) {
         // The key keeps the spelling it has in the file.
         out.push_back(key + "=" + EncodeStoredPassword(password));
         written = true;

@@ -5,9 +5,6 @@
 #include <QMenu>
 #include <QWidget>
 
-#include <algorithm>
-#include <cctype>
-
 #include "core/account.h"
 #include "core/pub.h"
 
@@ -20,13 +17,6 @@ QString menuText(const std::string& s) {
   QString t = QString::fromStdString(s);
   t.replace(QLatin1Char('&'), QStringLiteral("&&"));
   return t;
-}
-
-bool equalsNoCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-           return std::tolower(x) == std::tolower(y);
-         });
 }
 
 struct Caption {
@@ -182,7 +172,7 @@ void TMonitorMenus::BuildLanguageMenu(const std::string& current) {
     QAction* a = muLanguage->addAction(menuText(name));
     a->setCheckable(true);
     a->setData(QString::fromStdString(name));
-    a->setChecked(equalsNoCase(name, current));
+    a->setChecked(core::SameTextNoCase(name, current));
     languageGroup_->addAction(a);
     connect(a, &QAction::triggered, this, [this, a] { emit languageChosen(a->data().toString()); });
   }
