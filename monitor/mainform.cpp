@@ -39,6 +39,7 @@
 #include "monitor/news/newsagent.h"
 #include "monitor/news/upgrade.h"
 #include "monitor/news/newsthreads.h"
+#include "monitor/qtext.h"
 #include "monitor/plan/planguard.h"
 #include "platform/codepage.h"
 #include "platform/ini.h"
@@ -49,16 +50,6 @@
 namespace tarrivo::monitor {
 
 namespace {
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
-
-// Texts of the design use carriage returns as line breaks.
-QString lines(const std::string& s) {
-  QString t = q(s);
-  t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  return t;
-}
 
 std::string executablePath() {
   const QString path = QCoreApplication::applicationFilePath();

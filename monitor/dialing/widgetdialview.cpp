@@ -11,20 +11,11 @@
 
 #include "core/pub.h"
 #include "monitor/dialing/dialer.h"
+#include "monitor/qtext.h"
 
 namespace tarrivo::monitor {
 
 namespace {
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
-
-// Texts of the design use carriage returns as line breaks.
-QString lines(const std::string& s) {
-  QString t = q(s);
-  t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  return t;
-}
 
 bool opensList(QEvent* event) {
   if (event->type() == QEvent::MouseButtonPress) return true;
