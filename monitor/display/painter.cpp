@@ -438,62 +438,63 @@ QFont statusFont(bool chinese) {
 
 }  // namespace
 
+// Both forms of the number panel start alike: the panel area back from the
+// background, the totals column, then the small font for `lines` below it.
+void TMonitorPainter::paintNumberPanel(const DisplayState& s, const std::function<void(QPainter&)>& lines) {
+  restore(QRect(0, 63, 100, 55));
+  restore(QRect(0, 118, 320, 63));
+  QPainter p(&work_);
+  p.setRenderHint(QPainter::TextAntialiasing, true);
+  paintTotals(p, s, panelFont_);
+
+  QFont f = panelFont_;
+  f.setPointSize(8);
+  p.setFont(f);
+  lines(p);
+}
+
 void TMonitorPainter::RepaintNumber(const DisplayState& s) {
   if (!s.online) {
     RepaintNumber1offline(s);
     return;
   }
-  restore(QRect(0, 63, 100, 55));
-  restore(QRect(0, 118, 320, 63));
-  const DisplayTexts& t = s.texts;
-  QPainter p(&work_);
-  p.setRenderHint(QPainter::TextAntialiasing, true);
-  paintTotals(p, s, panelFont_);
+  paintNumberPanel(s, [&](QPainter& p) {
+    const DisplayTexts& t = s.texts;
+    p.setPen(panelTextColor_);
+    TextOut(p, 110, 145, q(s.accountKey));
+    std::string phone, net;
+    if (!isZeroFee(t.CallFeeText))
+      phone = s.chinese ? "电话时间: " + t.PhoneTimeText + " 电话费用: " + t.CallFeeText + "元"
+                        : t.PhoneTimeText + " [" + t.CallFeeText + "]";
+    if (!isZeroFee(t.NetFeeText))
+      net = s.chinese ? "上网时间: " + t.NetTimeText + " 上网费用: " + t.NetFeeText + "元"
+                      : t.NetTimeText + " [" + t.NetFeeText + "]";
+    TextOut(p, 106, 118, q(phone));
+    TextOut(p, 106, 130, q(net));
 
-  QFont f = panelFont_;
-  f.setPointSize(8);
-  p.setFont(f);
-  p.setPen(panelTextColor_);
-  TextOut(p, 110, 145, q(s.accountKey));
-  std::string phone, net;
-  if (!isZeroFee(t.CallFeeText))
-    phone = s.chinese ? "电话时间: " + t.PhoneTimeText + " 电话费用: " + t.CallFeeText + "元"
-                      : t.PhoneTimeText + " [" + t.CallFeeText + "]";
-  if (!isZeroFee(t.NetFeeText))
-    net = s.chinese ? "上网时间: " + t.NetTimeText + " 上网费用: " + t.NetFeeText + "元"
-                    : t.NetTimeText + " [" + t.NetFeeText + "]";
-  TextOut(p, 106, 118, q(phone));
-  TextOut(p, 106, 130, q(net));
-
-  const QFont sf = statusFont(s.chinese);
-  p.setFont(sf);
-  const QString traffic = CutToUnits(q(t.TrafficText), 30);
-  const QString line = q(t.StatusText) + QLatin1Char(' ') + traffic + QLatin1Char(' ') + q(t.LanStatusText);
-  p.setPen(kBlack);
-  TextOut(p, 14, 168, CutToWidth(line, 300, QFontMetrics(sf)));
+    const QFont sf = statusFont(s.chinese);
+    p.setFont(sf);
+    const QString traffic = CutToUnits(q(t.TrafficText), 30);
+    const QString line = q(t.StatusText) + QLatin1Char(' ') + traffic + QLatin1Char(' ') + q(t.LanStatusText);
+    p.setPen(kBlack);
+    TextOut(p, 14, 168, CutToWidth(line, 300, QFontMetrics(sf)));
+  });
 }
 
 void TMonitorPainter::RepaintNumber1offline(const DisplayState& s) {
-  restore(QRect(0, 63, 100, 55));
-  restore(QRect(0, 118, 320, 63));
-  const DisplayTexts& t = s.texts;
-  QPainter p(&work_);
-  p.setRenderHint(QPainter::TextAntialiasing, true);
-  paintTotals(p, s, panelFont_);
+  paintNumberPanel(s, [&](QPainter& p) {
+    const DisplayTexts& t = s.texts;
+    p.setPen(WinColor(0x5F5141));
+    TextOut(p, 106, 118, q(beforeBar(t.LastDialStatus)));
+    TextOut(p, 106, 132, q(beforeBar(afterBar(t.LastDialStatus))));
 
-  QFont f = panelFont_;
-  f.setPointSize(8);
-  p.setFont(f);
-  p.setPen(WinColor(0x5F5141));
-  TextOut(p, 106, 118, q(beforeBar(t.LastDialStatus)));
-  TextOut(p, 106, 132, q(beforeBar(afterBar(t.LastDialStatus))));
-
-  const QFont sf = statusFont(s.chinese);
-  p.setFont(sf);
-  QString line = q(t.StatusText + " " + t.TrafficText + t.LanStatusText);
-  if (line.trimmed().isEmpty()) line = QStringLiteral("版本号: v") + q(s.versionText);
-  p.setPen(kBlack);
-  TextOut(p, 12, 168, CutToWidth(line, 290, QFontMetrics(sf)));
+    const QFont sf = statusFont(s.chinese);
+    p.setFont(sf);
+    QString line = q(t.StatusText + " " + t.TrafficText + t.LanStatusText);
+    if (line.trimmed().isEmpty()) line = QStringLiteral("版本号: v") + q(s.versionText);
+    p.setPen(kBlack);
+    TextOut(p, 12, 168, CutToWidth(line, 290, QFontMetrics(sf)));
+  });
 }
 
 void TMonitorPainter::RepaintSpeed(const DisplayState& s) {

@@ -16,8 +16,11 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 
 #include "monitor/display/displaystate.h"
+
+class QPainter;
 
 namespace tarrivo::monitor {
 
@@ -88,6 +91,7 @@ class TMonitorPainter {
 
  private:
   void restore(const QRect& r);
+  void paintNumberPanel(const DisplayState& s, const std::function<void(QPainter&)>& lines);
   void buildButtons();
   QImage buildMiniBackground(QSize size) const;
 
