@@ -331,23 +331,22 @@ void TMonitorCommands::ShowPopupMenu() {
 
 LanguageResult TMonitorCommands::SwitchLanguage(const std::string& name) {
   platform::WritePrivateProfileStringA("Now", "langset", name, platform::resolvePath(core::kLanguageIni));
-  menus_->BuildLanguageMenu(name);
-  core::TLanguage scratch;
-  core::TLanguage& lang = lang_ ? *lang_ : scratch;
-  const LanguageResult r = menus_->LoadLanguage(lang, core::LanguageFilePath(name), dispMsgStat_, chinese_);
-  if (cbIsp_) cbIsp_->setToolTip(QString::fromStdString(lang.TipsMain(21)));
-  emit languageLoaded(r);
-  return r;
+  return applyLanguage(name);
 }
 
 LanguageResult TMonitorCommands::LoadStartLanguage(int dispMsgStat, bool chinese) {
   dispMsgStat_ = dispMsgStat;
   chinese_ = chinese;
-  const std::string current = core::CurrentLanguageName("Chinese(GB-T)");
-  menus_->BuildLanguageMenu(current);
+  return applyLanguage(core::CurrentLanguageName("Chinese(GB-T)"));
+}
+
+// The language menu with `name` checked, its file loaded into the window's
+// texts (a scratch copy when there is none) and the list tip it names.
+LanguageResult TMonitorCommands::applyLanguage(const std::string& name) {
+  menus_->BuildLanguageMenu(name);
   core::TLanguage scratch;
   core::TLanguage& lang = lang_ ? *lang_ : scratch;
-  const LanguageResult r = menus_->LoadLanguage(lang, core::LanguageFilePath(current), dispMsgStat, chinese);
+  const LanguageResult r = menus_->LoadLanguage(lang, core::LanguageFilePath(name), dispMsgStat_, chinese_);
   if (cbIsp_) cbIsp_->setToolTip(QString::fromStdString(lang.TipsMain(21)));
   emit languageLoaded(r);
   return r;

@@ -106,6 +106,7 @@ class TMonitorCommands : public QObject {
   void connectMenus();
   std::string currentConnectionName() const;
   std::vector<std::string> connectionTexts() const;
+  LanguageResult applyLanguage(const std::string& name);
 
   CommandHost* host_;
   CommandHost noHost_;
