@@ -5,7 +5,6 @@
 // TDialer and TPlanGuard, and an in-memory dial view.
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <memory>
 #include <string>
@@ -27,6 +26,7 @@
 #include "monitor/plan/planguard.h"
 #include "platform/clock.h"
 #include "platform/ras_fake.h"
+#include "tests/monitor/event_wait.h"
 
 namespace tarrivo::monitor::testing {
 
@@ -187,11 +187,7 @@ class DialTest : public tarrivo::testing::TarrivoTest {
   // Runs queued work until the record threads are done.
   void settle() {
     if (!meter) return;
-    QElapsedTimer t;
-    t.start();
-    do {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    } while ((meter->RecordThreadsActive() || meter->HistoryWriterBusy) && t.elapsed() < 10000);
+    runUntilRecordsWritten(*meter);
     QCoreApplication::processEvents();
     ASSERT_FALSE(meter->RecordThreadsActive()) << "record threads did not finish";
   }

@@ -93,12 +93,7 @@ class DialLineTest : public tarrivo::testing::TarrivoTest {
   }
 
   void settle() {
-    if (!meter) return;
-    QElapsedTimer t;
-    t.start();
-    do {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    } while ((meter->RecordThreadsActive() || meter->HistoryWriterBusy) && t.elapsed() < 10000);
+    if (meter) runUntilRecordsWritten(*meter);
   }
 
   bool liveConnection() {

@@ -2,7 +2,6 @@
 // windows, and raw sockets where the bytes on the wire matter.
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -20,26 +19,15 @@
 #include "fixtures/testenv.h"
 #include "monitor/lan/srv2cli.h"
 #include "platform/codepage.h"
+#include "tests/monitor/event_wait.h"
 
 namespace tarrivo::monitor {
 namespace {
 
 namespace t = lantext;
 
-// Runs the event loop until `done` or `ms` milliseconds passed.
-bool spinUntil(const std::function<bool()>& done, int ms = 3000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > ms) return false;
-    QEventLoop loop;
-    QTimer::singleShot(5, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  return true;
-}
-
-void spinFor(int ms) { spinUntil([] { return false; }, ms); }
+using testing::spinFor;
+using testing::spinUntil;
 
 quint16 freePort() {
   QTcpServer probe;

@@ -4,7 +4,6 @@
 // a MeterCore whose window is a recorder.
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <filesystem>
 
@@ -22,6 +21,7 @@
 #include "monitor/meter.h"
 #include "platform/clock.h"
 #include "platform/ras_fake.h"
+#include "tests/monitor/event_wait.h"
 
 namespace tarrivo::monitor::testing {
 
@@ -91,11 +91,7 @@ class MeterTest : public tarrivo::testing::TarrivoTest {
 
   // Runs queued work until the record threads are done.
   void settle() {
-    QElapsedTimer t;
-    t.start();
-    do {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    } while ((meter->RecordThreadsActive() || meter->HistoryWriterBusy) && t.elapsed() < 10000);
+    runUntilRecordsWritten(*meter);
     QCoreApplication::processEvents();
     ASSERT_FALSE(meter->RecordThreadsActive()) << "record threads did not finish";
   }

@@ -1,6 +1,5 @@
 // News, keep-alive and upgrade against a small HTTP server on 127.0.0.1.
 
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
 #include <QPointer>
@@ -28,6 +27,7 @@
 #include "platform/ini.h"
 #include "platform/paths.h"
 #include "platform/signature.h"
+#include "tests/monitor/event_wait.h"
 
 namespace tarrivo::monitor {
 namespace {
@@ -35,19 +35,8 @@ namespace {
 using tarrivo::testing::HttpTestServer;
 using Response = HttpTestServer::Response;
 
-bool spinUntil(const std::function<bool()>& done, int ms = 5000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > ms) return false;
-    QEventLoop loop;
-    QTimer::singleShot(5, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  return true;
-}
-
-void spinFor(int ms) { spinUntil([] { return false; }, ms); }
+using testing::spinFor;
+using testing::spinUntil;
 
 class NewsFetchTest : public tarrivo::testing::TarrivoTest {
  protected:
