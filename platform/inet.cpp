@@ -14,6 +14,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/textutil.h"
+
 namespace tarrivo::platform {
 
 namespace {
@@ -40,18 +42,6 @@ bool curlReady() {
   static bool ok = false;
   std::call_once(once, [] { ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
   return ok;
-}
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && equalsNoCase(text.substr(0, prefix.size()), prefix);
 }
 
 std::string trim(std::string_view s) {
@@ -232,9 +222,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   const bool redirect = st == 301 || st == 302 || st == 303 || st == 307 || st == 308;
   if (redirect && !(h->flags & INTERNET_FLAG_NO_AUTO_REDIRECT)) {
     // Followed when it names a location; the final response comes later.
-    std::string lower = h->currentHeaders;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (lower.find("\nlocation:") != std::string::npos) return n;
+    if (lowered(h->currentHeaders).find("\nlocation:") != std::string::npos) return n;
   }
   h->finalHeaders = h->currentHeaders;
   h->status = st;

@@ -14,7 +14,9 @@
 #include <sstream>
 
 #include "platform/codepage.h"
+#include "platform/filelock.h"
 #include "platform/paths.h"
+#include "platform/textutil.h"
 
 namespace tarrivo::platform {
 namespace {
@@ -26,16 +28,7 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameName(std::string_view a, std::string_view b) {
-  a = trim(a);
-  b = trim(b);
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
+bool sameName(std::string_view a, std::string_view b) { return equalsNoCase(trim(a), trim(b)); }
 
 std::string unquote(std::string_view value) {
   if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
@@ -88,17 +81,6 @@ std::optional<int> leadingInt(std::string_view text) {
   return static_cast<int>(value);
 }
 
-std::string hashName(std::string_view text) {
-  std::uint64_t h = 1469598103934665603ULL;
-  for (unsigned char c : text) {
-    h ^= c;
-    h *= 1099511628211ULL;
-  }
-  char buf[17];
-  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
-  return buf;
-}
-
 // Serialises one read-modify-write of a file among all programs of this
 // program directory (the runtime directory is per program directory).
 class FileLock {
@@ -106,10 +88,7 @@ class FileLock {
   explicit FileLock(const std::string& file) {
     const std::string dir = runtimeDir();
     if (dir.empty()) return;
-    fd_ = open((dir + "/ini-" + hashName(file) + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ >= 0)
-      while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-      }
+    fd_ = openLocked(dir + "/ini-" + hashName(file) + ".lock");
   }
   ~FileLock() {
     if (fd_ >= 0) close(fd_);

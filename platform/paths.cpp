@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/textutil.h"
 
 namespace tarrivo::platform {
 namespace {
@@ -41,13 +42,8 @@ const std::string& executableDir() {
 
 // FNV-1a: a short, stable name for a program directory.
 std::string shortHash(std::string_view text) {
-  std::uint64_t h = 1469598103934665603ULL;
-  for (unsigned char c : text) {
-    h ^= c;
-    h *= 1099511628211ULL;
-  }
   char buf[17];
-  std::snprintf(buf, sizeof buf, "%012llx", static_cast<unsigned long long>(h & 0xFFFFFFFFFFFFULL));
+  std::snprintf(buf, sizeof buf, "%012llx", static_cast<unsigned long long>(fnv1a(text) & 0xFFFFFFFFFFFFULL));
   return buf;
 }
 

@@ -22,7 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/filelock.h"
 #include "platform/ras_internal.h"
+#include "platform/textutil.h"
 
 namespace tarrivo::platform::rasimpl {
 namespace {
@@ -46,22 +48,9 @@ bool parseOptions(int argc, char** argv, Options* o) {
   return !o->stateDir.empty() && o->handle != 0 && !o->phonebook.empty() && !o->entry.empty();
 }
 
-std::string hashName(std::string_view text) {
-  std::uint64_t h = 1469598103934665603ULL;
-  for (unsigned char c : text) {
-    h ^= c;
-    h *= 1099511628211ULL;
-  }
-  char buf[17];
-  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
-  return buf;
-}
-
-std::string lowered(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
+// Names the files kept per phone-book entry; entry names compare without case.
+std::string entryFileKey(const std::string& phonebook, std::string_view entry) {
+  return hashName(phonebook + "\n" + lowered(entry));
 }
 
 class Helper {
@@ -237,11 +226,9 @@ DWORD Helper::nextSimFailure() {
     pos = comma + 1;
   }
   const std::string file =
-      opt_.stateDir + "/sim-" + hashName(opt_.phonebook + "\n" + lowered(entry_.name)) + ".dials";
-  const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      opt_.stateDir + "/sim-" + entryFileKey(opt_.phonebook, entry_.name) + ".dials";
+  const int fd = openLocked(file);
   if (fd < 0) return 0;
-  while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-  }
   std::string text(4096, '\0');
   const ssize_t n = pread(fd, text.data(), text.size(), 0);
   text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
@@ -568,7 +555,7 @@ int Helper::run() {
   entry_ = std::move(*entry);
   // One line per entry at a time, as one modem per entry.
   const std::string entryLock =
-      opt_.stateDir + "/entry-" + hashName(opt_.phonebook + "\n" + lowered(entry_.name)) + ".lock";
+      opt_.stateDir + "/entry-" + entryFileKey(opt_.phonebook, entry_.name) + ".lock";
   entryLockFd_ = open(entryLock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (entryLockFd_ < 0 || flock(entryLockFd_, LOCK_EX | LOCK_NB) != 0) {
     removeFiles();

@@ -9,9 +9,11 @@
 #include <cstdlib>
 
 #include "platform/codepage.h"
+#include "platform/filelock.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
 #include "platform/ras_internal.h"
+#include "platform/textutil.h"
 
 namespace tarrivo::platform {
 
@@ -25,42 +27,19 @@ std::string phonebookPasswordPath(std::string_view phonebookPath) { return std::
 namespace rasimpl {
 namespace {
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
-
 // Keys of a section that are not the device's own settings.
 constexpr std::string_view kCommonKeys[] = {"PhoneNumber", "UserName", "Device",  "DeviceName",
                                             "DeviceType",  "AreaCode", "CountryCode", "Password"};
 
 bool isCommonKey(std::string_view key) {
   for (auto k : kCommonKeys)
-    if (sameText(k, key)) return true;
+    if (equalsNoCase(k, key)) return true;
   return false;
 }
 
 // Values longer than the fixed fields of the Windows structures are cut, as
 // the structures would cut them.
-std::string limited(std::string_view text, std::size_t maxBytes) {
-  if (ansiLength(text) <= maxBytes) return std::string(text);
-  return truncateToAnsiBytes(text, maxBytes);
-}
-
-std::string hashName(std::string_view text) {
-  std::uint64_t h = 1469598103934665603ULL;
-  for (unsigned char c : text) {
-    h ^= c;
-    h *= 1099511628211ULL;
-  }
-  char buf[17];
-  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
-  return buf;
-}
+std::string limited(std::string_view text, std::size_t maxBytes) { return truncateToAnsiBytes(text, maxBytes); }
 
 std::string toHex(std::string_view bytes) {
   static const char* digits = "0123456789abcdef";
@@ -77,7 +56,7 @@ std::optional<std::string> fromHex(std::string_view hex) {
   if (hex.size() % 2 != 0) return std::nullopt;
   auto nibble = [](char c) -> int {
     if (c >= '0' && c <= '9') return c - '0';
-    c = lower(c);
+    c = asciiLower(c);
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
   };
@@ -95,13 +74,13 @@ std::optional<PhonebookEntry> entryOf(const IniFile& ini, const std::string& nam
   PhonebookEntry e;
   e.name = name;
   for (const auto& [key, value] : ini.entries(name)) {
-    if (sameText(key, "PhoneNumber")) e.phoneNumber = limited(value, RAS_MaxPhoneNumber);
-    else if (sameText(key, "UserName")) e.userName = limited(value, UNLEN);
-    else if (sameText(key, "Device")) e.device = value;
-    else if (sameText(key, "DeviceName")) e.deviceName = limited(value, RAS_MaxDeviceName);
-    else if (sameText(key, "DeviceType")) e.deviceType = limited(value, RAS_MaxDeviceType);
-    else if (sameText(key, "AreaCode")) e.areaCode = limited(value, RAS_MaxAreaCode);
-    else if (sameText(key, "CountryCode")) e.countryCode = static_cast<DWORD>(std::strtoul(value.c_str(), nullptr, 10));
+    if (equalsNoCase(key, "PhoneNumber")) e.phoneNumber = limited(value, RAS_MaxPhoneNumber);
+    else if (equalsNoCase(key, "UserName")) e.userName = limited(value, UNLEN);
+    else if (equalsNoCase(key, "Device")) e.device = value;
+    else if (equalsNoCase(key, "DeviceName")) e.deviceName = limited(value, RAS_MaxDeviceName);
+    else if (equalsNoCase(key, "DeviceType")) e.deviceType = limited(value, RAS_MaxDeviceType);
+    else if (equalsNoCase(key, "AreaCode")) e.areaCode = limited(value, RAS_MaxAreaCode);
+    else if (equalsNoCase(key, "CountryCode")) e.countryCode = static_cast<DWORD>(std::strtoul(value.c_str(), nullptr, 10));
     else if (!isCommonKey(key)) e.settings.emplace_back(key, value);
   }
   if (!isValidDevice(e.device)) return std::nullopt;
@@ -136,7 +115,7 @@ std::string pppdPeer(std::string_view device) {
 
 std::string setting(const PhonebookEntry& entry, std::string_view key, std::string_view def) {
   for (const auto& [k, v] : entry.settings)
-    if (sameText(k, key)) return v;
+    if (equalsNoCase(k, key)) return v;
   return std::string(def);
 }
 
@@ -154,17 +133,14 @@ std::vector<PhonebookEntry> loadEntries(const std::string& path) {
 
 std::optional<PhonebookEntry> loadEntry(const std::string& path, std::string_view name) {
   for (auto& e : loadEntries(path))
-    if (sameText(e.name, name)) return std::move(e);
+    if (equalsNoCase(e.name, name)) return std::move(e);
   return std::nullopt;
 }
 
 PhonebookLock::PhonebookLock(const std::string& path) {
   const std::string dir = runtimeDir();
   if (dir.empty()) return;
-  fd_ = open((dir + "/pbk-" + hashName(path) + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd_ >= 0)
-    while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-    }
+  fd_ = openLocked(dir + "/pbk-" + hashName(path) + ".lock");
 }
 
 PhonebookLock::~PhonebookLock() {
@@ -180,7 +156,7 @@ DWORD writeEntry(const std::string& path, std::string_view name, const RASENTRYA
   // section name that already exists stays as it was.
   std::string section(name);
   for (const auto& s : ini.sections())
-    if (sameText(s, name)) section = s;
+    if (equalsNoCase(s, name)) section = s;
   const std::string userName = ini.read(section, "UserName");
   ini.removeSection(section);
   bool ok = ini.write(section, "PhoneNumber", limited(entry.szLocalPhoneNumber, RAS_MaxPhoneNumber));

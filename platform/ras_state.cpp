@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/filelock.h"
 #include "platform/paths.h"
 #include "platform/ras_internal.h"
 
@@ -71,10 +72,8 @@ std::string lockFile(const std::string& dir, HRASCONN handle) {
 }
 
 HRASCONN allocateHandle(const std::string& dir) {
-  const int fd = open((dir + "/handles.seq").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  const int fd = openLocked(dir + "/handles.seq");
   if (fd < 0) return 0;
-  while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-  }
   char buf[32] = {};
   const ssize_t n = pread(fd, buf, sizeof buf - 1, 0);
   std::uint64_t last = 0;

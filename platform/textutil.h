@@ -1,0 +1,27 @@
+#pragma once
+// Small text helpers shared by the platform sources. Internal to platform/:
+// not part of the platform API.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tarrivo::platform {
+
+// Appends code point `c` as UTF-8 (1 to 4 bytes).
+void appendUtf8(std::string& out, char32_t c);
+
+// ASCII-only case folding: names in INI files, phone books, the registry's
+// hive names and HTTP tokens compare this way whatever the locale.
+char asciiLower(char c);
+std::string lowered(std::string_view s);
+bool equalsNoCase(std::string_view a, std::string_view b);
+bool startsWithNoCase(std::string_view text, std::string_view prefix);
+
+// 64-bit FNV-1a of `text`: stable across runs and machines.
+std::uint64_t fnv1a(std::string_view text);
+// fnv1a() as 16 lowercase hex digits: a file name for an arbitrary text
+// (lock and state files named after a path or an entry).
+std::string hashName(std::string_view text);
+
+}  // namespace tarrivo::platform
