@@ -32,7 +32,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/codepage.h"
 #include "platform/paths.h"
+#include "platform/textutil.h"
 
 namespace tarrivo::platform {
 
@@ -94,58 +96,6 @@ char32_t foldCodePoint(char32_t c) {
   return c;
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-bool validUtf8(std::string_view s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const std::size_t n = s.size();
-  for (std::size_t i = 0; i < n;) {
-    const unsigned char b = p[i];
-    std::size_t len;
-    char32_t c;
-    if (b < 0x80) {
-      ++i;
-      continue;
-    } else if (b >= 0xC2 && b <= 0xDF) {
-      len = 2;
-      c = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      len = 3;
-      c = b & 0x0F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      len = 4;
-      c = b & 0x07;
-    } else {
-      return false;
-    }
-    if (i + len > n) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) return false;
-      c = (c << 6) | (p[i + k] & 0x3F);
-    }
-    if ((len == 3 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) || (len == 4 && (c < 0x10000 || c > 0x10FFFF)))
-      return false;
-    i += len;
-  }
-  return true;
-}
-
 // Appends the folded form of `s`. Only two- and three-byte sequences can
 // hold a folding letter; everything else is copied byte for byte. A name
 // that is not UTF-8 folds only its ASCII letters, so that bytes of another
@@ -153,7 +103,7 @@ bool validUtf8(std::string_view s) {
 void appendFolded(std::string& out, std::string_view s) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const std::size_t n = s.size();
-  const bool utf8 = validUtf8(s);
+  const bool utf8 = isValidUtf8(s);
   for (std::size_t i = 0; i < n;) {
     const unsigned char b = p[i];
     if (b < 0x80) {
@@ -748,21 +698,6 @@ unsigned hexDigit(char c) {
   return unsigned(c - 'A' + 10);
 }
 
-bool iequalsAscii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = char(x + 32);
-    if (y >= 'A' && y <= 'Z') y = char(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
-bool startsWithNoCase(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && iequalsAscii(s.substr(0, prefix.size()), prefix);
-}
-
 std::string_view trimBlanks(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
@@ -1051,7 +986,7 @@ bool exportValue(std::string& out, const RegValue& v) {
   }
   prefix += '=';
   const std::string_view bytes(reinterpret_cast<const char*>(v.data.data()), v.data.size());
-  if (v.type == REG_SZ && validUtf8(bytes) && bytes.find_first_of(std::string_view("\0\r\n", 3)) == std::string_view::npos) {
+  if (v.type == REG_SZ && isValidUtf8(bytes) && bytes.find_first_of(std::string_view("\0\r\n", 3)) == std::string_view::npos) {
     out += prefix;
     appendQuoted(out, bytes);
     out += '\n';
@@ -1124,46 +1059,68 @@ LONG exportTree(Store& st, std::int64_t hive, const std::string& lpath, std::str
   return ERROR_SUCCESS;
 }
 
-}  // namespace
+// --- Steps shared by the public calls ----------------------------------------------
+// All are called with the store's lock held.
 
-// --- Public calls ---------------------------------------------------------------
-
-LONG RegOpenKeyExA(HKEY parent, std::string_view subKey, HKEY* result) {
-  if (!result) return ERROR_INVALID_PARAMETER;
-  *result = nullptr;
-  auto lock = lockStore();
-  Store& st = store();
-  LONG rc = st.ensureOpen();
-  if (rc != ERROR_SUCCESS) return rc;
-  KeyRef p;
-  if ((rc = resolve(st, parent, &p)) != ERROR_SUCCESS) return rc;
-  KeyPath sub;
-  if ((rc = splitPath(subKey, &sub)) != ERROR_SUCCESS) return rc;
-  if (sub.names.empty()) {
-    if (p.predefined) {
-      *result = parent;
-      return ERROR_SUCCESS;
-    }
-    if ((rc = keyExists(st, p.id)) != ERROR_SUCCESS) return rc;
-    *result = newHandle(st, p.id, p.hive, *p.lpath, *p.path);
-    return ERROR_SUCCESS;
-  }
-  std::string lpath = joinKeyPath(*p.lpath, sub.lpath);
-  std::int64_t id = 0;
-  if ((rc = findKey(st, p, lpath, &id)) != ERROR_SUCCESS) return rc;
-  *result = newHandle(st, id, p.hive, std::move(lpath), joinKeyPath(*p.path, sub.path));
-  return ERROR_SUCCESS;
+// Opens the store and resolves `key`.
+LONG openKeyRef(Store& st, HKEY key, KeyRef* k) {
+  const LONG rc = st.ensureOpen();
+  return rc != ERROR_SUCCESS ? rc : resolve(st, key, k);
 }
 
-LONG RegCreateKeyExA(HKEY parent, std::string_view subKey, HKEY* result) {
+// Starts the write transaction of a change below the key `k`, which must
+// still exist once the write lock is held.
+LONG beginChange(Store& st, Transaction& t, const KeyRef& k) {
+  const LONG rc = t.begin(true);
+  return rc != ERROR_SUCCESS ? rc : checkKey(st, k);
+}
+
+// A lookup below the key `k` found nothing: `notFound` while the key
+// exists, else why it does not.
+LONG missingBelow(Store& st, const KeyRef& k, LONG notFound) {
+  const LONG rc = checkKey(st, k);
+  return rc == ERROR_SUCCESS ? notFound : rc;
+}
+
+// Reads one row below the key `key`: the query `which` bound to the key's id
+// and `arg`, its row handed to `take`. `notFound` when there is no row but the
+// key exists.
+template <typename Arg, typename Take>
+LONG lookupBelow(HKEY key, Stmt which, const Arg& arg, LONG notFound, Take take) {
+  auto lock = lockStore();
+  Store& st = store();
+  KeyRef k;
+  LONG rc = openKeyRef(st, key, &k);
+  if (rc != ERROR_SUCCESS) return rc;
+  {
+    Query q(st, which);
+    const int r = q.bind(1, k.id).bind(2, arg).step();
+    if (r == SQLITE_ROW) {
+      take(q);
+      return ERROR_SUCCESS;
+    }
+    if (r != SQLITE_DONE) return fromSqlite(r, false);
+  }
+  return missingBelow(st, k, notFound);
+}
+
+// Opens the store for a text import or export; the reason in `error` when not.
+bool openForText(Store& st, std::string* error) {
+  const LONG rc = st.ensureOpen();
+  if (rc == ERROR_SUCCESS) return true;
+  if (error) *error = st.lastError.empty() ? RegErrorText(rc) : st.lastError;
+  return false;
+}
+
+// Opens `subKey` below `parent`; with `create`, makes its missing levels first.
+LONG openKey(HKEY parent, std::string_view subKey, HKEY* result, bool create) {
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
   auto lock = lockStore();
   Store& st = store();
-  LONG rc = st.ensureOpen();
-  if (rc != ERROR_SUCCESS) return rc;
   KeyRef p;
-  if ((rc = resolve(st, parent, &p)) != ERROR_SUCCESS) return rc;
+  LONG rc = openKeyRef(st, parent, &p);
+  if (rc != ERROR_SUCCESS) return rc;
   KeyPath sub;
   if ((rc = splitPath(subKey, &sub)) != ERROR_SUCCESS) return rc;
   if (sub.names.empty()) {
@@ -1179,17 +1136,27 @@ LONG RegCreateKeyExA(HKEY parent, std::string_view subKey, HKEY* result) {
   std::int64_t id = 0;
   // Most creates meet an existing key: look first without taking the write lock.
   rc = findKey(st, p, lpath, &id);
-  if (rc == ERROR_FILE_NOT_FOUND) {
+  if (create && rc == ERROR_FILE_NOT_FOUND) {
     Transaction t(st);
-    if ((rc = t.begin(true)) != ERROR_SUCCESS) return rc;
-    if ((rc = checkKey(st, p)) != ERROR_SUCCESS) return rc;
+    if ((rc = beginChange(st, t, p)) != ERROR_SUCCESS) return rc;
     if ((rc = createKeys(st, p.hive, p.id, *p.lpath, sub, &id)) != ERROR_SUCCESS) return rc;
-    if ((rc = t.commit()) != ERROR_SUCCESS) return rc;
-  } else if (rc != ERROR_SUCCESS) {
-    return rc;
+    rc = t.commit();
   }
+  if (rc != ERROR_SUCCESS) return rc;
   *result = newHandle(st, id, p.hive, std::move(lpath), joinKeyPath(*p.path, sub.path));
   return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+// --- Public calls ---------------------------------------------------------------
+
+LONG RegOpenKeyExA(HKEY parent, std::string_view subKey, HKEY* result) {
+  return openKey(parent, subKey, result, false);
+}
+
+LONG RegCreateKeyExA(HKEY parent, std::string_view subKey, HKEY* result) {
+  return openKey(parent, subKey, result, true);
 }
 
 LONG RegCloseKey(HKEY key) {
@@ -1202,26 +1169,10 @@ LONG RegCloseKey(HKEY key) {
 }
 
 LONG RegQueryValueExA(HKEY key, std::string_view name, DWORD* type, std::vector<std::uint8_t>* data) {
-  auto lock = lockStore();
-  Store& st = store();
-  LONG rc = st.ensureOpen();
-  if (rc != ERROR_SUCCESS) return rc;
-  KeyRef k;
-  if ((rc = resolve(st, key, &k)) != ERROR_SUCCESS) return rc;
-  name = cName(name);
-  std::string lname = folded(name);
-  {
-    Query q(st, kGetValue);
-    const int r = q.bind(1, k.id).bind(2, lname).step();
-    if (r == SQLITE_ROW) {
-      if (type) *type = static_cast<DWORD>(q.integer(0));
-      if (data) *data = q.blob(1);
-      return ERROR_SUCCESS;
-    }
-    if (r != SQLITE_DONE) return fromSqlite(r, false);
-  }
-  rc = checkKey(st, k);
-  return rc == ERROR_SUCCESS ? ERROR_FILE_NOT_FOUND : rc;
+  return lookupBelow(key, kGetValue, folded(cName(name)), ERROR_FILE_NOT_FOUND, [&](const Query& q) {
+    if (type) *type = static_cast<DWORD>(q.integer(0));
+    if (data) *data = q.blob(1);
+  });
 }
 
 LONG RegSetValueExA(HKEY key, std::string_view name, DWORD type, const void* data, std::size_t size) {
@@ -1231,13 +1182,11 @@ LONG RegSetValueExA(HKEY key, std::string_view name, DWORD type, const void* dat
   if (name.size() > kMaxValueName) return ERROR_INVALID_PARAMETER;
   auto lock = lockStore();
   Store& st = store();
-  LONG rc = st.ensureOpen();
-  if (rc != ERROR_SUCCESS) return rc;
   KeyRef k;
-  if ((rc = resolve(st, key, &k)) != ERROR_SUCCESS) return rc;
+  LONG rc = openKeyRef(st, key, &k);
+  if (rc != ERROR_SUCCESS) return rc;
   Transaction t(st);
-  if ((rc = t.begin(true)) != ERROR_SUCCESS) return rc;
-  if ((rc = checkKey(st, k)) != ERROR_SUCCESS) return rc;
+  if ((rc = beginChange(st, t, k)) != ERROR_SUCCESS) return rc;
   if ((rc = setValue(st, k.id, name, type, data, size)) != ERROR_SUCCESS) return rc;
   return t.commit();
 }
@@ -1246,13 +1195,11 @@ LONG RegDeleteValueA(HKEY key, std::string_view name) {
   name = cName(name);
   auto lock = lockStore();
   Store& st = store();
-  LONG rc = st.ensureOpen();
-  if (rc != ERROR_SUCCESS) return rc;
   KeyRef k;
-  if ((rc = resolve(st, key, &k)) != ERROR_SUCCESS) return rc;
+  LONG rc = openKeyRef(st, key, &k);
+  if (rc != ERROR_SUCCESS) return rc;
   Transaction t(st);
-  if ((rc = t.begin(true)) != ERROR_SUCCESS) return rc;
-  if ((rc = checkKey(st, k)) != ERROR_SUCCESS) return rc;
+  if ((rc = beginChange(st, t, k)) != ERROR_SUCCESS) return rc;
   bool existed = false;
   if ((rc = deleteValue(st, k.id, name, &existed)) != ERROR_SUCCESS) return rc;
   if ((rc = t.commit()) != ERROR_SUCCESS) return rc;
@@ -1262,10 +1209,9 @@ LONG RegDeleteValueA(HKEY key, std::string_view name) {
 LONG RegDeleteKeyA(HKEY parent, std::string_view subKey) {
   auto lock = lockStore();
   Store& st = store();
-  LONG rc = st.ensureOpen();
-  if (rc != ERROR_SUCCESS) return rc;
   KeyRef p;
-  if ((rc = resolve(st, parent, &p)) != ERROR_SUCCESS) return rc;
+  LONG rc = openKeyRef(st, parent, &p);
+  if (rc != ERROR_SUCCESS) return rc;
   KeyPath sub;
   if ((rc = splitPath(subKey, &sub)) != ERROR_SUCCESS) return rc;
   if (sub.names.empty() && p.predefined) return ERROR_ACCESS_DENIED;
@@ -1284,45 +1230,16 @@ LONG RegDeleteKeyA(HKEY parent, std::string_view subKey) {
 
 LONG RegEnumKeyExA(HKEY key, DWORD index, std::string* name) {
   if (!name) return ERROR_INVALID_PARAMETER;
-  auto lock = lockStore();
-  Store& st = store();
-  LONG rc = st.ensureOpen();
-  if (rc != ERROR_SUCCESS) return rc;
-  KeyRef k;
-  if ((rc = resolve(st, key, &k)) != ERROR_SUCCESS) return rc;
-  {
-    Query q(st, kEnumKey);
-    const int r = q.bind(1, k.id).bind(2, static_cast<std::int64_t>(index)).step();
-    if (r == SQLITE_ROW) {
-      *name = q.text(0);
-      return ERROR_SUCCESS;
-    }
-    if (r != SQLITE_DONE) return fromSqlite(r, false);
-  }
-  rc = checkKey(st, k);
-  return rc == ERROR_SUCCESS ? ERROR_NO_MORE_ITEMS : rc;
+  return lookupBelow(key, kEnumKey, std::int64_t{index}, ERROR_NO_MORE_ITEMS,
+                     [&](const Query& q) { *name = q.text(0); });
 }
 
 LONG RegEnumValueA(HKEY key, DWORD index, std::string* name, DWORD* type, std::vector<std::uint8_t>* data) {
-  auto lock = lockStore();
-  Store& st = store();
-  LONG rc = st.ensureOpen();
-  if (rc != ERROR_SUCCESS) return rc;
-  KeyRef k;
-  if ((rc = resolve(st, key, &k)) != ERROR_SUCCESS) return rc;
-  {
-    Query q(st, kEnumValue);
-    const int r = q.bind(1, k.id).bind(2, static_cast<std::int64_t>(index)).step();
-    if (r == SQLITE_ROW) {
-      if (name) *name = q.text(0);
-      if (type) *type = static_cast<DWORD>(q.integer(1));
-      if (data) *data = q.blob(2);
-      return ERROR_SUCCESS;
-    }
-    if (r != SQLITE_DONE) return fromSqlite(r, false);
-  }
-  rc = checkKey(st, k);
-  return rc == ERROR_SUCCESS ? ERROR_NO_MORE_ITEMS : rc;
+  return lookupBelow(key, kEnumValue, std::int64_t{index}, ERROR_NO_MORE_ITEMS, [&](const Query& q) {
+    if (name) *name = q.text(0);
+    if (type) *type = static_cast<DWORD>(q.integer(1));
+    if (data) *data = q.blob(2);
+  });
 }
 
 std::vector<std::string> RegListSubKeys(HKEY key) {
@@ -1330,7 +1247,7 @@ std::vector<std::string> RegListSubKeys(HKEY key) {
   auto lock = lockStore();
   Store& st = store();
   KeyRef k;
-  if (st.ensureOpen() != ERROR_SUCCESS || resolve(st, key, &k) != ERROR_SUCCESS) return out;
+  if (openKeyRef(st, key, &k) != ERROR_SUCCESS) return out;
   Query q(st, kListKeys);
   q.bind(1, k.id);
   while (q.step() == SQLITE_ROW) out.push_back(q.text(0));
@@ -1342,7 +1259,7 @@ std::vector<RegValue> RegListValues(HKEY key) {
   auto lock = lockStore();
   Store& st = store();
   KeyRef k;
-  if (st.ensureOpen() != ERROR_SUCCESS || resolve(st, key, &k) != ERROR_SUCCESS) return out;
+  if (openKeyRef(st, key, &k) != ERROR_SUCCESS) return out;
   Query q(st, kListValues);
   q.bind(1, k.id);
   while (q.step() == SQLITE_ROW) out.push_back({q.text(0), static_cast<DWORD>(q.integer(1)), q.blob(2)});
@@ -1354,7 +1271,7 @@ std::string RegKeyPath(HKEY key) {
   auto lock = lockStore();
   Store& st = store();
   KeyRef k;
-  if (st.ensureOpen() != ERROR_SUCCESS || resolve(st, key, &k) != ERROR_SUCCESS) return {};
+  if (openKeyRef(st, key, &k) != ERROR_SUCCESS) return {};
   Query q(st, kKeyPath);
   if (q.bind(1, k.id).step() == SQLITE_ROW) return joinKeyPath(kHiveNames[k.hive], q.text(0));
   return joinKeyPath(kHiveNames[k.hive], *k.path);  // deleted meanwhile: the name it was opened by
@@ -1371,7 +1288,7 @@ bool RegParseKeyName(std::string_view fullName, HKEY* hive, std::string* subKey)
     std::int64_t hive;
   } kHives[] = {{"HKEY_LOCAL_MACHINE", "HKLM", 1}, {"HKEY_CURRENT_USER", "HKCU", 2}, {"HKEY_DYN_DATA", "HKDD", 3}};
   for (const auto& h : kHives) {
-    if (iequalsAscii(first, h.name) || iequalsAscii(first, h.shortName)) {
+    if (equalsNoCase(first, h.name) || equalsNoCase(first, h.shortName)) {
       if (hive) *hive = hiveHandle(h.hive);
       if (subKey) *subKey = sep == std::string_view::npos ? std::string() : std::string(fullName.substr(sep + 1));
       return true;
@@ -1389,13 +1306,9 @@ bool RegImportText(std::string_view text, std::string* error) {
   }
   auto lock = lockStore();
   Store& st = store();
-  LONG rc = st.ensureOpen();
-  if (rc != ERROR_SUCCESS) {
-    if (error) *error = st.lastError.empty() ? RegErrorText(rc) : st.lastError;
-    return false;
-  }
+  if (!openForText(st, error)) return false;
   int line = 0;
-  rc = applyImport(st, ops, &line);
+  const LONG rc = applyImport(st, ops, &line);
   if (rc != ERROR_SUCCESS) {
     if (error) {
       *error = (line ? "line " + std::to_string(line) + ": " : std::string()) + RegErrorText(rc);
@@ -1426,14 +1339,11 @@ bool RegExportText(std::string_view keyPath, std::string* out, std::string* erro
   }
   auto lock = lockStore();
   Store& st = store();
-  LONG rc = st.ensureOpen();
-  if (rc != ERROR_SUCCESS) {
-    if (error) *error = st.lastError.empty() ? RegErrorText(rc) : st.lastError;
-    return false;
-  }
+  if (!openForText(st, error)) return false;
   // One read transaction, so the text is one consistent picture of the store.
   Transaction t(st);
-  if ((rc = t.begin(false)) != ERROR_SUCCESS) {
+  LONG rc = t.begin(false);
+  if (rc != ERROR_SUCCESS) {
     if (error) *error = RegErrorText(rc);
     return false;
   }
