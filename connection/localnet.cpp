@@ -10,7 +10,7 @@ namespace {
 
 // The names came through 20-character buffers.
 std::string upTo20(std::string_view text) {
-  return platform::ansiLength(text) <= 20 ? std::string(text) : platform::truncateToAnsiBytes(text, 20);
+  return platform::truncateToAnsiBytes(text, 20);  // unchanged when it fits
 }
 
 }  // namespace

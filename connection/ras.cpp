@@ -16,7 +16,7 @@ namespace {
 
 // The fixed text fields of the Windows structures cut longer texts.
 std::string field(std::string_view text, std::size_t maxChars) {
-  return ansiLength(text) <= maxChars ? std::string(text) : truncateToAnsiBytes(text, maxChars);
+  return truncateToAnsiBytes(text, maxChars);  // unchanged when it fits
 }
 
 struct StateText {

@@ -1,5 +1,6 @@
 #include "connection/traffic.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -63,25 +64,23 @@ std::string description(const platform::MIB_IFROW& row) {
 // Plain 32-bit arithmetic, wrapping as the counters do.
 std::int32_t wrap(std::uint32_t v) { return static_cast<std::int32_t>(v); }
 
+// The rows of an IP Helper table, read the Windows way: ask for the size,
+// then fetch. Empty when either call fails.
+template <typename Table>
+decltype(Table::table) tableRows(DWORD (*get)(Table*, DWORD*, bool), bool order) {
+  DWORD size = 0;
+  if (get(nullptr, &size, order) != platform::ERROR_INSUFFICIENT_BUFFER) return {};
+  Table table;
+  if (get(&table, &size, order) != platform::IPHLP_NO_ERROR) return {};
+  table.table.resize(std::min<std::size_t>(table.dwNumEntries, table.table.size()));
+  return std::move(table.table);
+}
+
 }  // namespace
 
-std::vector<platform::MIB_IFROW> GetInterfaceRows() {
-  DWORD size = 0;
-  if (platform::GetIfTable(nullptr, &size, false) != platform::ERROR_INSUFFICIENT_BUFFER) return {};
-  platform::MIB_IFTABLE table;
-  if (platform::GetIfTable(&table, &size, false) != platform::IPHLP_NO_ERROR) return {};
-  table.table.resize(std::min<std::size_t>(table.dwNumEntries, table.table.size()));
-  return std::move(table.table);
-}
+std::vector<platform::MIB_IFROW> GetInterfaceRows() { return tableRows(&platform::GetIfTable, false); }
 
-std::vector<platform::MIB_IPADDRROW> GetAddressRows() {
-  DWORD size = 0;
-  if (platform::GetIpAddrTable(nullptr, &size, true) != platform::ERROR_INSUFFICIENT_BUFFER) return {};
-  platform::MIB_IPADDRTABLE table;
-  if (platform::GetIpAddrTable(&table, &size, true) != platform::IPHLP_NO_ERROR) return {};
-  table.table.resize(std::min<std::size_t>(table.dwNumEntries, table.table.size()));
-  return std::move(table.table);
-}
+std::vector<platform::MIB_IPADDRROW> GetAddressRows() { return tableRows(&platform::GetIpAddrTable, true); }
 
 std::string AddressText(DWORD address) {
   std::string text;

@@ -180,35 +180,35 @@ std::vector<MIB_IPADDRROW> readAddressRows() {
   return rows;
 }
 
-DWORD GetIfTable(MIB_IFTABLE* pIfTable, DWORD* pdwSize, bool bOrder) {
-  if (!pdwSize) return IPHLP_ERROR_INVALID_PARAMETER;
-  auto rows = readInterfaceRows();
-  const DWORD needed = 4 + static_cast<DWORD>(rows.size()) * MIB_IFROW::kSize;
-  if (!pIfTable || *pdwSize < needed) {
-    *pdwSize = needed;
+namespace {
+
+// Hands out `rows` as Windows does: the size needed when the buffer is missing
+// or too small, else the rows, sorted by `less` when `order` asks for it.
+template <typename Table, typename Row, typename Less>
+DWORD fillTable(Table* table, DWORD* size, std::vector<Row> rows, bool order, Less less) {
+  const DWORD needed = 4 + static_cast<DWORD>(rows.size()) * Row::kSize;
+  if (!table || *size < needed) {
+    *size = needed;
     return ERROR_INSUFFICIENT_BUFFER;
   }
-  if (bOrder)
-    std::stable_sort(rows.begin(), rows.end(), [](const MIB_IFROW& a, const MIB_IFROW& b) { return a.dwIndex < b.dwIndex; });
-  pIfTable->dwNumEntries = static_cast<DWORD>(rows.size());
-  pIfTable->table = std::move(rows);
+  if (order) std::stable_sort(rows.begin(), rows.end(), less);
+  table->dwNumEntries = static_cast<DWORD>(rows.size());
+  table->table = std::move(rows);
   return IPHLP_NO_ERROR;
+}
+
+}  // namespace
+
+DWORD GetIfTable(MIB_IFTABLE* pIfTable, DWORD* pdwSize, bool bOrder) {
+  if (!pdwSize) return IPHLP_ERROR_INVALID_PARAMETER;
+  return fillTable(pIfTable, pdwSize, readInterfaceRows(), bOrder,
+                   [](const MIB_IFROW& a, const MIB_IFROW& b) { return a.dwIndex < b.dwIndex; });
 }
 
 DWORD GetIpAddrTable(MIB_IPADDRTABLE* pIpAddrTable, DWORD* pdwSize, bool bOrder) {
   if (!pdwSize) return IPHLP_ERROR_INVALID_PARAMETER;
-  auto rows = readAddressRows();
-  const DWORD needed = 4 + static_cast<DWORD>(rows.size()) * MIB_IPADDRROW::kSize;
-  if (!pIpAddrTable || *pdwSize < needed) {
-    *pdwSize = needed;
-    return ERROR_INSUFFICIENT_BUFFER;
-  }
-  if (bOrder)
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const MIB_IPADDRROW& a, const MIB_IPADDRROW& b) { return ntohl(a.dwAddr) < ntohl(b.dwAddr); });
-  pIpAddrTable->dwNumEntries = static_cast<DWORD>(rows.size());
-  pIpAddrTable->table = std::move(rows);
-  return IPHLP_NO_ERROR;
+  return fillTable(pIpAddrTable, pdwSize, readAddressRows(), bOrder,
+                   [](const MIB_IPADDRROW& a, const MIB_IPADDRROW& b) { return ntohl(a.dwAddr) < ntohl(b.dwAddr); });
 }
 
 }  // namespace tarrivo::platform
