@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/account.h"
 #include "core/phonefee.h"
 #include "core/pub.h"
 #include "feetest_util.h"
@@ -422,6 +423,55 @@ TEST_F(NetFeeTest, LineSpeedMarkersSteerThePricing) {
   EXPECT_EQ(item.note, "Local Phone");
   EXPECT_EQ(item.netMark, kNetMarkConverted);
   EXPECT_EQ(accounts.monthPhoneMinutes[0], 0);
+}
+
+TEST_F(NetFeeTest, StoredTariffWithDefaultsPricesShortAndLongerConnections) {
+  // Rate, unit and package switch stored; everything else from the loader's
+  // defaults: both first periods on at 0.20, the phone by 3-minute units of
+  // 0.11, no package switched on.
+  env.importRegistry(R"(REGEDIT4
+
+[HKEY_LOCAL_MACHINE\Software\Velquor\Tarrivo\alice[16300]\Internet]
+"Menet"="2.00"
+"enCounter"="60"
+"cbihour"=dword:00000001
+[HKEY_LOCAL_MACHINE\Software\Velquor\Tarrivo\alice[16300]\Phone]
+"Mephone"="0.11"
+"Counter"="3"
+[HKEY_LOCAL_MACHINE\Software\Velquor\Tarrivo\alice[16300]\Month]
+"chkmonth"=dword:00000001
+)");
+  TAccountTariff t;
+  LoadAccountTariff("alice[16300]", t, {"alice[16300]"});
+  ASSERT_TRUE(t.monthPackageOn);
+  struct Case {
+    int seconds;
+    int phoneMinutes, phoneUnits;
+    long double phoneFee;
+    int netSeconds;
+    long double netFee;
+  };
+  const Case cases[] = {
+      // Inside both first periods: the flat 0.20 each, one three-minute unit,
+      // one started minute of network time.
+      {14, 3, 1, 0.20L, 60, 0.20L},
+      // 20 seconds past them: one phone unit (3 minutes) plus the first
+      // period's unit; one network minute at 2.00 per hour; with the package
+      // switch on the network time is counted by seconds.
+      {200, 6, 2, 0.31L, 20, 0.20L + 2.0L / 60},
+  };
+  for (const Case& c : cases) {
+    accounts = TAccountList{};
+    exhausted = false;
+    const TFeeRecord r = netRecord(Wed(), T(10, 0), Wed(), T(10, 0) + SecondsToDays(c.seconds));
+    const TFeeItem item = price(r, t);
+    EXPECT_EQ(item.phoneMinutes, c.phoneMinutes) << c.seconds;
+    EXPECT_EQ(item.phoneUnits, c.phoneUnits) << c.seconds;
+    EXPECT_NEAR(static_cast<double>(item.phoneFee), static_cast<double>(c.phoneFee), 1e-12) << c.seconds;
+    EXPECT_EQ(item.netSeconds, c.netSeconds) << c.seconds;
+    EXPECT_NEAR(static_cast<double>(item.netFee), static_cast<double>(c.netFee), 1e-12) << c.seconds;
+    EXPECT_EQ(item.netMark, kNetMarkOrdinary) << c.seconds;
+  }
 }
 
 TEST_F(NetFeeTest, AccountIndexOutsideTheTableCountsAsZero) {
