@@ -9,14 +9,83 @@
 
 namespace tarrivo::monitor {
 
+namespace {
+
+// A number as decimal digits d1.d2d3... x 10^exp, taken from its 18
+// significant digits (all that an extended real holds), so that rounding
+// works on the decimal value a user reads: 0.125 and 1.005 round up, as
+// money is expected to, instead of to the even binary neighbour.
+struct Decimal {
+  bool negative = false;
+  std::string digits;  // empty for zero
+  int exp = 0;
+};
+
+Decimal toDecimal(long double value) {
+  Decimal d;
+  if (value == 0) return d;
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%.17Le", value);
+  const char* p = buf;
+  if (*p == '-') {
+    d.negative = true;
+    ++p;
+  }
+  for (; *p && *p != 'e'; ++p)
+    if (*p >= '0' && *p <= '9') d.digits += *p;
+  d.exp = *p == 'e' ? std::atoi(p + 1) : 0;
+  while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
+  return d;
+}
+
+// Keeps `keep` leading digits, rounding half away from zero.
+void roundDigits(Decimal& d, int keep) {
+  if (d.digits.empty() || keep >= static_cast<int>(d.digits.size())) return;
+  if (keep < 0) {
+    d.digits.clear();
+    return;
+  }
+  const bool up = d.digits[static_cast<std::size_t>(keep)] >= '5';
+  d.digits.resize(static_cast<std::size_t>(keep));
+  if (up) {
+    int i = keep - 1;
+    while (i >= 0 && d.digits[static_cast<std::size_t>(i)] == '9') d.digits[static_cast<std::size_t>(i--)] = '0';
+    if (i >= 0) {
+      ++d.digits[static_cast<std::size_t>(i)];
+    } else {
+      d.digits.insert(d.digits.begin(), '1');
+      ++d.exp;
+    }
+  }
+  while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
+}
+
+std::string fixedFromDecimal(Decimal d, int decimals) {
+  roundDigits(d, d.exp + 1 + decimals);
+  std::string intPart, fracPart;
+  if (d.digits.empty()) {
+    intPart = "0";
+  } else {
+    for (int pos = d.exp; pos >= 0; --pos) {
+      const int idx = d.exp - pos;
+      intPart += idx < static_cast<int>(d.digits.size()) ? d.digits[static_cast<std::size_t>(idx)] : '0';
+    }
+    if (intPart.empty()) intPart = "0";
+  }
+  for (int k = 1; k <= decimals; ++k) {
+    const int idx = d.exp + k;
+    fracPart += idx >= 0 && idx < static_cast<int>(d.digits.size()) ? d.digits[static_cast<std::size_t>(idx)] : '0';
+  }
+  // "-0.00" is shown as "0.00".
+  const bool negative = d.negative && !d.digits.empty();
+  return (negative ? "-" : "") + intPart + (decimals > 0 ? "." + fracPart : "");
+}
+
+}  // namespace
+
 std::string FixedText(long double value, int digits) {
   if (!std::isfinite(value)) value = 0;
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "%.*Lf", digits, value);
-  std::string s = buf;
-  // "-0.00" is shown as "0.00".
-  if (s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
-  return s;
+  return fixedFromDecimal(toDecimal(value), digits < 0 ? 0 : digits);
 }
 
 std::string FloatToStrFixed(long double value, int precision, int digits) {
@@ -24,23 +93,15 @@ std::string FloatToStrFixed(long double value, int precision, int digits) {
   if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
   if (precision < 1) precision = 1;
   if (precision > 18) precision = 18;
-  if (value == 0) return FixedText(0, digits);
-  // Round to `precision` significant digits.
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "%.*Le", precision - 1, value);
-  const char* e = std::strchr(buf, 'e');
-  const int exponent = e ? std::atoi(e + 1) : 0;
-  if (exponent >= precision) {
+  Decimal d = toDecimal(value);
+  roundDigits(d, precision);
+  if (!d.digits.empty() && d.exp >= precision) {
     // Too many integer digits for the precision: exponent form.
-    std::string mantissa(buf, e ? static_cast<std::size_t>(e - buf) : std::string(buf).size());
-    if (mantissa.find('.') != std::string::npos) {
-      while (!mantissa.empty() && mantissa.back() == '0') mantissa.pop_back();
-      if (!mantissa.empty() && mantissa.back() == '.') mantissa.pop_back();
-    }
-    return mantissa + "E" + std::to_string(exponent);
+    std::string mantissa(1, d.digits[0]);
+    if (d.digits.size() > 1) mantissa += "." + d.digits.substr(1);
+    return (d.negative ? "-" : "") + mantissa + "E" + std::to_string(d.exp);
   }
-  const long double rounded = std::strtold(buf, nullptr);
-  return FixedText(rounded, digits);
+  return fixedFromDecimal(d, digits < 0 ? 0 : digits);
 }
 
 std::string SignedHMS(long long seconds) {

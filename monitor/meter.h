@@ -263,7 +263,6 @@ class MeterCore : public QObject {
   MeterHost defaultHost_;
   const core::TLanguage* lang_;
   core::TLanguage noLanguage_;
-  int hintTicks_ = 0;
   std::string serverIp_;
 
   struct Worker {

@@ -14,9 +14,22 @@ TEST(DisplayTexts, MoneyKeepsSixSignificantDigitsAndTwoDecimals) {
       {0, 6, "0.00"},           {1.5L, 6, "1.50"},         {-0.001L, 6, "0.00"},
       {12.345678L, 6, "12.35"}, {12345.678L, 6, "12345.70"}, {123.456L, 4, "123.50"},
       {9.999L, 4, "10.00"},     {1234567.0L, 6, "1.23457E6"}, {-3.25L, 6, "-3.25"},
+      // Ties round away from zero on the decimal value, as money is read.
+      {0.125L, 6, "0.13"},      {0.005L, 6, "0.01"},        {1.005L, 6, "1.01"},
+      {-0.125L, 6, "-0.13"},    {2.675L, 6, "2.68"},        {0.004999L, 6, "0.00"},
+      {99.995L, 6, "100.00"},   {3.10L, 6, "3.10"},         {0.54L, 6, "0.54"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(FloatToStrFixed(c.value, c.precision, 2), c.text) << static_cast<double>(c.value);
+}
+
+TEST(DisplayTexts, FixedTextRoundsTiesAwayFromZero) {
+  EXPECT_EQ(FixedText(0.25L, 1), "0.3");
+  EXPECT_EQ(FixedText(0.05L, 1), "0.1");
+  EXPECT_EQ(FixedText(-0.001L, 2), "0.00");
+  EXPECT_EQ(FixedText(1234.5L, 0), "1235");
+  EXPECT_EQ(FixedText(0, 2), "0.00");
+  EXPECT_EQ(FixedText(8.79L, 2), "8.79");
 }
 
 TEST(DisplayTexts, LineSpeedTexts) {
