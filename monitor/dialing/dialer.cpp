@@ -68,6 +68,16 @@ std::string TDialer::weekdayName(double date) const {
                                      : lang_.TipsMain(day);
 }
 
+std::string TDialer::planWeekdayName(double date) const {
+  // The plan names its weekdays with the language's own list (the value
+  // names of the account's Week key), not with the schedule's short names.
+  const int day = core::DayOfWeek(date);  // 1 = Sunday
+  if (day < 1 || day > 7) return {};
+  const auto i = static_cast<std::size_t>(day - 1);
+  if (m_.WeekdayNames.size() == 7) return m_.WeekdayNames[i];
+  return core::DefaultWeekdayNames()[i];
+}
+
 // --- Dial command --------------------------------------------------------------
 
 void TDialer::sbnconnectClick() {
@@ -181,7 +191,7 @@ bool TDialer::planAllows(std::string* message) const {
     reason1 = lang_.Label(18);
   } else {
     allowed = p.mayDialToday;
-    if (!allowed) reason1 = lang_.Label(19) + weekdayName(core::Today()) + lang_.Label(20);
+    if (!allowed) reason1 = lang_.Label(19) + planWeekdayName(core::Today()) + lang_.Label(20);
     int i = m_.MeteredIndex();
     if (i < 0) i = 0;
     const auto n = static_cast<std::size_t>(i);

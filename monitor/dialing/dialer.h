@@ -86,7 +86,9 @@ class TDialer {
   // forbids the dial.
   bool planAllows(std::string* message) const;
   void setLanStatus(const std::string& text);
+  // Today's name as the schedule writes it, and as the plan's Week key names it.
   std::string weekdayName(double date) const;
+  std::string planWeekdayName(double date) const;
   void popup(const std::string& text);
 
   MeterCore& m_;

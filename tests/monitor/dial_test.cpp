@@ -323,6 +323,19 @@ TEST_F(DialTest, PlanMessagesJoinTheirReasons) {
   EXPECT_EQ(host.popups.back(), expected);
 }
 
+TEST_F(DialTest, RefusedWeekdayIsNamedAsThePlanNamesIt) {
+  // A language whose weekday list differs from the schedule's names: the
+  // refusal names the day as the account's Week key does.
+  meter->WeekdayNames = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+  planBool("chkHangup", true);
+  core::RegKey::root(std::string(kDialAccount) + "\\Week", true).setBoolean("Saturday", false);
+  reloadPlan();
+  ASSERT_FALSE(meter->Plan.mayDialToday);
+  dialer->sbnconnectClick();
+  EXPECT_EQ(ras.callCount("RasDialA"), 0);
+  EXPECT_EQ(host.popups.back(), lang.Label(19) + "Saturday" + lang.Label(20) + lang.Label(28));
+}
+
 TEST_F(DialTest, WarningOnlyPlanWarnsOncePerConnectionAndDials) {
   planBool("chkwarning", true);
   planBool("chkdayFee", true);
