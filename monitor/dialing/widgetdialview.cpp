@@ -33,7 +33,13 @@ WidgetDialView::WidgetDialView(QWidget* window, QComboBox* cbIsp, QComboBox* cbx
       cbIsp_(cbIsp),
       user_(cbxDialUserName),
       password_(edtPassword),
-      checkDialTime_(checkDialTime1) {}
+      checkDialTime_(checkDialTime1) {
+  if (password_) {
+    // The mask is "*" whatever the style would draw (Fusion draws a dot).
+    password_->setEchoMode(QLineEdit::Password);
+    password_->setStyleSheet(password_->styleSheet() + QStringLiteral("QLineEdit{lineedit-password-character:42;}"));
+  }
+}
 
 void WidgetDialView::attach(TDialer* dialer) {
   dialer_ = dialer;

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QWidget>
 
 #include "monitor/dialing/widgetdialview.h"
@@ -97,6 +98,14 @@ TEST_F(DialWidgetTest, UserBoxListsTheEntrysUsersAndFillsTheirPasswords) {
   user->setEditText("alice");
   emit user->textActivated("alice");
   EXPECT_EQ(password->text().toStdString(), "pw");
+}
+
+TEST_F(DialWidgetTest, PasswordIsMaskedWithStars) {
+  EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+  password->ensurePolished();
+  EXPECT_EQ(password->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, password), int('*'));
+  password->setText("pw");
+  EXPECT_EQ(password->displayText(), QStringLiteral("**"));
 }
 
 TEST_F(DialWidgetTest, ReturnInThePasswordDials) {
