@@ -48,7 +48,9 @@ class Peer {
       QCoreApplication::processEvents();
     }
   }
-  bool finished(int ms) { return proc_.waitForFinished(ms); }
+  // waitForFinished answers false for a process that already ended while
+  // its output was being read, so that case is checked first.
+  bool finished(int ms) { return proc_.state() == QProcess::NotRunning || proc_.waitForFinished(ms); }
   int exitCode() const { return proc_.exitCode(); }
   void killHard() {
     ::kill(static_cast<pid_t>(proc_.processId()), SIGKILL);

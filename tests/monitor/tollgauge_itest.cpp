@@ -24,6 +24,11 @@
 namespace tarrivo::monitor {
 namespace {
 
+// waitForFinished answers false for a process that already ended while
+// events were being processed, so that case is checked first.
+bool ended(QProcess* p, int ms) { return p->state() == QProcess::NotRunning || p->waitForFinished(ms); }
+
+
 class TollgaugeTest : public tarrivo::testing::TarrivoTest {
  protected:
   void SetUp() override {
@@ -121,7 +126,7 @@ TEST_F(TollgaugeTest, MetersASimulatedConnectionAndCountsItAtTheNextStart) {
 
   // A second start only asks the running one to show itself.
   QProcess* second = startMonitor();
-  ASSERT_TRUE(second->waitForFinished(20000));
+  ASSERT_TRUE(ended(second, 20000));
   EXPECT_EQ(second->exitCode(), 0);
   EXPECT_EQ(monitor->state(), QProcess::Running);
 
@@ -172,7 +177,7 @@ TEST_F(TollgaugeTest, MetersASimulatedConnectionAndCountsItAtTheNextStart) {
   // Close it (WM_CLOSE from another program), start it again: the totals
   // reader of the new start counts the record.
   ASSERT_TRUE(kit::PostMessageA(kit::kClassMainForm, kit::WM_CLOSE, 0, 0));
-  ASSERT_TRUE(monitor->waitForFinished(20000));
+  ASSERT_TRUE(ended(monitor, 20000));
   EXPECT_EQ(monitor->exitCode(), 0);
   EXPECT_EQ(env.powerOffLog(), "");
   platform::RegDeleteValueA(core::RegKey::root({}, true).handle(), "LastDialStatus");
@@ -183,7 +188,7 @@ TEST_F(TollgaugeTest, MetersASimulatedConnectionAndCountsItAtTheNextStart) {
       << lastDialStatus();
   ASSERT_TRUE(waitFor([&] { return monitorWindowExists(); }, 20000));
   ASSERT_TRUE(kit::PostMessageA(kit::kClassMainForm, kit::WM_CLOSE, 0, 0));
-  ASSERT_TRUE(again->waitForFinished(20000));
+  ASSERT_TRUE(ended(again, 20000));
   // ExitShutDown powers the machine off after the exit (here: the recorder).
   EXPECT_NE(env.powerOffLog().find("poweroff"), std::string::npos);
   EXPECT_EQ(core::FeeRecordCount(thisMon), 1u);
