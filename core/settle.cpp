@@ -33,14 +33,7 @@ bool stepAllowed(const SettleHooks* hooks, std::string_view step) {
   return !hooks || !hooks->beforeStep || hooks->beforeStep(step);
 }
 
-std::string lowerAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-bool sameAccount(std::string_view a, std::string_view b) { return lowerAscii(Trim(a)) == lowerAscii(Trim(b)); }
+bool sameAccount(std::string_view a, std::string_view b) { return SameTextNoCase(Trim(a), Trim(b)); }
 
 bool inList(std::string_view name, const std::vector<std::string>& list) {
   for (const std::string& entry : list)
