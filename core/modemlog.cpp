@@ -25,17 +25,14 @@ namespace {
 // whose key does not open is skipped. False when the class key does not open.
 template <typename Fn>
 bool forEachModem(bool win9x, int* count, Fn&& fn) {
-  HKEY modems = nullptr;
-  if (!OpenRegKey(platform::HKEY_LOCAL_MACHINE, ModemClassKey(win9x), &modems, false)) return false;
-  const std::vector<std::string> names = platform::RegListSubKeys(modems);
-  for (const std::string& name : names) {
-    HKEY modem = nullptr;
-    if (!OpenRegKey(modems, name, &modem, false)) continue;
+  const RegKey modems(platform::HKEY_LOCAL_MACHINE, ModemClassKey(win9x));
+  if (!modems.isOpen()) return false;
+  for (const std::string& name : platform::RegListSubKeys(modems.handle())) {
+    const RegKey modem(modems.handle(), name);
+    if (!modem.isOpen()) continue;
     if (count) ++*count;
-    fn(modem);
-    platform::RegCloseKey(modem);
+    fn(modem.handle());
   }
-  platform::RegCloseKey(modems);
   return true;
 }
 
