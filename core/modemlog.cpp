@@ -49,6 +49,16 @@ bool readWholeFile(const std::string& path, std::string* out) {
   return ok;
 }
 
+// The log file of every modem that has a log path.
+std::vector<std::string> modemLogPaths(bool win9x, int* modems) {
+  std::vector<std::string> logs;
+  forEachModem(win9x, modems, [&](HKEY modem) {
+    const std::string path = ReadRegText(modem, "LoggingPath", "");
+    if (!path.empty()) logs.push_back(ModemLogFullPath(path));
+  });
+  return logs;
+}
+
 using CallKey = std::tuple<double, double, std::string, std::int32_t>;
 CallKey keyOf(const TFeeRecord& r) { return {r.startDate, r.dialTime, r.accountName, r.lineSpeed}; }
 
@@ -161,11 +171,7 @@ ModemLogImport ImportModemLogs(std::string_view programDir, bool writeFlag, bool
   }
   if (!result.enabled) return result;
 
-  std::vector<std::string> logs;
-  forEachModem(win9x, &result.modems, [&](HKEY modem) {
-    const std::string path = ReadRegText(modem, "LoggingPath", "");
-    if (!path.empty()) logs.push_back(ModemLogFullPath(path));
-  });
+  const std::vector<std::string> logs = modemLogPaths(win9x, &result.modems);
 
   const std::string feeDir = platform::joinPath(programDir, kFeeDirName);
   const std::string records = platform::joinPath(feeDir, kAutoGetFile);
@@ -187,13 +193,8 @@ ModemLogImport ImportModemLogs(std::string_view programDir, bool writeFlag, bool
 }
 
 bool DeleteModemLogs(bool win9x, const ModemLogDeleter* deleter) {
-  std::vector<std::string> logs;
   int modems = 0;
-  forEachModem(win9x, &modems, [&](HKEY modem) {
-    const std::string path = ReadRegText(modem, "LoggingPath", "");
-    if (!path.empty()) logs.push_back(ModemLogFullPath(path));
-  });
-  for (const std::string& log : logs) DeleteModemLogFile(log, deleter);
+  for (const std::string& log : modemLogPaths(win9x, &modems)) DeleteModemLogFile(log, deleter);
   return modems > 0;
 }
 
