@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "core/pub.h"
 #include "platform/paths.h"
 
 namespace tarrivo::core {
@@ -29,9 +30,7 @@ std::vector<std::string> ListLanguageNames() {
     if (!it->is_regular_file(ec)) continue;
     const std::string file = it->path().filename().string();
     if (file.size() < 3) continue;
-    std::string ext = file.substr(file.size() - 3);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (ext != ".ln") continue;
+    if (!SameTextNoCase(std::string_view(file).substr(file.size() - 3), ".ln")) continue;
     std::string name = file.substr(0, file.find('.'));
     if (!name.empty()) names.push_back(name);
   }

@@ -36,6 +36,14 @@ TEST_F(LanguageTest, LoadsTheCurrentFileInUtf8OrAnsi) {
   unsetenv("TARRIVO_ACP");
 }
 
+TEST_F(LanguageTest, LanguageListTakesLnFilesWhateverTheCaseOfTheExtension) {
+  env.writeFile("setting/English.LN", "[Tips_Message]\n");
+  env.writeFile("setting/Deutsch.Ln", "[Tips_Message]\n");
+  env.writeFile("setting/TabRec.ini", "[Cols]\n");
+  env.writeFile("setting/notes.lnk", "");
+  EXPECT_EQ(ListLanguageNames(), (std::vector<std::string>{"Deutsch", "English"}));
+}
+
 TEST_F(LanguageTest, LanguageNameStaysInsideTheSettingDirectory) {
   EXPECT_EQ(LanguageFilePath("../../etc/passwd"), env.home() + "/setting/passwd.ln");
 }
