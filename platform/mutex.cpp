@@ -15,6 +15,7 @@
 
 #include "platform/paths.h"
 #include "platform/system.h"
+#include "platform/textutil.h"
 
 namespace tarrivo::platform {
 namespace {
@@ -34,8 +35,8 @@ bool ofdLock(int fd, short type, bool wait) {
 std::string lockFileName(std::string_view name) {
   std::string out;
   for (char c : name) {
-    if (c >= 'A' && c <= 'Z') out += static_cast<char>(c - 'A' + 'a');
-    else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.') out += c;
+    c = asciiLower(c);
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.') out += c;
     else out += '_';
   }
   if (out.size() > 200) out.resize(200);

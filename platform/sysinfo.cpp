@@ -15,6 +15,7 @@
 
 #include "platform/paths.h"
 #include "platform/system.h"
+#include "platform/textutil.h"
 
 namespace tarrivo::platform {
 namespace {
@@ -131,12 +132,9 @@ std::string fileVersionText(std::string_view path) {
   const std::string full = resolvePath(path);
   std::string version;
   if (readVersionFile(full + ".version", &version)) return version;
-  if (full.size() > 4) {
-    std::string ext = full.substr(full.size() - 4);
-    for (char& c : ext)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (ext == ".exe" && readVersionFile(full.substr(0, full.size() - 4) + ".version", &version)) return version;
-  }
+  if (full.size() > 4 && equalsNoCase(std::string_view(full).substr(full.size() - 4), ".exe") &&
+      readVersionFile(full.substr(0, full.size() - 4) + ".version", &version))
+    return version;
   return "0.0.0.0";
 }
 
