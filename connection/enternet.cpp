@@ -1,7 +1,5 @@
 #include "connection/enternet.h"
 
-#include <cstdio>
-
 #include "core/pub.h"
 #include "core/winreg.h"
 #include "platform/ini.h"
@@ -24,12 +22,6 @@ std::string dropLastChars(std::string text, int count) {
     text.resize(cut);
   }
   return text;
-}
-
-std::string twoDigits(int i) {
-  char buf[3];
-  std::snprintf(buf, sizeof buf, "%02d", i);
-  return buf;
 }
 
 }  // namespace
@@ -76,7 +68,7 @@ void TEnterNet::ReadProfiles() {
   if (installDir.empty()) return;
   const platform::IniFile ini(profileFile());
   for (int i = 0; i <= 99; ++i) {
-    const std::string section = twoDigits(i);
+    const std::string section = core::TwoDigits(i);
     const std::string session = ini.read(section, "Session");
     if (session.empty()) continue;
     connectionNames.push_back(session + kEnterNetSuffix);
