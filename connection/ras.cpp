@@ -84,24 +84,10 @@ EntryDialParams GetEntryDialParams(std::string_view entryName) {
   return out;
 }
 
-void GetEntryDialParams(std::string_view entryName, std::string* userName, std::string* password,
-                        std::string* phoneNumber) {
-  EntryDialParams p = GetEntryDialParams(entryName);
-  if (userName) *userName = std::move(p.userName);
-  if (password) *password = std::move(p.password);
-  if (phoneNumber) *phoneNumber = std::move(p.phoneNumber);
-}
-
 HRASCONN GetActiveRasConnection() {
   std::vector<RASCONNA> conns(1);
   DWORD bytes = kConnectionBufferBytes, count = 0;
-  const DWORD rc = RasEnumConnectionsA(&conns, &bytes, &count);
-  if (rc != 0) {
-    std::string text;  // fetched as the callers always did; nobody shows it
-    RasGetErrorStringA(rc, &text);
-    return 0;
-  }
-  if (count == 0 || conns.empty()) return 0;
+  if (RasEnumConnectionsA(&conns, &bytes, &count) != 0 || count == 0 || conns.empty()) return 0;
   return conns.front().hrasconn;
 }
 
