@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "connection/ras.h"
+#include "core/pub.h"
 #include "platform/ras.h"
 #include "tools/tarrivo/commands.h"
 
@@ -33,15 +34,6 @@ int fail(DWORD code) {
   return 1;
 }
 
-bool sameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto l = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (l(a[i]) != l(b[i])) return false;
-  }
-  return true;
-}
-
 // "-" reads the secret from standard input, so it need not appear in the
 // process list.
 std::string secretArgument(const std::string& value) {
@@ -56,7 +48,7 @@ std::string secretArgument(const std::string& value) {
 bool isReservedKey(std::string_view key) {
   for (std::string_view k : {"PhoneNumber", "UserName", "Device", "DeviceName", "DeviceType", "AreaCode",
                              "CountryCode", "Password"})
-    if (sameName(k, key)) return true;
+    if (core::SameTextNoCase(k, key)) return true;
   return false;
 }
 
@@ -231,7 +223,7 @@ int rasHangup(const Args& args) {
   bool found = false;
   int status = 0;
   for (const auto& c : conns) {
-    if (!args.empty() && !sameName(c.szEntryName, args[0])) continue;
+    if (!args.empty() && !core::SameTextNoCase(c.szEntryName, args[0])) continue;
     found = true;
     if (DWORD h = RasHangUpA(c.hrasconn); h != 0) status = fail(h);
   }
