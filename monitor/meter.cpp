@@ -25,12 +25,8 @@ namespace {
 
 long long secondOfDay(double dateTime) { return core::TimeOfDaySeconds(dateTime); }
 
-bool startsWithNoCase(const std::string& text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
-      return false;
-  return true;
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && core::SameTextNoCase(text.substr(0, prefix.size()), prefix);
 }
 
 }  // namespace

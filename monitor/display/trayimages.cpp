@@ -5,8 +5,8 @@
 #include <QPixmap>
 
 #include <algorithm>
-#include <cctype>
 
+#include "core/pub.h"
 #include "monitor/display/drawing.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
@@ -215,10 +215,8 @@ int TrayImageList::TrafficLightImage(int upLevel, int downLevel) const {
 
 int TrayImageList::ApplyIconTheme(const std::string& theme) {
   images_ = builtin_;
-  std::string lower = theme;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
   theme_ = theme;
-  if (lower.empty() || lower == "default") {
+  if (theme.empty() || core::SameTextNoCase(theme, "default")) {
     theme_ = "Default";
     return 0;
   }
@@ -233,9 +231,7 @@ int TrayImageList::ApplyIconTheme(const std::string& theme) {
   int replaced = 0;
   for (int i = 0; i <= kThemeKeyLast && i < count(); ++i) {
     const std::string name = file.read("ICON", std::to_string(i), "Default");
-    std::string lname = name;
-    std::transform(lname.begin(), lname.end(), lname.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (name.empty() || lname == "default") continue;
+    if (name.empty() || core::SameTextNoCase(name, "default")) continue;
     const std::string iconName = platform::safeFileName(name);
     if (iconName.empty()) continue;
     const std::string path = platform::joinPath(dir, iconName);

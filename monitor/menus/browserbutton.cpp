@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPixmap>
 
+#include "core/pub.h"
 #include "core/winreg.h"
 #include "platform/paths.h"
 
@@ -11,11 +12,8 @@ namespace tarrivo::monitor {
 std::string RegisterBrowserButton(const std::string& executablePath, const std::string& title,
                                   const std::string& hint, const QIcon& icon) {
   std::string name = executablePath.substr(executablePath.find_last_of("/\\") + 1);
-  if (name.size() > 4) {
-    std::string ext = name.substr(name.size() - 4);
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (ext == ".exe") name.resize(name.size() - 4);
-  }
+  if (name.size() > 4 && core::SameTextNoCase(std::string_view(name).substr(name.size() - 4), ".exe"))
+    name.resize(name.size() - 4);
   if (name.empty()) name = "tollgauge";
   const std::string iconPath = platform::joinPath(platform::programDir(), name + ".ico");
   if (!platform::fileExists(iconPath) && !icon.isNull()) {

@@ -1,7 +1,5 @@
 #include "monitor/plan/planguard.h"
 
-#include <cctype>
-
 #include "core/account.h"
 #include "core/pub.h"
 #include "core/winreg.h"
@@ -25,9 +23,7 @@ const char* SoundFileName(int event) { return event >= 1 && event <= 9 ? kFiles[
 
 std::string KeepAliveUrl(const std::string& site) {
   const std::string s = core::Trim(site);
-  std::string head = s.substr(0, 7);
-  for (char& c : head) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return head == "HTTP://" ? s : "http://" + s;
+  return core::SameTextNoCase(std::string_view(s).substr(0, 7), "http://") ? s : "http://" + s;
 }
 
 bool TimeLimitedPlanAllows(const std::string& accountKey, bool planOn, double timeOfDay) {
