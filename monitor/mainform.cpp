@@ -221,7 +221,6 @@ void TMainForm::FormCreate(bool showSplash) {
     meter_->LastTick = core::TimeOf(now);
     meter_->TickDate = core::DateOf(now);
     meter_->NetStart = meter_->PhoneStart;
-    FreshlyCreated = true;
     AutostartRegistered = false;
   }
   // 23. Win32s cannot run the monitor.

@@ -114,7 +114,6 @@ class TMainForm : public QWidget, public MeterHost {
   bool Win95OrNT4 = false;
   bool FirstRun = false;
   bool AutostartRegistered = false;   // the Run value exists (configuration menu)
-  bool FreshlyCreated = true;
   std::array<std::uint16_t, 7> HotKeyAtoms{};  // index 1..6
   std::array<bool, 7> HotKeyRegistered{};
   std::vector<int> SplashProgress;    // the values the splash went through
@@ -218,13 +217,7 @@ class TMainForm : public QWidget, public MeterHost {
   bool inPopup_ = false;
   int popupTicks_ = 0;
   int hintTicks_ = -1;
-  std::string lastTrayTip_;
-  int lastTrayImage_ = -1;
 
-  // Plain status display.
-  QLabel* lblTotals_ = nullptr;
-  QLabel* lblConnection_ = nullptr;
-  QLabel* lblStatus_ = nullptr;
   QLabel* lblDialLog_ = nullptr;
   QLabel* hint_ = nullptr;
 };
