@@ -21,14 +21,7 @@
 namespace tarrivo::platform {
 namespace {
 
-std::string_view trim(std::string_view s) {
-  const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
-  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-bool sameName(std::string_view a, std::string_view b) { return equalsNoCase(trim(a), trim(b)); }
+bool sameName(std::string_view a, std::string_view b) { return equalsNoCase(stripBlanks(a), stripBlanks(b)); }
 
 std::string unquote(std::string_view value) {
   if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
@@ -37,10 +30,10 @@ std::string unquote(std::string_view value) {
 
 bool hasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
-bool validSectionName(std::string_view s) { return !trim(s).empty() && !hasLineBreak(s); }
+bool validSectionName(std::string_view s) { return !stripBlanks(s).empty() && !hasLineBreak(s); }
 
 bool validKeyName(std::string_view s) {
-  s = trim(s);
+  s = stripBlanks(s);
   return !s.empty() && !hasLineBreak(s) && s.find('=') == std::string_view::npos && s.front() != '[' &&
          s.front() != ';';
 }
@@ -54,7 +47,7 @@ std::string oneLine(std::string_view value) {
 
 // As Windows: optional sign, "0x" for hexadecimal, then the leading digits.
 std::optional<int> leadingInt(std::string_view text) {
-  text = trim(text);
+  text = stripBlanks(text);
   bool negative = false;
   if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
     negative = text[0] == '-';
@@ -167,11 +160,11 @@ bool IniFile::load(std::string_view path) {
     pos = end + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
 
-    const std::string_view t = trim(line);
+    const std::string_view t = stripBlanks(line);
     if (!t.empty() && t.front() == '[') {
       const auto close = t.rfind(']');
       const std::string_view name = close == std::string_view::npos || close == 0 ? t.substr(1) : t.substr(1, close - 1);
-      sections_.push_back(Section{std::string(trim(name)), {}, line});
+      sections_.push_back(Section{std::string(stripBlanks(name)), {}, line});
       continue;
     }
     Entry entry;
@@ -179,8 +172,8 @@ bool IniFile::load(std::string_view path) {
     entry.verbatim = true;
     const auto eq = t.find('=');
     if (!sections_.empty() && !t.empty() && t.front() != ';' && eq != std::string_view::npos) {
-      entry.key = std::string(trim(t.substr(0, eq)));
-      entry.value = std::string(trim(t.substr(eq + 1)));
+      entry.key = std::string(stripBlanks(t.substr(0, eq)));
+      entry.value = std::string(stripBlanks(t.substr(eq + 1)));
     }
     if (sections_.empty()) preamble_.push_back(std::move(line));
     else sections_.back().entries.push_back(std::move(entry));
@@ -281,12 +274,12 @@ bool IniFile::write(std::string_view section, std::string_view key, std::string_
     if (!sections_.empty()) {
       auto& last = sections_.back().entries;
       const bool endsBlank = !last.empty() && last.back().verbatim && last.back().key.empty() &&
-                             trim(last.back().line).empty();
+                             stripBlanks(last.back().line).empty();
       if (!endsBlank) last.push_back(Entry{{}, {}, {}, true});
-    } else if (!preamble_.empty() && !trim(preamble_.back()).empty()) {
+    } else if (!preamble_.empty() && !stripBlanks(preamble_.back()).empty()) {
       preamble_.emplace_back();
     }
-    sections_.push_back(Section{std::string(trim(section)), {}, {}});
+    sections_.push_back(Section{std::string(stripBlanks(section)), {}, {}});
     s = &sections_.back();
   }
   for (auto& e : s->entries) {
@@ -303,7 +296,7 @@ bool IniFile::write(std::string_view section, std::string_view key, std::string_
   std::size_t at = 0;
   for (std::size_t i = 0; i < s->entries.size(); ++i)
     if (!s->entries[i].key.empty()) at = i + 1;
-  s->entries.insert(s->entries.begin() + static_cast<std::ptrdiff_t>(at), Entry{std::string(trim(key)), v, {}, false});
+  s->entries.insert(s->entries.begin() + static_cast<std::ptrdiff_t>(at), Entry{std::string(stripBlanks(key)), v, {}, false});
   return true;
 }
 
@@ -367,7 +360,7 @@ bool WritePrivateProfileStringA(std::string_view section, std::string_view key, 
   FileLock lock(path);
   IniFile ini(path);
   // A value that reads back the same already is left alone: no rewrite.
-  if (ini.value(section, key) == std::optional<std::string>(unquote(trim(oneLine(value))))) return true;
+  if (ini.value(section, key) == std::optional<std::string>(unquote(stripBlanks(oneLine(value))))) return true;
   return ini.write(section, key, value) && ini.save();
 }
 

@@ -5,15 +5,6 @@
 #include "platform/textutil.h"
 
 namespace tarrivo::platform {
-namespace {
-
-std::string trimmed(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return std::string(s);
-}
-
-}  // namespace
 
 FakeRas::FakeRas() : previous_(&rasBackend()) {
   // The system backend is the default: remember "none injected" as null.
@@ -209,7 +200,7 @@ const FakeRas::Connection* FakeRas::find(HRASCONN handle) const {
 }
 
 const FakeRasEntry* FakeRas::findEntry(std::string_view name) const {
-  const std::string key = lowered(trimmed(name));
+  const std::string key = lowered(stripBlanks(name));
   for (const auto& e : entries_)
     if (lowered(e.name) == key) return &e;
   return nullptr;
@@ -282,7 +273,7 @@ DWORD FakeRas::setEntryDialParams(std::string_view, const RASDIALPARAMSA& params
 DWORD FakeRas::deleteEntry(std::string_view, std::string_view entryName) {
   std::lock_guard lock(mutex_);
   ++calls_["RasDeleteEntryA"];
-  const std::string key = lowered(trimmed(entryName));
+  const std::string key = lowered(stripBlanks(entryName));
   const auto before = entries_.size();
   entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
                                 [&](const FakeRasEntry& e) { return lowered(e.name) == key; }),

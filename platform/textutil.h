@@ -18,6 +18,10 @@ std::string lowered(std::string_view s);
 bool equalsNoCase(std::string_view a, std::string_view b);
 bool startsWithNoCase(std::string_view text, std::string_view prefix);
 
+// `s` without blanks and tabs at both ends, as INI files and phone books
+// surround names and values.
+std::string_view stripBlanks(std::string_view s);
+
 // 64-bit FNV-1a of `text`: stable across runs and machines.
 std::uint64_t fnv1a(std::string_view text);
 // fnv1a() as 16 lowercase hex digits: a file name for an arbitrary text
