@@ -26,20 +26,6 @@ std::string withoutTrailingSlash(std::string path) {
   return path;
 }
 
-// The executable's directory never changes while the process runs.
-const std::string& executableDir() {
-  static const std::string dir = [] {
-    std::string buf(4096, '\0');
-    const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-    if (n <= 0) return std::string(".");
-    buf.resize(static_cast<std::size_t>(n));
-    const auto slash = buf.rfind('/');
-    if (slash == std::string::npos) return std::string(".");
-    return slash == 0 ? std::string("/") : buf.substr(0, slash);
-  }();
-  return dir;
-}
-
 // FNV-1a: a short, stable name for a program directory.
 std::string shortHash(std::string_view text) {
   char buf[17];
@@ -60,6 +46,20 @@ bool privateDirectory(const std::string& dir) {
 }
 
 }  // namespace
+
+// The executable's directory never changes while the process runs.
+const std::string& executableDir() {
+  static const std::string dir = [] {
+    std::string buf(4096, '\0');
+    const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+    if (n <= 0) return std::string(".");
+    buf.resize(static_cast<std::size_t>(n));
+    const auto slash = buf.rfind('/');
+    if (slash == std::string::npos) return std::string(".");
+    return slash == 0 ? std::string("/") : buf.substr(0, slash);
+  }();
+  return dir;
+}
 
 std::string programDir() {
   if (const char* home = std::getenv("TARRIVO_HOME"); home && *home)

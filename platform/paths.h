@@ -10,6 +10,9 @@ namespace tarrivo::platform {
 // running executable. No trailing separator.
 std::string programDir();
 
+// The directory of the running executable ("." when it cannot be told).
+const std::string& executableDir();
+
 // Resolves a path as the design writes it ("setting\language.ini",
 // "Fee\ThisMon.fic"): backslashes become "/", a relative path is taken
 // against the program directory, an absolute one is kept.

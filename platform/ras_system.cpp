@@ -21,6 +21,7 @@
 #include "platform/paths.h"
 #include "platform/ras_internal.h"
 #include "platform/system.h"
+#include "platform/textutil.h"
 
 namespace tarrivo::platform {
 namespace {
@@ -30,15 +31,6 @@ using namespace rasimpl;
 bool isExecutable(const std::string& path) {
   struct stat st {};
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-
-std::string executableDir() {
-  std::string buf(4096, '\0');
-  const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-  if (n <= 0) return {};
-  buf.resize(static_cast<std::size_t>(n));
-  const auto slash = buf.rfind('/');
-  return slash == std::string::npos ? std::string() : buf.substr(0, slash);
 }
 
 // The line helper: TARRIVO_LINESIM, else in the program directory, else
@@ -103,7 +95,7 @@ class SystemRas final : public RasBackend {
   }
 
   DWORD getEntryProperties(std::string_view phonebook, std::string_view name, RASENTRYA* out) override {
-    const auto e = loadEntry(phonebookPath(phonebook), trimmed(name));
+    const auto e = loadEntry(phonebookPath(phonebook), stripBlanks(name));
     if (!e) return ERROR_CANNOT_FIND_PHONEBOOK_ENTRY;
     out->szLocalPhoneNumber = e->phoneNumber;
     out->szAreaCode = e->areaCode;
@@ -121,7 +113,7 @@ class SystemRas final : public RasBackend {
 
   DWORD getEntryDialParams(std::string_view phonebook, RASDIALPARAMSA* params, bool* stored) override {
     const std::string path = phonebookPath(phonebook);
-    const auto e = loadEntry(path, trimmed(params->szEntryName));
+    const auto e = loadEntry(path, stripBlanks(params->szEntryName));
     if (!e) return ERROR_CANNOT_FIND_PHONEBOOK_ENTRY;
     params->szUserName = e->userName;
     params->szPhoneNumber.clear();
@@ -135,7 +127,7 @@ class SystemRas final : public RasBackend {
 
   DWORD setEntryDialParams(std::string_view phonebook, const RASDIALPARAMSA& params, bool removePassword) override {
     const std::string path = phonebookPath(phonebook);
-    const auto e = loadEntry(path, trimmed(params.szEntryName));
+    const auto e = loadEntry(path, stripBlanks(params.szEntryName));
     if (!e) return ERROR_CANNOT_FIND_PHONEBOOK_ENTRY;
     if (const DWORD rc = writeUserName(path, e->name, params.szUserName); rc != 0) return rc;
     const bool ok = storePassword(path, e->name,
@@ -150,7 +142,7 @@ class SystemRas final : public RasBackend {
   DWORD dial(std::string_view phonebook, const RASDIALPARAMSA& params, RasDialFunc notifier,
              HRASCONN* handle) override {
     const std::string path = phonebookPath(phonebook);
-    const auto entry = loadEntry(path, trimmed(params.szEntryName));
+    const auto entry = loadEntry(path, stripBlanks(params.szEntryName));
     if (!entry) return ERROR_CANNOT_FIND_PHONEBOOK_ENTRY;
     const std::string helper = findLineHelper();
     if (helper.empty()) return ERROR_DEVICE_DOES_NOT_EXIST;
@@ -295,12 +287,6 @@ class SystemRas final : public RasBackend {
   }
 
  private:
-  static std::string trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return std::string(s);
-  }
-
   void remember(HRASCONN h) {
     std::lock_guard lock(mutex_);
     known_.insert(h);
