@@ -1,5 +1,7 @@
 #include "core/pricewalk.h"
 
+#include <map>
+
 #include "core/feefile.h"
 #include "core/language.h"
 #include "core/pub.h"
@@ -50,9 +52,12 @@ PriceWalkTotals PriceRecordFiles(const PriceWalkInput& input, TAccountList& acco
   PriceWalkTotals totals;
   zeroRunningTotals(accounts);
 
-  TAccountTariff tariff;
-  std::optional<std::string> tariffKey;  // no tariff loaded yet: matches no key
-  bool packageExhausted = false;          // one flag for the whole walk
+  // Each account key's tariff is loaded once per walk: telephone calls (keyed
+  // by the dialed number) between connections would otherwise reload the
+  // connection's tariff after every call. `tariff` is the last key's.
+  std::map<std::string, TAccountTariff> tariffs;
+  const TAccountTariff* tariff = nullptr;  // none loaded yet
+  bool packageExhausted = false;           // one flag for the whole walk
   const int defaultIndex = FindAccountIndex(input.defaultAccount, input.accountNames);
 
   for (std::size_t f = 0; f < input.files.size() && !totals.terminated; ++f) {
@@ -91,10 +96,9 @@ PriceWalkTotals PriceRecordFiles(const PriceWalkInput& input, TAccountList& acco
       }
 
       const std::string key = Trim(r.accountName);
-      if (!tariffKey || *tariffKey != key) {
-        LoadAccountTariff(key, tariff, input.accountNames);
-        tariffKey = key;
-      }
+      auto [cached, fresh] = tariffs.try_emplace(key);
+      if (fresh) LoadAccountTariff(key, cached->second, input.accountNames);
+      tariff = &cached->second;
       // Tariffs carry no dated changes: the one loaded stays in force
       // whatever the record's end date.
       int index = FindAccountIndex(key, input.accountNames);
@@ -103,7 +107,7 @@ PriceWalkTotals PriceRecordFiles(const PriceWalkInput& input, TAccountList& acco
       p.accountIndex = index;
 
       ConvertRecord(r, p.item);
-      PriceRecord(r, index, p.item, /*restore=*/false, tariff, input.specials, input.holidays, packageExhausted,
+      PriceRecord(r, index, p.item, /*restore=*/false, *tariff, input.specials, input.holidays, packageExhausted,
                   accounts);
       ++totals.priced;
 
@@ -129,9 +133,9 @@ PriceWalkTotals PriceRecordFiles(const PriceWalkInput& input, TAccountList& acco
   }
 
   // The fixed monthly telephone amount is billed as a whole, not per record.
-  if (tariffKey && tariff.phoneQuotaOn) {
-    totals.monthlyQuota = tariff.phoneQuota;
-    totals.monthFee += tariff.phoneQuota;
+  if (tariff && tariff->phoneQuotaOn) {
+    totals.monthlyQuota = tariff->phoneQuota;
+    totals.monthFee += tariff->phoneQuota;
   }
 
   if (input.addCarryOver) {

@@ -94,6 +94,57 @@ TEST_F(PriceWalkTest, TheMonthlyPhoneAmountIsAddedOnce) {
   EXPECT_NEAR(static_cast<double>(t.monthFee), 0.54 + 3.10 + 1.50 + 25.0, 1e-9);
 }
 
+TEST_F(PriceWalkTest, AlternatingAccountsEachKeepTheirOwnTariff) {
+  env.importRegistry(R"(REGEDIT4
+
+[HKEY_LOCAL_MACHINE\Software\Velquor\Tarrivo\alice[16300]\Phone]
+"chkPlimited"=hex:ff,ff,ff,ff
+"mePlimited"="25.00"
+
+[HKEY_LOCAL_MACHINE\Software\Velquor\Tarrivo\bob[16400]\Phone]
+"chkfreephone"=hex:ff,ff,ff,ff
+"chkPlimited"=hex:ff,ff,ff,ff
+"mePlimited"="10.00"
+
+[HKEY_LOCAL_MACHINE\Software\Velquor\Tarrivo\bob[16400]\Internet]
+"Menet"="6.00"
+"enCounter"="60"
+"cbihour"=dword:00000001
+"chkFirstnet"=hex:00,00,00,00
+"ChHoliday"=hex:00,00,00,00
+"chknight"=hex:00,00,00,00
+)");
+  using testing::pricingRecord;
+  std::string bytes;
+  for (const TFeeRecord& r : {pricingRecord(2004, 3, 1, 10, 0, 0, 11, 0, 0, "alice[16300]", 48000),
+                              pricingRecord(2004, 3, 1, 12, 0, 0, 13, 0, 0, "bob[16400]", 48000),
+                              pricingRecord(2004, 3, 2, 10, 0, 0, 10, 30, 0, "alice[16300]", 48000),
+                              pricingRecord(2004, 3, 2, 12, 0, 0, 12, 30, 0, "bob[16400]", 48000)}) {
+    const FeeRecordBytes b = EncodeFeeRecord(r);
+    bytes.append(reinterpret_cast<const char*>(b.data()), b.size());
+  }
+  env.writeFile("Fee/AutoGet.fic", "");
+  env.writeFile("Fee/ThisMon.fic", bytes);
+  input.accountNames = {"alice[16300]", "bob[16400]"};
+  input.addCarryOver = false;
+  accounts.count = 2;
+  accounts.accountNames[1] = "bob[16400]";
+
+  std::vector<double> fees;
+  const PriceWalkTotals t = PriceRecordFiles(
+      input, accounts, [&](const PricedRecord& p) { fees.push_back(static_cast<double>(p.item.totalFee)); });
+  ASSERT_EQ(fees.size(), 4u);
+  EXPECT_NEAR(fees[0], 3.00, 1e-12);
+  EXPECT_NEAR(fees[1], 6.00, 1e-12);
+  EXPECT_NEAR(fees[2], 1.50, 1e-12);
+  EXPECT_NEAR(fees[3], 3.00, 1e-12);
+  EXPECT_EQ(accounts.monthNetSeconds[0], 5400);
+  EXPECT_EQ(accounts.monthNetSeconds[1], 5400);
+  // The monthly phone amount is that of the account read last.
+  EXPECT_NEAR(static_cast<double>(t.monthlyQuota), 10.0, 1e-12);
+  EXPECT_NEAR(static_cast<double>(t.monthFee), 3.00 + 6.00 + 1.50 + 3.00 + 10.0, 1e-9);
+}
+
 TEST_F(PriceWalkTest, MissingFilesAreSkippedAndATerminateRequestStops) {
   input.files.insert(input.files.begin(), env.path("Fee/none.fic"));
   std::atomic<bool> stop{false};
