@@ -1,19 +1,15 @@
 #include "platform/ini.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "platform/codepage.h"
+#include "platform/fileio.h"
 #include "platform/filelock.h"
 #include "platform/paths.h"
 #include "platform/textutil.h"
@@ -92,27 +88,6 @@ class FileLock {
  private:
   int fd_ = -1;
 };
-
-bool readWholeFile(const std::string& path, std::string* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  *out = ss.str();
-  return true;
-}
-
-bool writeAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -219,14 +194,7 @@ bool IniFile::save(unsigned mode) const {
     data += serialize();
   }
 
-  std::string tmp = target + ".XXXXXX";
-  const int fd = mkostemp(tmp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = fchmod(fd, finalMode) == 0 && writeAll(fd, data) && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  if (ok) ok = rename(tmp.c_str(), target.c_str()) == 0;
-  if (!ok) unlink(tmp.c_str());
-  return ok;
+  return writeFileReplacing(target, data, finalMode, /*flush=*/true);
 }
 
 bool IniFile::saveAs(std::string_view path, unsigned mode) {

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/fileio.h"
+
 namespace tarrivo::platform {
 namespace {
 
@@ -19,11 +21,7 @@ std::string root(const char* env, const char* def) {
 }
 
 bool readText(const std::string& path, std::string* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  *out = ss.str();
+  if (!readWholeFile(path, out)) return false;
   while (!out->empty() && (out->back() == '\n' || out->back() == '\r' || out->back() == ' ')) out->pop_back();
   return true;
 }

@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
+#include "platform/fileio.h"
 #include "platform/filelock.h"
 #include "platform/paths.h"
 #include "platform/ras_internal.h"
@@ -36,18 +36,9 @@ std::string oneLine(std::string_view text) {
   return out;
 }
 
-bool readFile(const std::string& path, std::string* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  *out = ss.str();
-  return true;
-}
-
 std::uint64_t readCounter(const std::string& path) {
   std::string text;
-  if (!readFile(path, &text)) return 0;
+  if (!readWholeFile(path, &text)) return 0;
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
   std::uint64_t v = 0;
   return number(text, &v) ? v : 0;
@@ -173,22 +164,8 @@ bool parseState(std::string_view text, LineState* s) {
 
 bool writeState(const std::string& dir, const LineState& state) {
   const std::string target = stateFile(dir, state.handle);
-  std::string tmp = target + ".XXXXXX";
-  const int fd = mkostemp(tmp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  const std::string data = formatState(state);
-  bool ok = fchmod(fd, 0600) == 0;
-  std::string_view rest = data;
-  while (ok && !rest.empty()) {
-    const ssize_t n = write(fd, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else rest.remove_prefix(static_cast<std::size_t>(n));
-  }
-  ok = close(fd) == 0 && ok;
-  if (ok) ok = rename(tmp.c_str(), target.c_str()) == 0;
-  if (!ok) unlink(tmp.c_str());
-  return ok;
+  // Live-connection state in the runtime directory: it need not outlive a power loss.
+  return writeFileReplacing(target, formatState(state), 0600, /*flush=*/false);
 }
 
 bool readLiveState(const std::string& dir, HRASCONN handle, LineState* state) {
@@ -211,7 +188,7 @@ bool readLiveState(const std::string& dir, HRASCONN handle, LineState* state) {
   }
   close(fd);
   std::string text;
-  if (!readFile(conn, &text)) return false;
+  if (!readWholeFile(conn, &text)) return false;
   LineState s;
   if (!parseState(text, &s) || s.handle != handle) return false;
   *state = std::move(s);
