@@ -281,11 +281,20 @@ std::uint64_t FeeRecordCount(std::string_view path) {
   return size / kFeeRecordSize;
 }
 
-bool WriteFeeFile(std::string_view path, const std::vector<TFeeRecord>& records) {
+namespace {
+
+// The records one after the other, texts in the ANSI code page.
+std::vector<std::uint8_t> encodeRecords(const std::vector<TFeeRecord>& records) {
   const unsigned cp = platform::GetACP();
   std::vector<std::uint8_t> data(records.size() * kFeeRecordSize);
   for (std::size_t i = 0; i < records.size(); ++i) EncodeFeeRecord(records[i], data.data() + i * kFeeRecordSize, cp);
-  return writeRaw(std::string(path), data.data(), records.size());
+  return data;
+}
+
+}  // namespace
+
+bool WriteFeeFile(std::string_view path, const std::vector<TFeeRecord>& records) {
+  return writeRaw(std::string(path), encodeRecords(records).data(), records.size());
 }
 
 bool WriteFeeFileBytes(std::string_view path, const std::vector<FeeRecordBytes>& records) {
@@ -321,10 +330,7 @@ AppendResult AppendFeeRecord(std::string_view path, const TFeeRecord& record) {
 }
 
 bool AppendFeeRecords(std::string_view path, const std::vector<TFeeRecord>& records) {
-  const unsigned cp = platform::GetACP();
-  std::vector<std::uint8_t> data(records.size() * kFeeRecordSize);
-  for (std::size_t i = 0; i < records.size(); ++i) EncodeFeeRecord(records[i], data.data() + i * kFeeRecordSize, cp);
-  return appendRaw(std::string(path), data.data(), records.size());
+  return appendRaw(std::string(path), encodeRecords(records).data(), records.size());
 }
 
 bool AppendFeeRecordBytes(std::string_view path, const std::vector<FeeRecordBytes>& records) {
