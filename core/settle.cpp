@@ -6,6 +6,7 @@
 #include <memory>
 #include <system_error>
 
+#include "core/account.h"
 #include "core/feefile.h"
 #include "core/pub.h"
 #include "core/winreg.h"
@@ -506,7 +507,7 @@ SettleOutcome SettlePhoneCalls(std::string_view recordDir, bool force, const std
 void ReadCarryOver(std::string_view accountName, long long* seconds, long double* amount) {
   RegKey key = RegKey::root(accountName);
   if (seconds) *seconds = HMSTextToSeconds(key.text("pastTime", ""));
-  if (amount) *amount = StrToExtendedDef(NormalizeNumberText(key.text("pastFee", "0.00")), 0);
+  if (amount) *amount = MoneyFromText(key.text("pastFee", "0.00"));
 }
 
 }  // namespace tarrivo::core
