@@ -169,7 +169,9 @@ TEST_F(FeeFileTest, DamagedBytesAreUnreadable) {
     b[c.offset] = c.value;
     TFeeRecord r;
     EXPECT_EQ(DecodeFeeRecord(b.data(), &r), c.readable) << c.what;
-    if (!c.readable) EXPECT_EQ(r, TFeeRecord{}) << c.what;
+    if (!c.readable) {
+      EXPECT_EQ(r, TFeeRecord{}) << c.what;
+    }
   }
   for (std::size_t offset : {0u, 8u, 16u, 24u, 32u, 40u}) {
     for (double v : {nan, std::numeric_limits<double>::infinity(), 1e300, -3e6}) {

@@ -327,8 +327,11 @@ class InterruptedSettlementTest : public SettleTest {
       std::vector<std::int32_t> speeds{places[0].second, places[1].second};
       std::sort(speeds.begin(), speeds.end());
       EXPECT_EQ(speeds, (std::vector<std::int32_t>{kLineSettledNet, kLinePhoneCall})) << "cut at step " << cut;
-      for (const auto& [file, speed] : places)
-        if (speed == kLineSettledNet) EXPECT_EQ(file, "fee200312.fic") << "cut at step " << cut;
+      for (const auto& [file, speed] : places) {
+        if (speed == kLineSettledNet) {
+          EXPECT_EQ(file, "fee200312.fic") << "cut at step " << cut;
+        }
+      }
     }
   }
 };
