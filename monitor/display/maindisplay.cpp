@@ -155,9 +155,17 @@ void TMonitorDisplay::RePaintMiniStatus(bool now) {
   refresh(now);
 }
 
+// The offline panel shows the last-dial status kept in the store until the
+// core has one. Only the core writes that value (and hands it over in its
+// texts as well), so one read is enough: no store read every second.
+void TMonitorDisplay::knowLastDialStatus() {
+  if (state_.online || !state_.texts.LastDialStatus.empty() || lastDialStatusRead_) return;
+  lastDialStatusRead_ = true;
+  state_.texts.LastDialStatus = core::RegKey::root({}, true).text("LastDialStatus", "");
+}
+
 void TMonitorDisplay::RepaintNumber(bool now) {
-  if (!state_.online && state_.texts.LastDialStatus.empty())
-    state_.texts.LastDialStatus = core::RegKey::root({}, true).text("LastDialStatus", "");
+  knowLastDialStatus();
   painter_.RepaintNumber(state_);
   if (!miniBarMode_) refresh(now);
 }
@@ -174,8 +182,7 @@ void TMonitorDisplay::RepaintMinSpeed(bool now) {
 }
 
 void TMonitorDisplay::FormPaint() {
-  if (!state_.online && state_.texts.LastDialStatus.empty())
-    state_.texts.LastDialStatus = core::RegKey::root({}, true).text("LastDialStatus", "");
+  knowLastDialStatus();
   if (miniBarMode_) {
     painter_.RePaintMiniStatus(state_, clientSize(), true);
   } else {

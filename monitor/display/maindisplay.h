@@ -121,6 +121,7 @@ class TMonitorDisplay : public QWidget {
   void refresh(bool now);
   void layoutControls();
   void snapWindow();
+  void knowLastDialStatus();
 
   QWidget* window_;
   DisplayState state_;
@@ -130,6 +131,7 @@ class TMonitorDisplay : public QWidget {
   bool miniBarMode_ = false;
   bool dispWatch_ = false;
   bool firstPaint_ = true;
+  bool lastDialStatusRead_ = false;
   bool snapping_ = false;
   std::vector<QPointer<QWidget>> controls_;
   QPointer<QLabel> hint_;
