@@ -14,14 +14,11 @@
 #include "core/mgmtpassword.h"
 #include "core/pub.h"
 #include "core/winreg.h"
+#include "monitor/qtext.h"
 #include "platform/codepage.h"
 #include "platform/passwordhash.h"
 
 namespace tarrivo::monitor {
-
-namespace {
-QString q(const std::string& s) { return QString::fromStdString(s); }
-}  // namespace
 
 // ---------------------------------------------------------------- splash
 

@@ -144,10 +144,9 @@ void TDialer::sbnconnectClick() {
       const double lastEnd = m_.Accounts.lastEnd[static_cast<std::size_t>(i)];
       const double now = core::Now();
       if (lastEnd > now) {
-        std::string advice = lang_.TipsMain(33);
-        std::replace(advice.begin(), advice.end(), '\\', '\r');
         const std::string text = FormatDateTime(lang_.TipsMain(31), lastEnd) + "\r" +
-                                 FormatDateTime(lang_.TipsMain(32), now) + "\r" + advice;
+                                 FormatDateTime(lang_.TipsMain(32), now) + "\r" +
+                                 core::BackslashToLineBreak(lang_.TipsMain(33));
         if (!view_.ConfirmOkCancel(dialtext::kClockCaption, text)) {
           restore();
           return;

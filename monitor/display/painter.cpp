@@ -12,12 +12,11 @@
 #include "core/pub.h"
 #include "monitor/display/drawing.h"
 #include "monitor/display/minibartext.h"
+#include "monitor/qtext.h"
 
 namespace tarrivo::monitor {
 
 namespace {
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 // The left and right edges (inclusive) of the row buttons 0 to 9.
 constexpr std::array<std::pair<int, int>, 10> kRowButtons = {{
