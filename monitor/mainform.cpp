@@ -109,13 +109,12 @@ void TMainForm::FormCreate(bool showSplash) {
   // 2. The outside PPPoE client.
   meter_->EnterNet = CreatePppoeLink();
 
-  // 3. Root key values of the first step; hot keys.
+  // 3. Root key values of the first step; hot keys. (NoSrvCli and server are
+  // read where the LAN window is made.)
   {
     core::RegKey root = core::RegKey::root({}, true);
     opts_.DispMsgStat = root.integer("DispMsgStat", 0);
-    opts_.NoSrvCli = root.boolean("NoSrvCli", false);
     root.setText("AppPath", AppPath);
-    opts_.server = root.text("server", "192.168.000.001");
     opts_.HotKey = root.boolean("HotKey", false);
     for (std::size_t i = 0; i < kHotKeyValues.size(); ++i)
       opts_.hotKeys[i] = root.text(kHotKeyValues[i].name, kHotKeyValues[i].def);

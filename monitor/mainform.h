@@ -44,8 +44,6 @@ class WidgetDialView;
 struct StartupOptions {
   bool onlineHide = false;
   int DispMsgStat = 0;
-  bool NoSrvCli = false;
-  std::string server = "192.168.000.001";
   bool HotKey = false;
   std::array<std::string, 6> hotKeys;
   bool FirstReg = true;
