@@ -42,10 +42,6 @@ QImage WithTransparentColor(const QImage& image, QRgb transparent) {
   return out;
 }
 
-void DrawTransparent(QPainter& p, int x, int y, const QImage& image, QRgb transparent) {
-  p.drawImage(x, y, WithTransparentColor(image, transparent));
-}
-
 QString CutToWidth(const QString& text, int width, const QFontMetrics& fm) {
   if (fm.horizontalAdvance(text) <= width) return text;
   const QString dots = QStringLiteral("...");

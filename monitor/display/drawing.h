@@ -32,8 +32,6 @@ void TextOutRight(QPainter& p, int right, int y, const QString& text);
 
 // A copy of `image` in which every pixel of `transparent` is see-through.
 QImage WithTransparentColor(const QImage& image, QRgb transparent);
-// Draws `image` at (x, y) leaving its `transparent` pixels out.
-void DrawTransparent(QPainter& p, int x, int y, const QImage& image, QRgb transparent);
 
 // `text` cut to what fits in `width` pixels, followed by "..." when cut.
 QString CutToWidth(const QString& text, int width, const QFontMetrics& fm);
