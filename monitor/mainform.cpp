@@ -770,7 +770,6 @@ int TMainForm::TrayIconMode() const { return face_->TrayIconMode(); }
 int TMainForm::TrafficLightImage(int upLevel, int downLevel) const {
   return face_->TrafficLightImage(upLevel, downLevel);
 }
-void TMainForm::TotalsChanged() { face_->Refresh(); }
 void TMainForm::CheckMailSilently() { face_->commands()->CheckMailSilently(); }
 
 // --- Dialing and the plan (TDialer, TPlanGuard) --------------------------------------

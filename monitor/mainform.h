@@ -160,7 +160,6 @@ class TMainForm : public QWidget, public MeterHost {
   bool MiniBarShown() const override;
   int TrayIconMode() const override;
   int TrafficLightImage(int upLevel, int downLevel) const override;
-  void TotalsChanged() override;
   void CheckMailSilently() override;
   bool LanWindowExists() const override;
   bool IsLanServer() const override;

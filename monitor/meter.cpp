@@ -877,7 +877,6 @@ void MeterCore::ReadTotalThreadOver(const TotalsResult& result) {
   // 2.
   host_->RePaintMiniStatus();
   host_->RepaintNumber();
-  host_->TotalsChanged();
   // 3. Last-dial status of the current connection.
   std::string status;
   const auto it = std::find(ConnectionNames.begin(), ConnectionNames.end(), CurrentConnection);

@@ -44,8 +44,6 @@ class MeterHost {
   virtual int TrayIconMode() const { return 0; }
   // Image index of the traffic-light image for (upload level, download level).
   virtual int TrafficLightImage(int upLevel, int downLevel) const { return 16 + upLevel * 6 + downLevel; }
-  // Totals changed (after a totals read).
-  virtual void TotalsChanged() {}
 
   // --- Plan limits, warnings and sounds.
   virtual void Play(int event) {}
