@@ -1,12 +1,40 @@
 # Helpers shared by the folder CMakeLists.
 
-# tarrivo_library(NAME DIR [QT] [LIBS ...]): a static library of every .cpp in
-# the folder (globbed, so adding a file needs no CMake edit).
+# Layering: a library sees its own folder and the folders below it, nothing
+# else. Each folder gets an include root of its own in the build tree that
+# holds links to exactly those folders, so "#include "monitor/..."" from core/
+# does not compile. Programs (monitor, config, history, catcher, clock) stand
+# on the whole engine and the kit; the console companion and the tests see all.
+set(TARRIVO_ENGINE_LAYERS platform core connection kit)
+
+# tarrivo_layer_root(OUT FOLDER): the include root of FOLDER, created on demand.
+function(tarrivo_layer_root out folder)
+  list(FIND TARRIVO_ENGINE_LAYERS ${folder} pos)
+  if(pos EQUAL -1)
+    set(visible ${TARRIVO_ENGINE_LAYERS} ${folder})
+  else()
+    list(SUBLIST TARRIVO_ENGINE_LAYERS 0 ${pos} visible)
+    list(APPEND visible ${folder})
+  endif()
+  set(root ${CMAKE_BINARY_DIR}/layers/${folder})
+  file(MAKE_DIRECTORY ${root})
+  foreach(dir ${visible})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${dir} ${root}/${dir} SYMBOLIC)
+  endforeach()
+  set(${out} ${root} PARENT_SCOPE)
+endfunction()
+
+# tarrivo_library(NAME [QT] [LIBS ...]): a static library of every .cpp in
+# the folder (globbed, so adding a file needs no CMake edit), compiled against
+# the include root of its folder.
 function(tarrivo_library name)
   cmake_parse_arguments(ARG "QT" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_library(${name} STATIC ${srcs})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "/.*" "" folder "${folder}")
+  tarrivo_layer_root(root ${folder})
+  target_include_directories(${name} PUBLIC ${root})
   if(ARG_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
   endif()

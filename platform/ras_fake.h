@@ -23,9 +23,9 @@ namespace tarrivo::platform {
 
 struct FakeRasEntry {
   std::string name;
-  std::string phoneNumber;
-  std::string userName;
-  std::string password;
+  std::string phoneNumber{};
+  std::string userName{};
+  std::string password{};
   bool passwordStored = true;
   std::string deviceType = "modem";
   std::string deviceName = "Fake Modem";

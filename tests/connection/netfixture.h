@@ -17,8 +17,8 @@ struct FixtureInterface {
   int index = 0;
   std::uint64_t rxBytes = 0;
   std::uint64_t txBytes = 0;
-  std::string alias;    // becomes the description when set
-  std::string address;  // "a.b.c.d/prefix", empty for none
+  std::string alias{};  // becomes the description when set
+  std::string address{};  // "a.b.c.d/prefix", empty for none
   int type = 1;         // ARPHRD
 };
 

@@ -185,7 +185,9 @@ TEST_P(LanguageFilesTest, ParsesAsUtf8WithTheMonitorSections) {
     std::set<std::string> seen;
     for (const auto& [key, value] : ini.entries(section)) {
       EXPECT_TRUE(seen.insert(key).second) << GetParam() << ": [" << section << "] " << key << " twice";
-      if (section != "Language") EXPECT_TRUE(std::regex_match(key, std::regex("[0-9]+"))) << section << "/" << key;
+      if (section != "Language") {
+        EXPECT_TRUE(std::regex_match(key, std::regex("[0-9]+"))) << section << "/" << key;
+      }
     }
   }
   const std::string bytes = slurp(path);

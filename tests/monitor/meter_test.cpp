@@ -162,7 +162,9 @@ TEST_F(MeterTest, IdleStatusFromSixIdleSecondsAndTheIdleSoundEvery50) {
     const std::size_t before = host.sounds.size();
     tick();
     // The tick shows the idle seconds counted before it.
-    if (t == 6) EXPECT_EQ(meter->Texts.StatusText, "Sim");
+    if (t == 6) {
+      EXPECT_EQ(meter->Texts.StatusText, "Sim");
+    }
     if (t == 7) statusAt7 = meter->Texts.StatusText;
     if (host.sounds.size() > before && host.sounds.back() == 5) idleSoundTicks.push_back(t);
   }

@@ -122,10 +122,11 @@ TEST_F(MeterTest, LastDialStatusNamesTheLatestConnectionEndOnlyWhenThereIsOne) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(env.path("Fee/ThisMon.fic"));
-    if (c.withRecord)
+    if (c.withRecord) {
       ASSERT_TRUE(core::AppendFeeRecords(env.path("Fee/ThisMon.fic"),
                                          {connection(EncodeDate(2024, 3, 9), EncodeTime(8, 0, 0),
                                                      EncodeDate(2024, 3, 9), EncodeTime(8, 10, 0))}));
+    }
     core::RegKey::root({}, true).setText("LastDialStatus", "stale");
     meter->StartReadTotals();
     settle();

@@ -38,10 +38,10 @@ TEST_F(CodePageTest, AnsiCodePageFollowsSettingThenLocale) {
       {"junk", nullptr, nullptr, "zh_CN.UTF-8", 936},  // unreadable setting ignored
   };
   for (const auto& c : cases) {
-    ScopedEnv env;
-    const auto put = [&env](const char* name, const char* value) {
-      if (value) env.set(name, value);
-      else env.unset(name);
+    ScopedEnv vars;
+    const auto put = [&vars](const char* name, const char* value) {
+      if (value) vars.set(name, value);
+      else vars.unset(name);
     };
     put("TARRIVO_ACP", c.acp);
     put("LC_ALL", c.lcAll);
@@ -125,12 +125,12 @@ TEST_F(CodePageTest, RecognisesValidUtf8) {
 }
 
 TEST_F(CodePageTest, FileTextIsUtf8ElseTheAnsiCodePage) {
-  ScopedEnv env;
-  env.set("TARRIVO_ACP", "936");
+  ScopedEnv vars;
+  vars.set("TARRIVO_ACP", "936");
   EXPECT_EQ(textFromFile("\xEF\xBB\xBF中文"), "中文");  // byte-order mark dropped
   EXPECT_EQ(textFromFile("中文"), "中文");
   EXPECT_EQ(textFromFile("\xD6\xD0\xCE\xC4"), "中文");
-  env.set("TARRIVO_ACP", "1252");
+  vars.set("TARRIVO_ACP", "1252");
   EXPECT_EQ(textFromFile("caf\xE9"), "café");
 }
 

@@ -1,0 +1,39 @@
+# Run by CTest: proves that the include roots of the libraries keep the layers
+# apart. For each case, an include of a folder below must preprocess and an
+# include of a folder above must fail because the header is not found.
+# Arguments: -DCXX=<compiler> -DLAYERS=<build>/layers -DWORK=<scratch dir>
+set(cases
+  # folder      may include            may not include
+  "platform|platform/registry.h|core/pub.h"
+  "core|platform/registry.h|connection/ras.h"
+  "core|core/pub.h|monitor/meter.h"
+  "connection|core/pub.h|kit/custform.h"
+  "kit|connection/ras.h|monitor/meter.h"
+  "monitor|connection/ras.h|tools/tarrivo/commands.h")
+file(MAKE_DIRECTORY ${WORK})
+set(failures "")
+foreach(c ${cases})
+  string(REPLACE "|" ";" parts "${c}")
+  list(GET parts 0 folder)
+  list(GET parts 1 good)
+  list(GET parts 2 bad)
+  foreach(kind good bad)
+    set(header ${${kind}})
+    set(src ${WORK}/${folder}_${kind}.cpp)
+    file(WRITE ${src} "#include \"${header}\"\n")
+    execute_process(COMMAND ${CXX} -std=c++20 -E -o /dev/null -I${LAYERS}/${folder} ${src}
+                    RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_QUIET)
+    if(kind STREQUAL "good" AND NOT rc EQUAL 0)
+      string(APPEND failures "${folder}: \"${header}\" should be visible:\n${err}\n")
+    elseif(kind STREQUAL "bad")
+      if(rc EQUAL 0)
+        string(APPEND failures "${folder}: \"${header}\" must not be visible\n")
+      elseif(NOT err MATCHES "${header}: No such file")
+        string(APPEND failures "${folder}: \"${header}\" failed for another reason:\n${err}\n")
+      endif()
+    endif()
+  endforeach()
+endforeach()
+if(failures)
+  message(FATAL_ERROR "${failures}")
+endif()
