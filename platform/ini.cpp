@@ -1,6 +1,5 @@
 #include "platform/ini.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -183,8 +182,7 @@ bool IniFile::save(unsigned mode) const {
   const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
   makeDirectories(dir);
 
-  struct stat st {};
-  const mode_t finalMode = stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : static_cast<mode_t>(mode);
+  const unsigned finalMode = fileModeOr(target, mode);
 
   std::string data;
   if (ansi_) {
