@@ -1,5 +1,7 @@
 #include "monitor/hotkeys.h"
 
+#include <algorithm>
+
 #include "platform/textutil.h"
 
 namespace tarrivo::monitor {
