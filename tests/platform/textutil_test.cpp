@@ -36,7 +36,8 @@ TEST(TextUtilTest, CaseFoldingIgnoresTheLocaleAndNonAsciiBytes) {
 
 TEST(TextUtilTest, Trims) {
   EXPECT_EQ(stripBlanks(" \t a \r\t "), "a \r");
-  EXPECT_EQ(stripSpace(std::string(" \t\r\n\x01" "a b\0 ", 9)), "a b");
+  const std::string controls = " \t\r\n\1a b" + std::string(1, '\0') + " ";
+  EXPECT_EQ(stripSpace(controls), "a b");
   EXPECT_EQ(stripSpace("\xe5\xaf\x86 "), "\xe5\xaf\x86");
   EXPECT_EQ(stripSpace("   "), "");
 }
