@@ -19,6 +19,7 @@
 #include <cmath>
 
 #include "core/datetime.h"
+#include "core/autostart.h"
 #include "core/feefile.h"
 #include "core/modemlog.h"
 #include "core/pub.h"
@@ -167,8 +168,8 @@ void TMainForm::FormCreate(bool showSplash) {
   readStartupValues();
   // 15. First run: start with the system.
   if (FirstRun) {
-    core::RegKey run(platform::HKEY_LOCAL_MACHINE, kRunKey, true);
-    run.setText(kAutostartValue, executablePath());
+    core::RegKey run(platform::HKEY_LOCAL_MACHINE, core::kRunKey, true);
+    run.setText(core::kRunValue, executablePath());
   }
   progress(70);
   // 16. Hint window, counters, code page.
@@ -233,9 +234,9 @@ void TMainForm::FormCreate(bool showSplash) {
   }
   // 24. Is the autostart value there (for the configuration menu)?
   {
-    core::RegKey run(platform::HKEY_LOCAL_MACHINE, kRunKey, false);
-    AutostartRegistered = run.isOpen() && platform::RegQueryValueExA(run.handle(), kAutostartValue, nullptr,
-                                                                     nullptr) == platform::ERROR_SUCCESS;
+    core::RegKey run(platform::HKEY_LOCAL_MACHINE, core::kRunKey, false);
+    AutostartRegistered = run.isOpen() && platform::RegQueryValueExA(run.handle(), core::kRunValue, nullptr,
+                                                                           nullptr) == platform::ERROR_SUCCESS;
   }
   // 25. The connection list.
   CBIsp->blockSignals(true);
