@@ -17,6 +17,7 @@ void appendUtf8(std::string& out, char32_t c);
 // hive names and HTTP tokens compare this way whatever the locale.
 char asciiLower(char c);
 std::string lowered(std::string_view s);
+std::string uppered(std::string_view s);
 bool equalsNoCase(std::string_view a, std::string_view b);
 bool startsWithNoCase(std::string_view text, std::string_view prefix);
 bool endsWithNoCase(std::string_view text, std::string_view suffix);

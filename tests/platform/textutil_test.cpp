@@ -27,6 +27,7 @@ TEST(TextUtilTest, CaseFoldingIgnoresTheLocaleAndNonAsciiBytes) {
   // A locale whose tolower would touch bytes above 0x7f must not matter.
   std::setlocale(LC_ALL, "C.UTF-8");
   EXPECT_EQ(lowered("Ctrl+F11 \xc3\x84"), "ctrl+f11 \xc3\x84");
+  EXPECT_EQ(uppered("atdt 1 \xc3\xa4"), "ATDT 1 \xc3\xa4");
   EXPECT_TRUE(startsWithNoCase("HTTP://x", "http://"));
   EXPECT_FALSE(startsWithNoCase("htt", "http"));
   EXPECT_TRUE(endsWithNoCase("SETUP.EXE", ".exe"));
