@@ -1,7 +1,6 @@
 // The phone book (an INI file, one section per entry) and its password file.
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -189,8 +188,7 @@ bool storePassword(const std::string& phonebook, std::string_view name, const st
     if (!ini.write(name, "Password", toHex(*password))) return false;
   }
   // Owner-only, also when an older file had looser bits.
-  if (existed) chmod(file.c_str(), 0600);
-  return ini.save(0600);
+  return ini.saveSecret();
 }
 
 }  // namespace rasimpl
