@@ -38,7 +38,9 @@ TEST_F(StoredPasswordTest, TextsThatOnlyLookLikeTheHexFormAreComplementedValues)
   for (const char* stored : {"hex:", "hex:8", "hex:zz", "hex: 8c", "hexa"}) {
     const bool empty = std::string(stored) == "hex:";
     EXPECT_EQ(IsHexStoredPassword(stored), empty) << stored;
-    if (!empty) EXPECT_EQ(DecodeStoredPassword(stored), platform::ansiToUtf8(ComplementBytes(stored))) << stored;
+    if (!empty) {
+      EXPECT_EQ(DecodeStoredPassword(stored), platform::ansiToUtf8(ComplementBytes(stored))) << stored;
+    }
   }
 }
 
