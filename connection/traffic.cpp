@@ -1,13 +1,13 @@
 #include "connection/traffic.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 #include "connection/ras.h"
 #include "core/pub.h"
 #include "platform/registry.h"
 #include "platform/system.h"
+#include "platform/textutil.h"
 
 namespace tarrivo::connection {
 
@@ -48,11 +48,6 @@ void readDynData(TrafficSample& sample, std::string_view device, const platform:
     sample.runts = dynStat(key, "Dial-Up Adapter\\Runts");
   }
   platform::RegCloseKey(key);
-}
-
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
 }
 
 // The description as the row holds it: dwDescrLen counts the terminating zero.
@@ -115,9 +110,9 @@ void SelectTrafficInterface(const std::vector<platform::MIB_IFROW>& rows, bool p
     e.lastIn = wrap(rows[i].dwInOctets);
     e.lastOut = wrap(rows[i].dwOutOctets);
     if (selected >= 0) continue;
-    const std::string descr = upper(description(rows[i]));
+    const std::string descr = platform::lowered(description(rows[i]));
     if (pppoe) {
-      if (descr.find("NTS") != std::string::npos && descr.find("PPPOE") != std::string::npos)
+      if (descr.find("nts") != std::string::npos && descr.find("pppoe") != std::string::npos)
         selected = static_cast<int>(i);
     } else if (!ip.empty() && InterfaceIPText(rows[i].dwIndex, addresses).find(ip) != std::string::npos) {
       // An empty local address matches nothing.

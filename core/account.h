@@ -40,8 +40,6 @@ inline constexpr std::string_view kDefaultSiteOnLine = "www.example.com";
 inline constexpr std::string_view kHiddenPassword = "**********";
 inline constexpr std::string_view kEnterNetSuffix = "[@EnterNet]";
 inline constexpr std::string_view kEnterNetPhone = "@EnterNet";
-// Connection name of a program entry that runs with every connection.
-inline constexpr std::string_view kAllConnections = "所有连接";
 
 // The table of accounts and their running totals, one slot per account.
 struct TAccountList {

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/codepage.h"
+#include "platform/fileio.h"
 #include "platform/filesync.h"
 #include "platform/paths.h"
 
@@ -141,20 +142,9 @@ bool appendRaw(const std::string& path, const std::uint8_t* data, std::size_t co
 }
 
 bool writeRaw(const std::string& path, const std::uint8_t* data, std::size_t count) {
-  const std::string tmp = path + ".~wr";
-  std::FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return false;
-  const std::size_t bytes = count * kFeeRecordSize;
-  bool ok = bytes == 0 || std::fwrite(data, 1, bytes, f) == bytes;
-  ok = std::fflush(f) == 0 && ok;
-  ok = std::fclose(f) == 0 && ok;
-  ok = ok && platform::syncFile(tmp);
-  if (!ok || !platform::replaceFile(tmp, path)) {
-    std::error_code ignored;
-    fs::remove(tmp, ignored);
-    return false;
-  }
-  return true;
+  const std::string_view bytes =
+      count == 0 ? std::string_view() : std::string_view(reinterpret_cast<const char*>(data), count * kFeeRecordSize);
+  return platform::writeFileReplacing(path, bytes, platform::fileModeOr(path, kRecordFileMode), /*flush=*/true);
 }
 
 }  // namespace

@@ -39,6 +39,9 @@ inline constexpr std::string_view kFeeDirName = "Fee";
 inline constexpr std::string_view kThisMonFile = "ThisMon.fic";  // connections of the open period
 inline constexpr std::string_view kAutoGetFile = "AutoGet.fic";  // calls imported from modem logs
 inline constexpr std::string_view kSettleScratchFile = "~temp.~dm";
+// Permission bits of a record file the programs create (a rewrite keeps the
+// bits of the file it replaces).
+inline constexpr unsigned kRecordFileMode = 0644;
 
 // What a program shows when an append fails (message box, OK button).
 inline constexpr std::string_view kAppendFailedText =

@@ -4,19 +4,13 @@
 #include "core/modemlog.h"
 #include "core/pub.h"
 #include "platform/codepage.h"
+#include "platform/textutil.h"
 
 namespace tarrivo::core {
 
 namespace {
 
 constexpr std::string_view kUnknownDuration = "00:00:00";
-
-std::string upperAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
 
 // Characters 1-10 of a line: the date in the places of MM/DD/YYYY.
 TDateTime lineDate(std::string_view line) { return ParseDateMDY(line.substr(0, 10)); }
@@ -111,7 +105,7 @@ void ModemLogParser::blank() {
 }
 
 void ModemLogParser::feed(std::string_view rawLine) {
-  const std::string line = upperAscii(Trim(rawLine));
+  const std::string line = platform::uppered(Trim(rawLine));
   if (line.empty()) return;
   const auto has = [&line](std::string_view key) { return line.find(key) != std::string::npos; };
   Call& c = call_;

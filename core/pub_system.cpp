@@ -8,6 +8,7 @@
 #include "core/pub.h"
 #include "platform/paths.h"
 #include "platform/system.h"
+#include "platform/textutil.h"
 
 namespace tarrivo::core {
 
@@ -15,14 +16,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // "*" any run of characters, "?" any one character, letters without case
 // (ASCII), as the file system's own masks match.
 bool maskMatches(std::string_view mask, std::string_view name) {
   std::size_t m = 0, n = 0, starM = std::string_view::npos, starN = 0;
   while (n < name.size()) {
-    if (m < mask.size() && (mask[m] == '?' || lowerAscii(mask[m]) == lowerAscii(name[n]))) {
+    if (m < mask.size() && (mask[m] == '?' || platform::asciiLower(mask[m]) == platform::asciiLower(name[n]))) {
       ++m;
       ++n;
     } else if (m < mask.size() && mask[m] == '*') {

@@ -9,16 +9,13 @@
 
 #include "core/pub.h"
 #include "platform/codepage.h"
+#include "platform/textutil.h"
 
 namespace tarrivo::core {
 
 namespace {
 
-bool isTrimmed(unsigned char c) { return c <= ' '; }
-
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Checks the shape of a decimal real ([+-] digits [. digits] [e [+-] digits],
 // at least one digit in the mantissa) and hands back the text without a
@@ -67,19 +64,9 @@ bool parseReal(std::string_view text, Real* value) {
 
 }  // namespace
 
-bool SameTextNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-  return true;
-}
+bool SameTextNoCase(std::string_view a, std::string_view b) { return platform::equalsNoCase(a, b); }
 
-std::string Trim(std::string_view text) {
-  std::size_t b = 0, e = text.size();
-  while (b < e && isTrimmed(static_cast<unsigned char>(text[b]))) ++b;
-  while (e > b && isTrimmed(static_cast<unsigned char>(text[e - 1]))) --e;
-  return std::string(text.substr(b, e - b));
-}
+std::string Trim(std::string_view text) { return std::string(platform::stripSpace(text)); }
 
 std::string BackslashToLineBreak(std::string_view text) {
   std::string r(text);
@@ -206,12 +193,7 @@ std::string NormalizeIPText(std::string_view text) {
 std::string HostOfURL(std::string_view url) {
   std::string r = Trim(url);
   static constexpr std::string_view kScheme = "http://";
-  if (r.size() >= kScheme.size()) {
-    bool same = true;
-    for (std::size_t i = 0; i < kScheme.size(); ++i)
-      if (lowerAscii(r[i]) != kScheme[i]) same = false;
-    if (same) r.erase(0, kScheme.size());
-  }
+  if (platform::startsWithNoCase(r, kScheme)) r.erase(0, kScheme.size());
   const std::size_t slash = r.find('/');
   if (slash != std::string::npos) r.erase(slash);
   return r;

@@ -10,6 +10,7 @@
 #include "core/feefile.h"
 #include "core/pub.h"
 #include "core/winreg.h"
+#include "platform/fileio.h"
 #include "platform/filesync.h"
 #include "platform/paths.h"
 #include "platform/system.h"
@@ -101,10 +102,8 @@ bool writeJournal(const std::string& dir, const Journal& j) {
   const std::string text = std::string(kJournalSource) + "=" + j.source + "\n" + std::string(kJournalSourceSize) +
                            "=" + std::to_string(j.sourceRecords * kFeeRecordSize) + "\n" +
                            std::string(kJournalMonth) + "=" + j.month + "\n";
-  const std::string path = platform::joinPath(dir, kSettleJournalFile);
-  const std::string tmp = path + ".new";
-  if (!writeDurably(tmp, text)) return false;
-  return platform::replaceFile(tmp, path);
+  return platform::writeFileReplacing(platform::joinPath(dir, kSettleJournalFile), text, kRecordFileMode,
+                                      /*flush=*/true);
 }
 
 bool readJournal(const std::string& dir, Journal* j) {

@@ -15,6 +15,7 @@
 #include "platform/localpeer.h"
 #include "platform/paths.h"
 #include "platform/system.h"
+#include "platform/textutil.h"
 
 namespace tarrivo::kit {
 
@@ -50,27 +51,16 @@ bool decodeFrame(const char* p, WindowMessage* m) {
 // nothing can leave the runtime directory. Long names are hashed so the
 // socket path stays within the system's limit.
 std::string encodeClass(const std::string& lowerClass) {
-  static const char* hex = "0123456789abcdef";
   std::string out;
   for (unsigned char c : lowerClass) {
     if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
       out += static_cast<char>(c);
     } else {
       out += '-';
-      out += hex[c >> 4];
-      out += hex[c & 15];
+      out += platform::toHex(std::string_view(reinterpret_cast<const char*>(&c), 1));
     }
   }
-  if (out.size() > 48) {
-    std::uint64_t h = 1469598103934665603ULL;
-    for (unsigned char c : lowerClass) {
-      h ^= c;
-      h *= 1099511628211ULL;
-    }
-    std::string hashed = "h";
-    for (int i = 15; i >= 0; --i) hashed += hex[(h >> (i * 4)) & 15];
-    return hashed;
-  }
+  if (out.size() > 48) return "h" + platform::hashName(lowerClass);
   return out;
 }
 
@@ -327,12 +317,7 @@ HWND HWND::ofClass(std::string_view className) {
   return h;
 }
 
-std::string normalizeClassName(std::string_view className) {
-  std::string out(className);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
+std::string normalizeClassName(std::string_view className) { return platform::lowered(className); }
 
 QString windowSocketPath(std::string_view className) { return socketPathFor(normalizeClassName(className)); }
 

@@ -1,17 +1,10 @@
 #include "monitor/hotkeys.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "platform/textutil.h"
 
 namespace tarrivo::monitor {
-
-namespace {
-std::string lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
-}  // namespace
 
 HotKeySpec ParseHotKey(std::string_view text) {
   HotKeySpec spec;
@@ -23,14 +16,14 @@ HotKeySpec ParseHotKey(std::string_view text) {
     modifier = text.substr(0, plus);
     key = text.substr(plus + 1);
   }
-  const std::string mod = lower(modifier);
+  const std::string mod = platform::lowered(modifier);
   if (mod == "alt")
     spec.modifiers = MOD_ALT;
   else if (mod == "ctrl")
     spec.modifiers = MOD_CONTROL;
   else if (mod == "shift")
     spec.modifiers = MOD_SHIFT;
-  const std::string k = lower(key);
+  const std::string k = platform::lowered(key);
   if (k.size() >= 2 && k.size() <= 3 && k[0] == 'f' &&
       std::all_of(k.begin() + 1, k.end(), [](unsigned char c) { return std::isdigit(c); })) {
     const int n = std::stoi(k.substr(1));

@@ -18,7 +18,9 @@
 #include <chrono>
 #include <cmath>
 
+#include "connection/accountlist.h"
 #include "core/datetime.h"
+#include "core/autostart.h"
 #include "core/feefile.h"
 #include "core/modemlog.h"
 #include "core/pub.h"
@@ -167,8 +169,8 @@ void TMainForm::FormCreate(bool showSplash) {
   readStartupValues();
   // 15. First run: start with the system.
   if (FirstRun) {
-    core::RegKey run(platform::HKEY_LOCAL_MACHINE, kRunKey, true);
-    run.setText(kAutostartValue, executablePath());
+    core::RegKey run(platform::HKEY_LOCAL_MACHINE, core::kRunKey, true);
+    run.setText(core::kRunValue, executablePath());
   }
   progress(70);
   // 16. Hint window, counters, code page.
@@ -233,9 +235,9 @@ void TMainForm::FormCreate(bool showSplash) {
   }
   // 24. Is the autostart value there (for the configuration menu)?
   {
-    core::RegKey run(platform::HKEY_LOCAL_MACHINE, kRunKey, false);
-    AutostartRegistered = run.isOpen() && platform::RegQueryValueExA(run.handle(), kAutostartValue, nullptr,
-                                                                     nullptr) == platform::ERROR_SUCCESS;
+    core::RegKey run(platform::HKEY_LOCAL_MACHINE, core::kRunKey, false);
+    AutostartRegistered = run.isOpen() && platform::RegQueryValueExA(run.handle(), core::kRunValue, nullptr,
+                                                                           nullptr) == platform::ERROR_SUCCESS;
   }
   // 25. The connection list.
   CBIsp->blockSignals(true);
@@ -343,46 +345,21 @@ void TMainForm::createDirectories() {
 
 void TMainForm::enumerateAccounts() {
   MeterCore& m = *meter_;
-  core::EnumDialAccounts(m.Accounts, m.AccountNames, m.ConnectionNames, false, false, "", "");
-  const bool noEntries = m.Accounts.count <= 0;
+  connection::TAccountSources sources;
   const bool enterNet = m.EnterNet && m.EnterNet->installed();
-  if (noEntries && !enterNet) {
-    // Neither a phone book nor the PPPoE client: this machine is a LAN client.
+  if (enterNet) sources.enterNet = {true, m.EnterNet->accountNames(), m.EnterNet->connectionNames()};
+  sources.lanClient = [&m] {
     m.LocalNet = CreateLanClientLink();
-    if (m.LocalNet) {
-      m.LocalNetAccounts.present = true;
-      m.LocalNetAccounts.accountNames = m.LocalNet->accountNames();
-      m.LocalNetAccounts.connectionNames = m.LocalNet->connectionNames();
-      int slot = 0;
-      for (std::size_t i = 0; i < m.LocalNetAccounts.connectionNames.size() && slot < core::kMaxAccounts; ++i, ++slot) {
-        m.ConnectionNames.push_back(m.LocalNetAccounts.connectionNames[i]);
-        const std::string account =
-            i < m.LocalNetAccounts.accountNames.size() ? m.LocalNetAccounts.accountNames[i] : std::string();
-        m.AccountNames.push_back(account);
-        m.Accounts.accountNames[static_cast<std::size_t>(slot)] = account;
-      }
-      m.Accounts.count = static_cast<std::int32_t>(m.AccountNames.size());
-    }
-  }
-  if (enterNet) {
-    m.EnterNetAccounts.present = true;
-    m.EnterNetAccounts.accountNames = m.EnterNet->accountNames();
-    m.EnterNetAccounts.connectionNames = m.EnterNet->connectionNames();
-    int slot = std::max(0, m.Accounts.count);
-    for (std::size_t i = 0; i < m.EnterNetAccounts.connectionNames.size() && slot < core::kMaxAccounts; ++i, ++slot) {
-      m.ConnectionNames.push_back(m.EnterNetAccounts.connectionNames[i]);
-      const auto creds =
-          core::GetAccountCredentials(m.EnterNetAccounts.connectionNames[i], m.EnterNetAccounts, m.LocalNetAccounts);
-      const std::string account = core::MakeAccountName(creds.userName, creds.phoneNumber);
-      m.AccountNames.push_back(account);
-      const auto s = static_cast<std::size_t>(slot);
-      m.Accounts.accountNames[s] = account;
-      m.Accounts.userNames[s] = creds.userName;
-      m.Accounts.phoneNumbers[s] = creds.phoneNumber;
-    }
-    m.Accounts.count = static_cast<std::int32_t>(m.AccountNames.size());
-    m.EnterNet->selectInterface(m.Counters);
-  }
+    if (!m.LocalNet) return core::TPseudoAccounts{};
+    return core::TPseudoAccounts{true, m.LocalNet->accountNames(), m.LocalNet->connectionNames()};
+  };
+  connection::TAccountListing list = connection::BuildAccountList(sources);
+  m.Accounts = std::move(list.table);
+  m.AccountNames = std::move(list.accountNames);
+  m.ConnectionNames = std::move(list.connectionNames);
+  m.EnterNetAccounts = std::move(list.enterNet);
+  m.LocalNetAccounts = std::move(list.localNet);
+  if (enterNet) m.EnterNet->selectInterface(m.Counters);
 }
 
 void TMainForm::readStartupValues() {

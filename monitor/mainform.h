@@ -63,10 +63,6 @@ struct StartupOptions {
   std::string defaultname;
 };
 
-// The autostart value under HKEY_LOCAL_MACHINE.
-inline constexpr const char* kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-inline constexpr const char* kAutostartValue = "Tarrivo";
-
 // The program's own version number from its version text: every "." after
 // the first removed ("1.2.3.4" gives 1.234).
 double VersionNumberFromText(const std::string& versionText);

@@ -18,16 +18,13 @@
 #include "platform/codepage.h"
 #include "platform/paths.h"
 #include "platform/ras.h"
+#include "platform/textutil.h"
 
 namespace tarrivo::monitor {
 
 namespace {
 
 long long secondOfDay(double dateTime) { return core::TimeOfDaySeconds(dateTime); }
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && core::SameTextNoCase(text.substr(0, prefix.size()), prefix);
-}
 
 }  // namespace
 
@@ -505,7 +502,7 @@ void MeterCore::RunAutoPrograms() {
     for (int i = 0; i < Plan.programCount && i < core::kMaxPrograms; ++i) {
       const core::TProgramEntry& p = Plan.programs[static_cast<std::size_t>(i)];
       if (!p.start) continue;
-      if (startsWithNoCase(p.path, "http://") || startsWithNoCase(p.path, "ftp://")) {
+      if (platform::startsWithNoCase(p.path, "http://") || platform::startsWithNoCase(p.path, "ftp://")) {
         if (!platform::ShellExecuteA("open", "IEXPLORE.EXE", p.path, "", platform::SW_SHOWNORMAL))
           host_->ShowPopupMessage(Label(2) + "\r" + p.path);
         continue;

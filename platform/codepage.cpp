@@ -13,10 +13,6 @@
 namespace tarrivo::platform {
 namespace {
 
-bool startsWith(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && s.substr(0, prefix.size()) == prefix;
-}
-
 // The iconv name for a Windows code page. 936 is Windows' GBK (glibc's CP936
 // includes the euro sign at 0x80 as Windows does).
 std::string iconvName(unsigned cp) {
@@ -146,7 +142,7 @@ unsigned GetACP() {
     const char* value = std::getenv(name);
     if (!value || !*value) continue;
     const std::string_view v(value);
-    return (startsWith(v, "zh_CN") || startsWith(v, "zh_SG")) ? 936 : 1252;
+    return (v.starts_with("zh_CN") || v.starts_with("zh_SG")) ? 936 : 1252;
   }
   return 1252;
 }
@@ -229,7 +225,7 @@ std::string utf8ToAnsi(std::string_view utf8, unsigned cp) {
 
 std::string textFromFile(std::string_view bytes) {
   if (isValidUtf8(bytes)) {
-    if (startsWith(bytes, "\xEF\xBB\xBF")) bytes.remove_prefix(3);  // byte-order mark
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);  // byte-order mark
     return std::string(bytes);
   }
   return ansiToUtf8(bytes);

@@ -6,11 +6,53 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
+#include <mutex>
+#include <random>
 #include <sstream>
+#include <utility>
+
+#include "platform/filesync.h"
 
 namespace tarrivo::platform {
+
+namespace {
+
+std::mutex hookMutex;
+std::function<void(const std::string&)> temporaryFileHook;
+
+void reportTemporaryFile(const std::string& path) {
+  std::function<void(const std::string&)> hook;
+  {
+    std::lock_guard<std::mutex> lock(hookMutex);
+    hook = temporaryFileHook;
+  }
+  if (hook) hook(path);
+}
+
+// Creates a new file named `target` + "." + six random characters with the
+// bits `mode`; never opens a file that is already there (nor a link).
+int createTemporary(const std::string& target, unsigned mode, std::string* path) {
+  static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::random_device rd;
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kChars - 2);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = target + ".";
+    for (int i = 0; i < 6; ++i) name += kChars[pick(rd)];
+    int fd;
+    do {
+      fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, static_cast<mode_t>(mode));
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) {
+      *path = std::move(name);
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
+}  // namespace
 
 bool readWholeFile(const std::string& path, std::string* out) {
   std::ifstream in(path, std::ios::binary);
@@ -32,14 +74,39 @@ bool writeAll(int fd, std::string_view data) {
 }
 
 bool writeFileReplacing(const std::string& target, std::string_view data, unsigned mode, bool flush) {
-  std::string tmp = target + ".XXXXXX";
-  const int fd = mkostemp(tmp.data(), O_CLOEXEC);
+  std::string tmp;
+  const int fd = createTemporary(target, mode, &tmp);
   if (fd < 0) return false;
-  bool ok = fchmod(fd, static_cast<mode_t>(mode)) == 0 && writeAll(fd, data) && (!flush || fsync(fd) == 0);
+  reportTemporaryFile(tmp);
+  // The creation applied the umask, which can only have narrowed the bits;
+  // the finished file gets exactly `mode`, as a rewrite keeps a file's bits.
+  bool ok = fchmod(fd, static_cast<mode_t>(mode)) == 0 && writeAll(fd, data);
+  if (ok && flush && fileSyncEnabled()) {
+    int rc;
+    do {
+      rc = fsync(fd);
+    } while (rc != 0 && errno == EINTR);
+    ok = rc == 0;
+  }
   ok = close(fd) == 0 && ok;
-  if (ok) ok = std::rename(tmp.c_str(), target.c_str()) == 0;
+  if (ok) ok = flush ? replaceFile(tmp, target) : std::rename(tmp.c_str(), target.c_str()) == 0;
   if (!ok) unlink(tmp.c_str());
   return ok;
+}
+
+bool writeSecretFile(const std::string& target, std::string_view data) {
+  return writeFileReplacing(target, data, kOwnerOnlyMode, /*flush=*/true);
+}
+
+unsigned fileModeOr(const std::string& path, unsigned def) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return def;
+  return static_cast<unsigned>(st.st_mode & 07777);
+}
+
+void setTemporaryFileHook(std::function<void(const std::string& path)> hook) {
+  std::lock_guard<std::mutex> lock(hookMutex);
+  temporaryFileHook = std::move(hook);
 }
 
 }  // namespace tarrivo::platform

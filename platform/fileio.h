@@ -1,11 +1,15 @@
 #pragma once
-// Whole-file reads and replacing writes shared by the platform sources.
-// Internal to platform/: not part of the platform API.
+// Whole-file reads, and the replacing writer that every rewritten file goes
+// through: settings files, files holding passwords, record files.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
 namespace tarrivo::platform {
+
+// Permission bits of a file that holds passwords: its owner only.
+inline constexpr unsigned kOwnerOnlyMode = 0600;
 
 // The file's bytes as they are. False when it cannot be opened.
 bool readWholeFile(const std::string& path, std::string* out);
@@ -13,10 +17,23 @@ bool readWholeFile(const std::string& path, std::string* out);
 // Writes all of `data` to the descriptor, resuming after interruptions.
 bool writeAll(int fd, std::string_view data);
 
-// Writes `data` to a new file beside `target` (permission bits `mode`) and
-// renames it over `target`: readers see the old or the new content, never a
-// part. With `flush` the data reaches the disk before the rename. False,
-// with `target` untouched, on any failure.
+// Writes `data` to a new file beside `target` and renames it over `target`:
+// readers see the old or the new content, never a part. The new file is
+// created exclusively with the permission bits `mode` from the start, so it
+// is never readable by more users than the finished file. With `flush` the
+// data reaches the disk before the rename and the rename is flushed after
+// it. False, with `target` untouched, on any failure.
 bool writeFileReplacing(const std::string& target, std::string_view data, unsigned mode, bool flush);
+
+// A file that holds passwords: owner-only from its creation on, flushed.
+bool writeSecretFile(const std::string& target, std::string_view data);
+
+// The permission bits of an existing `path`, else `def`: a rewrite keeps the
+// bits its owner chose.
+unsigned fileModeOr(const std::string& path, unsigned def);
+
+// Test support: `hook` (empty to remove) is called with the path of every
+// temporary file right after its creation, before anything is written to it.
+void setTemporaryFileHook(std::function<void(const std::string& path)> hook);
 
 }  // namespace tarrivo::platform

@@ -48,6 +48,8 @@ bool syncDirectory(std::string_view dir) {
 
 void setFileSyncEnabled(bool enabled) { syncEnabled.store(enabled); }
 
+bool fileSyncEnabled() { return syncEnabled.load(std::memory_order_relaxed); }
+
 bool replaceFile(std::string_view from, std::string_view to) {
   const std::string f(from), t(to);
   if (std::rename(f.c_str(), t.c_str()) != 0) return false;

@@ -20,5 +20,6 @@ bool replaceFile(std::string_view from, std::string_view to);
 // Test support: tests that simulate a crashed process (not a power loss) may
 // switch the flushes off to stay fast. On by default.
 void setFileSyncEnabled(bool enabled);
+bool fileSyncEnabled();
 
 }  // namespace tarrivo::platform

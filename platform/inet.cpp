@@ -44,13 +44,6 @@ bool curlReady() {
   return ok;
 }
 
-std::string trim(std::string_view s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return std::string(s.substr(b, e - b));
-}
-
 bool hasControlOrBlank(std::string_view s) {
   return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == 0x7f; });
 }
@@ -311,7 +304,7 @@ bool setupRequest(InternetHandle* h) {
   while (i < extra.size()) {
     std::size_t j = extra.find('\n', i);
     if (j == std::string::npos) j = extra.size();
-    const std::string line = trim(std::string_view(extra).substr(i, j - i));
+    const std::string line(stripSpace(std::string_view(extra).substr(i, j - i)));
     if (!line.empty() && line.find(':') != std::string::npos)
       h->headerList = curl_slist_append(h->headerList, line.c_str());
     i = j + 1;
@@ -405,8 +398,8 @@ bool headerValue(const std::string& block, std::string_view name, std::string* v
     if (end == std::string::npos) end = block.size();
     std::string_view line(block.data() + start, end - start);
     const auto colon = line.find(':');
-    if (colon != std::string_view::npos && equalsNoCase(trim(line.substr(0, colon)), name)) {
-      *value = trim(line.substr(colon + 1));
+    if (colon != std::string_view::npos && equalsNoCase(stripSpace(line.substr(0, colon)), name)) {
+      *value = stripSpace(line.substr(colon + 1));
       return true;
     }
     i = end;
@@ -446,15 +439,15 @@ HINTERNET InternetOpenA(std::string_view agent, DWORD accessType, std::string_vi
     fail(INET_ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  if (accessType == INTERNET_OPEN_TYPE_PROXY && trim(proxy).empty()) {
+  if (accessType == INTERNET_OPEN_TYPE_PROXY && stripSpace(proxy).empty()) {
     fail(INET_ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   auto* h = new InternetHandle(InternetHandle::Kind::Session);
   h->settings.agent = std::string(agent);
   h->settings.accessType = accessType;
-  h->settings.proxy = trim(proxy);
-  h->settings.proxyBypass = trim(proxyBypass);
+  h->settings.proxy = stripSpace(proxy);
+  h->settings.proxyBypass = stripSpace(proxyBypass);
   lastError = INET_ERROR_SUCCESS;
   return h;
 }
@@ -462,7 +455,7 @@ HINTERNET InternetOpenA(std::string_view agent, DWORD accessType, std::string_vi
 HINTERNET InternetOpenUrlA(HINTERNET session, std::string_view url, std::string_view headers, DWORD flags) {
   InternetHandle* s = asKind(session, InternetHandle::Kind::Session);
   if (!s) return nullptr;
-  const std::string u = trim(url);
+  const std::string u(stripSpace(url));
   if (!startsWithNoCase(u, "http://") && !startsWithNoCase(u, "https://")) {
     fail(u.find("://") == std::string::npos ? ERROR_INTERNET_INVALID_URL : ERROR_INTERNET_UNRECOGNIZED_SCHEME);
     return nullptr;
@@ -493,7 +486,7 @@ HINTERNET InternetConnectA(HINTERNET session, std::string_view server, INTERNET_
     fail(INET_ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  std::string host = trim(server);
+  std::string host(stripSpace(server));
   // "host:port" ("[v6]:port") names the port unless the caller gave a port
   // of its own.
   const bool defaultPort = port == INTERNET_INVALID_PORT_NUMBER || port == INTERNET_DEFAULT_HTTP_PORT ||
@@ -554,13 +547,13 @@ HINTERNET HttpOpenRequestA(HINTERNET connection, std::string_view verb, std::str
                            std::string_view version, std::string_view referrer, DWORD flags) {
   InternetHandle* c = asKind(connection, InternetHandle::Kind::Connection);
   if (!c) return nullptr;
-  std::string v = trim(verb);
+  std::string v(stripSpace(verb));
   if (v.empty()) v = "GET";
   if (!equalsNoCase(v, "GET") && !equalsNoCase(v, "HEAD") && !equalsNoCase(v, "POST")) {
     fail(INET_ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  const std::string ver = trim(version);
+  const std::string ver(stripSpace(version));
   if (!ver.empty() && !equalsNoCase(ver, "HTTP/1.0") && !equalsNoCase(ver, "HTTP/1.1")) {
     fail(INET_ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -603,7 +596,7 @@ bool HttpQueryInfoA(HINTERNET request, DWORD infoLevel, std::string* value) {
       const std::string first = h->finalHeaders.substr(0, h->finalHeaders.find('\n'));
       const auto sp1 = first.find(' ');
       const auto sp2 = sp1 == std::string::npos ? std::string::npos : first.find(' ', sp1 + 1);
-      *value = sp2 == std::string::npos ? std::string() : trim(first.substr(sp2 + 1));
+      *value = sp2 == std::string::npos ? std::string() : std::string(stripSpace(first.substr(sp2 + 1)));
       return true;
     }
     case HTTP_QUERY_RAW_HEADERS_CRLF:

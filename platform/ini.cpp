@@ -1,6 +1,5 @@
 #include "platform/ini.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -171,8 +170,7 @@ std::string IniFile::serialize() const {
   return out;
 }
 
-bool IniFile::save(unsigned mode) const {
-  if (path_.empty()) return false;
+std::string IniFile::prepareSave(std::string* data) const {
   // Write through a symbolic link to the file it names.
   std::string target = path_;
   if (char* real = realpath(path_.c_str(), nullptr)) {
@@ -183,18 +181,27 @@ bool IniFile::save(unsigned mode) const {
   const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
   makeDirectories(dir);
 
-  struct stat st {};
-  const mode_t finalMode = stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : static_cast<mode_t>(mode);
-
-  std::string data;
   if (ansi_) {
-    data = utf8ToAnsi(serialize(), codePage_ ? codePage_ : GetACP());
+    *data = utf8ToAnsi(serialize(), codePage_ ? codePage_ : GetACP());
   } else {
-    if (bom_) data = "\xEF\xBB\xBF";
-    data += serialize();
+    *data = bom_ ? "\xEF\xBB\xBF" : "";
+    *data += serialize();
   }
+  return target;
+}
 
-  return writeFileReplacing(target, data, finalMode, /*flush=*/true);
+bool IniFile::save(unsigned mode) const {
+  if (path_.empty()) return false;
+  std::string data;
+  const std::string target = prepareSave(&data);
+  return writeFileReplacing(target, data, fileModeOr(target, mode), /*flush=*/true);
+}
+
+bool IniFile::saveSecret() const {
+  if (path_.empty()) return false;
+  std::string data;
+  const std::string target = prepareSave(&data);
+  return writeSecretFile(target, data);
 }
 
 bool IniFile::saveAs(std::string_view path, unsigned mode) {

@@ -55,6 +55,9 @@ class IniFile {
   // file keeps its mode.
   bool save(unsigned mode = 0644) const;
   bool saveAs(std::string_view path, unsigned mode = 0644);
+  // Writes a file that holds passwords: owner-only (0600) from the creation
+  // of the new content on, whatever bits an older file had.
+  bool saveSecret() const;
 
   std::optional<std::string> value(std::string_view section, std::string_view key) const;
   std::string read(std::string_view section, std::string_view key, std::string_view def = {}) const;
@@ -87,6 +90,8 @@ class IniFile {
   Section* findSection(std::string_view name);
   const Section* findSection(std::string_view name) const;
   std::string serialize() const;
+  // The resolved target of a save (its folder created) and the file's bytes.
+  std::string prepareSave(std::string* data) const;
 
   std::string path_;
   std::vector<Section> sections_;

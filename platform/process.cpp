@@ -37,10 +37,6 @@ extern char** environ;
 namespace tarrivo::platform {
 namespace {
 
-bool endsWithNoCase(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && equalsNoCase(s.substr(s.size() - suffix.size()), suffix);
-}
-
 std::string_view baseName(std::string_view path) {
   const auto sep = path.find_last_of("/\\");
   return sep == std::string_view::npos ? path : path.substr(sep + 1);
@@ -82,7 +78,7 @@ std::string findPathNoCase(std::string_view path) {
 
 bool isUrl(std::string_view s) {
   for (std::string_view scheme : {"http://", "https://", "ftp://", "mailto:"})
-    if (s.size() > scheme.size() && equalsNoCase(s.substr(0, scheme.size()), scheme)) return true;
+    if (s.size() > scheme.size() && startsWithNoCase(s, scheme)) return true;
   return false;
 }
 

@@ -1,7 +1,6 @@
 // The phone book (an INI file, one section per entry) and its password file.
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,34 +39,6 @@ bool isCommonKey(std::string_view key) {
 // Values longer than the fixed fields of the Windows structures are cut, as
 // the structures would cut them.
 std::string limited(std::string_view text, std::size_t maxBytes) { return truncateToAnsiBytes(text, maxBytes); }
-
-std::string toHex(std::string_view bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (unsigned char c : bytes) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
-
-std::optional<std::string> fromHex(std::string_view hex) {
-  if (hex.size() % 2 != 0) return std::nullopt;
-  auto nibble = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    c = asciiLower(c);
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-  };
-  std::string out;
-  for (std::size_t i = 0; i < hex.size(); i += 2) {
-    const int hi = nibble(hex[i]), lo = nibble(hex[i + 1]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    out += static_cast<char>(hi * 16 + lo);
-  }
-  return out;
-}
 
 std::optional<PhonebookEntry> entryOf(const IniFile& ini, const std::string& name) {
   if (!RasIsValidEntryName(name)) return std::nullopt;
@@ -217,8 +188,7 @@ bool storePassword(const std::string& phonebook, std::string_view name, const st
     if (!ini.write(name, "Password", toHex(*password))) return false;
   }
   // Owner-only, also when an older file had looser bits.
-  if (existed) chmod(file.c_str(), 0600);
-  return ini.save(0600);
+  return ini.saveSecret();
 }
 
 }  // namespace rasimpl

@@ -78,8 +78,6 @@ bool blank(std::string_view s) {
   return true;
 }
 
-bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-
 struct PublicKey {
   std::array<unsigned char, kKeyIdBytes> id{};
   std::array<unsigned char, kPublicBytes> key{};
@@ -89,7 +87,7 @@ std::optional<PublicKey> parsePublicKey(std::string_view text) {
   // The key line is the first line that is not a comment.
   for (const std::string& raw : lines(text)) {
     const std::string line = trimLine(raw);
-    if (line.empty() || startsWith(line, "untrusted comment:")) continue;
+    if (line.empty() || line.starts_with("untrusted comment:")) continue;
     auto bytes = fromBase64(line);
     if (!bytes || bytes->size() != 2 + kKeyIdBytes + kPublicBytes) return std::nullopt;
     if ((*bytes)[0] != 'E' || (*bytes)[1] != 'd') return std::nullopt;
@@ -111,7 +109,7 @@ struct Signature {
 
 std::optional<Signature> parseSignature(std::string_view text) {
   const std::vector<std::string> ls = lines(text);
-  if (ls.size() != 4 || !startsWith(ls[0], "untrusted comment:") || !startsWith(ls[2], "trusted comment: "))
+  if (ls.size() != 4 || !ls[0].starts_with("untrusted comment:") || !ls[2].starts_with("trusted comment: "))
     return std::nullopt;
   auto sig = fromBase64(trimLine(ls[1]));
   auto global = fromBase64(trimLine(ls[3]));
@@ -257,7 +255,7 @@ std::string SignFile(std::string_view filePath, std::string_view secretKeyText, 
   std::optional<Bytes> secret;
   for (const std::string& raw : lines(secretKeyText)) {
     const std::string line = trimLine(raw);
-    if (line.empty() || startsWith(line, "untrusted comment:")) continue;
+    if (line.empty() || line.starts_with("untrusted comment:")) continue;
     secret = fromBase64(line);
     break;
   }

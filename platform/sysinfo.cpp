@@ -85,9 +85,7 @@ std::string firstInterfaceIPv4() {
 std::string GetComputerNameA() {
   std::string name = hostName();
   if (const auto dot = name.find('.'); dot != std::string::npos) name.resize(dot);
-  for (char& c : name)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return name;
+  return uppered(name);
 }
 
 std::string GetUserNameA() {

@@ -1,10 +1,10 @@
 #include "monitor/dialing/datetimeformat.h"
 
+#include "platform/textutil.h"
+
 namespace tarrivo::monitor {
 
 namespace {
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string padded(int value, int width) {
   std::string s = std::to_string(value);
@@ -29,9 +29,9 @@ std::string FormatDateTime(std::string_view format, core::TDateTime value) {
       i = end == std::string_view::npos ? format.size() : end + 1;
       continue;
     }
-    const char l = lower(c);
+    const char l = platform::asciiLower(c);
     std::size_t n = 1;
-    while (i + n < format.size() && lower(format[i + n]) == l) ++n;
+    while (i + n < format.size() && platform::asciiLower(format[i + n]) == l) ++n;
     switch (l) {
       case 'y':
         out += n <= 2 ? padded(year % 100, 2) : padded(year, 4);

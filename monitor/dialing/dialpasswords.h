@@ -3,13 +3,11 @@
 // "Account", one key per user name) and the MultiUser sub-key of an account
 // (one value per further user of the same phone-book entry).
 //
-// Both hold the password in its complemented form (every byte XOR FF). The
-// complemented bytes of a password are not valid UTF-8, and the INI reader
-// decodes such a file in the ANSI code page and trims its values, which can
-// change or lose bytes. So dial.ini stores "hex:" followed by the complemented
-// bytes in hexadecimal; a value in the plain complemented form (as older
-// versions wrote it) is still read, and is rewritten as hex with the next
-// write. dial.ini is always written readable by its owner only (0600).
+// Both hold the password in its stored form (core/storedpassword.h): dial.ini
+// is written with the hex form only; a value in the plain complemented form
+// (as older versions wrote it) is still read, and is rewritten as hex with the
+// next write. dial.ini is owner-only (0600) from the creation of each
+// rewrite on.
 
 #include <string>
 #include <string_view>
@@ -25,13 +23,6 @@ std::string ReadDialPassword(std::string_view user);
 // Stores `password` for `user`. False when nothing could be written (an
 // empty user name, one an INI key cannot hold, or a file error).
 bool WriteDialPassword(std::string_view user, std::string_view password);
-
-// The stored form of a password: "hex:" + the complemented bytes in hex.
-std::string EncodeStoredPassword(std::string_view password);
-// A stored form back to the password: the hex form, or the plain
-// complemented bytes. A result that is not UTF-8 is taken in the ANSI code
-// page (passwords written by the programs of the Windows era).
-std::string DecodeStoredPassword(std::string_view stored);
 
 // The value names of the MultiUser sub-key of `accountKey` (the key is
 // created when missing), in their stored order.

@@ -1,26 +1,16 @@
 #pragma once
-// The weekly dial schedule: the values of the key "AutoDial" under the root,
-// each "dial time|hang-up time|weekdays|connection name" (the connection
-// name takes the rest of the text). The configuration program edits them.
+// The weekly dial schedule as the monitor runs it: the rows of the key
+// "AutoDial" under the root (format in core/listrows.h), which the
+// configuration program edits.
 
-#include <optional>
-#include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/datetime.h"
+#include "core/listrows.h"
 
 namespace tarrivo::monitor {
 
-struct ScheduleEntry {
-  std::optional<core::TDateTime> dialTime;    // time of day; none when unreadable
-  std::optional<core::TDateTime> hangupTime;  // time of day; none when unreadable
-  std::string weekdays;                       // the weekday names it runs on
-  std::string connection;                     // trimmed
-};
-
-// One stored text; a text with fewer than three "|" has no connection.
-ScheduleEntry ParseScheduleEntry(std::string_view text);
+using core::ScheduleEntry;
 
 // Whether `timeOfDay` lies in the second that starts now: not before `now`
 // and not after the current whole second plus one second (both times of day).

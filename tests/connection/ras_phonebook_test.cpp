@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fixtures/testenv.h"
+#include "platform/fileio.h"
 #include "platform/ras.h"
 
 namespace tarrivo {
@@ -133,7 +134,16 @@ TEST_F(PhonebookTest, PasswordsLiveOnlyInAnOwnerOnlyFileAndKeepTheirExactBytes) 
   params.szEntryName = "E";
   params.szUserName = "bob";
   params.szPassword = password;
+  std::vector<unsigned> created;  // bits of each new file when it appears
+  setTemporaryFileHook([&](const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && path.find(".pwd") != std::string::npos) created.push_back(st.st_mode & 0777);
+  });
+  const mode_t oldMask = ::umask(0);
   ASSERT_EQ(RasSetEntryDialParamsA("", params, false), 0u);
+  ::umask(oldMask);
+  setTemporaryFileHook({});
+  EXPECT_EQ(created, (std::vector<unsigned>{0600u}));
 
   struct stat st {};
   ASSERT_EQ(::stat(env.path("rasphone.pbk.pwd").c_str(), &st), 0);

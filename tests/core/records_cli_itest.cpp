@@ -125,8 +125,13 @@ TEST_F(TarrivoTest, SettleCommandMovesTheTelephoneCallsWhenForced) {
             std::string::npos)
       << forced.out;
   EXPECT_EQ(FeeRecordCount(env.path("Fee/AutoGet.fic")), 0u);
-  EXPECT_EQ(FeeRecordCount(env.path(std::string("Fee/") + MonthFileName(Today()))), 1u);
-  EXPECT_EQ(FeeRecordCount(env.path("Fee/ThisMon.fic")), 4u);
+  // Without a phone book or PPPoE client the machine's one account is the LAN
+  // client's, as the monitor lists it; forced, it settles the connections of
+  // accounts no longer listed (alice's three readable records) as well. The
+  // unreadable record stays.
+  EXPECT_NE(forced.out.find("settled 3 record(s) into " + MonthFileName(Today())), std::string::npos) << forced.out;
+  EXPECT_EQ(FeeRecordCount(env.path(std::string("Fee/") + MonthFileName(Today()))), 4u);
+  EXPECT_EQ(FeeRecordCount(env.path("Fee/ThisMon.fic")), 1u);
   EXPECT_EQ(tarrivo({"settle", "--now"}).rc, 2);
 }
 

@@ -6,10 +6,12 @@
 #include <filesystem>
 
 #include "core/pub.h"
+#include "core/storedpassword.h"
 #include "core/winreg.h"
 #include "fixtures/testenv.h"
 #include "monitor/dialing/dialpasswords.h"
 #include "platform/codepage.h"
+#include "platform/fileio.h"
 #include "platform/ini.h"
 #include "platform/registry.h"
 #include "tests/platform/platform_test_util.h"
@@ -45,8 +47,8 @@ TEST_F(DialPasswordTest, PasswordsRoundTripAndNeverAppearInTheClear) {
   EXPECT_EQ(modeOf(env.path("setting/dial.ini")), 0600u);
   // Any INI reader sees the same stored form.
   EXPECT_EQ(platform::GetPrivateProfileStringA("Account", "alice", "", env.path("setting/dial.ini")),
-            EncodeStoredPassword("secret"));
-  EXPECT_EQ(EncodeStoredPassword("secret"), "hex:" + std::string("8c9a9c8d9a8b"));
+            core::EncodeStoredPassword("secret"));
+  EXPECT_EQ(core::EncodeStoredPassword("secret"), "hex:" + std::string("8c9a9c8d9a8b"));
 
   // Rewriting a key keeps one entry; keys compare without case.
   ASSERT_TRUE(WriteDialPassword("Alice", "other"));
@@ -79,14 +81,30 @@ TEST_F(DialPasswordTest, OlderFilesInThePlainComplementedFormAreReadAndKept) {
   EXPECT_EQ(platform::GetPrivateProfileStringA("Other", "k", "", env.path("setting/dial.ini")), "v");
 }
 
+TEST_F(DialPasswordTest, DialIniIsOwnerOnlyFromTheCreationOfEveryRewrite) {
+  // With no umask to narrow it, a file created with wider bits would show them.
+  const mode_t oldMask = ::umask(0);
+  std::vector<unsigned> created;
+  platform::setTemporaryFileHook([&](const std::string& path) { created.push_back(modeOf(path)); });
+  ASSERT_TRUE(WriteDialPassword("alice", "secret"));
+  chmod(env.path("setting/dial.ini").c_str(), 0644);
+  ASSERT_TRUE(WriteDialPassword("bob", "other"));
+  platform::setTemporaryFileHook({});
+  ::umask(oldMask);
+  EXPECT_EQ(created, (std::vector<unsigned>{0600u, 0600u}));
+  EXPECT_EQ(modeOf(env.path("setting/dial.ini")), 0600u);
+  EXPECT_EQ(ReadDialPassword("alice"), "secret");
+  EXPECT_EQ(ReadDialPassword("bob"), "other");
+}
+
 TEST_F(DialPasswordTest, UserNamesAnIniKeyCannotHoldAreRefused) {
   for (const char* user : {"", "a=b", "[x", ";x", " lead", "line\nbreak"}) {
     EXPECT_FALSE(WriteDialPassword(user, "pw")) << user;
   }
   EXPECT_FALSE(env.exists("setting/dial.ini"));
   // The first key of a name is the one read, as with every INI reader.
-  env.writeFile("setting/dial.ini", "[Account]\nu=" + EncodeStoredPassword("one") + "\nU=" +
-                                        EncodeStoredPassword("two") + "\n[account]\nu=" + EncodeStoredPassword("3") +
+  env.writeFile("setting/dial.ini", "[Account]\nu=" + core::EncodeStoredPassword("one") + "\nU=" +
+                                        core::EncodeStoredPassword("two") + "\n[account]\nu=" + core::EncodeStoredPassword("3") +
                                         "\n");
   EXPECT_EQ(ReadDialPassword("u"), "one");
   ASSERT_TRUE(WriteDialPassword("u", "four"));

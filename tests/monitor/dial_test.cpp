@@ -268,13 +268,13 @@ TEST_F(DialTest, ScheduleSecondBoundaries) {
   };
   for (const Case& c : cases) EXPECT_EQ(InScheduleSecond(at, c.now), c.fires) << core::TimeToHMSText(c.now);
 
-  const ScheduleEntry e = ParseScheduleEntry("08:30|09:15|[星期一]|My | ISP ");
+  const ScheduleEntry e = core::ParseScheduleEntry("08:30|09:15|[星期一]|My | ISP ");
   ASSERT_TRUE(e.dialTime && e.hangupTime);
   EXPECT_DOUBLE_EQ(*e.dialTime, core::EncodeTime(8, 30, 0));
   EXPECT_DOUBLE_EQ(*e.hangupTime, core::EncodeTime(9, 15, 0));
   EXPECT_EQ(e.weekdays, "[星期一]");
   EXPECT_EQ(e.connection, "My | ISP");
-  const ScheduleEntry bad = ParseScheduleEntry("xx||[星期一]");
+  const ScheduleEntry bad = core::ParseScheduleEntry("xx||[星期一]");
   EXPECT_FALSE(bad.dialTime);
   EXPECT_FALSE(bad.hangupTime);
   EXPECT_EQ(bad.connection, "");

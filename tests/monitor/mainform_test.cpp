@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "core/autostart.h"
 #include "core/feefile.h"
 #include "core/pub.h"
 #include "core/winreg.h"
@@ -128,8 +129,8 @@ TEST_F(MainFormTest, FirstRunOnACleanMachine) {
     EXPECT_TRUE(root().boolean("OnlineHide", false));
     EXPECT_EQ(root().text("AppPath"), env.home() + "/");
     EXPECT_EQ(root().text("defaultname"), kAccount);
-    core::RegKey run(platform::HKEY_LOCAL_MACHINE, kRunKey, false);
-    EXPECT_FALSE(run.text(kAutostartValue).empty());
+    core::RegKey run(platform::HKEY_LOCAL_MACHINE, core::kRunKey, false);
+    EXPECT_FALSE(run.text(core::kRunValue).empty());
     for (const char* dir : {"tmp", "setting", "icons", "Fee", "URL"}) EXPECT_TRUE(env.exists(dir)) << dir;
     // No settlement on the first run.
     EXPECT_EQ(core::FeeRecordCount(env.path("Fee/ThisMon.fic")), 1u);

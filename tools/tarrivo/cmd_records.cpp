@@ -4,13 +4,13 @@
 #include <iostream>
 #include <string>
 
+#include "connection/accountlist.h"
 #include "core/datetime.h"
 #include "core/feefile.h"
 #include "core/phonefee.h"
 #include "core/pricewalk.h"
 #include "core/pub.h"
 #include "tools/tarrivo/commands.h"
-#include "tools/tarrivo/consoleaccounts.h"
 
 namespace tarrivo::cli {
 namespace {
@@ -89,8 +89,8 @@ int runPrice(const Args& args) {
       input.files.push_back(file);
     }
   }
-  ConsoleAccounts accounts = LoadConsoleAccounts();
-  input.accountNames = accounts.names;
+  connection::TAccountListing accounts = connection::BuildMachineAccountList();
+  input.accountNames = accounts.accountNames;
   const HolidayMarkers markers = ReadHolidayMarkers();
   LoadSpecialLists(input.holidays, input.specials, markers.month, markers.day);
   input.defaultAccount = GetDefaultAccount();

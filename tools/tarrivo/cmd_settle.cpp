@@ -3,13 +3,13 @@
 #include <iostream>
 #include <string>
 
+#include "connection/accountlist.h"
 #include "core/datetime.h"
 #include "core/feefile.h"
 #include "core/pub.h"
 #include "core/settle.h"
 #include "platform/paths.h"
 #include "tools/tarrivo/commands.h"
-#include "tools/tarrivo/consoleaccounts.h"
 
 namespace tarrivo::cli {
 namespace {
@@ -56,10 +56,10 @@ int runSettle(const Args& args) {
     std::cerr << "tarrivo: cannot create " << dir << "\n";
     return 1;
   }
-  const ConsoleAccounts accounts = LoadConsoleAccounts();
+  const connection::TAccountListing accounts = connection::BuildMachineAccountList();
   bool ok = true;
-  for (int i = 0; i < static_cast<int>(accounts.names.size()); ++i)
-    ok = report("account " + accounts.names[i], SettleAccount(dir, accounts.names, i, force)) && ok;
+  for (int i = 0; i < static_cast<int>(accounts.accountNames.size()); ++i)
+    ok = report("account " + accounts.accountNames[i], SettleAccount(dir, accounts.accountNames, i, force)) && ok;
   // The monitor asks before it settles the telephone calls; here the answer is yes.
   ok = report("telephone calls", SettlePhoneCalls(dir, force, [] { return true; })) && ok;
   return ok ? 0 : 1;

@@ -1,0 +1,117 @@
+// The replacing writer: the temporary file is created with the finished
+// file's bits (never wider), the content arrives whole, nothing is left behind.
+#include "platform/fileio.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fixtures/testenv.h"
+
+namespace tarrivo {
+namespace {
+
+using testing::TarrivoTest;
+
+unsigned modeOf(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return 0;
+  return st.st_mode & 07777;
+}
+
+std::vector<std::string> filesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  return names;
+}
+
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
+  ~ScopedUmask() { ::umask(old_); }
+
+ private:
+  mode_t old_;
+};
+
+// Records the bits of every temporary file at its creation.
+class CreationModes {
+ public:
+  CreationModes() {
+    platform::setTemporaryFileHook([this](const std::string& path) { modes.push_back(modeOf(path)); });
+  }
+  ~CreationModes() { platform::setTemporaryFileHook({}); }
+  std::vector<unsigned> modes;
+};
+
+using FileIoTest = TarrivoTest;
+
+TEST_F(FileIoTest, TemporaryFileIsCreatedWithTheFinishedFilesBits) {
+  struct Case {
+    const char* what;
+    unsigned mode;
+    mode_t umask;
+    const char* before;  // existing content and its bits, or nullptr
+    unsigned beforeMode;
+    unsigned atCreation;
+  };
+  const Case cases[] = {
+      {"secret file, open umask", 0600, 0, nullptr, 0, 0600},
+      {"secret file replacing a readable one", 0600, 0, "old", 0644, 0600},
+      {"shared file, open umask", 0644, 0, nullptr, 0, 0644},
+      {"shared file, strict umask: never wider at creation", 0644, 077, "old", 0600, 0600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string target = env.path("w/file.ini");
+    std::filesystem::remove_all(env.path("w"));
+    if (c.before) {
+      env.writeFile("w/file.ini", c.before);
+      ::chmod(target.c_str(), c.beforeMode);
+    } else {
+      std::filesystem::create_directories(env.path("w"));
+    }
+    ScopedUmask mask(c.umask);
+    CreationModes seen;
+    ASSERT_TRUE(platform::writeFileReplacing(target, "new content", c.mode, true));
+    EXPECT_EQ(seen.modes, (std::vector<unsigned>{c.atCreation}));
+    EXPECT_EQ(modeOf(target), c.mode);
+    EXPECT_EQ(env.readFile("w/file.ini"), "new content");
+    EXPECT_EQ(filesIn(env.path("w")), (std::vector<std::string>{"file.ini"}));
+  }
+}
+
+TEST_F(FileIoTest, SecretFilesAreOwnerOnlyFromTheStart) {
+  ScopedUmask mask(0);
+  CreationModes seen;
+  const std::string target = env.path("secret.txt");
+  env.writeFile("secret.txt", "old");
+  ::chmod(target.c_str(), 0666);
+  ASSERT_TRUE(platform::writeSecretFile(target, "pw"));
+  EXPECT_EQ(seen.modes, (std::vector<unsigned>{0600u}));
+  EXPECT_EQ(modeOf(target), 0600u);
+  EXPECT_EQ(env.readFile("secret.txt"), "pw");
+}
+
+TEST_F(FileIoTest, AFailedReplacementLeavesTheTargetAndNoTemporary) {
+  // A directory in the target's place cannot be replaced by a file.
+  std::filesystem::create_directories(env.path("w/target/inner"));
+  EXPECT_FALSE(platform::writeFileReplacing(env.path("w/target"), "x", 0644, true));
+  EXPECT_TRUE(std::filesystem::is_directory(env.path("w/target/inner")));
+  EXPECT_EQ(filesIn(env.path("w")), (std::vector<std::string>{"target"}));
+  // No folder to create the temporary file in.
+  EXPECT_FALSE(platform::writeSecretFile(env.path("missing/file"), "x"));
+  EXPECT_FALSE(env.exists("missing"));
+}
+
+TEST_F(FileIoTest, FileModeOrKeepsExistingBits) {
+  env.writeFile("a", "");
+  ::chmod(env.path("a").c_str(), 0640);
+  EXPECT_EQ(platform::fileModeOr(env.path("a"), 0600), 0640u);
+  EXPECT_EQ(platform::fileModeOr(env.path("none"), 0600), 0600u);
+}
+
+}  // namespace
+}  // namespace tarrivo
