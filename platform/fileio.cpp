@@ -78,9 +78,12 @@ bool writeFileReplacing(const std::string& target, std::string_view data, unsign
   const int fd = createTemporary(target, mode, &tmp);
   if (fd < 0) return false;
   reportTemporaryFile(tmp);
-  // The creation applied the umask, which can only have narrowed the bits;
-  // the finished file gets exactly `mode`, as a rewrite keeps a file's bits.
-  bool ok = fchmod(fd, static_cast<mode_t>(mode)) == 0 && writeAll(fd, data);
+  // The creation applied the umask, which can only have narrowed the bits. A
+  // new file keeps that (the user's umask is respected); a rewrite gets exactly
+  // `mode`, the bits the old file had (callers pass them via fileModeOr).
+  struct stat old {};
+  const bool replacing = ::stat(target.c_str(), &old) == 0;
+  bool ok = (!replacing || fchmod(fd, static_cast<mode_t>(mode)) == 0) && writeAll(fd, data);
   if (ok && flush && fileSyncEnabled()) {
     int rc;
     do {

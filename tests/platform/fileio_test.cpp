@@ -56,12 +56,14 @@ TEST_F(FileIoTest, TemporaryFileIsCreatedWithTheFinishedFilesBits) {
     const char* before;  // existing content and its bits, or nullptr
     unsigned beforeMode;
     unsigned atCreation;
+    unsigned finished;
   };
   const Case cases[] = {
-      {"secret file, open umask", 0600, 0, nullptr, 0, 0600},
-      {"secret file replacing a readable one", 0600, 0, "old", 0644, 0600},
-      {"shared file, open umask", 0644, 0, nullptr, 0, 0644},
-      {"shared file, strict umask: never wider at creation", 0644, 077, "old", 0600, 0600},
+      {"secret file, open umask", 0600, 0, nullptr, 0, 0600, 0600},
+      {"secret file replacing a readable one", 0600, 0, "old", 0644, 0600, 0600},
+      {"shared file, open umask", 0644, 0, nullptr, 0, 0644, 0644},
+      {"shared file, strict umask: never wider at creation", 0644, 077, "old", 0600, 0600, 0644},
+      {"new shared file keeps the user's strict umask", 0644, 077, nullptr, 0, 0600, 0600},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -77,7 +79,7 @@ TEST_F(FileIoTest, TemporaryFileIsCreatedWithTheFinishedFilesBits) {
     CreationModes seen;
     ASSERT_TRUE(platform::writeFileReplacing(target, "new content", c.mode, true));
     EXPECT_EQ(seen.modes, (std::vector<unsigned>{c.atCreation}));
-    EXPECT_EQ(modeOf(target), c.mode);
+    EXPECT_EQ(modeOf(target), c.finished);
     EXPECT_EQ(env.readFile("w/file.ini"), "new content");
     EXPECT_EQ(filesIn(env.path("w")), (std::vector<std::string>{"file.ini"}));
   }
