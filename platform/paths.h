@@ -26,8 +26,13 @@ std::string registryPath();
 
 // Per-user, per-program-directory runtime directory (created 0700 on demand):
 // $XDG_RUNTIME_DIR/tarrivo-<hash of program dir>, else /tmp/tarrivo-<uid>-<hash>.
-// "" when the directory is not a private directory of this user (someone else
-// made it first); callers then treat the service as unavailable.
+// When that place is not a private directory of this user (another user made
+// it first, or a link stands there), the runtime directory is
+// <user cache>/tarrivo/run-<hash of host and program dir> ($XDG_CACHE_HOME,
+// else ~/.cache); once that fallback exists it is used from then on, so that
+// all programs keep meeting in one place. "" only when no private directory
+// can be had at all: callers must then refuse what needs it (a lock that
+// cannot be taken is never "nobody else").
 std::string runtimeDir();
 
 // Stand-in for GetWindowsDirectoryA: TARRIVO_WINDIR when set, else

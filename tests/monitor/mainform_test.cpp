@@ -265,6 +265,13 @@ TEST_F(MainFormTest, SecondInstanceShowsTheRunningWindow) {
   waitFor([&] { return !form.meter()->RecordThreadsActive(); });
 }
 
+TEST_F(MainFormTest, NoMonitorWhenTheInstanceLockCannotBeHad) {
+  env.blockRuntimeDirectory();
+  EXPECT_TRUE(AnotherInstanceRuns());
+  EXPECT_TRUE(AnotherInstanceRuns());
+  EXPECT_NE(env.readFile("tarrivo.log").find("single-instance lock"), std::string::npos);
+}
+
 TEST_F(MainFormTest, SettingsSavedReloadsThePlanOfTheMeteredAccount) {
   TMainForm form(false);
   EXPECT_EQ(form.meter()->Plan.idleTime, 120);

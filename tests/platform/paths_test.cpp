@@ -130,13 +130,20 @@ TEST_F(PathsTest, RuntimeDirectoryIsPrivateAndPerProgramDirectory) {
   ASSERT_EQ(lstat(other.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 
-  // A symbolic link planted in its place is refused.
+  // A symbolic link planted in its place is not followed: a private
+  // directory elsewhere takes over.
   vars.set("TARRIVO_HOME", env.home() + "/planted");
   std::filesystem::remove(other);
   const std::string planted = runtimeDir();
   std::filesystem::remove(planted);
   ASSERT_EQ(symlink(env.home().c_str(), planted.c_str()), 0);
-  EXPECT_EQ(runtimeDir(), "");
+  const std::string instead = runtimeDir();
+  EXPECT_FALSE(instead.empty());
+  EXPECT_NE(instead, planted);
+  EXPECT_EQ(instead.find(env.home()), std::string::npos) << instead;
+  ASSERT_EQ(lstat(instead.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
 TEST_F(PathsTest, RuntimeDirectoryFallsBackToTmp) {
