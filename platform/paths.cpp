@@ -1,5 +1,6 @@
 #include "platform/paths.h"
 
+#include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -114,6 +116,43 @@ std::string runtimeDirInstead(const std::string& taken, const std::string& fallb
   return {};
 }
 
+// The entry of `dir` whose name equals `name` without regard to ASCII case;
+// the first such name in byte order, so that every spelling leads to the
+// same entry even where several exist. nullopt when `dir` cannot be listed.
+std::optional<std::string> entryNoCase(const std::string& dir, std::string_view name) {
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return std::nullopt;
+  std::string best;
+  while (const dirent* e = readdir(d)) {
+    const std::string_view candidate(e->d_name);
+    if (equalsNoCase(candidate, name) && (best.empty() || candidate < best)) best = candidate;
+  }
+  closedir(d);
+  return best;
+}
+
+// `path` (already with "/" separators) below `base`, each existing component
+// spelled as it is on disk. Components from the first missing one on keep
+// the spelling given, so new files and folders get that spelling.
+std::string resolveNoCase(const std::string& base, std::string path) {
+  std::string dir = base;
+  std::size_t pos = 0;
+  while (pos < path.size()) {
+    std::size_t end = path.find('/', pos);
+    if (end == std::string::npos) end = path.size();
+    if (end > pos) {
+      const std::string_view part = std::string_view(path).substr(pos, end - pos);
+      const auto found = entryNoCase(dir, part);
+      if (found && found->empty()) break;  // nothing below a missing entry exists
+      // ASCII folding keeps the length, so the name is replaced in place.
+      if (found) path.replace(pos, part.size(), *found);
+      dir = joinPath(dir, std::string_view(path).substr(pos, end - pos));
+    }
+    pos = end + 1;
+  }
+  return joinPath(base, path);
+}
+
 }  // namespace
 
 // The executable's directory never changes while the process runs.
@@ -141,7 +180,7 @@ std::string resolvePath(std::string_view path) {
   if (!p.empty() && p[0] == '/') return p;
   while (p.size() >= 2 && p[0] == '.' && p[1] == '/') p.erase(0, 2);
   if (p.empty() || p == ".") return programDir();
-  return joinPath(programDir(), p);
+  return resolveNoCase(programDir(), std::move(p));
 }
 
 std::string joinPath(std::string_view dir, std::string_view name) {

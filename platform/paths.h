@@ -13,9 +13,14 @@ std::string programDir();
 // The directory of the running executable ("." when it cannot be told).
 const std::string& executableDir();
 
-// Resolves a path as the design writes it ("setting\language.ini",
-// "Fee\ThisMon.fic"): backslashes become "/", a relative path is taken
-// against the program directory, an absolute one is kept.
+// Resolves a stored path ("setting\language.ini", "Fee\ThisMon.fic"):
+// backslashes become "/", an absolute path is kept, a relative one is taken
+// against the program directory. File names there compare without case, as
+// the programs were written for: each existing component of a relative path
+// takes the spelling found on disk (the first match in byte order when
+// several spellings exist), so "fee\thismon.fic" finds "Fee/ThisMon.fic".
+// From the first missing component on, the spelling given is kept, and that
+// is the spelling new files and folders get.
 std::string resolvePath(std::string_view path);
 
 // Joins a directory and a name with one "/" (backslashes in either become "/").
