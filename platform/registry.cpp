@@ -49,6 +49,9 @@ struct RegKeyObject {
 namespace {
 
 constexpr std::size_t kMaxKeyName = 255;
+// Levels below a hive, as Windows allows. Every key row holds its whole path,
+// so the limit also bounds what one key costs.
+constexpr std::size_t kMaxKeyDepth = 512;
 constexpr std::size_t kMaxValueName = 16383;
 constexpr auto kBusyTimeout = std::chrono::seconds(10);
 constexpr int kSchemaVersion = 1;
@@ -154,7 +157,9 @@ struct KeyPath {
   std::string lpath;
 };
 
-LONG splitPath(std::string_view subKey, KeyPath* out) {
+// `parentDepth` is the number of levels of the key the path starts from; the
+// whole is refused when it would nest deeper than kMaxKeyDepth.
+LONG splitPath(std::string_view subKey, KeyPath* out, std::size_t parentDepth = 0) {
   subKey = cName(subKey);
   std::size_t start = 0;
   while (start <= subKey.size()) {
@@ -163,6 +168,7 @@ LONG splitPath(std::string_view subKey, KeyPath* out) {
     const std::string_view name = subKey.substr(start, end - start);
     if (!name.empty()) {
       if (name.size() > kMaxKeyName) return ERROR_INVALID_PARAMETER;
+      if (parentDepth + out->names.size() >= kMaxKeyDepth) return ERROR_INVALID_PARAMETER;
       if (!out->path.empty()) {
         out->path += '\\';
         out->lpath += '\\';
@@ -174,6 +180,11 @@ LONG splitPath(std::string_view subKey, KeyPath* out) {
     start = end + 1;
   }
   return ERROR_SUCCESS;
+}
+
+// Levels of a key path below its hive ("" is the hive itself).
+std::size_t keyDepth(std::string_view path) {
+  return path.empty() ? 0 : static_cast<std::size_t>(std::count(path.begin(), path.end(), '\\')) + 1;
 }
 
 std::string joinKeyPath(std::string_view a, std::string_view b) {
@@ -625,32 +636,53 @@ LONG findKey(Store& st, const KeyRef& parent, const std::string& lpath, std::int
 
 // Inside a write transaction: makes every missing level of `sub` below the
 // key `parent` (whose existence is already checked). Gives the id of the last.
+// The deepest existing level is looked for from the bottom up, so the usual
+// case (the key or its parent exists) costs one or two lookups, and the work
+// grows with what is written, not with the square of the depth.
 LONG createKeys(Store& st, std::int64_t hive, std::int64_t parentId, const std::string& parentLpath,
                 const KeyPath& sub, std::int64_t* id) {
-  std::string parentPath;
-  if (parentId != hive) {
+  const std::size_t levels = sub.names.size();
+  // ends[i]: length of the folded path down to level i of `sub` (i = 0 is
+  // the parent itself).
+  std::vector<std::size_t> ends(levels + 1);
+  std::string lpath = parentLpath;
+  ends[0] = lpath.size();
+  for (std::size_t i = 0; i < levels; ++i) {
+    if (!lpath.empty()) lpath += '\\';
+    appendFolded(lpath, sub.names[i]);
+    ends[i + 1] = lpath.size();
+  }
+  std::size_t have = 0;  // levels of `sub` that exist
+  std::int64_t current = parentId;
+  std::string path;      // their path as spelled when they were created
+  for (std::size_t i = levels; i > 0; --i) {
+    Query find(st, kFindKeyFull);
+    const int rc = find.bind(1, hive).bind(2, std::string_view(lpath).substr(0, ends[i])).step();
+    if (rc == SQLITE_ROW) {
+      have = i;
+      current = find.integer(0);
+      path = find.text(1);  // keep the spelling the key was created with
+      break;
+    }
+    if (rc != SQLITE_DONE) return fromSqlite(rc, true);
+  }
+  if (have == 0 && parentId != hive) {
     Query q(st, kKeyPath);
     const int rc = q.bind(1, parentId).step();
     if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? ERROR_KEY_DELETED : fromSqlite(rc, true);
-    parentPath = q.text(0);
+    path = q.text(0);
   }
-  std::int64_t current = parentId;
-  std::string lpath = parentLpath;
-  std::string path = parentPath;
-  for (std::string_view name : sub.names) {
-    if (!lpath.empty()) lpath += '\\';
-    appendFolded(lpath, name);
-    Query find(st, kFindKeyFull);
-    int rc = find.bind(1, hive).bind(2, lpath).step();
-    if (rc == SQLITE_ROW) {
-      current = find.integer(0);
-      path = find.text(1);  // keep the spelling the key was created with
-      continue;
-    }
-    if (rc != SQLITE_DONE) return fromSqlite(rc, true);
-    path = joinKeyPath(path, name);
+  for (std::size_t i = have; i < levels; ++i) {
+    const std::string_view name = sub.names[i];
+    if (!path.empty()) path += '\\';
+    path += name;
     Query ins(st, kInsertKey);
-    rc = ins.bind(1, current).bind(2, hive).bind(3, name).bind(4, path).bind(5, lpath).step();
+    const int rc = ins.bind(1, current)
+                       .bind(2, hive)
+                       .bind(3, name)
+                       .bind(4, path)
+                       .bind(5, std::string_view(lpath).substr(0, ends[i + 1]))
+                       .step();
     if (rc != SQLITE_DONE) return fromSqlite(rc, true);
     current = sqlite3_last_insert_rowid(st.db);
   }
@@ -816,7 +848,12 @@ bool parseRegText(std::string_view text, std::vector<ImportOp>* ops, ParseError*
                                           : "unknown hive '" + std::string(first) + "'");
       }
       KeyPath key;
-      if (splitPath(sub, &key) != ERROR_SUCCESS) return fail(lineNo, "key name longer than 255 bytes");
+      if (splitPath(sub, &key) != ERROR_SUCCESS)
+        return fail(lineNo, key.names.size() >= kMaxKeyDepth
+                                ? "key nested deeper than " + std::to_string(kMaxKeyDepth) + " levels"
+                                : std::string("key name longer than 255 bytes"));
+      if (key.path.find('\r') != std::string::npos)
+        return fail(lineNo, "key name with a line break");
       if (op.kind == ImportOp::kDeleteKey && key.names.empty()) return fail(lineNo, "a hive cannot be deleted");
       op.hive = predefinedHive(hive);
       op.keyText = std::move(sub);
@@ -842,6 +879,8 @@ bool parseRegText(std::string_view text, std::vector<ImportOp>* ops, ParseError*
     }
     if (op.name.find('\0') != std::string::npos || op.name.size() > kMaxValueName)
       return fail(lineNo, "value name not usable");
+    // Export could not write it back.
+    if (op.name.find('\r') != std::string::npos) return fail(lineNo, "value name with a line break");
     while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
     if (pos >= line.size() || line[pos] != '=') return fail(lineNo, "expected '=' after the value name");
     ++pos;
@@ -1122,7 +1161,7 @@ LONG openKey(HKEY parent, std::string_view subKey, HKEY* result, bool create) {
   LONG rc = openKeyRef(st, parent, &p);
   if (rc != ERROR_SUCCESS) return rc;
   KeyPath sub;
-  if ((rc = splitPath(subKey, &sub)) != ERROR_SUCCESS) return rc;
+  if ((rc = splitPath(subKey, &sub, keyDepth(*p.lpath))) != ERROR_SUCCESS) return rc;
   if (sub.names.empty()) {
     if (p.predefined) {
       *result = parent;
@@ -1213,7 +1252,7 @@ LONG RegDeleteKeyA(HKEY parent, std::string_view subKey) {
   LONG rc = openKeyRef(st, parent, &p);
   if (rc != ERROR_SUCCESS) return rc;
   KeyPath sub;
-  if ((rc = splitPath(subKey, &sub)) != ERROR_SUCCESS) return rc;
+  if ((rc = splitPath(subKey, &sub, keyDepth(*p.lpath))) != ERROR_SUCCESS) return rc;
   if (sub.names.empty() && p.predefined) return ERROR_ACCESS_DENIED;
   const std::string lpath = joinKeyPath(*p.lpath, sub.lpath);
   Transaction t(st);
@@ -1332,7 +1371,7 @@ bool RegExportText(std::string_view keyPath, std::string* out, std::string* erro
       return false;
     }
     if (splitPath(subText, &sub) != ERROR_SUCCESS) {
-      if (error) *error = "key name longer than 255 bytes";
+      if (error) *error = "key name longer than 255 bytes, or nested too deep";
       return false;
     }
     hive = predefinedHive(h);

@@ -66,8 +66,9 @@ inline const HKEY HKEY_DYN_DATA = reinterpret_cast<HKEY>(std::uintptr_t{0x800000
 // Opens (or creates, with every missing level) `subKey` below `parent`.
 // Sub-key paths use "\" as separator; leading, trailing and doubled
 // separators are ignored. An empty path opens `parent` again. A key name is
-// at most 255 bytes (ERROR_INVALID_PARAMETER otherwise). Calls on a handle
-// whose key was deleted meanwhile answer ERROR_KEY_DELETED.
+// at most 255 bytes and keys nest at most 512 levels below their hive, as on
+// Windows (ERROR_INVALID_PARAMETER otherwise). Calls on a handle whose key was
+// deleted meanwhile answer ERROR_KEY_DELETED.
 LONG RegOpenKeyExA(HKEY parent, std::string_view subKey, HKEY* result);
 LONG RegCreateKeyExA(HKEY parent, std::string_view subKey, HKEY* result);
 LONG RegCloseKey(HKEY key);
@@ -106,6 +107,8 @@ std::string RegKeyPath(HKEY key);
 // its sub-keys), "name"="text" and @="text" (escapes \\ and \"),
 // dword:XXXXXXXX, hex:bytes (REG_BINARY), hex(N):bytes (type N, N in hex),
 // "name"=- (deleted), ";" comment lines, hex lines continued with "\".
+// Names that export could not write back (a carriage return in a key or
+// value name) and keys deeper than 512 levels are refused.
 //
 // Export writes keys depth first, sub-keys and values in enumeration order,
 // so an import of the text rebuilds the same orders. A REG_SZ is written as

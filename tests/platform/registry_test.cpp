@@ -59,6 +59,14 @@ bool keyExists(std::string_view path) {
 
 class RegistryTest : public tarrivo::testing::TarrivoTest {};
 
+// "\k\k...": `levels` levels of one-letter keys, to append to a hive name.
+std::string deepPath(std::size_t levels) {
+  std::string path;
+  path.reserve(levels * 2);
+  for (std::size_t i = 0; i < levels; ++i) path += "\\k";
+  return path;
+}
+
 // --- Values --------------------------------------------------------------------
 
 struct ValueCase {
@@ -565,6 +573,45 @@ TEST_F(RegistryTest, ImportUnderstandsTheRegedit4Forms) {
   EXPECT_EQ(empty.rc, ERROR_SUCCESS);
 }
 
+TEST_F(RegistryTest, KeysNestAsDeepAsWindowsAllows) {
+  // 512 levels below the hive: made, read and carried through a text.
+  std::string error;
+  ASSERT_TRUE(RegImportText("REGEDIT4\n\n[HKEY_LOCAL_MACHINE" + deepPath(512) + "]\n\"v\"=\"deep\"\n", &error))
+      << error;
+  Key deepest(HKEY_LOCAL_MACHINE, deepPath(512), false);
+  ASSERT_EQ(deepest.rc, ERROR_SUCCESS);
+  std::vector<std::uint8_t> data;
+  EXPECT_EQ(RegQueryValueExA(deepest.h, "v", nullptr, &data), ERROR_SUCCESS);
+  EXPECT_EQ(data, bytesOf("deep"));
+  std::string text;
+  ASSERT_TRUE(RegExportText("HKEY_LOCAL_MACHINE\\k", &text, &error)) << error;
+  EXPECT_NE(text.find("[HKEY_LOCAL_MACHINE" + deepPath(512) + "]\n\"v\"=\"deep\"\n"), std::string::npos);
+  ASSERT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, "k"), ERROR_SUCCESS);
+  ASSERT_TRUE(RegImportText(text, &error)) << error;
+  std::string again;
+  ASSERT_TRUE(RegExportText("HKEY_LOCAL_MACHINE\\k", &again, &error)) << error;
+  EXPECT_EQ(again, text);
+
+  // One level more is refused, however it is asked for, and nothing is made.
+  HKEY h = nullptr;
+  EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, deepPath(513), &h), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegCreateKeyExA(deepest.h, "more", &h), ERROR_INVALID_PARAMETER);
+  Key half(HKEY_LOCAL_MACHINE, deepPath(300), false);
+  EXPECT_EQ(RegCreateKeyExA(half.h, deepPath(213), &h), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegCreateKeyExA(half.h, deepPath(211) + "\\last", &h), ERROR_SUCCESS);
+  RegCloseKey(h);
+  EXPECT_TRUE(RegListSubKeys(deepest.h).empty());
+
+  // A path of 200 000 levels is refused as soon as it is read, without
+  // building anything first.
+  const std::string huge = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE" + deepPath(200000) + "]\n";
+  EXPECT_FALSE(RegImportText(huge, &error));
+  EXPECT_NE(error.find("line 3: key nested deeper than 512 levels"), std::string::npos) << error;
+  EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, deepPath(200000), &h), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, deepPath(200000), &h), ERROR_INVALID_PARAMETER);
+  EXPECT_FALSE(RegExportText("HKEY_LOCAL_MACHINE" + deepPath(200000), &text, &error));
+}
+
 TEST_F(RegistryTest, MalformedFilesAreRefusedWithTheirLineAndWriteNothing) {
   Key existing(HKEY_LOCAL_MACHINE, "Software\\Velquor\\Tarrivo");
   ASSERT_EQ(setText(existing.h, "Keep", "old"), ERROR_SUCCESS);
@@ -589,6 +636,10 @@ TEST_F(RegistryTest, MalformedFilesAreRefusedWithTheirLineAndWriteNothing) {
       {valid + "[]\n", 6, "without a key name"},
       {valid + "[-HKEY_LOCAL_MACHINE]\n", 6, "a hive cannot be deleted"},
       {valid + "[HKEY_LOCAL_MACHINE\\" + std::string(256, 'k') + "]\n", 6, "longer than 255"},
+      {valid + "[HKEY_LOCAL_MACHINE" + deepPath(513) + "]\n", 6, "deeper than 512 levels"},
+      {valid + "[HKEY_LOCAL_MACHINE\\A\rB]\n", 6, "key name with a line break"},
+      {valid + "[HKEY_LOCAL_MACHINE\\A\r]\n", 6, "key name with a line break"},
+      {valid + "\"x\ry\"=\"1\"\n", 6, "value name with a line break"},
       {valid + "\"x\"=\"1\n", 6, "without closing quote"},
       {valid + "\"x=\"1\"\n", 6, "expected '='"},
       {valid + "\"x\"\"1\"\n", 6, "expected '='"},
@@ -621,6 +672,8 @@ TEST_F(RegistryTest, MalformedFilesAreRefusedWithTheirLineAndWriteNothing) {
     Bytes data;
     EXPECT_EQ(RegQueryValueExA(existing.h, "Keep", nullptr, &data), ERROR_SUCCESS);
     EXPECT_EQ(data, bytesOf("old"));
+    std::string text;
+    EXPECT_TRUE(RegExportText("", &text, &error)) << error;
   }
   std::string error;
   EXPECT_TRUE(RegImportText(valid, &error)) << error;  // the valid part alone is fine
