@@ -33,6 +33,7 @@
 #include <unordered_set>
 
 #include "platform/codepage.h"
+#include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/textutil.h"
 
@@ -220,6 +221,7 @@ enum Stmt {
   kDeleteTreeKeys,
   kTreeKeys,
   kHiveKeys,
+  kDeleteKeyValues,
   kStmtCount
 };
 
@@ -246,6 +248,7 @@ const char* const kSql[kStmtCount] = {
     "DELETE FROM keys WHERE hive=?1 AND (lpath=?2 OR (lpath>=?3 AND lpath<?4))",
     "SELECT id, parent, path FROM keys WHERE hive=?1 AND (lpath=?2 OR (lpath>=?3 AND lpath<?4)) ORDER BY id",
     "SELECT id, parent, path FROM keys WHERE hive=?1 ORDER BY id",
+    "DELETE FROM vals WHERE key=?1",
 };
 
 const char kSchema[] =
@@ -1186,35 +1189,32 @@ LONG openKey(HKEY parent, std::string_view subKey, HKEY* result, bool create) {
   return ERROR_SUCCESS;
 }
 
-}  // namespace
-
-// --- Public calls ---------------------------------------------------------------
-
-LONG RegOpenKeyExA(HKEY parent, std::string_view subKey, HKEY* result) {
-  return openKey(parent, subKey, result, false);
-}
-
-LONG RegCreateKeyExA(HKEY parent, std::string_view subKey, HKEY* result) {
-  return openKey(parent, subKey, result, true);
-}
-
-LONG RegCloseKey(HKEY key) {
-  if (predefinedHive(key)) return ERROR_SUCCESS;
+// The full name of the key a handle stands for, without asking the store
+// (which may be what failed).
+std::string describeKey(HKEY key) {
+  if (const auto hive = predefinedHive(key)) return kHiveNames[hive];
   auto lock = lockStore();
-  Store& st = store();
-  if (!key || st.handles.erase(key) == 0) return ERROR_INVALID_HANDLE;
-  delete key;
-  return ERROR_SUCCESS;
+  if (!key || !store().handles.count(key)) return "(invalid key handle)";
+  return joinKeyPath(kHiveNames[key->hive], key->path);
 }
 
-LONG RegQueryValueExA(HKEY key, std::string_view name, DWORD* type, std::vector<std::uint8_t>* data) {
-  return lookupBelow(key, kGetValue, folded(cName(name)), ERROR_FILE_NOT_FOUND, [&](const Query& q) {
-    if (type) *type = static_cast<DWORD>(q.integer(0));
-    if (data) *data = q.blob(1);
-  });
+// A change that did not happen is logged: most callers cannot tell the user
+// more than that a setting was not saved. Only names go into the log, never
+// value data (it may be a password).
+LONG logChange(LONG rc, std::string_view action, const std::string& where) {
+  if (rc == ERROR_SUCCESS) return rc;
+  std::string text = "cannot " + std::string(action) + " " + where + ": " + RegErrorText(rc);
+  if (const std::string why = RegStoreError(); !why.empty()) text += " (" + why + ")";
+  logError("registry", text);
+  return rc;
 }
 
-LONG RegSetValueExA(HKEY key, std::string_view name, DWORD type, const void* data, std::size_t size) {
+std::string valueIn(std::string_view name, HKEY key) {
+  return (name.empty() ? std::string("the default value") : "value '" + std::string(cName(name)) + "'") + " in " +
+         describeKey(key);
+}
+
+LONG setValueEx(HKEY key, std::string_view name, DWORD type, const void* data, std::size_t size) {
   if (!data && size) return ERROR_INVALID_PARAMETER;
   if (size > 0x7FFFFFFF) return ERROR_INVALID_PARAMETER;
   name = cName(name);
@@ -1230,7 +1230,27 @@ LONG RegSetValueExA(HKEY key, std::string_view name, DWORD type, const void* dat
   return t.commit();
 }
 
-LONG RegDeleteValueA(HKEY key, std::string_view name) {
+LONG replaceValues(HKEY key, const std::vector<RegValue>& values) {
+  for (const RegValue& v : values)
+    if (cName(v.name).size() > kMaxValueName || v.data.size() > 0x7FFFFFFF) return ERROR_INVALID_PARAMETER;
+  auto lock = lockStore();
+  Store& st = store();
+  KeyRef k;
+  LONG rc = openKeyRef(st, key, &k);
+  if (rc != ERROR_SUCCESS) return rc;
+  Transaction t(st);
+  if ((rc = beginChange(st, t, k)) != ERROR_SUCCESS) return rc;
+  {
+    Query q(st, kDeleteKeyValues);
+    const int r = q.bind(1, k.id).step();
+    if (r != SQLITE_DONE) return fromSqlite(r, true);
+  }
+  for (const RegValue& v : values)
+    if ((rc = setValue(st, k.id, cName(v.name), v.type, v.data.data(), v.data.size())) != ERROR_SUCCESS) return rc;
+  return t.commit();
+}
+
+LONG deleteValueEx(HKEY key, std::string_view name) {
   name = cName(name);
   auto lock = lockStore();
   Store& st = store();
@@ -1245,7 +1265,7 @@ LONG RegDeleteValueA(HKEY key, std::string_view name) {
   return existed ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
 }
 
-LONG RegDeleteKeyA(HKEY parent, std::string_view subKey) {
+LONG deleteKey(HKEY parent, std::string_view subKey) {
   auto lock = lockStore();
   Store& st = store();
   KeyRef p;
@@ -1265,6 +1285,57 @@ LONG RegDeleteKeyA(HKEY parent, std::string_view subKey) {
   }
   if ((rc = deleteTree(st, p.hive, lpath)) != ERROR_SUCCESS) return rc;
   return t.commit();
+}
+
+}  // namespace
+
+// --- Public calls ---------------------------------------------------------------
+
+LONG RegOpenKeyExA(HKEY parent, std::string_view subKey, HKEY* result) {
+  return openKey(parent, subKey, result, false);
+}
+
+LONG RegCreateKeyExA(HKEY parent, std::string_view subKey, HKEY* result) {
+  const LONG rc = openKey(parent, subKey, result, true);
+  if (rc == ERROR_SUCCESS) return rc;
+  return logChange(rc, "create key", joinKeyPath(describeKey(parent), cName(subKey)));
+}
+
+LONG RegCloseKey(HKEY key) {
+  if (predefinedHive(key)) return ERROR_SUCCESS;
+  auto lock = lockStore();
+  Store& st = store();
+  if (!key || st.handles.erase(key) == 0) return ERROR_INVALID_HANDLE;
+  delete key;
+  return ERROR_SUCCESS;
+}
+
+LONG RegQueryValueExA(HKEY key, std::string_view name, DWORD* type, std::vector<std::uint8_t>* data) {
+  return lookupBelow(key, kGetValue, folded(cName(name)), ERROR_FILE_NOT_FOUND, [&](const Query& q) {
+    if (type) *type = static_cast<DWORD>(q.integer(0));
+    if (data) *data = q.blob(1);
+  });
+}
+
+LONG RegSetValueExA(HKEY key, std::string_view name, DWORD type, const void* data, std::size_t size) {
+  const LONG rc = setValueEx(key, name, type, data, size);
+  return rc == ERROR_SUCCESS ? rc : logChange(rc, "write", valueIn(name, key));
+}
+
+LONG RegReplaceValues(HKEY key, const std::vector<RegValue>& values) {
+  const LONG rc = replaceValues(key, values);
+  return rc == ERROR_SUCCESS ? rc : logChange(rc, "replace the values", "of " + describeKey(key));
+}
+
+LONG RegDeleteValueA(HKEY key, std::string_view name) {
+  const LONG rc = deleteValueEx(key, name);
+  return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND ? rc : logChange(rc, "delete", valueIn(name, key));
+}
+
+LONG RegDeleteKeyA(HKEY parent, std::string_view subKey) {
+  const LONG rc = deleteKey(parent, subKey);
+  if (rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND) return rc;
+  return logChange(rc, "delete key", joinKeyPath(describeKey(parent), cName(subKey)));
 }
 
 LONG RegEnumKeyExA(HKEY key, DWORD index, std::string* name) {

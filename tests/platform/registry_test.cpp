@@ -612,6 +612,69 @@ TEST_F(RegistryTest, KeysNestAsDeepAsWindowsAllows) {
   EXPECT_FALSE(RegExportText("HKEY_LOCAL_MACHINE" + deepPath(200000), &text, &error));
 }
 
+TEST_F(RegistryTest, ReplacingAllValuesOfAKey) {
+  Key k(HKEY_LOCAL_MACHINE, "Software\\Velquor\\Tarrivo\\List");
+  ASSERT_EQ(setText(k.h, "Row0", "old 0"), ERROR_SUCCESS);
+  ASSERT_EQ(setText(k.h, "Row1", "old 1"), ERROR_SUCCESS);
+  ASSERT_EQ(setText(k.h, "Stale", "gone afterwards"), ERROR_SUCCESS);
+  Key sub(k.h, "Kept");
+
+  const std::vector<RegValue> rows = {
+      {"Row1", REG_SZ, bytesOf("new 1")},
+      {"Row0", REG_DWORD, Bytes{7, 0, 0, 0}},
+      {"", REG_SZ, bytesOf("default")},
+      {"ROW1", REG_BINARY, Bytes{1, 2}},  // same name again: first place, last data
+  };
+  ASSERT_EQ(RegReplaceValues(k.h, rows), ERROR_SUCCESS);
+  const auto got = RegListValues(k.h);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].name, "Row1");
+  EXPECT_EQ(got[0].type, REG_BINARY);
+  EXPECT_EQ(got[0].data, (Bytes{1, 2}));
+  EXPECT_EQ(got[1].name, "Row0");
+  EXPECT_EQ(got[1].data, (Bytes{7, 0, 0, 0}));
+  EXPECT_EQ(got[2].name, "");
+  EXPECT_EQ(RegListSubKeys(k.h), std::vector<std::string>{"Kept"});
+
+  // A bad row changes nothing; an empty list empties the key.
+  EXPECT_EQ(RegReplaceValues(k.h, {{"ok", REG_SZ, {}}, {std::string(16384, 'n'), REG_SZ, {}}}),
+            ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegListValues(k.h).size(), 3u);
+  ASSERT_EQ(RegReplaceValues(k.h, {}), ERROR_SUCCESS);
+  EXPECT_TRUE(RegListValues(k.h).empty());
+
+  ASSERT_EQ(RegDeleteKeyA(k.h, ""), ERROR_SUCCESS);
+  EXPECT_EQ(RegReplaceValues(k.h, rows), ERROR_KEY_DELETED);
+}
+
+TEST_F(RegistryTest, FailedChangesAreLoggedWithoutTheirData) {
+  Key k(HKEY_LOCAL_MACHINE, "Software\\Velquor\\Tarrivo\\Gone");
+  ASSERT_EQ(RegDeleteKeyA(k.h, ""), ERROR_SUCCESS);
+  EXPECT_EQ(setText(k.h, "Password", "s3cret-Pw"), ERROR_KEY_DELETED);
+  EXPECT_EQ(RegReplaceValues(k.h, {{"Row", REG_SZ, bytesOf("s3cret-Row")}}), ERROR_KEY_DELETED);
+  EXPECT_EQ(RegDeleteValueA(k.h, "Password"), ERROR_KEY_DELETED);
+  HKEY h = nullptr;
+  EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\" + std::string(300, 'x'), &h), ERROR_INVALID_PARAMETER);
+  // Expected outcomes are no failures.
+  Key present(HKEY_LOCAL_MACHINE, "Software\\Velquor");
+  EXPECT_EQ(RegDeleteValueA(present.h, "Never"), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegDeleteKeyA(present.h, "Never"), ERROR_FILE_NOT_FOUND);
+
+  const std::string log = env.readFile("tarrivo.log");
+  for (const char* line :
+       {"registry: cannot write value 'Password' in HKEY_LOCAL_MACHINE\\Software\\Velquor\\Tarrivo\\Gone: the key "
+        "was deleted\n",
+        "registry: cannot replace the values of HKEY_LOCAL_MACHINE\\Software\\Velquor\\Tarrivo\\Gone: the key was "
+        "deleted\n",
+        "registry: cannot delete value 'Password' in HKEY_LOCAL_MACHINE\\Software\\Velquor\\Tarrivo\\Gone: the key "
+        "was deleted\n",
+        "registry: cannot create key HKEY_LOCAL_MACHINE\\Software\\xxx"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\nin:\n" << log;
+  }
+  EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Never"), std::string::npos) << log;
+}
+
 TEST_F(RegistryTest, MalformedFilesAreRefusedWithTheirLineAndWriteNothing) {
   Key existing(HKEY_LOCAL_MACHINE, "Software\\Velquor\\Tarrivo");
   ASSERT_EQ(setText(existing.h, "Keep", "old"), ERROR_SUCCESS);
