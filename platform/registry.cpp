@@ -1214,54 +1214,50 @@ std::string valueIn(std::string_view name, HKEY key) {
          describeKey(key);
 }
 
+// Runs `change(store, key id)` in a write transaction on the key `key`, which
+// must still exist once the write lock is held; commits when it succeeds.
+template <typename Change>
+LONG changeKey(HKEY key, Change change) {
+  auto lock = lockStore();
+  Store& st = store();
+  KeyRef k;
+  LONG rc = openKeyRef(st, key, &k);
+  if (rc != ERROR_SUCCESS) return rc;
+  Transaction t(st);
+  if ((rc = beginChange(st, t, k)) != ERROR_SUCCESS) return rc;
+  if ((rc = change(st, k.id)) != ERROR_SUCCESS) return rc;
+  return t.commit();
+}
+
 LONG setValueEx(HKEY key, std::string_view name, DWORD type, const void* data, std::size_t size) {
   if (!data && size) return ERROR_INVALID_PARAMETER;
   if (size > 0x7FFFFFFF) return ERROR_INVALID_PARAMETER;
   name = cName(name);
   if (name.size() > kMaxValueName) return ERROR_INVALID_PARAMETER;
-  auto lock = lockStore();
-  Store& st = store();
-  KeyRef k;
-  LONG rc = openKeyRef(st, key, &k);
-  if (rc != ERROR_SUCCESS) return rc;
-  Transaction t(st);
-  if ((rc = beginChange(st, t, k)) != ERROR_SUCCESS) return rc;
-  if ((rc = setValue(st, k.id, name, type, data, size)) != ERROR_SUCCESS) return rc;
-  return t.commit();
+  return changeKey(key, [&](Store& st, std::int64_t id) { return setValue(st, id, name, type, data, size); });
 }
 
 LONG replaceValues(HKEY key, const std::vector<RegValue>& values) {
   for (const RegValue& v : values)
     if (cName(v.name).size() > kMaxValueName || v.data.size() > 0x7FFFFFFF) return ERROR_INVALID_PARAMETER;
-  auto lock = lockStore();
-  Store& st = store();
-  KeyRef k;
-  LONG rc = openKeyRef(st, key, &k);
-  if (rc != ERROR_SUCCESS) return rc;
-  Transaction t(st);
-  if ((rc = beginChange(st, t, k)) != ERROR_SUCCESS) return rc;
-  {
+  return changeKey(key, [&](Store& st, std::int64_t id) {
     Query q(st, kDeleteKeyValues);
-    const int r = q.bind(1, k.id).step();
+    const int r = q.bind(1, id).step();
     if (r != SQLITE_DONE) return fromSqlite(r, true);
-  }
-  for (const RegValue& v : values)
-    if ((rc = setValue(st, k.id, cName(v.name), v.type, v.data.data(), v.data.size())) != ERROR_SUCCESS) return rc;
-  return t.commit();
+    for (const RegValue& v : values) {
+      const LONG rc = setValue(st, id, cName(v.name), v.type, v.data.data(), v.data.size());
+      if (rc != ERROR_SUCCESS) return rc;
+    }
+    return ERROR_SUCCESS;
+  });
 }
 
 LONG deleteValueEx(HKEY key, std::string_view name) {
   name = cName(name);
-  auto lock = lockStore();
-  Store& st = store();
-  KeyRef k;
-  LONG rc = openKeyRef(st, key, &k);
-  if (rc != ERROR_SUCCESS) return rc;
-  Transaction t(st);
-  if ((rc = beginChange(st, t, k)) != ERROR_SUCCESS) return rc;
   bool existed = false;
-  if ((rc = deleteValue(st, k.id, name, &existed)) != ERROR_SUCCESS) return rc;
-  if ((rc = t.commit()) != ERROR_SUCCESS) return rc;
+  const LONG rc =
+      changeKey(key, [&](Store& st, std::int64_t id) { return deleteValue(st, id, name, &existed); });
+  if (rc != ERROR_SUCCESS) return rc;
   return existed ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
 }
 
