@@ -137,6 +137,51 @@ void BM_ExportWholeTree(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportWholeTree);
 
+// A chain of `levels` nested keys, as an export writes it: one section per
+// level, each naming its whole path, so the text grows with the square of
+// the depth. Import and export should cost the same per byte of text at
+// every depth up to the 512-level limit (bytes_per_second flat).
+std::string deepChainText(int levels) {
+  std::string text = "REGEDIT4\n\n";
+  std::string path = "HKEY_CURRENT_USER";
+  for (int i = 0; i < levels; ++i) {
+    path += "\\level";
+    text += "[" + path + "]\n\"n\"=dword:" + std::to_string(i % 10) + "\n\n";
+  }
+  return text;
+}
+
+void BM_ImportDeepChain(benchmark::State& state) {
+  const int levels = static_cast<int>(state.range(0));
+  const std::string text = deepChainText(levels);
+  for (auto _ : state) {
+    std::string error;
+    RegImportText(text, &error);
+    state.PauseTiming();
+    RegDeleteKeyA(HKEY_CURRENT_USER, "level");
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.SetComplexityN(levels);
+}
+BENCHMARK(BM_ImportDeepChain)->RangeMultiplier(2)->Range(64, 512)->Complexity();
+
+void BM_ExportDeepChain(benchmark::State& state) {
+  const int levels = static_cast<int>(state.range(0));
+  std::string error;
+  RegImportText(deepChainText(levels), &error);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::string text;
+    RegExportText("HKEY_CURRENT_USER\\level", &text, &error);
+    bytes += text.size();
+  }
+  RegDeleteKeyA(HKEY_CURRENT_USER, "level");
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+  state.SetComplexityN(levels);
+}
+BENCHMARK(BM_ExportDeepChain)->RangeMultiplier(2)->Range(64, 512)->Complexity();
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -321,10 +321,12 @@ int dayOf(TDateTime date) {
   return d;
 }
 
-// Holds the settlement lock for the scope; `busy` when another program holds it.
+// Holds the settlement lock for the scope; `busy` when another program holds
+// it, or when the lock cannot be had at all (settling unguarded could move
+// records twice).
 struct SettleLock {
   std::unique_ptr<platform::NamedMutex> mutex = platform::CreateMutexA(kSettleMutexName);
-  bool busy() const { return mutex && mutex->alreadyExisted(); }
+  bool busy() const { return !mutex || mutex->alreadyExisted(); }
 };
 
 // Every settlement starts alike: no other program may be settling, and a

@@ -39,7 +39,7 @@ enum class SettleResult {
   kSettled,      // the period was settled (possibly with nothing to move)
   kDeclined,     // telephone calls: the user declined; the period counts as settled
   kFailed,       // a file could not be written; nothing changed for that file, retried next time
-  kBusy,         // another program is settling right now
+  kBusy,         // another program is settling right now (or the settlement lock cannot be had)
   kInterrupted,  // stopped by a test hook
 };
 

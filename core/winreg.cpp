@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/codepage.h"
+#include "platform/log.h"
 
 namespace tarrivo::core {
 
@@ -40,6 +41,12 @@ std::uint64_t getLE(const std::uint8_t* in, int bytes) {
   std::uint64_t v = 0;
   for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | in[i];
   return v;
+}
+
+// A writer on a key that could not be opened: the store already logged why
+// the key is missing when creating it failed; this says what was lost.
+void notWritten(std::string_view name) {
+  platform::logWarning("registry", "value '" + std::string(name) + "' not written: its key is not open");
 }
 
 Extended80 packExtended(bool negative, int exponent, std::uint64_t mantissa) {
@@ -271,22 +278,35 @@ long double RegKey::extended(std::string_view name, long double def) const {
 
 void RegKey::setText(std::string_view name, std::string_view value) const {
   if (key_) WriteRegText(key_, name, value);
+  else notWritten(name);
 }
 
 void RegKey::setInteger(std::string_view name, int value) const {
   if (key_) WriteRegInt(key_, name, value);
+  else notWritten(name);
 }
 
 void RegKey::setBoolean(std::string_view name, bool value) const {
   if (key_) WriteRegBool(key_, name, value);
+  else notWritten(name);
 }
 
 void RegKey::setReal(std::string_view name, double value) const {
   if (key_) WriteRegFloat(key_, name, value);
+  else notWritten(name);
 }
 
 void RegKey::setExtended(std::string_view name, long double value) const {
   if (key_) WriteRegExtended(key_, name, value);
+  else notWritten(name);
+}
+
+LONG RegKey::replaceValues(const std::vector<platform::RegValue>& values) const {
+  if (!key_) {
+    platform::logWarning("registry", "list of " + std::to_string(values.size()) + " values not written: its key is not open");
+    return platform::ERROR_INVALID_HANDLE;
+  }
+  return platform::RegReplaceValues(key_, values);
 }
 
 }  // namespace tarrivo::core

@@ -74,12 +74,18 @@ class RegKey {
   bool boolean(std::string_view name, bool def = false) const;
   double real(std::string_view name, double def = 0.0) const;
   long double extended(std::string_view name, long double def = 0.0L) const;
-  // Writers do nothing when the key is not open.
+  // Writers do nothing when the key is not open. A write that did not happen
+  // is in the log (platform/log.h), with the value's name.
   void setText(std::string_view name, std::string_view value) const;
   void setInteger(std::string_view name, int value) const;
   void setBoolean(std::string_view name, bool value) const;
   void setReal(std::string_view name, double value) const;
   void setExtended(std::string_view name, long double value) const;
+  // Replaces every value of the key by `values` in one change, so that no
+  // reader ever sees an empty or half list and a crash keeps the old one
+  // (platform::RegReplaceValues). Sub-keys stay. ERROR_INVALID_HANDLE when
+  // the key is not open.
+  LONG replaceValues(const std::vector<platform::RegValue>& values) const;
 
  private:
   HKEY key_ = nullptr;

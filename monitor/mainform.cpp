@@ -455,7 +455,8 @@ void TMainForm::buildWindow() {
   connect(CBIsp, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int) { CBIspChange(); });
   connect(meter_, &MeterCore::textsChanged, this, &TMainForm::refreshTexts);
 
-  hint_ = new QLabel(nullptr, Qt::ToolTip);
+  // A window of its own, owned by the main window so that it goes with it.
+  hint_ = new QLabel(this, Qt::ToolTip);
   hint_->hide();
 
   // The painted window, PopupMenu1 (its items fill the menu fields above),

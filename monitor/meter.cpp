@@ -16,6 +16,7 @@
 #include "core/winreg.h"
 #include "monitor/recoveryfile.h"
 #include "platform/codepage.h"
+#include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/ras.h"
 #include "platform/textutil.h"
@@ -466,9 +467,8 @@ void MeterCore::Tick() {
 
       ComposeOnlineTexts(ip);
     }
-  } catch (const std::exception&) {
-    host_->ShowPopupMessage(Label(50));
   } catch (...) {
+    platform::logError("monitor", "one-second tick failed: " + platform::currentExceptionText());
     host_->ShowPopupMessage(Label(50));
   }
   // 51.
@@ -525,6 +525,7 @@ void MeterCore::RunAutoPrograms() {
         host_->ShowPopupMessage(Label(2) + "\r" + p.path);
     }
   } catch (...) {
+    platform::logError("monitor", "starting the connection's programs failed: " + platform::currentExceptionText());
     host_->ShowPopupMessage(Label(31));
   }
 }
@@ -690,6 +691,7 @@ void MeterCore::RecoverUnfinishedConnection(double runningStart) {
       }
     }
   } catch (...) {
+    platform::logError("monitor", "recovering the unfinished connection failed: " + platform::currentExceptionText());
   }
   DeleteRecoveryFile();
 }
@@ -795,6 +797,7 @@ void MeterCore::OnlineOver() {
       if (p.start && p.close && proc.pid != 0 && platform::TerminateProcess(proc, 0)) proc = {};
     }
   } catch (...) {
+    platform::logError("monitor", "ending the connection failed part-way: " + platform::currentExceptionText());
   }
   // 9.
   if (host_->IsLanServer()) host_->LanSend("offnet", "");

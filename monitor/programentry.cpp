@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QSocketNotifier>
 
+#include <cstdio>
 #include <memory>
 
 #include "core/winreg.h"
 #include "kit/winmsg.h"
 #include "monitor/mainform.h"
+#include "platform/log.h"
 #include "platform/system.h"
 #include "platform/termsignal.h"
 
@@ -22,7 +24,15 @@ std::unique_ptr<platform::NamedMutex>& instanceMutex() {
 
 bool AnotherInstanceRuns() {
   auto mutex = platform::CreateMutexA("LedGora");
-  if (mutex && mutex->alreadyExisted()) {
+  if (!mutex) {
+    // Without the lock a second monitor could not be told from the first:
+    // two would meter and record the same connection.
+    std::fprintf(stderr, "tollgauge: the single-instance lock cannot be taken; see %s\n",
+                 platform::logFilePath().c_str());
+    platform::logError("monitor", "not started: the single-instance lock cannot be taken");
+    return true;
+  }
+  if (mutex->alreadyExisted()) {
     kit::PostMessageA(kit::kClassMainForm, kit::WM_SHOWMAINWINDOW, 0, 0);
     return true;
   }

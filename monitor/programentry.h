@@ -11,8 +11,9 @@ inline constexpr const char* kApplicationTitle = "Orvane-ADSL计时计费管理"
 int RunMonitor();
 
 // When another monitor runs (the mutex "LedGora" exists): asks it to show its
-// window and answers true. Otherwise keeps the mutex for the life of the
-// process and answers false.
+// window and answers true. Also true, with the reason on stderr and in the
+// log, when the mutex cannot be had at all. Otherwise keeps the mutex for
+// the life of the process and answers false.
 bool AnotherInstanceRuns();
 // Releases the mutex kept by AnotherInstanceRuns.
 void ReleaseInstanceMutex();

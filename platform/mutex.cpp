@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
+#include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/system.h"
 #include "platform/textutil.h"
@@ -51,22 +53,29 @@ NamedMutex::~NamedMutex() {
 
 std::unique_ptr<NamedMutex> CreateMutexA(std::string_view name) {
   const std::string dir = runtimeDir();
-  if (dir.empty()) return nullptr;
+  if (dir.empty()) return nullptr;  // runtimeDir said why
   const std::string path = dir + "/" + lockFileName(name);
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    logError("mutex", "cannot open " + path + ": " + std::strerror(errno));
+    return nullptr;
+  }
   std::unique_ptr<NamedMutex> mutex(new NamedMutex);
   mutex->fd_ = fd;
   if (ofdLock(fd, F_WRLCK, false)) {
     ofdLock(fd, F_RDLCK, true);  // in-place conversion: never blocks, never lets anyone in between
     mutex->alreadyExisted_ = false;
   } else if (errno != EAGAIN && errno != EACCES) {
+    logError("mutex", "cannot lock " + path + ": " + std::strerror(errno));
     return nullptr;  // locks unusable on this file system
   } else {
     mutex->alreadyExisted_ = true;
     // Another handle holds it; join it (waits only while a creator is between
     // its exclusive check and its conversion).
-    if (!ofdLock(fd, F_RDLCK, true)) return nullptr;
+    if (!ofdLock(fd, F_RDLCK, true)) {
+      logError("mutex", "cannot lock " + path + ": " + std::strerror(errno));
+      return nullptr;
+    }
   }
   return mutex;
 }

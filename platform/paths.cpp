@@ -1,5 +1,7 @@
 #include "platform/paths.h"
 
+#include <dirent.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,8 +9,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 
+#include "platform/log.h"
 #include "platform/textutil.h"
 
 namespace tarrivo::platform {
@@ -33,16 +39,118 @@ std::string shortHash(std::string_view text) {
   return buf;
 }
 
-// Creates `dir` 0700 when missing and accepts it only when it is a real
-// directory of this user that nobody else can write to: sockets, locks and
-// connection state live there.
-bool privateDirectory(const std::string& dir) {
-  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
+// Accepts an existing `dir` only when it is a real directory of this user
+// that nobody else can write to: sockets, locks and connection state live
+// there. Loosened permissions of our own directory are tightened again.
+bool isPrivateDirectory(const std::string& dir) {
   struct stat st {};
   if (lstat(dir.c_str(), &st) != 0) return false;
   if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return false;
   if ((st.st_mode & 0077) != 0 && chmod(dir.c_str(), 0700) != 0) return false;
   return true;
+}
+
+// Creates `dir` 0700 when missing; then as isPrivateDirectory.
+bool privateDirectory(const std::string& dir) {
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  return isPrivateDirectory(dir);
+}
+
+// The user's cache folder: $XDG_CACHE_HOME, else ~/.cache. No other user can
+// create anything in it, unlike /tmp.
+std::string userCacheDir() {
+  if (const char* c = std::getenv("XDG_CACHE_HOME"); c && c[0] == '/') return withoutTrailingSlash(c);
+  const char* home = std::getenv("HOME");
+  std::string h = home && home[0] == '/' ? std::string(home) : std::string();
+  if (h.empty()) {
+    struct passwd pw {};
+    struct passwd* found = nullptr;
+    char buf[4096];
+    if (getpwuid_r(geteuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_dir &&
+        found->pw_dir[0] == '/')
+      h = found->pw_dir;
+  }
+  return h.empty() ? std::string() : joinPath(h, ".cache");
+}
+
+// Where the runtime directory goes when its usual place is not ours: below
+// the user's cache folder. The host is part of the name because a home
+// folder may be shared by several machines, whose programs must not meet.
+std::string fallbackRuntimeDir(const std::string& home) {
+  const std::string cache = userCacheDir();
+  if (cache.empty()) return {};
+  char host[256] = {};
+  gethostname(host, sizeof host - 1);
+  return joinPath(cache, "tarrivo") + "/run-" + shortHash(std::string(host) + '\n' + home);
+}
+
+bool makeFallbackRuntimeDir(const std::string& dir) {
+  const std::string parent = dir.substr(0, dir.rfind('/'));
+  mkdir(parent.substr(0, parent.rfind('/')).c_str(), 0700);  // the cache folder itself, when missing
+  return privateDirectory(parent) && privateDirectory(dir);
+}
+
+// Each complaint about a runtime directory once per process: the directory
+// is looked up for every lock.
+void complainOnce(LogLevel level, const std::string& text) {
+  static std::mutex mutex;
+  static std::set<std::string> said;
+  {
+    std::lock_guard lock(mutex);
+    if (!said.insert(text).second) return;
+  }
+  logMessage(level, "runtime", text);
+}
+
+// A runtime directory whose usual place is taken (by another user, or by a
+// link): the fallback, or "" when there is none.
+std::string runtimeDirInstead(const std::string& taken, const std::string& fallback) {
+  if (!fallback.empty() && makeFallbackRuntimeDir(fallback)) {
+    complainOnce(LogLevel::kWarning, taken + " is not a private directory of this user; using " + fallback);
+    return fallback;
+  }
+  complainOnce(LogLevel::kError, taken + " is not a private directory of this user and " +
+                                     (fallback.empty() ? std::string("no home folder is known")
+                                                       : fallback + " cannot be made") +
+                                     ": locks, window messages and connection state are unavailable");
+  return {};
+}
+
+// The entry of `dir` whose name equals `name` without regard to ASCII case;
+// the first such name in byte order, so that every spelling leads to the
+// same entry even where several exist. nullopt when `dir` cannot be listed.
+std::optional<std::string> entryNoCase(const std::string& dir, std::string_view name) {
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return std::nullopt;
+  std::string best;
+  while (const dirent* e = readdir(d)) {
+    const std::string_view candidate(e->d_name);
+    if (equalsNoCase(candidate, name) && (best.empty() || candidate < best)) best = candidate;
+  }
+  closedir(d);
+  return best;
+}
+
+// `path` (already with "/" separators) below `base`, each existing component
+// spelled as it is on disk. Components from the first missing one on keep
+// the spelling given, so new files and folders get that spelling.
+std::string resolveNoCase(const std::string& base, std::string path) {
+  std::string dir = base;
+  std::size_t pos = 0;
+  while (pos < path.size()) {
+    std::size_t end = path.find('/', pos);
+    if (end == std::string::npos) end = path.size();
+    if (end > pos) {
+      const std::string_view part = std::string_view(path).substr(pos, end - pos);
+      const auto found = entryNoCase(dir, part);
+      if (found && found->empty()) break;  // nothing below a missing entry exists
+      // ASCII folding keeps the length, so the name is replaced in place.
+      if (found) path.replace(pos, part.size(), *found);
+      dir = joinPath(dir, std::string_view(path).substr(pos, end - pos));
+    }
+    pos = end + 1;
+  }
+  return joinPath(base, path);
 }
 
 }  // namespace
@@ -72,7 +180,7 @@ std::string resolvePath(std::string_view path) {
   if (!p.empty() && p[0] == '/') return p;
   while (p.size() >= 2 && p[0] == '.' && p[1] == '/') p.erase(0, 2);
   if (p.empty() || p == ".") return programDir();
-  return joinPath(programDir(), p);
+  return resolveNoCase(programDir(), std::move(p));
 }
 
 std::string joinPath(std::string_view dir, std::string_view name) {
@@ -94,16 +202,22 @@ std::string registryPath() {
 }
 
 std::string runtimeDir() {
-  const std::string hash = shortHash(programDir());
+  const std::string home = programDir();
+  const std::string hash = shortHash(home);
+  const std::string fallback = fallbackRuntimeDir(home);
+  // Once the fallback was needed it stays in use, so a program started after
+  // the usual place was freed still meets those started before.
+  if (!fallback.empty() && isPrivateDirectory(fallback)) return fallback;
   if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg && xdg[0] == '/') {
     struct stat st {};
     if (stat(xdg, &st) == 0 && S_ISDIR(st.st_mode) && access(xdg, W_OK | X_OK) == 0) {
       const std::string dir = joinPath(xdg, "tarrivo-" + hash);
-      return privateDirectory(dir) ? dir : std::string();
+      return privateDirectory(dir) ? dir : runtimeDirInstead(dir, fallback);
     }
   }
+  // Another user can make this name first.
   const std::string dir = "/tmp/tarrivo-" + std::to_string(geteuid()) + "-" + hash;
-  return privateDirectory(dir) ? dir : std::string();
+  return privateDirectory(dir) ? dir : runtimeDirInstead(dir, fallback);
 }
 
 std::string windowsDir() {

@@ -13,9 +13,14 @@ std::string programDir();
 // The directory of the running executable ("." when it cannot be told).
 const std::string& executableDir();
 
-// Resolves a path as the design writes it ("setting\language.ini",
-// "Fee\ThisMon.fic"): backslashes become "/", a relative path is taken
-// against the program directory, an absolute one is kept.
+// Resolves a stored path ("setting\language.ini", "Fee\ThisMon.fic"):
+// backslashes become "/", an absolute path is kept, a relative one is taken
+// against the program directory. File names there compare without case, as
+// the programs were written for: each existing component of a relative path
+// takes the spelling found on disk (the first match in byte order when
+// several spellings exist), so "fee\thismon.fic" finds "Fee/ThisMon.fic".
+// From the first missing component on, the spelling given is kept, and that
+// is the spelling new files and folders get.
 std::string resolvePath(std::string_view path);
 
 // Joins a directory and a name with one "/" (backslashes in either become "/").
@@ -26,8 +31,13 @@ std::string registryPath();
 
 // Per-user, per-program-directory runtime directory (created 0700 on demand):
 // $XDG_RUNTIME_DIR/tarrivo-<hash of program dir>, else /tmp/tarrivo-<uid>-<hash>.
-// "" when the directory is not a private directory of this user (someone else
-// made it first); callers then treat the service as unavailable.
+// When that place is not a private directory of this user (another user made
+// it first, or a link stands there), the runtime directory is
+// <user cache>/tarrivo/run-<hash of host and program dir> ($XDG_CACHE_HOME,
+// else ~/.cache); once that fallback exists it is used from then on, so that
+// all programs keep meeting in one place. "" only when no private directory
+// can be had at all: callers must then refuse what needs it (a lock that
+// cannot be taken is never "nobody else").
 std::string runtimeDir();
 
 // Stand-in for GetWindowsDirectoryA: TARRIVO_WINDIR when set, else

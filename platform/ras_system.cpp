@@ -18,6 +18,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/ras_internal.h"
 #include "platform/system.h"
@@ -386,6 +387,7 @@ class SystemRas final : public RasBackend {
       ctx.notifier(WM_RASDIALEVENT, state, error);
     } catch (...) {
       // A notifier that throws must not take the process down.
+      logError("ras", "dial notification failed: " + currentExceptionText());
     }
   }
 

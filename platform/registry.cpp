@@ -33,6 +33,7 @@
 #include <unordered_set>
 
 #include "platform/codepage.h"
+#include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/textutil.h"
 
@@ -49,6 +50,9 @@ struct RegKeyObject {
 namespace {
 
 constexpr std::size_t kMaxKeyName = 255;
+// Levels below a hive, as Windows allows. Every key row holds its whole path,
+// so the limit also bounds what one key costs.
+constexpr std::size_t kMaxKeyDepth = 512;
 constexpr std::size_t kMaxValueName = 16383;
 constexpr auto kBusyTimeout = std::chrono::seconds(10);
 constexpr int kSchemaVersion = 1;
@@ -154,7 +158,9 @@ struct KeyPath {
   std::string lpath;
 };
 
-LONG splitPath(std::string_view subKey, KeyPath* out) {
+// `parentDepth` is the number of levels of the key the path starts from; the
+// whole is refused when it would nest deeper than kMaxKeyDepth.
+LONG splitPath(std::string_view subKey, KeyPath* out, std::size_t parentDepth = 0) {
   subKey = cName(subKey);
   std::size_t start = 0;
   while (start <= subKey.size()) {
@@ -163,6 +169,7 @@ LONG splitPath(std::string_view subKey, KeyPath* out) {
     const std::string_view name = subKey.substr(start, end - start);
     if (!name.empty()) {
       if (name.size() > kMaxKeyName) return ERROR_INVALID_PARAMETER;
+      if (parentDepth + out->names.size() >= kMaxKeyDepth) return ERROR_INVALID_PARAMETER;
       if (!out->path.empty()) {
         out->path += '\\';
         out->lpath += '\\';
@@ -174,6 +181,11 @@ LONG splitPath(std::string_view subKey, KeyPath* out) {
     start = end + 1;
   }
   return ERROR_SUCCESS;
+}
+
+// Levels of a key path below its hive ("" is the hive itself).
+std::size_t keyDepth(std::string_view path) {
+  return path.empty() ? 0 : static_cast<std::size_t>(std::count(path.begin(), path.end(), '\\')) + 1;
 }
 
 std::string joinKeyPath(std::string_view a, std::string_view b) {
@@ -209,6 +221,7 @@ enum Stmt {
   kDeleteTreeKeys,
   kTreeKeys,
   kHiveKeys,
+  kDeleteKeyValues,
   kStmtCount
 };
 
@@ -235,6 +248,7 @@ const char* const kSql[kStmtCount] = {
     "DELETE FROM keys WHERE hive=?1 AND (lpath=?2 OR (lpath>=?3 AND lpath<?4))",
     "SELECT id, parent, path FROM keys WHERE hive=?1 AND (lpath=?2 OR (lpath>=?3 AND lpath<?4)) ORDER BY id",
     "SELECT id, parent, path FROM keys WHERE hive=?1 ORDER BY id",
+    "DELETE FROM vals WHERE key=?1",
 };
 
 const char kSchema[] =
@@ -625,32 +639,53 @@ LONG findKey(Store& st, const KeyRef& parent, const std::string& lpath, std::int
 
 // Inside a write transaction: makes every missing level of `sub` below the
 // key `parent` (whose existence is already checked). Gives the id of the last.
+// The deepest existing level is looked for from the bottom up, so the usual
+// case (the key or its parent exists) costs one or two lookups, and the work
+// grows with what is written, not with the square of the depth.
 LONG createKeys(Store& st, std::int64_t hive, std::int64_t parentId, const std::string& parentLpath,
                 const KeyPath& sub, std::int64_t* id) {
-  std::string parentPath;
-  if (parentId != hive) {
+  const std::size_t levels = sub.names.size();
+  // ends[i]: length of the folded path down to level i of `sub` (i = 0 is
+  // the parent itself).
+  std::vector<std::size_t> ends(levels + 1);
+  std::string lpath = parentLpath;
+  ends[0] = lpath.size();
+  for (std::size_t i = 0; i < levels; ++i) {
+    if (!lpath.empty()) lpath += '\\';
+    appendFolded(lpath, sub.names[i]);
+    ends[i + 1] = lpath.size();
+  }
+  std::size_t have = 0;  // levels of `sub` that exist
+  std::int64_t current = parentId;
+  std::string path;      // their path as spelled when they were created
+  for (std::size_t i = levels; i > 0; --i) {
+    Query find(st, kFindKeyFull);
+    const int rc = find.bind(1, hive).bind(2, std::string_view(lpath).substr(0, ends[i])).step();
+    if (rc == SQLITE_ROW) {
+      have = i;
+      current = find.integer(0);
+      path = find.text(1);  // keep the spelling the key was created with
+      break;
+    }
+    if (rc != SQLITE_DONE) return fromSqlite(rc, true);
+  }
+  if (have == 0 && parentId != hive) {
     Query q(st, kKeyPath);
     const int rc = q.bind(1, parentId).step();
     if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? ERROR_KEY_DELETED : fromSqlite(rc, true);
-    parentPath = q.text(0);
+    path = q.text(0);
   }
-  std::int64_t current = parentId;
-  std::string lpath = parentLpath;
-  std::string path = parentPath;
-  for (std::string_view name : sub.names) {
-    if (!lpath.empty()) lpath += '\\';
-    appendFolded(lpath, name);
-    Query find(st, kFindKeyFull);
-    int rc = find.bind(1, hive).bind(2, lpath).step();
-    if (rc == SQLITE_ROW) {
-      current = find.integer(0);
-      path = find.text(1);  // keep the spelling the key was created with
-      continue;
-    }
-    if (rc != SQLITE_DONE) return fromSqlite(rc, true);
-    path = joinKeyPath(path, name);
+  for (std::size_t i = have; i < levels; ++i) {
+    const std::string_view name = sub.names[i];
+    if (!path.empty()) path += '\\';
+    path += name;
     Query ins(st, kInsertKey);
-    rc = ins.bind(1, current).bind(2, hive).bind(3, name).bind(4, path).bind(5, lpath).step();
+    const int rc = ins.bind(1, current)
+                       .bind(2, hive)
+                       .bind(3, name)
+                       .bind(4, path)
+                       .bind(5, std::string_view(lpath).substr(0, ends[i + 1]))
+                       .step();
     if (rc != SQLITE_DONE) return fromSqlite(rc, true);
     current = sqlite3_last_insert_rowid(st.db);
   }
@@ -816,7 +851,12 @@ bool parseRegText(std::string_view text, std::vector<ImportOp>* ops, ParseError*
                                           : "unknown hive '" + std::string(first) + "'");
       }
       KeyPath key;
-      if (splitPath(sub, &key) != ERROR_SUCCESS) return fail(lineNo, "key name longer than 255 bytes");
+      if (splitPath(sub, &key) != ERROR_SUCCESS)
+        return fail(lineNo, key.names.size() >= kMaxKeyDepth
+                                ? "key nested deeper than " + std::to_string(kMaxKeyDepth) + " levels"
+                                : std::string("key name longer than 255 bytes"));
+      if (key.path.find('\r') != std::string::npos)
+        return fail(lineNo, "key name with a line break");
       if (op.kind == ImportOp::kDeleteKey && key.names.empty()) return fail(lineNo, "a hive cannot be deleted");
       op.hive = predefinedHive(hive);
       op.keyText = std::move(sub);
@@ -842,6 +882,8 @@ bool parseRegText(std::string_view text, std::vector<ImportOp>* ops, ParseError*
     }
     if (op.name.find('\0') != std::string::npos || op.name.size() > kMaxValueName)
       return fail(lineNo, "value name not usable");
+    // Export could not write it back.
+    if (op.name.find('\r') != std::string::npos) return fail(lineNo, "value name with a line break");
     while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
     if (pos >= line.size() || line[pos] != '=') return fail(lineNo, "expected '=' after the value name");
     ++pos;
@@ -1122,7 +1164,7 @@ LONG openKey(HKEY parent, std::string_view subKey, HKEY* result, bool create) {
   LONG rc = openKeyRef(st, parent, &p);
   if (rc != ERROR_SUCCESS) return rc;
   KeyPath sub;
-  if ((rc = splitPath(subKey, &sub)) != ERROR_SUCCESS) return rc;
+  if ((rc = splitPath(subKey, &sub, keyDepth(*p.lpath))) != ERROR_SUCCESS) return rc;
   if (sub.names.empty()) {
     if (p.predefined) {
       *result = parent;
@@ -1147,6 +1189,100 @@ LONG openKey(HKEY parent, std::string_view subKey, HKEY* result, bool create) {
   return ERROR_SUCCESS;
 }
 
+// The full name of the key a handle stands for, without asking the store
+// (which may be what failed).
+std::string describeKey(HKEY key) {
+  if (const auto hive = predefinedHive(key)) return kHiveNames[hive];
+  auto lock = lockStore();
+  if (!key || !store().handles.count(key)) return "(invalid key handle)";
+  return joinKeyPath(kHiveNames[key->hive], key->path);
+}
+
+// A change that did not happen is logged: most callers cannot tell the user
+// more than that a setting was not saved. Only names go into the log, never
+// value data (it may be a password).
+LONG logChange(LONG rc, std::string_view action, const std::string& where) {
+  if (rc == ERROR_SUCCESS) return rc;
+  std::string text = "cannot " + std::string(action) + " " + where + ": " + RegErrorText(rc);
+  if (const std::string why = RegStoreError(); !why.empty()) text += " (" + why + ")";
+  logError("registry", text);
+  return rc;
+}
+
+std::string valueIn(std::string_view name, HKEY key) {
+  return (name.empty() ? std::string("the default value") : "value '" + std::string(cName(name)) + "'") + " in " +
+         describeKey(key);
+}
+
+// Runs `change(store, key id)` in a write transaction on the key `key`, which
+// must still exist once the write lock is held; commits when it succeeds.
+template <typename Change>
+LONG changeKey(HKEY key, Change change) {
+  auto lock = lockStore();
+  Store& st = store();
+  KeyRef k;
+  LONG rc = openKeyRef(st, key, &k);
+  if (rc != ERROR_SUCCESS) return rc;
+  Transaction t(st);
+  if ((rc = beginChange(st, t, k)) != ERROR_SUCCESS) return rc;
+  if ((rc = change(st, k.id)) != ERROR_SUCCESS) return rc;
+  return t.commit();
+}
+
+LONG setValueEx(HKEY key, std::string_view name, DWORD type, const void* data, std::size_t size) {
+  if (!data && size) return ERROR_INVALID_PARAMETER;
+  if (size > 0x7FFFFFFF) return ERROR_INVALID_PARAMETER;
+  name = cName(name);
+  if (name.size() > kMaxValueName) return ERROR_INVALID_PARAMETER;
+  return changeKey(key, [&](Store& st, std::int64_t id) { return setValue(st, id, name, type, data, size); });
+}
+
+LONG replaceValues(HKEY key, const std::vector<RegValue>& values) {
+  for (const RegValue& v : values)
+    if (cName(v.name).size() > kMaxValueName || v.data.size() > 0x7FFFFFFF) return ERROR_INVALID_PARAMETER;
+  return changeKey(key, [&](Store& st, std::int64_t id) {
+    Query q(st, kDeleteKeyValues);
+    const int r = q.bind(1, id).step();
+    if (r != SQLITE_DONE) return fromSqlite(r, true);
+    for (const RegValue& v : values) {
+      const LONG rc = setValue(st, id, cName(v.name), v.type, v.data.data(), v.data.size());
+      if (rc != ERROR_SUCCESS) return rc;
+    }
+    return ERROR_SUCCESS;
+  });
+}
+
+LONG deleteValueEx(HKEY key, std::string_view name) {
+  name = cName(name);
+  bool existed = false;
+  const LONG rc =
+      changeKey(key, [&](Store& st, std::int64_t id) { return deleteValue(st, id, name, &existed); });
+  if (rc != ERROR_SUCCESS) return rc;
+  return existed ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+}
+
+LONG deleteKey(HKEY parent, std::string_view subKey) {
+  auto lock = lockStore();
+  Store& st = store();
+  KeyRef p;
+  LONG rc = openKeyRef(st, parent, &p);
+  if (rc != ERROR_SUCCESS) return rc;
+  KeyPath sub;
+  if ((rc = splitPath(subKey, &sub, keyDepth(*p.lpath))) != ERROR_SUCCESS) return rc;
+  if (sub.names.empty() && p.predefined) return ERROR_ACCESS_DENIED;
+  const std::string lpath = joinKeyPath(*p.lpath, sub.lpath);
+  Transaction t(st);
+  if ((rc = t.begin(true)) != ERROR_SUCCESS) return rc;
+  std::int64_t id = 0;
+  if (sub.names.empty()) {
+    if ((rc = keyExists(st, p.id)) != ERROR_SUCCESS) return rc;
+  } else if ((rc = findKey(st, p, lpath, &id)) != ERROR_SUCCESS) {
+    return rc;
+  }
+  if ((rc = deleteTree(st, p.hive, lpath)) != ERROR_SUCCESS) return rc;
+  return t.commit();
+}
+
 }  // namespace
 
 // --- Public calls ---------------------------------------------------------------
@@ -1156,7 +1292,9 @@ LONG RegOpenKeyExA(HKEY parent, std::string_view subKey, HKEY* result) {
 }
 
 LONG RegCreateKeyExA(HKEY parent, std::string_view subKey, HKEY* result) {
-  return openKey(parent, subKey, result, true);
+  const LONG rc = openKey(parent, subKey, result, true);
+  if (rc == ERROR_SUCCESS) return rc;
+  return logChange(rc, "create key", joinKeyPath(describeKey(parent), cName(subKey)));
 }
 
 LONG RegCloseKey(HKEY key) {
@@ -1176,56 +1314,24 @@ LONG RegQueryValueExA(HKEY key, std::string_view name, DWORD* type, std::vector<
 }
 
 LONG RegSetValueExA(HKEY key, std::string_view name, DWORD type, const void* data, std::size_t size) {
-  if (!data && size) return ERROR_INVALID_PARAMETER;
-  if (size > 0x7FFFFFFF) return ERROR_INVALID_PARAMETER;
-  name = cName(name);
-  if (name.size() > kMaxValueName) return ERROR_INVALID_PARAMETER;
-  auto lock = lockStore();
-  Store& st = store();
-  KeyRef k;
-  LONG rc = openKeyRef(st, key, &k);
-  if (rc != ERROR_SUCCESS) return rc;
-  Transaction t(st);
-  if ((rc = beginChange(st, t, k)) != ERROR_SUCCESS) return rc;
-  if ((rc = setValue(st, k.id, name, type, data, size)) != ERROR_SUCCESS) return rc;
-  return t.commit();
+  const LONG rc = setValueEx(key, name, type, data, size);
+  return rc == ERROR_SUCCESS ? rc : logChange(rc, "write", valueIn(name, key));
+}
+
+LONG RegReplaceValues(HKEY key, const std::vector<RegValue>& values) {
+  const LONG rc = replaceValues(key, values);
+  return rc == ERROR_SUCCESS ? rc : logChange(rc, "replace the values", "of " + describeKey(key));
 }
 
 LONG RegDeleteValueA(HKEY key, std::string_view name) {
-  name = cName(name);
-  auto lock = lockStore();
-  Store& st = store();
-  KeyRef k;
-  LONG rc = openKeyRef(st, key, &k);
-  if (rc != ERROR_SUCCESS) return rc;
-  Transaction t(st);
-  if ((rc = beginChange(st, t, k)) != ERROR_SUCCESS) return rc;
-  bool existed = false;
-  if ((rc = deleteValue(st, k.id, name, &existed)) != ERROR_SUCCESS) return rc;
-  if ((rc = t.commit()) != ERROR_SUCCESS) return rc;
-  return existed ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+  const LONG rc = deleteValueEx(key, name);
+  return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND ? rc : logChange(rc, "delete", valueIn(name, key));
 }
 
 LONG RegDeleteKeyA(HKEY parent, std::string_view subKey) {
-  auto lock = lockStore();
-  Store& st = store();
-  KeyRef p;
-  LONG rc = openKeyRef(st, parent, &p);
-  if (rc != ERROR_SUCCESS) return rc;
-  KeyPath sub;
-  if ((rc = splitPath(subKey, &sub)) != ERROR_SUCCESS) return rc;
-  if (sub.names.empty() && p.predefined) return ERROR_ACCESS_DENIED;
-  const std::string lpath = joinKeyPath(*p.lpath, sub.lpath);
-  Transaction t(st);
-  if ((rc = t.begin(true)) != ERROR_SUCCESS) return rc;
-  std::int64_t id = 0;
-  if (sub.names.empty()) {
-    if ((rc = keyExists(st, p.id)) != ERROR_SUCCESS) return rc;
-  } else if ((rc = findKey(st, p, lpath, &id)) != ERROR_SUCCESS) {
-    return rc;
-  }
-  if ((rc = deleteTree(st, p.hive, lpath)) != ERROR_SUCCESS) return rc;
-  return t.commit();
+  const LONG rc = deleteKey(parent, subKey);
+  if (rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND) return rc;
+  return logChange(rc, "delete key", joinKeyPath(describeKey(parent), cName(subKey)));
 }
 
 LONG RegEnumKeyExA(HKEY key, DWORD index, std::string* name) {
@@ -1332,7 +1438,7 @@ bool RegExportText(std::string_view keyPath, std::string* out, std::string* erro
       return false;
     }
     if (splitPath(subText, &sub) != ERROR_SUCCESS) {
-      if (error) *error = "key name longer than 255 bytes";
+      if (error) *error = "key name longer than 255 bytes, or nested too deep";
       return false;
     }
     hive = predefinedHive(h);

@@ -66,8 +66,13 @@ inline const HKEY HKEY_DYN_DATA = reinterpret_cast<HKEY>(std::uintptr_t{0x800000
 // Opens (or creates, with every missing level) `subKey` below `parent`.
 // Sub-key paths use "\" as separator; leading, trailing and doubled
 // separators are ignored. An empty path opens `parent` again. A key name is
-// at most 255 bytes (ERROR_INVALID_PARAMETER otherwise). Calls on a handle
-// whose key was deleted meanwhile answer ERROR_KEY_DELETED.
+// at most 255 bytes and keys nest at most 512 levels below their hive, as on
+// Windows (ERROR_INVALID_PARAMETER otherwise). Calls on a handle whose key was
+// deleted meanwhile answer ERROR_KEY_DELETED.
+//
+// A change that fails (creating a key, writing, replacing or deleting) is
+// also written to the log (platform/log.h) with the key and value names;
+// value data never is.
 LONG RegOpenKeyExA(HKEY parent, std::string_view subKey, HKEY* result);
 LONG RegCreateKeyExA(HKEY parent, std::string_view subKey, HKEY* result);
 LONG RegCloseKey(HKEY key);
@@ -92,9 +97,18 @@ struct RegValue {
   DWORD type = REG_NONE;
   std::vector<std::uint8_t> data;
 };
-// Whole-key listings in the same orders as the enumerations.
+// Whole-key listings in the same orders as the enumerations. Each listing is
+// one consistent picture of the key, also while another program changes it.
 std::vector<std::string> RegListSubKeys(HKEY key);
 std::vector<RegValue> RegListValues(HKEY key);
+
+// Replaces every value of `key` by `values`, which then enumerate in this
+// order, in one transaction: another program sees the old list or the new
+// one, never an empty or partial list, and a crash keeps the old one. Sub-keys
+// are left alone. A name given twice keeps its first place and its last data,
+// as two writes would. ERROR_INVALID_PARAMETER, with nothing changed, when a
+// name is longer than 16383 bytes.
+LONG RegReplaceValues(HKEY key, const std::vector<RegValue>& values);
 
 // The full name of an open key, e.g. "HKEY_LOCAL_MACHINE\Software\Velquor".
 std::string RegKeyPath(HKEY key);
@@ -106,6 +120,8 @@ std::string RegKeyPath(HKEY key);
 // its sub-keys), "name"="text" and @="text" (escapes \\ and \"),
 // dword:XXXXXXXX, hex:bytes (REG_BINARY), hex(N):bytes (type N, N in hex),
 // "name"=- (deleted), ";" comment lines, hex lines continued with "\".
+// Names that export could not write back (a carriage return in a key or
+// value name) and keys deeper than 512 levels are refused.
 //
 // Export writes keys depth first, sub-keys and values in enumeration order,
 // so an import of the text rebuilds the same orders. A REG_SZ is written as

@@ -33,6 +33,9 @@ bool sodiumReady() {
 using Bytes = std::vector<unsigned char>;
 
 std::optional<Bytes> fromBase64(std::string_view text) {
+  // No bytes to decode: the decoder must not be handed an empty buffer, which
+  // has no address.
+  if (text.empty()) return Bytes();
   Bytes out(text.size());
   std::size_t len = 0;
   if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &len, nullptr,

@@ -25,7 +25,9 @@ class NamedMutex {
   int fd_ = -1;
   bool alreadyExisted_ = false;
 };
-// Null only when the lock file cannot be created at all.
+// Null when no lock can be had (no private runtime directory, or locks do
+// not work there; the log says why). A caller must then refuse what the
+// mutex guards: null never means "nobody else holds it".
 std::unique_ptr<NamedMutex> CreateMutexA(std::string_view name);
 
 // --- OS version (GetVersionExA). Answers NT 5.1 unless TARRIVO_WINVER

@@ -19,6 +19,7 @@
 #include "core/pub.h"
 #include "monitor/news/download.h"
 #include "platform/codepage.h"
+#include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/signature.h"
 #include "platform/system.h"
@@ -313,6 +314,7 @@ void TChkNewVerThread::run() {
         download();
     }
   } catch (...) {
+    platform::logError("upgrade", "version check failed: " + platform::currentExceptionText());
     const QString failed = QString::fromStdString(texts.failed);
     job_->post([failed](TfrmUpgrade* w) { w->threadAddLine(failed); });
   }

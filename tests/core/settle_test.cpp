@@ -268,6 +268,15 @@ TEST_F(SettleTest, OneSettlementAtATime) {
   EXPECT_EQ(SettleAccount(env.path("Fee"), kAccounts, 0, false).result, SettleResult::kSettled);
 }
 
+TEST_F(SettleTest, NoSettlementWhenTheLockCannotBeHad) {
+  setToday(2004, 1, 21);
+  balance("alice[16300]", std::string("\"canphone\"=") + kOn + "\n");
+  env.blockRuntimeDirectory();
+  EXPECT_EQ(SettleAccount(env.path("Fee"), kAccounts, 0, false).result, SettleResult::kBusy);
+  EXPECT_EQ(SettlePhoneCalls(env.path("Fee"), true, {}).result, SettleResult::kBusy);
+  EXPECT_FALSE(ReadBalanceSettings("alice[16300]").done);
+}
+
 // --- Cut short at every step.
 
 class InterruptedSettlementTest : public SettleTest {

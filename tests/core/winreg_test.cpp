@@ -272,5 +272,27 @@ TEST_F(WinRegTest, KeysOpenCreateAndEnumerate) {
   EXPECT_EQ(b.integer("n"), 7);
 }
 
+TEST_F(WinRegTest, WritesThatDoNotHappenAreLogged) {
+  RegKey::root("NoSuch").setText("CarryOver", "12.50");
+  RegKey gone = RegKey::root("Gone", true);
+  ASSERT_EQ(platform::RegDeleteKeyA(gone.handle(), ""), platform::ERROR_SUCCESS);
+  gone.setInteger("cbisp", 3);
+  EXPECT_EQ(RegKey::root("NoSuch").replaceValues({{"Row0", REG_SZ, Bytes{'x'}}}), platform::ERROR_INVALID_HANDLE);
+  const std::string log = env.readFile("tarrivo.log");
+  for (const char* line : {"value 'CarryOver' not written: its key is not open",
+                           "cannot write value 'cbisp' in HKEY_LOCAL_MACHINE\\Software\\Velquor\\Tarrivo\\Gone: "
+                           "the key was deleted",
+                           "list of 1 values not written: its key is not open"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\nin:\n" << log;
+  }
+  EXPECT_EQ(log.find("12.50"), std::string::npos) << log;
+
+  // The list form writes through the open key.
+  ASSERT_EQ(key_.replaceValues({{"Row0", REG_SZ, Bytes{'a'}}, {"Row1", REG_DWORD, Bytes{1, 0, 0, 0}}}),
+            platform::ERROR_SUCCESS);
+  EXPECT_EQ(key_.text("Row0"), "a");
+  EXPECT_EQ(key_.integer("Row1"), 1);
+}
+
 }  // namespace
 }  // namespace tarrivo::core

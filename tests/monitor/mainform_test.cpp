@@ -266,6 +266,29 @@ TEST_F(MainFormTest, SecondInstanceShowsTheRunningWindow) {
   waitFor([&] { return !form.meter()->RecordThreadsActive(); });
 }
 
+TEST_F(MainFormTest, HintWindowGoesWithTheMainWindow) {
+  const auto hintWindows = [] {
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (qobject_cast<QLabel*>(w) && w->windowType() == Qt::ToolTip) ++n;
+    return n;
+  };
+  const int before = hintWindows();
+  {
+    TMainForm form(false);
+    EXPECT_GT(hintWindows(), before);
+    waitFor([&] { return !form.meter()->RecordThreadsActive(); });
+  }
+  EXPECT_EQ(hintWindows(), before);
+}
+
+TEST_F(MainFormTest, NoMonitorWhenTheInstanceLockCannotBeHad) {
+  env.blockRuntimeDirectory();
+  EXPECT_TRUE(AnotherInstanceRuns());
+  EXPECT_TRUE(AnotherInstanceRuns());
+  EXPECT_NE(env.readFile("tarrivo.log").find("single-instance lock"), std::string::npos);
+}
+
 TEST_F(MainFormTest, SettingsSavedReloadsThePlanOfTheMeteredAccount) {
   TMainForm form(false);
   EXPECT_EQ(form.meter()->Plan.idleTime, 120);

@@ -1,9 +1,14 @@
+#include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
 #include "fixtures/testenv.h"
+#include "platform/paths.h"
 #include "platform/system.h"
 #include "platform_test_util.h"
 
@@ -90,6 +95,75 @@ TEST_F(MutexTest, HostileNamesStayInTheRuntimeDirectory) {
   EXPECT_FALSE(m->alreadyExisted());
   EXPECT_TRUE(CreateMutexA("..\\..\\global/EVIL NAME")->alreadyExisted());
   EXPECT_FALSE(env.exists("evil name"));
+}
+
+// What another user, or a stray link, can leave where the runtime directory
+// goes. The foreign owner needs root to be made.
+enum class Planted { kLinkToAFolder, kForeignOpenFolder, kForeignPrivateFolder };
+
+bool plant(const std::string& where, Planted what, const std::string& linkTarget) {
+  if (what == Planted::kLinkToAFolder) return symlink(linkTarget.c_str(), where.c_str()) == 0;
+  if (geteuid() != 0) return false;
+  const passwd* nobody = getpwnam("nobody");
+  if (!nobody || mkdir(where.c_str(), 0700) != 0) return false;
+  const bool owned = chown(where.c_str(), nobody->pw_uid, nobody->pw_gid) == 0;
+  return owned && chmod(where.c_str(), what == Planted::kForeignOpenFolder ? 0777 : 0700) == 0;
+}
+
+bool isPrivateDirectory(const std::string& dir) {
+  struct stat st {};
+  return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 0077) == 0;
+}
+
+TEST_F(MutexTest, LocksHoldWhenTheRuntimeDirectoryPlaceIsTaken) {
+  namespace fs = std::filesystem;
+  const std::string decoy = env.home() + "/decoy";
+  fs::create_directories(decoy);
+  int n = 0;
+  for (const bool xdg : {true, false}) {
+    for (const Planted what : {Planted::kLinkToAFolder, Planted::kForeignOpenFolder, Planted::kForeignPrivateFolder}) {
+      SCOPED_TRACE(::testing::Message() << (xdg ? "XDG_RUNTIME_DIR" : "/tmp") << ", planted kind "
+                                        << static_cast<int>(what));
+      ScopedEnv vars;
+      if (!xdg) vars.unset("XDG_RUNTIME_DIR");
+      vars.set("TARRIVO_HOME", env.home() + "/program" + std::to_string(n++));
+      const std::string usual = runtimeDir();
+      ASSERT_FALSE(usual.empty());
+      fs::remove_all(usual);
+      if (!plant(usual, what, decoy)) continue;  // a foreign owner needs root
+
+      const std::string dir = runtimeDir();
+      ASSERT_FALSE(dir.empty());
+      EXPECT_NE(dir, usual);
+      EXPECT_TRUE(isPrivateDirectory(dir)) << dir;
+      {
+        auto first = CreateMutexA("LedGora");
+        ASSERT_TRUE(first);
+        EXPECT_FALSE(first->alreadyExisted());
+        EXPECT_TRUE(CreateMutexA("LedGora")->alreadyExisted());
+        EXPECT_EQ(existedInChild("LedGora"), 1);
+        EXPECT_TRUE(fs::is_empty(decoy));
+        if (what != Planted::kLinkToAFolder) {
+          EXPECT_TRUE(fs::is_empty(usual));
+        }
+
+        // The other user's folder goes away while the lock is held: programs
+        // started now must still meet this one.
+        fs::remove(usual);
+        EXPECT_EQ(runtimeDir(), dir);
+        EXPECT_EQ(existedInChild("LedGora"), 1);
+      }
+      EXPECT_EQ(existedInChild("LedGora"), 0);
+      fs::remove_all(usual);
+      fs::remove_all(dir);
+    }
+  }
+}
+
+TEST_F(MutexTest, NoLockWithoutAPrivateRuntimeDirectory) {
+  env.blockRuntimeDirectory();
+  EXPECT_EQ(runtimeDir(), "");
+  EXPECT_FALSE(CreateMutexA("LedGora"));
 }
 
 }  // namespace

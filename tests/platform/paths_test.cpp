@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,47 @@ TEST_F(PathsTest, ResolvesStoredPathsAgainstTheProgramDirectory) {
       {".", home},
   };
   for (const auto& c : cases) EXPECT_EQ(resolvePath(c.in), c.expected) << c.in;
+}
+
+TEST_F(PathsTest, StoredNamesFindFilesWhateverTheirCase) {
+  // Each pair of spellings the programs use for one file or folder.
+  struct Case {
+    const char* onDisk;
+    const char* asked;
+  };
+  const Case cases[] = {
+      {"Fee/ThisMon.fic", "fee\\ThisMon.fic"},       {"fee/ThisMon.fic", "Fee\\ThisMon.fic"},
+      {"URL/urlkind.knd", "url\\urlkind.knd"},       {"url/hisurl.his", "URL\\hisurl.his"},
+      {"Rep/Dial.txt", "Rep\\dial.txt"},             {"Rep/dial.txt", "rep\\Dial.txt"},
+      {"setting/IPuser.dat", "setting\\ipuser.dat"}, {"setting/ipuser.dat", "Setting\\IPuser.dat"},
+  };
+  ScopedEnv vars;
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.onDisk) + " asked as " + c.asked);
+    const std::string home = env.home() + "/case" + std::to_string(n++);
+    vars.set("TARRIVO_HOME", home);
+    std::filesystem::create_directories(std::filesystem::path(home + "/" + c.onDisk).parent_path());
+    std::ofstream(home + "/" + c.onDisk) << "x";
+    EXPECT_EQ(resolvePath(c.asked), home + "/" + c.onDisk);
+    EXPECT_TRUE(fileExists(c.asked));
+  }
+
+  vars.set("TARRIVO_HOME", env.home());
+  const std::string home = env.home();
+  // Nothing there yet: the spelling given is the one made.
+  EXPECT_EQ(resolvePath("Fee\\ThisMon.fic"), home + "/Fee/ThisMon.fic");
+  // An existing folder is found; what is missing below it keeps the spelling given.
+  std::filesystem::create_directories(home + "/fee");
+  EXPECT_EQ(resolvePath("FEE\\2004\\New.fic"), home + "/fee/2004/New.fic");
+  EXPECT_TRUE(makeDirectories("Fee\\2004"));
+  EXPECT_TRUE(std::filesystem::is_directory(home + "/fee/2004"));
+  EXPECT_FALSE(std::filesystem::exists(home + "/Fee"));
+  // Two spellings side by side: every spelling leads to the first in name order.
+  std::filesystem::create_directories(home + "/Fee");
+  for (const char* asked : {"fee\\x", "FEE\\x", "Fee\\x"}) EXPECT_EQ(resolvePath(asked), home + "/Fee/x") << asked;
+  // Parent and current folder references stay what they are.
+  EXPECT_EQ(resolvePath("fee\\..\\fee\\.\\x"), home + "/Fee/../Fee/./x");
 }
 
 TEST_F(PathsTest, JoinsWithOneSeparator) {
@@ -130,13 +172,20 @@ TEST_F(PathsTest, RuntimeDirectoryIsPrivateAndPerProgramDirectory) {
   ASSERT_EQ(lstat(other.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 
-  // A symbolic link planted in its place is refused.
+  // A symbolic link planted in its place is not followed: a private
+  // directory elsewhere takes over.
   vars.set("TARRIVO_HOME", env.home() + "/planted");
   std::filesystem::remove(other);
   const std::string planted = runtimeDir();
   std::filesystem::remove(planted);
   ASSERT_EQ(symlink(env.home().c_str(), planted.c_str()), 0);
-  EXPECT_EQ(runtimeDir(), "");
+  const std::string instead = runtimeDir();
+  EXPECT_FALSE(instead.empty());
+  EXPECT_NE(instead, planted);
+  EXPECT_EQ(instead.find(env.home()), std::string::npos) << instead;
+  ASSERT_EQ(lstat(instead.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
 TEST_F(PathsTest, RuntimeDirectoryFallsBackToTmp) {

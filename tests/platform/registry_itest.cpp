@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -133,6 +135,87 @@ TEST_F(RegistryProcessesTest, TwoProcessesWritingAtOnceLoseNothing) {
   RegCloseKey(made);
   RegCloseKey(shared);
   RegCloseKey(root);
+}
+
+// A list as the configuration pages keep one: rows "Row0".."RowN" whose
+// number depends on the generation, each naming its generation and row.
+std::vector<RegValue> listOfGeneration(int generation) {
+  std::vector<RegValue> rows;
+  const int count = 3 + generation % 8;
+  for (int i = 0; i < count; ++i) {
+    const std::string text = std::to_string(generation) + ":" + std::to_string(i);
+    rows.push_back({"Row" + std::to_string(i), REG_SZ, Bytes(text.begin(), text.end())});
+  }
+  return rows;
+}
+
+// True when `got` is exactly one generation's list.
+bool wholeList(const std::vector<RegValue>& got) {
+  if (got.empty()) return false;
+  const std::string first(got[0].data.begin(), got[0].data.end());
+  const int generation = std::atoi(first.c_str());
+  const auto want = listOfGeneration(generation);
+  if (got.size() != want.size()) return false;
+  for (std::size_t i = 0; i < got.size(); ++i)
+    if (got[i].name != want[i].name || got[i].data != want[i].data) return false;
+  return true;
+}
+
+constexpr const char* kListKey = "Software\\Velquor\\Tarrivo\\List";
+
+TEST_F(RegistryProcessesTest, ReaderNeverSeesAHalfReplacedList) {
+  HKEY list = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kListKey, &list), ERROR_SUCCESS);
+  ASSERT_EQ(RegReplaceValues(list, listOfGeneration(0)), ERROR_SUCCESS);
+
+  // The reader, in a process (and connection) of its own, opens and lists
+  // the key as any program reading the list does, until the pipe closes.
+  // It reports the listings that were not whole, and how many generations it saw.
+  int stop[2], report[2];
+  ASSERT_EQ(pipe(stop), 0);
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(stop[1]);
+    close(report[0]);
+    fcntl(stop[0], F_SETFL, O_NONBLOCK);
+    int broken = 0, seen = 0;
+    std::string last;
+    char c = 0;
+    while (read(stop[0], &c, 1) < 0 && errno == EAGAIN) {
+      HKEY k = nullptr;
+      std::vector<RegValue> got;
+      if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kListKey, &k) == ERROR_SUCCESS) {
+        got = RegListValues(k);
+        RegCloseKey(k);
+      }
+      if (!wholeList(got)) {
+        ++broken;
+      } else if (const std::string g(got[0].data.begin(), got[0].data.end()); g != last) {
+        ++seen;
+        last = g;
+      }
+    }
+    const std::string text = std::to_string(broken) + " " + std::to_string(seen);
+    (void)!write(report[1], text.data(), text.size());
+    _exit(0);
+  }
+  close(stop[0]);
+  close(report[1]);
+  for (int generation = 1; generation <= 1000; ++generation)
+    ASSERT_EQ(RegReplaceValues(list, listOfGeneration(generation)), ERROR_SUCCESS);
+  close(stop[1]);
+  EXPECT_EQ(waitChild(pid, 60), 0);
+  char buf[64] = {};
+  ASSERT_GT(read(report[0], buf, sizeof buf - 1), 0);
+  close(report[0]);
+  int broken = -1, seen = 0;
+  ASSERT_EQ(std::sscanf(buf, "%d %d", &broken, &seen), 2);
+  EXPECT_EQ(broken, 0) << "listings that were empty or half";
+  EXPECT_GT(seen, 1) << "the reader ran while the list was replaced";
+  EXPECT_TRUE(wholeList(RegListValues(list)));
+  RegCloseKey(list);
 }
 
 // --- The tarrivo program ---------------------------------------------------------

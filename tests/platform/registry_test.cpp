@@ -59,6 +59,14 @@ bool keyExists(std::string_view path) {
 
 class RegistryTest : public tarrivo::testing::TarrivoTest {};
 
+// "\k\k...": `levels` levels of one-letter keys, to append to a hive name.
+std::string deepPath(std::size_t levels) {
+  std::string path;
+  path.reserve(levels * 2);
+  for (std::size_t i = 0; i < levels; ++i) path += "\\k";
+  return path;
+}
+
 // --- Values --------------------------------------------------------------------
 
 struct ValueCase {
@@ -565,6 +573,108 @@ TEST_F(RegistryTest, ImportUnderstandsTheRegedit4Forms) {
   EXPECT_EQ(empty.rc, ERROR_SUCCESS);
 }
 
+TEST_F(RegistryTest, KeysNestAsDeepAsWindowsAllows) {
+  // 512 levels below the hive: made, read and carried through a text.
+  std::string error;
+  ASSERT_TRUE(RegImportText("REGEDIT4\n\n[HKEY_LOCAL_MACHINE" + deepPath(512) + "]\n\"v\"=\"deep\"\n", &error))
+      << error;
+  Key deepest(HKEY_LOCAL_MACHINE, deepPath(512), false);
+  ASSERT_EQ(deepest.rc, ERROR_SUCCESS);
+  std::vector<std::uint8_t> data;
+  EXPECT_EQ(RegQueryValueExA(deepest.h, "v", nullptr, &data), ERROR_SUCCESS);
+  EXPECT_EQ(data, bytesOf("deep"));
+  std::string text;
+  ASSERT_TRUE(RegExportText("HKEY_LOCAL_MACHINE\\k", &text, &error)) << error;
+  EXPECT_NE(text.find("[HKEY_LOCAL_MACHINE" + deepPath(512) + "]\n\"v\"=\"deep\"\n"), std::string::npos);
+  ASSERT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, "k"), ERROR_SUCCESS);
+  ASSERT_TRUE(RegImportText(text, &error)) << error;
+  std::string again;
+  ASSERT_TRUE(RegExportText("HKEY_LOCAL_MACHINE\\k", &again, &error)) << error;
+  EXPECT_EQ(again, text);
+
+  // One level more is refused, however it is asked for, and nothing is made.
+  HKEY h = nullptr;
+  EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, deepPath(513), &h), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegCreateKeyExA(deepest.h, "more", &h), ERROR_INVALID_PARAMETER);
+  Key half(HKEY_LOCAL_MACHINE, deepPath(300), false);
+  EXPECT_EQ(RegCreateKeyExA(half.h, deepPath(213), &h), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegCreateKeyExA(half.h, deepPath(211) + "\\last", &h), ERROR_SUCCESS);
+  RegCloseKey(h);
+  EXPECT_TRUE(RegListSubKeys(deepest.h).empty());
+
+  // A path of 200 000 levels is refused as soon as it is read, without
+  // building anything first.
+  const std::string huge = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE" + deepPath(200000) + "]\n";
+  EXPECT_FALSE(RegImportText(huge, &error));
+  EXPECT_NE(error.find("line 3: key nested deeper than 512 levels"), std::string::npos) << error;
+  EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, deepPath(200000), &h), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, deepPath(200000), &h), ERROR_INVALID_PARAMETER);
+  EXPECT_FALSE(RegExportText("HKEY_LOCAL_MACHINE" + deepPath(200000), &text, &error));
+}
+
+TEST_F(RegistryTest, ReplacingAllValuesOfAKey) {
+  Key k(HKEY_LOCAL_MACHINE, "Software\\Velquor\\Tarrivo\\List");
+  ASSERT_EQ(setText(k.h, "Row0", "old 0"), ERROR_SUCCESS);
+  ASSERT_EQ(setText(k.h, "Row1", "old 1"), ERROR_SUCCESS);
+  ASSERT_EQ(setText(k.h, "Stale", "gone afterwards"), ERROR_SUCCESS);
+  Key sub(k.h, "Kept");
+
+  const std::vector<RegValue> rows = {
+      {"Row1", REG_SZ, bytesOf("new 1")},
+      {"Row0", REG_DWORD, Bytes{7, 0, 0, 0}},
+      {"", REG_SZ, bytesOf("default")},
+      {"ROW1", REG_BINARY, Bytes{1, 2}},  // same name again: first place, last data
+  };
+  ASSERT_EQ(RegReplaceValues(k.h, rows), ERROR_SUCCESS);
+  const auto got = RegListValues(k.h);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].name, "Row1");
+  EXPECT_EQ(got[0].type, REG_BINARY);
+  EXPECT_EQ(got[0].data, (Bytes{1, 2}));
+  EXPECT_EQ(got[1].name, "Row0");
+  EXPECT_EQ(got[1].data, (Bytes{7, 0, 0, 0}));
+  EXPECT_EQ(got[2].name, "");
+  EXPECT_EQ(RegListSubKeys(k.h), std::vector<std::string>{"Kept"});
+
+  // A bad row changes nothing; an empty list empties the key.
+  EXPECT_EQ(RegReplaceValues(k.h, {{"ok", REG_SZ, {}}, {std::string(16384, 'n'), REG_SZ, {}}}),
+            ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegListValues(k.h).size(), 3u);
+  ASSERT_EQ(RegReplaceValues(k.h, {}), ERROR_SUCCESS);
+  EXPECT_TRUE(RegListValues(k.h).empty());
+
+  ASSERT_EQ(RegDeleteKeyA(k.h, ""), ERROR_SUCCESS);
+  EXPECT_EQ(RegReplaceValues(k.h, rows), ERROR_KEY_DELETED);
+}
+
+TEST_F(RegistryTest, FailedChangesAreLoggedWithoutTheirData) {
+  Key k(HKEY_LOCAL_MACHINE, "Software\\Velquor\\Tarrivo\\Gone");
+  ASSERT_EQ(RegDeleteKeyA(k.h, ""), ERROR_SUCCESS);
+  EXPECT_EQ(setText(k.h, "Password", "s3cret-Pw"), ERROR_KEY_DELETED);
+  EXPECT_EQ(RegReplaceValues(k.h, {{"Row", REG_SZ, bytesOf("s3cret-Row")}}), ERROR_KEY_DELETED);
+  EXPECT_EQ(RegDeleteValueA(k.h, "Password"), ERROR_KEY_DELETED);
+  HKEY h = nullptr;
+  EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\" + std::string(300, 'x'), &h), ERROR_INVALID_PARAMETER);
+  // Expected outcomes are no failures.
+  Key present(HKEY_LOCAL_MACHINE, "Software\\Velquor");
+  EXPECT_EQ(RegDeleteValueA(present.h, "Never"), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegDeleteKeyA(present.h, "Never"), ERROR_FILE_NOT_FOUND);
+
+  const std::string log = env.readFile("tarrivo.log");
+  for (const char* line :
+       {"registry: cannot write value 'Password' in HKEY_LOCAL_MACHINE\\Software\\Velquor\\Tarrivo\\Gone: the key "
+        "was deleted\n",
+        "registry: cannot replace the values of HKEY_LOCAL_MACHINE\\Software\\Velquor\\Tarrivo\\Gone: the key was "
+        "deleted\n",
+        "registry: cannot delete value 'Password' in HKEY_LOCAL_MACHINE\\Software\\Velquor\\Tarrivo\\Gone: the key "
+        "was deleted\n",
+        "registry: cannot create key HKEY_LOCAL_MACHINE\\Software\\xxx"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\nin:\n" << log;
+  }
+  EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Never"), std::string::npos) << log;
+}
+
 TEST_F(RegistryTest, MalformedFilesAreRefusedWithTheirLineAndWriteNothing) {
   Key existing(HKEY_LOCAL_MACHINE, "Software\\Velquor\\Tarrivo");
   ASSERT_EQ(setText(existing.h, "Keep", "old"), ERROR_SUCCESS);
@@ -589,6 +699,10 @@ TEST_F(RegistryTest, MalformedFilesAreRefusedWithTheirLineAndWriteNothing) {
       {valid + "[]\n", 6, "without a key name"},
       {valid + "[-HKEY_LOCAL_MACHINE]\n", 6, "a hive cannot be deleted"},
       {valid + "[HKEY_LOCAL_MACHINE\\" + std::string(256, 'k') + "]\n", 6, "longer than 255"},
+      {valid + "[HKEY_LOCAL_MACHINE" + deepPath(513) + "]\n", 6, "deeper than 512 levels"},
+      {valid + "[HKEY_LOCAL_MACHINE\\A\rB]\n", 6, "key name with a line break"},
+      {valid + "[HKEY_LOCAL_MACHINE\\A\r]\n", 6, "key name with a line break"},
+      {valid + "\"x\ry\"=\"1\"\n", 6, "value name with a line break"},
       {valid + "\"x\"=\"1\n", 6, "without closing quote"},
       {valid + "\"x=\"1\"\n", 6, "expected '='"},
       {valid + "\"x\"\"1\"\n", 6, "expected '='"},
@@ -621,6 +735,8 @@ TEST_F(RegistryTest, MalformedFilesAreRefusedWithTheirLineAndWriteNothing) {
     Bytes data;
     EXPECT_EQ(RegQueryValueExA(existing.h, "Keep", nullptr, &data), ERROR_SUCCESS);
     EXPECT_EQ(data, bytesOf("old"));
+    std::string text;
+    EXPECT_TRUE(RegExportText("", &text, &error)) << error;
   }
   std::string error;
   EXPECT_TRUE(RegImportText(valid, &error)) << error;  // the valid part alone is fine

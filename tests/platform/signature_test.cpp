@@ -69,6 +69,11 @@ TEST_F(SignatureTest, SignaturesVerifyOnlyForTheirFileKeyAndComment) {
       {"signature is garbage", "hello\nworld\n", pair.publicKeyText, SignatureCheck::MalformedSignature},
       {"signature cut short", hashed.substr(0, hashed.find("trusted comment")), pair.publicKeyText,
        SignatureCheck::MalformedSignature},
+      {"empty signature line", [&] {
+         std::string s = hashed;
+         const std::size_t start = s.find('\n') + 1;
+         return s.erase(start, s.find('\n', start) - start);
+       }(), pair.publicKeyText, SignatureCheck::MalformedSignature},
   };
   for (const Case& c : cases)
     EXPECT_EQ(VerifyFileSignature(file, c.signature, c.key), c.expected)

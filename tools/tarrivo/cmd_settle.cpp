@@ -8,6 +8,7 @@
 #include "core/feefile.h"
 #include "core/pub.h"
 #include "core/settle.h"
+#include "platform/log.h"
 #include "platform/paths.h"
 #include "tools/tarrivo/commands.h"
 
@@ -31,7 +32,8 @@ bool report(const std::string& what, const SettleOutcome& o) {
       std::cout << "declined\n";
       return true;
     case SettleResult::kBusy:
-      std::cout << "another program is settling; try again later\n";
+      std::cout << "another program is settling, or the settlement lock cannot be taken (see "
+                << platform::logFilePath() << "); try again later\n";
       return false;
     case SettleResult::kFailed:
     case SettleResult::kInterrupted:
