@@ -4,9 +4,12 @@
 //   kit_peer post <class> <msg> <w> <l> [n] post n messages (wParam w, w+1, ...)
 //   kit_peer find <class>                   print "found" or "missing"
 //   kit_peer hotkey <mods> <vk> <id>        register a hot key; print each WM_HOTKEY
+//   kit_peer entry <mutex|-> <needs monitor 0|1> [<class> <msg>]
+//                                           start as a program of the suite does
 //
 // Output lines: "ready <published>", "msg <msg> <wParam> <lParam>",
-// "registered <ok> <window id>", "hotkey <id> <lParam>", "posted <ok count>".
+// "registered <ok> <window id>", "hotkey <id> <lParam>", "posted <ok count>",
+// "outcome run|another|nomonitor".
 // A listener ends on WM_CLOSE or when its standard input closes.
 
 #include <QApplication>
@@ -18,6 +21,7 @@
 #include <string>
 
 #include "kit/hotkey.h"
+#include "kit/programentry.h"
 #include "kit/winmsg.h"
 
 using namespace tarrivo::kit;
@@ -41,10 +45,39 @@ void quitWhenStdinCloses(QObject* parent) {
   });
 }
 
+// Starts through ProgramEntry, which creates the application itself; a
+// program that runs stays until its standard input closes.
+int runEntry(int& argc, char** argv) {
+  ProgramOptions options;
+  options.applicationTitle = QStringLiteral("kit_peer");
+  if (std::string(argv[2]) != "-") options.mutexName = argv[2];
+  options.needsMonitor = argc > 3 && std::string(argv[3]) == "1";
+  if (argc > 5) {
+    options.firstInstanceClass = argv[4];
+    options.firstInstanceMessage = static_cast<UINT>(std::strtoul(argv[5], nullptr, 10));
+  }
+  ProgramEntry entry(argc, argv, options);
+  switch (entry.outcome()) {
+    case ProgramEntry::Outcome::Run:
+      say("outcome run");
+      break;
+    case ProgramEntry::Outcome::AnotherInstance:
+      say("outcome another");
+      break;
+    case ProgramEntry::Outcome::NoMonitor:
+      say("outcome nomonitor");
+      break;
+  }
+  if (!entry.shouldRun()) return entry.exitCode();
+  quitWhenStdinCloses(QCoreApplication::instance());
+  return entry.exec();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (argc >= 3 && std::string(argv[1]) == "entry") return runEntry(argc, argv);
   QApplication app(argc, argv);
   const QStringList args = app.arguments();
   if (args.size() < 3) return 2;

@@ -3,10 +3,16 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QEnterEvent>
+#include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLabel>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -19,7 +25,11 @@
 #include "kit/controls.h"
 #include "kit/custform.h"
 #include "kit/dialogs.h"
+#include "kit/langtexts.h"
+#include "kit/maskedit.h"
 #include "kit/msg.h"
+#include "kit/notebook.h"
+#include "kit/opendialog.h"
 #include "platform/services.h"
 
 namespace tarrivo::kit {
@@ -57,6 +67,10 @@ class KitRenders : public TarrivoTest {
     const QString path = dir_ + "/" + name + ".png";
     ASSERT_TRUE(img.save(path)) << path.toStdString();
     EXPECT_GT(QFileInfo(path).size(), 200) << path.toStdString();
+  }
+  static void useCodePage(const char* cp) {
+    setenv("TARRIVO_ACP", cp, 1);
+    platform::resetServices();
   }
   void activate(QWidget* w) {
     w->show();
@@ -197,6 +211,156 @@ TEST_F(KitRenders, Controls) {
   QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
   QApplication::sendEvent(hovered, &enter);
   save(&panel, "controls");
+}
+
+TEST_F(KitRenders, ProgramChooser) {
+  const QString dir = QString::fromStdString(env.path("app"));
+  QDir().mkpath(dir + "/Foxmail");
+  for (const char* name : {"mailvane", "popvane", "tinyvane", "readme.txt", "setup.exe"}) {
+    QFile f(dir + "/" + name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\n");
+    f.close();
+    const bool program = QString(name).endsWith("vane");
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | (program ? QFile::ExeOwner : QFile::Permissions()));
+  }
+  struct Case {
+    const char* cp;
+    const char* filter;
+    const char* file;
+  } cases[] = {
+      {"936", "程序文件(*.EXE)|*.exe|命令文件(*.com)|*.com", "opendialog"},
+      {"1252", "Programs(*.EXE)|*.exe|Commands(*.com)|*.com", "opendialog_english"},
+  };
+  for (const Case& c : cases) {
+    useCodePage(c.cp);
+    QTimer::singleShot(0, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) {
+          d->resize(560, 340);
+          pump(400);  // the folder is read in the background
+          save(d, c.file);
+          d->reject();
+        }
+      }
+    });
+    ChooseProgramFile(dir, QString::fromUtf8(c.filter));
+  }
+}
+
+TEST_F(KitRenders, MaskedEdits) {
+  struct Field {
+    const char* zh;
+    const char* en;
+    const char* mask;
+    const char* value;
+  } fields[] = {
+      {"网费单价(元)", "Net fee (yuan)", kMask4d3, "2.4"},
+      {"包月费用(元)", "Monthly fee", kMask4d2, "100.00"},
+      {"优惠时段", "Discount from", kMaskHHMM, "21:00"},
+      {"每月限时", "Monthly hours", kMaskHHHMM, "60:00"},
+      {"折扣(%)", "Discount (%)", kMaskDigits2, "50"},
+      {"空闲秒数", "Idle seconds", kMaskDigits4, "120"},
+      {"服务器地址", "Server", kMaskIPAddress, "192.168.0.1"},
+      {"电话号码", "Phone number", kMaskNumber8, "163"},
+      {"信件长度(字节)", "Mail length", kMaskLength7, "5000"},
+      {"未填写", "Left empty", kMask4d2, ""},
+  };
+  for (const char* cp : {"936", "1252"}) {
+    useCodePage(cp);
+    const bool zh = std::string(cp) == "936";
+    TCustForm form(TCustForm::bsDialog);
+    form.setWindowTitle(zh ? "计费标准" : "Tariff");
+    form.setClientSize(300, 10 + 26 * static_cast<int>(std::size(fields)));
+    int y = 10;
+    for (const Field& f : fields) {
+      auto* label = new QLabel(QString::fromUtf8(zh ? f.zh : f.en), form.Client());
+      label->setGeometry(10, y + 3, 120, 18);
+      auto* edit = new TMaskEdit(QString::fromUtf8(f.mask), form.Client());
+      edit->setGeometry(135, y, 150, 22);
+      edit->setText(QString::fromUtf8(f.value));
+      y += 26;
+    }
+    activate(&form);
+    save(&form, zh ? "maskedit" : "maskedit_english");
+  }
+  useCodePage("936");
+}
+
+TEST_F(KitRenders, NotebookWithTabStrip) {
+  for (const char* cp : {"936", "1252"}) {
+    useCodePage(cp);
+    const bool zh = std::string(cp) == "936";
+    TCustForm form(TCustForm::bsDialog);
+    form.setWindowTitle(zh ? "邮件检测" : "Mail check");
+    form.setClientSize(360, 200);
+    auto* tabs = new TTabStrip(zh ? QStringList{"邮箱帐号", "邮件操作", "过滤条件", "IP→地址"}
+                                  : QStringList{"Mailboxes", "Actions", "Filters", "IP → place"},
+                               form.Client());
+    tabs->setGeometry(8, 8, 344, 26);
+    auto* nbk = new TNotebook({"0", "1", "2", "3"}, form.Client());
+    nbk->setGeometry(8, 34, 344, 158);
+    nbk->setFrameShape(QFrame::StyledPanel);
+    for (int i = 0; i < 4; ++i) {
+      auto* text = new QLabel(tabs->tabText(i), nbk->page(i));
+      text->setGeometry(12, 12, 300, 20);
+    }
+    auto* filters = new QTreeWidget(nbk->page("2"));
+    filters->setGeometry(12, 36, 320, 110);
+    filters->setHeaderLabels({zh ? "拒收的主题" : "Refused subjects"});
+    for (const char* t : {"==5000", "[广告]", "免费"}) filters->addTopLevelItem(new QTreeWidgetItem({QString::fromUtf8(t)}));
+    tabs->bindNotebook(nbk);
+    tabs->setCurrentIndex(2);
+    activate(&form);
+    ASSERT_EQ(nbk->ActivePage(), QString("2"));
+    save(&form, zh ? "notebook" : "notebook_english");
+  }
+  useCodePage("936");
+}
+
+TEST_F(KitRenders, TextsFromTheLanguageFile) {
+  env.writeFile("setting\\Chinese.ln",
+                "[language]\nFontName=WenQuanYi Micro Hei\n[Control_Downplan]\n0=下载页面\n1=文件类型\n"
+                "9=使用代理服务器\n13=网页转换为纯文本\n19=开始下载\n20=抓取链接\n27=标题\n28=地址\n");
+  env.writeFile("setting\\English.ln",
+                "[language]\nFontName=DejaVu Sans\n[Control_Downplan]\n0=Pages\n1=File types\n"
+                "9=Use a proxy server\n13=Save pages as plain text\n19=Start\n20=Grasp links\n27=Title\n28=Address\n");
+  constexpr ControlText texts[] = {
+      {"0", "Label1"}, {"1", "Label2"}, {"9", "chkProxy"}, {"13", "chkHtml2Text"},
+      {"19", "btnStart"}, {"20", "btnGrasp"}, {"27", "lvLinks[0]"}, {"28", "lvLinks[1]"},
+      {"99", "btnStop"},  // missing in both files: the control's own text stays
+  };
+  for (const char* language : {"Chinese", "English"}) {
+    useCodePage(std::string(language) == "Chinese" ? "936" : "1252");
+    TCustForm form(TCustForm::bsDialog);
+    form.setWindowTitle("Havrel-Sitehaul");
+    form.setClientSize(360, 210);
+    auto add = [&](QWidget* w, const char* name, QRect r) {
+      w->setObjectName(name);
+      w->setGeometry(r);
+    };
+    add(new QLabel("Label1", form.Client()), "Label1", {10, 10, 160, 20});
+    add(new QLabel("Label2", form.Client()), "Label2", {180, 10, 160, 20});
+    add(new QCheckBox("chkProxy", form.Client()), "chkProxy", {10, 34, 170, 20});
+    add(new QCheckBox("chkHtml2Text", form.Client()), "chkHtml2Text", {180, 34, 170, 20});
+    auto* links = new QTreeWidget(form.Client());
+    add(links, "lvLinks", {10, 60, 340, 100});
+    links->setHeaderLabels({"lvLinks0", "lvLinks1"});
+    links->setColumnWidth(0, 150);
+    links->addTopLevelItem(new QTreeWidgetItem({"Tarrivo", "http://www.example.com/"}));
+    add(new QPushButton("btnGrasp", form.Client()), "btnGrasp", {10, 172, 100, 26});
+    add(new QPushButton("btnStart", form.Client()), "btnStart", {130, 172, 100, 26});
+    add(new QPushButton("停止", form.Client()), "btnStop", {250, 172, 100, 26});
+    env.writeFile("setting\\language.ini", std::string("[Now]\nlangset=") + language + "\n");
+    core::TLanguage lang;
+    ASSERT_TRUE(lang.LoadCurrent("Chinese"));
+    ApplyLanguageFont(&form, lang);
+    const AppliedTexts r = ApplyLanguageTexts(&form, lang, "Control_Downplan", texts);
+    ASSERT_TRUE(r.missingControls.isEmpty());
+    activate(&form);
+    save(&form, std::string(language) == "Chinese" ? "langtexts" : "langtexts_english");
+  }
+  useCodePage("936");
 }
 
 }  // namespace
