@@ -34,14 +34,25 @@ bool ofdLock(int fd, short type, bool wait) {
   }
 }
 
+// One file per name: every byte other than a letter, digit, "-" or "." is
+// written as "_" and two hex digits, so names that differ only there (two
+// Chinese names of the same length, say) never share a lock. An over-long
+// name keeps a readable head and a hash of the whole.
 std::string lockFileName(std::string_view name) {
+  static const char kHex[] = "0123456789abcdef";
   std::string out;
   for (char c : name) {
     c = asciiLower(c);
-    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.') out += c;
-    else out += '_';
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.') {
+      out += c;
+    } else {
+      const auto b = static_cast<unsigned char>(c);
+      out += '_';
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    }
   }
-  if (out.size() > 200) out.resize(200);
+  if (out.size() > 200) out = out.substr(0, 180) + "-" + hashName(out);
   return "mutex-" + out + ".lock";
 }
 

@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +49,15 @@ TEST_F(MutexTest, SecondHandleSeesTheFirst) {
   auto other = CreateMutexA("Other");
   ASSERT_TRUE(other);
   EXPECT_FALSE(other->alreadyExisted());
+
+  // Names that differ only in bytes a file name cannot carry stay apart.
+  std::vector<std::unique_ptr<NamedMutex>> held;
+  for (const std::string name : {"工具箱", "浏览器", "a_b", "a b", "a\\b", std::string(300, 'x') + "1",
+                                 std::string(300, 'x') + "2"}) {
+    held.push_back(CreateMutexA(name));
+    ASSERT_TRUE(held.back()) << name;
+    EXPECT_FALSE(held.back()->alreadyExisted()) << name;
+  }
 
   // The name lives while any handle is open, as on Windows.
   first.reset();
