@@ -96,6 +96,18 @@ bool getDate(const std::uint8_t* p, double* out) {
   return true;
 }
 
+// Whether the record's times can describe a connection at all. A record
+// with a negative date or time is kept for the readers that skip it. Spans
+// are compared to the millisecond, as dates and times are decoded.
+bool plausibleDuration(const TFeeRecord& r) {
+  if (r.startDate < 0 || r.dialTime < 0 || r.endDate < 0 || r.hangupTime < 0) return true;
+  constexpr double kMSecsPerDay = 86400000.0;
+  constexpr double kLongestMSecs = kLongestRecordSeconds * 1000.0;
+  const double line = std::nearbyint(((r.endDate + r.hangupTime) - (r.startDate + r.dialTime)) * kMSecsPerDay);
+  const double net = std::nearbyint(((r.endDate + r.offlineTime) - (r.startDate + r.onlineTime)) * kMSecsPerDay);
+  return line >= 0 && line <= kLongestMSecs && std::fabs(net) <= kLongestMSecs;
+}
+
 std::error_code fileSize(const std::string& path, std::uint64_t* size) {
   std::error_code ec;
   *size = fs::file_size(path, ec);
@@ -194,7 +206,7 @@ bool DecodeFeeRecord(const std::uint8_t* in, TFeeRecord* out, unsigned cp) {
                   getText(in + kOffAccount, kFeeAccountMax, cp, &r.accountName) &&
                   getText(in + kOffServer, kFeeAddressMax, cp, &r.serverAddress) &&
                   getText(in + kOffLocal, kFeeAddressMax, cp, &r.localAddress);
-  if (!ok) {
+  if (!ok || !plausibleDuration(r)) {
     *out = TFeeRecord{};
     return false;
   }

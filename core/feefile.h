@@ -40,6 +40,10 @@ inline constexpr std::string_view kThisMonFile = "ThisMon.fic";  // connections 
 inline constexpr std::string_view kAutoGetFile = "AutoGet.fic";  // calls imported from modem logs
 inline constexpr std::string_view kSettleScratchFile = "~temp.~dm";
 
+// The longest a stored connection can last: a signed 32-bit count of
+// seconds (about 68 years), which is what a priced record holds.
+inline constexpr double kLongestRecordSeconds = 2147483647.0;
+
 // What a program shows when an append fails (message box, OK button).
 inline constexpr std::string_view kAppendFailedText =
     "Can't write Tarrivo records to file!\rPlease send a mail to auther!";
@@ -51,8 +55,10 @@ void EncodeFeeRecord(const TFeeRecord& record, std::uint8_t* out, unsigned cp);
 FeeRecordBytes EncodeFeeRecord(const TFeeRecord& record, unsigned cp);
 FeeRecordBytes EncodeFeeRecord(const TFeeRecord& record);  // in GetACP()
 // False when the bytes cannot be a record (a text length beyond its field, a
-// date or time that is not a finite value of years 1..9999); *out is then a
-// default record.
+// date or time that is not a finite value of years 1..9999), and for a record
+// the totals would price (no negative date or time) whose connection ends
+// before it starts or lasts longer than kLongestRecordSeconds, on the line
+// or on the network; *out is then a default record.
 bool DecodeFeeRecord(const std::uint8_t* in, TFeeRecord* out, unsigned cp);
 bool DecodeFeeRecord(const std::uint8_t* in, TFeeRecord* out);  // in GetACP()
 

@@ -224,6 +224,21 @@ TEST_F(SettleTest, UnreadableRecordsStayInTheOpenPeriodByteForByte) {
   EXPECT_EQ(env.readFile("Fee/fee200312.fic"), raw(good));
 }
 
+TEST_F(SettleTest, RecordsOfImplausibleDurationStayInTheOpenPeriodByteForByte) {
+  setToday(2004, 1, 21);
+  balance("alice[16300]", std::string("\"canphone\"=") + kOn + "\n");
+  TFeeRecord backwards = rec(2004, 1, 2, 0.1, "alice[16300]");
+  backwards.endDate = EncodeDate(2003, 1, 2);  // ends a year before it starts
+  TFeeRecord always = rec(1899, 12, 30, 0.0, "alice[16300]");
+  always.endDate = EncodeDate(9999, 12, 31);
+  const TFeeRecord good = rec(2004, 1, 3, 0.1, "alice[16300]");
+  ASSERT_TRUE(AppendFeeRecords(env.path("Fee/ThisMon.fic"), {backwards, good, always}));
+  const std::string raw = env.readFile("Fee/ThisMon.fic");
+  EXPECT_EQ(SettleAccount(env.path("Fee"), kAccounts, 0, false).result, SettleResult::kSettled);
+  EXPECT_EQ(env.readFile("Fee/ThisMon.fic"), raw.substr(0, kFeeRecordSize) + raw.substr(2 * kFeeRecordSize));
+  EXPECT_EQ(records(env, "fee200312.fic"), std::vector<TFeeRecord>{good});
+}
+
 TEST_F(SettleTest, RecordsAppendedDuringTheSettlementAreKept) {
   setToday(2004, 1, 21);
   balance("alice[16300]", std::string("\"canphone\"=") + kOn + "\n");
