@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
+#include <utility>
 
+#include "core/pub.h"
 #include "platform/codepage.h"
 #include "platform/filesync.h"
 #include "platform/paths.h"
@@ -106,6 +109,25 @@ bool plausibleDuration(const TFeeRecord& r) {
   const double line = std::nearbyint(((r.endDate + r.hangupTime) - (r.startDate + r.dialTime)) * kMSecsPerDay);
   const double net = std::nearbyint(((r.endDate + r.offlineTime) - (r.startDate + r.onlineTime)) * kMSecsPerDay);
   return line >= 0 && line <= kLongestMSecs && std::fabs(net) <= kLongestMSecs;
+}
+
+// The day and the whole second of the day a connection started, as the
+// recovery file keeps them; nothing for values no connection starts at.
+std::optional<std::pair<std::int64_t, long long>> startSecond(double date, double time) {
+  if (!std::isfinite(date) || !std::isfinite(time) || std::fabs(date) >= kDateLimit || std::fabs(time) >= kDateLimit)
+    return std::nullopt;
+  return std::pair{static_cast<std::int64_t>(DateOf(date)), TimeOfDaySeconds(time)};
+}
+
+// Both layouts hold the same connection: the same account starting in the
+// same whole second.
+bool sameConnection(const std::uint8_t* stored, const std::uint8_t* fresh, unsigned cp) {
+  const auto a = startSecond(getDouble(stored + kOffStartDate), getDouble(stored + kOffDialTime));
+  const auto b = startSecond(getDouble(fresh + kOffStartDate), getDouble(fresh + kOffDialTime));
+  std::string accountA, accountB;
+  return a && b && *a == *b && getText(stored + kOffAccount, kFeeAccountMax, cp, &accountA) &&
+         getText(fresh + kOffAccount, kFeeAccountMax, cp, &accountB) &&
+         SameTextNoCase(Trim(accountA), Trim(accountB));
 }
 
 std::error_code fileSize(const std::string& path, std::uint64_t* size) {
@@ -222,9 +244,6 @@ bool DecodeFeeRecord(const std::uint8_t* in, TFeeRecord* out) {
   return DecodeFeeRecord(in, out, platform::GetACP());
 }
 
-TDateTime StoredStartDate(const std::uint8_t* in) { return getDouble(in + kOffStartDate); }
-TDateTime StoredDialTime(const std::uint8_t* in) { return getDouble(in + kOffDialTime); }
-
 // --- FeeFileReader
 
 FeeFileReader::FeeFileReader(std::string_view path) : cp_(platform::GetACP()) {
@@ -322,6 +341,11 @@ AppendResult AppendFeeRecord(std::string_view path, const TFeeRecord& record) {
   if (ec) size = 0;
   if (!cutTornTail(p, &size)) return AppendResult::kFailed;
 
+  TFeeRecord r = record;
+  if (r.startDate > r.endDate) r.endDate = r.startDate;
+  const unsigned cp = platform::GetACP();
+  const FeeRecordBytes bytes = EncodeFeeRecord(r, cp);
+
   if (size >= kFeeRecordSize) {
     std::FILE* f = std::fopen(p.c_str(), "rb");
     if (f) {
@@ -329,15 +353,9 @@ AppendResult AppendFeeRecord(std::string_view path, const TFeeRecord& record) {
       const bool got = std::fseek(f, static_cast<long>(size - kFeeRecordSize), SEEK_SET) == 0 &&
                        std::fread(last.data(), 1, kFeeRecordSize, f) == kFeeRecordSize;
       std::fclose(f);
-      if (got && StoredStartDate(last.data()) == record.startDate &&
-          StoredDialTime(last.data()) == record.dialTime)
-        return AppendResult::kDuplicate;
+      if (got && sameConnection(last.data(), bytes.data(), cp)) return AppendResult::kDuplicate;
     }
   }
-
-  TFeeRecord r = record;
-  if (r.startDate > r.endDate) r.endDate = r.startDate;
-  const FeeRecordBytes bytes = EncodeFeeRecord(r);
   return appendRaw(p, bytes.data(), 1) ? AppendResult::kAppended : AppendResult::kFailed;
 }
 

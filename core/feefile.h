@@ -62,10 +62,6 @@ FeeRecordBytes EncodeFeeRecord(const TFeeRecord& record);  // in GetACP()
 bool DecodeFeeRecord(const std::uint8_t* in, TFeeRecord* out, unsigned cp);
 bool DecodeFeeRecord(const std::uint8_t* in, TFeeRecord* out);  // in GetACP()
 
-// Start date and dial time straight from the layout (duplicate checks).
-TDateTime StoredStartDate(const std::uint8_t* in);
-TDateTime StoredDialTime(const std::uint8_t* in);
-
 // --- Reading. Opens read-only; reads whole records in blocks.
 class FeeFileReader {
  public:
@@ -118,9 +114,11 @@ bool WriteFeeFile(std::string_view path, const std::vector<TFeeRecord>& records)
 bool WriteFeeFileBytes(std::string_view path, const std::vector<FeeRecordBytes>& records);
 
 enum class AppendResult { kAppended, kDuplicate, kFailed };
-// Appends the record unless the file's last record has the same start date and
-// dial time (the same connection is not stored twice). A start date later
-// than the end date is stored with the end date raised to it. The file is
+// Appends the record unless the file's last record is the same connection:
+// the same account (trimmed, without case) starting in the same whole
+// second, for the recovery file keeps whole seconds where the record writer
+// stores milliseconds. A start date later than the end date is stored with
+// the end date raised to it. The file is
 // created when missing; a torn partial record left at its end by an
 // interrupted write is cut off first, so the new record stays aligned.
 // kFailed: the record could not be written (the caller shows

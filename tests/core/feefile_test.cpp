@@ -239,9 +239,8 @@ TEST_F(FeeFileTest, AppendSkipsARepeatOfTheLastRecordAndRaisesTheEndDate) {
   EXPECT_EQ(AppendFeeRecord(path, first), AppendResult::kAppended) << "the file is created";
   EXPECT_EQ(AppendFeeRecord(path, first), AppendResult::kDuplicate);
   TFeeRecord sameStart = first;
-  sameStart.accountName = "other[1]";
   sameStart.bytesReceived = 99;
-  EXPECT_EQ(AppendFeeRecord(path, sameStart), AppendResult::kDuplicate) << "start date and dial time decide";
+  EXPECT_EQ(AppendFeeRecord(path, sameStart), AppendResult::kDuplicate) << "the start and the account decide";
   TFeeRecord later = simpleRecord(37956, 0.6);
   later.endDate = 37955;  // ends before it starts
   EXPECT_EQ(AppendFeeRecord(path, later), AppendResult::kAppended);
@@ -253,6 +252,34 @@ TEST_F(FeeFileTest, AppendSkipsARepeatOfTheLastRecordAndRaisesTheEndDate) {
   EXPECT_EQ(records[0].record, first);
   EXPECT_EQ(records[1].record.endDate, 37956) << "end date raised to the start date";
   EXPECT_EQ(records[2].record, first);
+}
+
+TEST_F(FeeFileTest, ARepeatIsTheSameAccountStartingInTheSameWholeSecond) {
+  const std::string path = env.path("Fee/ThisMon.fic");
+  // As the record writer stores a connection: its start with milliseconds.
+  const TFeeRecord stored = simpleRecord(37956, EncodeTime(10, 0, 5, 400));
+  struct Case {
+    const char* what;
+    double dialTime;
+    const char* account;
+    AppendResult result;
+  };
+  const Case cases[] = {
+      {"the recovery file's copy, in whole seconds", EncodeTime(10, 0, 5), "user[16300]", AppendResult::kDuplicate},
+      {"the very same start", EncodeTime(10, 0, 5, 400), "user[16300]", AppendResult::kDuplicate},
+      {"the account with other case and blanks", EncodeTime(10, 0, 5, 999), " USER[16300] ",
+       AppendResult::kDuplicate},
+      {"the next second", EncodeTime(10, 0, 6), "user[16300]", AppendResult::kAppended},
+      {"another account in the same second", EncodeTime(10, 0, 5, 400), "other[1]", AppendResult::kAppended},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(WriteFeeFile(path, {stored}));
+    TFeeRecord again = stored;
+    again.dialTime = c.dialTime;
+    again.accountName = c.account;
+    EXPECT_EQ(AppendFeeRecord(path, again), c.result) << c.what;
+    EXPECT_EQ(FeeRecordCount(path), c.result == AppendResult::kDuplicate ? 1u : 2u) << c.what;
+  }
 }
 
 TEST_F(FeeFileTest, ADurationNoConnectionCanHaveMakesTheRecordUnreadable) {
