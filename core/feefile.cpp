@@ -130,6 +130,16 @@ bool sameConnection(const std::uint8_t* stored, const std::uint8_t* fresh, unsig
          SameTextNoCase(Trim(accountA), Trim(accountB));
 }
 
+// One name for a directory however it is spelt (relative, "..", links).
+std::string recordDirKey(std::string_view dir) {
+  std::error_code ec;
+  fs::path p = fs::absolute(fs::path(dir.empty() ? std::string(".") : std::string(dir)), ec);
+  if (fs::path canonical = fs::weakly_canonical(p, ec); !ec) p = canonical;
+  std::string key = p.lexically_normal().string();
+  while (key.size() > 1 && key.back() == '/') key.pop_back();
+  return "records:" + key;
+}
+
 std::error_code fileSize(const std::string& path, std::uint64_t* size) {
   std::error_code ec;
   *size = fs::file_size(path, ec);
@@ -151,6 +161,8 @@ bool cutTornTail(const std::string& path, std::uint64_t* size) {
 // Appends raw records to the file (created when missing). On a failed or short
 // write the file is cut back to its old size: no torn record stays behind.
 bool appendRaw(const std::string& path, const std::uint8_t* data, std::size_t count) {
+  const RecordFilesLock lock(RecordFileDirectory(path));
+  if (!lock.held()) return false;
   std::uint64_t size = 0;
   std::error_code ec = fileSize(path, &size);
   if (ec) {
@@ -175,6 +187,8 @@ bool appendRaw(const std::string& path, const std::uint8_t* data, std::size_t co
 }
 
 bool writeRaw(const std::string& path, const std::uint8_t* data, std::size_t count) {
+  const RecordFilesLock lock(RecordFileDirectory(path));
+  if (!lock.held()) return false;
   const std::string tmp = path + ".~wr";
   std::FILE* f = std::fopen(tmp.c_str(), "wb");
   if (!f) return false;
@@ -242,6 +256,13 @@ bool DecodeFeeRecord(const std::uint8_t* in, TFeeRecord* out, unsigned cp) {
 
 bool DecodeFeeRecord(const std::uint8_t* in, TFeeRecord* out) {
   return DecodeFeeRecord(in, out, platform::GetACP());
+}
+
+RecordFilesLock::RecordFilesLock(std::string_view recordDir) : lock_(recordDirKey(recordDir)) {}
+
+std::string RecordFileDirectory(std::string_view path) {
+  const fs::path parent = fs::path(std::string(path)).parent_path();
+  return parent.empty() ? std::string(".") : parent.string();
 }
 
 // --- FeeFileReader
@@ -335,6 +356,9 @@ bool WriteFeeFileBytes(std::string_view path, const std::vector<FeeRecordBytes>&
 
 AppendResult AppendFeeRecord(std::string_view path, const TFeeRecord& record) {
   const std::string p(path);
+  // Held from the look at the last record to the append.
+  const RecordFilesLock lock(RecordFileDirectory(p));
+  if (!lock.held()) return AppendResult::kFailed;
   std::uint64_t size = 0;
   std::error_code ec = fileSize(p, &size);
   if (ec && ec != std::errc::no_such_file_or_directory) return AppendResult::kFailed;

@@ -17,6 +17,7 @@
 // Files are appended by one program while others read them, so readers take
 // only whole records (a torn tail is not a record) and a record whose bytes
 // cannot be a record is reported unreadable without stopping the file.
+// Programs that change record files meet through RecordFilesLock.
 
 #include <array>
 #include <cstddef>
@@ -28,6 +29,7 @@
 
 #include "core/datetime.h"
 #include "core/feerecord.h"
+#include "platform/exclusivelock.h"
 
 namespace tarrivo::core {
 
@@ -61,6 +63,24 @@ FeeRecordBytes EncodeFeeRecord(const TFeeRecord& record);  // in GetACP()
 // or on the network; *out is then a default record.
 bool DecodeFeeRecord(const std::uint8_t* in, TFeeRecord* out, unsigned cp);
 bool DecodeFeeRecord(const std::uint8_t* in, TFeeRecord* out);  // in GetACP()
+
+// Held by every writer of the record files of one directory while it
+// writes, and by a settlement from reading a record file until its
+// replacement is in place, so that no record is appended to a file that is
+// about to be replaced. A program that rewrites record files holds it from
+// its reading to its renaming too. Shared by all programs of the program
+// directory; the thread holding it may take it again (the writers below do).
+class RecordFilesLock {
+ public:
+  explicit RecordFilesLock(std::string_view recordDir);
+  // False when it could not be taken: nothing may be written then.
+  bool held() const { return lock_.held(); }
+
+ private:
+  platform::ExclusiveLock lock_;
+};
+// The directory of a record file, whose lock guards it.
+std::string RecordFileDirectory(std::string_view path);
 
 // --- Reading. Opens read-only; reads whole records in blocks.
 class FeeFileReader {
@@ -110,6 +130,8 @@ std::uint64_t FeeRecordCount(std::string_view path);
 
 // Replaces the file with these records: a temporary file beside it, flushed,
 // then renamed over it, so a reader or a crash sees the old or the new file.
+// The writers below hold the RecordFilesLock of the file's directory and
+// fail when it cannot be taken.
 bool WriteFeeFile(std::string_view path, const std::vector<TFeeRecord>& records);
 bool WriteFeeFileBytes(std::string_view path, const std::vector<FeeRecordBytes>& records);
 

@@ -336,6 +336,8 @@ CommitResult commitSplit(const std::string& dir, const std::string& sourceName, 
 // leftovers. A decided settlement that cannot be finished now keeps its
 // journal and is finished next time.
 bool recoverHoldingTheLock(const std::string& dir) {
+  const RecordFilesLock files(dir);
+  if (!files.held()) return false;
   const std::string journalPath = platform::joinPath(dir, kSettleJournalFile);
   const std::string scratch = platform::joinPath(dir, kSettleScratchFile);
   const std::string monthScratch = platform::joinPath(dir, kSettleMonthScratchFile);
@@ -373,12 +375,16 @@ bool recoverHoldingTheLock(const std::string& dir) {
   return true;
 }
 
-// Settles the two record files of the open period with `decide`.
+// Settles the two record files of the open period with `decide`. Each file
+// is read and replaced holding the record files' lock, so that no record is
+// appended between the reading and the replacement.
 template <typename Decide>
 SettleResult settleFiles(const std::string& dir, const std::string& monthName, const SettleHooks* hooks,
                          SettleOutcome* outcome, Decide&& decide) {
   for (std::string_view name : {kAutoGetFile, kThisMonFile}) {
     const std::string path = platform::joinPath(dir, name);
+    const RecordFilesLock files(dir);
+    if (!files.held()) return SettleResult::kFailed;
     if (!exists(path)) continue;  // a file that does not open is skipped
     if (!stepAllowed(hooks, "read record file")) return SettleResult::kInterrupted;
     Split split;

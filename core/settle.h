@@ -14,8 +14,11 @@
 // settlement cut short is simply run again at the next start (moving records
 // is idempotent: what was moved is no longer in the open period).
 //
-// The settlement lock allows one settlement, or recovery, at a time; a
-// program that finds it taken leaves the files alone.
+// Two locks keep programs apart: the settlement lock (one settlement, or
+// recovery, at a time; a program that finds it taken leaves the files alone)
+// and the record files' lock (RecordFilesLock), held from reading a record
+// file to renaming its replacement, which every writer of the record files
+// waits for.
 
 #include <functional>
 #include <string>

@@ -3,6 +3,8 @@
 #include "core/settle.h"
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <map>
 
 #include "core/datetime.h"
@@ -426,6 +428,31 @@ TEST_F(InterruptedSettlementTest, AStartUpMeetingASettlementAtAnyStepLeavesItAlo
     EXPECT_FALSE(env.exists("Fee/~month.~dm")) << at;
     EXPECT_FALSE(env.exists("Fee/~settle.~jn")) << at;
   }
+}
+
+TEST_F(SettleTest, ARecordAppendedWhileTheRecordFileIsReplacedGoesIntoTheNewFile) {
+  setToday(2004, 1, 21);
+  balance("alice[16300]", std::string("\"canphone\"=") + kOn + "\n");
+  const TFeeRecord settled = rec(2004, 1, 2, 0.1, "alice[16300]");
+  const TFeeRecord open = rec(2004, 1, 25, 0.1, "alice[16300]");
+  ASSERT_TRUE(WriteFeeFile(env.path("Fee/ThisMon.fic"), {settled, open}));
+  const TFeeRecord late = rec(2004, 1, 21, 0.9, "alice[16300]");
+
+  SettleResult result = SettleResult::kNotDue;
+  testing::PausedSettlement running([](std::string_view step, int) { return step == "rename record file"; },
+                                    [&](const SettleHooks* hooks) {
+                                      result = SettleAccount(env.path("Fee"), kAccounts, 0, false, hooks).result;
+                                    });
+  ASSERT_TRUE(running.waitStopped());
+  // The monitor's record writer stores a connection while the disk is slow.
+  auto appended = std::async(std::launch::async, [&] { return AppendFeeRecord(env.path("Fee/ThisMon.fic"), late); });
+  EXPECT_EQ(appended.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout)
+      << "the append waits until the record file is replaced";
+  running.finish();
+  EXPECT_EQ(appended.get(), AppendResult::kAppended);
+  EXPECT_EQ(result, SettleResult::kSettled);
+  EXPECT_EQ(records(env, "ThisMon.fic"), (std::vector<TFeeRecord>{open, late}));
+  EXPECT_EQ(records(env, "fee200312.fic"), std::vector<TFeeRecord>{settled});
 }
 
 TEST_F(SettleTest, ALostReplacementOfTheRecordFileUndoesTheSettlementInsteadOfReportingIt) {
