@@ -430,14 +430,23 @@ TEST_F(InterruptedSettlementTest, AStartUpMeetingASettlementAtAnyStepLeavesItAlo
   }
 }
 
-TEST_F(SettleTest, ARecordAppendedWhileTheRecordFileIsReplacedGoesIntoTheNewFile) {
-  setToday(2004, 1, 21);
-  balance("alice[16300]", std::string("\"canphone\"=") + kOn + "\n");
+// Alice's period on 2004-01-21: one record to settle, one that stays open,
+// and one the monitor stores while a settlement runs.
+class AliceSettleTest : public SettleTest {
+ protected:
+  void prepare() {
+    setToday(2004, 1, 21);
+    platform::RegDeleteKeyA(platform::HKEY_LOCAL_MACHINE, "Software\\Velquor\\Tarrivo\\alice[16300]");
+    balance("alice[16300]", std::string("\"canphone\"=") + kOn + "\n");
+    ASSERT_TRUE(WriteFeeFile(env.path("Fee/ThisMon.fic"), {settled, open}));
+  }
   const TFeeRecord settled = rec(2004, 1, 2, 0.1, "alice[16300]");
   const TFeeRecord open = rec(2004, 1, 25, 0.1, "alice[16300]");
-  ASSERT_TRUE(WriteFeeFile(env.path("Fee/ThisMon.fic"), {settled, open}));
-  const TFeeRecord late = rec(2004, 1, 21, 0.9, "alice[16300]");
+  const TFeeRecord late = rec(2004, 1, 22, 0.9, "alice[16300]");
+};
 
+TEST_F(AliceSettleTest, ARecordAppendedWhileTheRecordFileIsReplacedGoesIntoTheNewFile) {
+  prepare();
   SettleResult result = SettleResult::kNotDue;
   testing::PausedSettlement running([](std::string_view step, int) { return step == "rename record file"; },
                                     [&](const SettleHooks* hooks) {
@@ -455,19 +464,12 @@ TEST_F(SettleTest, ARecordAppendedWhileTheRecordFileIsReplacedGoesIntoTheNewFile
   EXPECT_EQ(records(env, "fee200312.fic"), std::vector<TFeeRecord>{settled});
 }
 
-TEST_F(SettleTest, ALostReplacementOfTheRecordFileUndoesTheSettlementInsteadOfReportingIt) {
+TEST_F(AliceSettleTest, ALostReplacementOfTheRecordFileUndoesTheSettlementInsteadOfReportingIt) {
   for (bool appended : {false, true}) {
     SCOPED_TRACE(appended ? "a record appended meanwhile" : "nothing appended");
-    setToday(2004, 1, 21);
-    platform::RegDeleteKeyA(platform::HKEY_LOCAL_MACHINE, "Software\\Velquor\\Tarrivo\\alice[16300]");
-    balance("alice[16300]", std::string("\"canphone\"=") + kOn + "\n");
-    std::remove(env.path("Fee/fee200312.fic").c_str());
+    prepare();
     const TFeeRecord earlier = rec(2003, 12, 20, 0.2, "alice[16300]");
     ASSERT_TRUE(WriteFeeFile(env.path("Fee/fee200312.fic"), {earlier}));
-    const TFeeRecord settled = rec(2004, 1, 2, 0.1, "alice[16300]");
-    const TFeeRecord open = rec(2004, 1, 25, 0.1, "alice[16300]");
-    ASSERT_TRUE(WriteFeeFile(env.path("Fee/ThisMon.fic"), {settled, open}));
-    const TFeeRecord late = rec(2004, 1, 22, 0.9, "alice[16300]");
     SettleHooks hooks;
     hooks.beforeStep = [&](std::string_view step) {
       if (step == "replace record file") {
@@ -492,13 +494,8 @@ TEST_F(SettleTest, ALostReplacementOfTheRecordFileUndoesTheSettlementInsteadOfRe
   }
 }
 
-TEST_F(SettleTest, RecordsCarriedOverBeforeACrashAreCarriedOverOnce) {
-  setToday(2004, 1, 21);
-  balance("alice[16300]", std::string("\"canphone\"=") + kOn + "\n");
-  const TFeeRecord settled = rec(2004, 1, 2, 0.1, "alice[16300]");
-  const TFeeRecord open = rec(2004, 1, 25, 0.1, "alice[16300]");
-  ASSERT_TRUE(WriteFeeFile(env.path("Fee/ThisMon.fic"), {settled, open}));
-  const TFeeRecord late = rec(2004, 1, 21, 0.9, "alice[16300]");
+TEST_F(AliceSettleTest, RecordsCarriedOverBeforeACrashAreCarriedOverOnce) {
+  prepare();
   SettleHooks hooks;
   hooks.beforeStep = [&](std::string_view step) {
     if (step == "replace record file") AppendFeeRecord(env.path("Fee/ThisMon.fic"), late);
