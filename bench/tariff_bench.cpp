@@ -212,7 +212,7 @@ void BM_ComputeLineCharge(benchmark::State& state) {
   const TAccountTariff t = ordinaryTariff();
   const TSpecialList specials{"16300", "95555"};
   const THolidayList holidays;
-  std::int32_t minutes = 0;
+  std::int64_t minutes = 0;
   std::size_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(ComputeLineCharge(records[i++ % records.size()], minutes, t, specials, holidays));
@@ -226,14 +226,18 @@ void BM_ComputeNetFee(benchmark::State& state) {
   const std::vector<TFeeRecord> records = monthOfRecords(2000000);
   const TAccountTariff t = ordinaryTariff();
   const THolidayList holidays;
-  std::int32_t seconds = 0, traffic = 0;
+  std::int64_t seconds = 0;
+  std::int32_t traffic = 0;
   long double fee = 0;
   bool exhausted = false;
   std::size_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(
         ComputeNetFee(records[i++ % records.size()], seconds, traffic, t, holidays, exhausted, fee));
-    if ((i & 4095) == 0) seconds = traffic = 0;
+    if ((i & 4095) == 0) {
+      seconds = 0;
+      traffic = 0;
+    }
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }

@@ -49,11 +49,13 @@ struct TAccountList {
   std::array<std::string, kMaxAccounts> phoneNumbers;
   std::array<long double, kMaxAccounts> monthPhoneFee{};
   std::array<long double, kMaxAccounts> monthNetFee{};
-  std::array<std::int32_t, kMaxAccounts> monthPhoneMinutes{};
-  std::array<std::int32_t, kMaxAccounts> monthNetSeconds{};  // charged network seconds
+  // Minute and second totals are 64-bit: a month of long records must not
+  // wrap them into negative or small counts.
+  std::array<std::int64_t, kMaxAccounts> monthPhoneMinutes{};
+  std::array<std::int64_t, kMaxAccounts> monthNetSeconds{};  // charged network seconds
   std::array<long double, kMaxAccounts> carryFee{};          // pastFee
-  std::array<std::int32_t, kMaxAccounts> carrySeconds{};     // pastTime
-  std::array<std::int32_t, kMaxAccounts> monthOnlineSeconds{};
+  std::array<std::int64_t, kMaxAccounts> carrySeconds{};     // pastTime
+  std::array<std::int64_t, kMaxAccounts> monthOnlineSeconds{};
   std::array<long double, kMaxAccounts> monthTotalFee{};
   std::array<std::int32_t, kMaxAccounts> monthTraffic{};  // units of 1000 bytes
   std::array<TDateTime, kMaxAccounts> lastEnd{};

@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
+#include <utility>
 
+#include "core/pub.h"
 #include "platform/codepage.h"
 #include "platform/fileio.h"
 #include "platform/filesync.h"
@@ -97,6 +100,47 @@ bool getDate(const std::uint8_t* p, double* out) {
   return true;
 }
 
+// Whether the record's times can describe a connection at all. A record
+// with a negative date or time is kept for the readers that skip it. Spans
+// are compared to the millisecond, as dates and times are decoded.
+bool plausibleDuration(const TFeeRecord& r) {
+  if (r.startDate < 0 || r.dialTime < 0 || r.endDate < 0 || r.hangupTime < 0) return true;
+  constexpr double kMSecsPerDay = 86400000.0;
+  constexpr double kLongestMSecs = kLongestRecordSeconds * 1000.0;
+  const double line = std::nearbyint(((r.endDate + r.hangupTime) - (r.startDate + r.dialTime)) * kMSecsPerDay);
+  const double net = std::nearbyint(((r.endDate + r.offlineTime) - (r.startDate + r.onlineTime)) * kMSecsPerDay);
+  return line >= 0 && line <= kLongestMSecs && std::fabs(net) <= kLongestMSecs;
+}
+
+// The day and the whole second of the day a connection started, as the
+// recovery file keeps them; nothing for values no connection starts at.
+std::optional<std::pair<std::int64_t, long long>> startSecond(double date, double time) {
+  if (!std::isfinite(date) || !std::isfinite(time) || std::fabs(date) >= kDateLimit || std::fabs(time) >= kDateLimit)
+    return std::nullopt;
+  return std::pair{static_cast<std::int64_t>(DateOf(date)), TimeOfDaySeconds(time)};
+}
+
+// Both layouts hold the same connection: the same account starting in the
+// same whole second.
+bool sameConnection(const std::uint8_t* stored, const std::uint8_t* fresh, unsigned cp) {
+  const auto a = startSecond(getDouble(stored + kOffStartDate), getDouble(stored + kOffDialTime));
+  const auto b = startSecond(getDouble(fresh + kOffStartDate), getDouble(fresh + kOffDialTime));
+  std::string accountA, accountB;
+  return a && b && *a == *b && getText(stored + kOffAccount, kFeeAccountMax, cp, &accountA) &&
+         getText(fresh + kOffAccount, kFeeAccountMax, cp, &accountB) &&
+         SameTextNoCase(Trim(accountA), Trim(accountB));
+}
+
+// One name for a directory however it is spelt (relative, "..", links).
+std::string recordDirKey(std::string_view dir) {
+  std::error_code ec;
+  fs::path p = fs::absolute(fs::path(dir.empty() ? std::string(".") : std::string(dir)), ec);
+  if (fs::path canonical = fs::weakly_canonical(p, ec); !ec) p = canonical;
+  std::string key = p.lexically_normal().string();
+  while (key.size() > 1 && key.back() == '/') key.pop_back();
+  return "records:" + key;
+}
+
 std::error_code fileSize(const std::string& path, std::uint64_t* size) {
   std::error_code ec;
   *size = fs::file_size(path, ec);
@@ -118,6 +162,8 @@ bool cutTornTail(const std::string& path, std::uint64_t* size) {
 // Appends raw records to the file (created when missing). On a failed or short
 // write the file is cut back to its old size: no torn record stays behind.
 bool appendRaw(const std::string& path, const std::uint8_t* data, std::size_t count) {
+  const RecordFilesLock lock(RecordFileDirectory(path));
+  if (!lock.held()) return false;
   std::uint64_t size = 0;
   std::error_code ec = fileSize(path, &size);
   if (ec) {
@@ -142,6 +188,8 @@ bool appendRaw(const std::string& path, const std::uint8_t* data, std::size_t co
 }
 
 bool writeRaw(const std::string& path, const std::uint8_t* data, std::size_t count) {
+  const RecordFilesLock lock(RecordFileDirectory(path));
+  if (!lock.held()) return false;
   const std::string_view bytes =
       count == 0 ? std::string_view() : std::string_view(reinterpret_cast<const char*>(data), count * kFeeRecordSize);
   return platform::writeFileReplacing(path, bytes, platform::fileModeOr(path, kRecordFileMode), /*flush=*/true);
@@ -184,7 +232,7 @@ bool DecodeFeeRecord(const std::uint8_t* in, TFeeRecord* out, unsigned cp) {
                   getText(in + kOffAccount, kFeeAccountMax, cp, &r.accountName) &&
                   getText(in + kOffServer, kFeeAddressMax, cp, &r.serverAddress) &&
                   getText(in + kOffLocal, kFeeAddressMax, cp, &r.localAddress);
-  if (!ok) {
+  if (!ok || !plausibleDuration(r)) {
     *out = TFeeRecord{};
     return false;
   }
@@ -200,8 +248,12 @@ bool DecodeFeeRecord(const std::uint8_t* in, TFeeRecord* out) {
   return DecodeFeeRecord(in, out, platform::GetACP());
 }
 
-TDateTime StoredStartDate(const std::uint8_t* in) { return getDouble(in + kOffStartDate); }
-TDateTime StoredDialTime(const std::uint8_t* in) { return getDouble(in + kOffDialTime); }
+RecordFilesLock::RecordFilesLock(std::string_view recordDir) : lock_(recordDirKey(recordDir)) {}
+
+std::string RecordFileDirectory(std::string_view path) {
+  const fs::path parent = fs::path(std::string(path)).parent_path();
+  return parent.empty() ? std::string(".") : parent.string();
+}
 
 // --- FeeFileReader
 
@@ -294,11 +346,19 @@ bool WriteFeeFileBytes(std::string_view path, const std::vector<FeeRecordBytes>&
 
 AppendResult AppendFeeRecord(std::string_view path, const TFeeRecord& record) {
   const std::string p(path);
+  // Held from the look at the last record to the append.
+  const RecordFilesLock lock(RecordFileDirectory(p));
+  if (!lock.held()) return AppendResult::kFailed;
   std::uint64_t size = 0;
   std::error_code ec = fileSize(p, &size);
   if (ec && ec != std::errc::no_such_file_or_directory) return AppendResult::kFailed;
   if (ec) size = 0;
   if (!cutTornTail(p, &size)) return AppendResult::kFailed;
+
+  TFeeRecord r = record;
+  if (r.startDate > r.endDate) r.endDate = r.startDate;
+  const unsigned cp = platform::GetACP();
+  const FeeRecordBytes bytes = EncodeFeeRecord(r, cp);
 
   if (size >= kFeeRecordSize) {
     std::FILE* f = std::fopen(p.c_str(), "rb");
@@ -307,15 +367,9 @@ AppendResult AppendFeeRecord(std::string_view path, const TFeeRecord& record) {
       const bool got = std::fseek(f, static_cast<long>(size - kFeeRecordSize), SEEK_SET) == 0 &&
                        std::fread(last.data(), 1, kFeeRecordSize, f) == kFeeRecordSize;
       std::fclose(f);
-      if (got && StoredStartDate(last.data()) == record.startDate &&
-          StoredDialTime(last.data()) == record.dialTime)
-        return AppendResult::kDuplicate;
+      if (got && sameConnection(last.data(), bytes.data(), cp)) return AppendResult::kDuplicate;
     }
   }
-
-  TFeeRecord r = record;
-  if (r.startDate > r.endDate) r.endDate = r.startDate;
-  const FeeRecordBytes bytes = EncodeFeeRecord(r);
   return appendRaw(p, bytes.data(), 1) ? AppendResult::kAppended : AppendResult::kFailed;
 }
 

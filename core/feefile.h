@@ -17,6 +17,7 @@
 // Files are appended by one program while others read them, so readers take
 // only whole records (a torn tail is not a record) and a record whose bytes
 // cannot be a record is reported unreadable without stopping the file.
+// Programs that change record files meet through RecordFilesLock.
 
 #include <array>
 #include <cstddef>
@@ -28,6 +29,7 @@
 
 #include "core/datetime.h"
 #include "core/feerecord.h"
+#include "platform/exclusivelock.h"
 
 namespace tarrivo::core {
 
@@ -43,6 +45,10 @@ inline constexpr std::string_view kSettleScratchFile = "~temp.~dm";
 // bits of the file it replaces).
 inline constexpr unsigned kRecordFileMode = 0644;
 
+// The longest a stored connection can last: a signed 32-bit count of
+// seconds (about 68 years), which is what a priced record holds.
+inline constexpr double kLongestRecordSeconds = 2147483647.0;
+
 // What a program shows when an append fails (message box, OK button).
 inline constexpr std::string_view kAppendFailedText =
     "Can't write Tarrivo records to file!\rPlease send a mail to auther!";
@@ -54,14 +60,30 @@ void EncodeFeeRecord(const TFeeRecord& record, std::uint8_t* out, unsigned cp);
 FeeRecordBytes EncodeFeeRecord(const TFeeRecord& record, unsigned cp);
 FeeRecordBytes EncodeFeeRecord(const TFeeRecord& record);  // in GetACP()
 // False when the bytes cannot be a record (a text length beyond its field, a
-// date or time that is not a finite value of years 1..9999); *out is then a
-// default record.
+// date or time that is not a finite value of years 1..9999), and for a record
+// the totals would price (no negative date or time) whose connection ends
+// before it starts or lasts longer than kLongestRecordSeconds, on the line
+// or on the network; *out is then a default record.
 bool DecodeFeeRecord(const std::uint8_t* in, TFeeRecord* out, unsigned cp);
 bool DecodeFeeRecord(const std::uint8_t* in, TFeeRecord* out);  // in GetACP()
 
-// Start date and dial time straight from the layout (duplicate checks).
-TDateTime StoredStartDate(const std::uint8_t* in);
-TDateTime StoredDialTime(const std::uint8_t* in);
+// Held by every writer of the record files of one directory while it
+// writes, and by a settlement from reading a record file until its
+// replacement is in place, so that no record is appended to a file that is
+// about to be replaced. A program that rewrites record files holds it from
+// its reading to its renaming too. Shared by all programs of the program
+// directory; the thread holding it may take it again (the writers below do).
+class RecordFilesLock {
+ public:
+  explicit RecordFilesLock(std::string_view recordDir);
+  // False when it could not be taken: nothing may be written then.
+  bool held() const { return lock_.held(); }
+
+ private:
+  platform::ExclusiveLock lock_;
+};
+// The directory of a record file, whose lock guards it.
+std::string RecordFileDirectory(std::string_view path);
 
 // --- Reading. Opens read-only; reads whole records in blocks.
 class FeeFileReader {
@@ -111,13 +133,17 @@ std::uint64_t FeeRecordCount(std::string_view path);
 
 // Replaces the file with these records: a temporary file beside it, flushed,
 // then renamed over it, so a reader or a crash sees the old or the new file.
+// The writers below hold the RecordFilesLock of the file's directory and
+// fail when it cannot be taken.
 bool WriteFeeFile(std::string_view path, const std::vector<TFeeRecord>& records);
 bool WriteFeeFileBytes(std::string_view path, const std::vector<FeeRecordBytes>& records);
 
 enum class AppendResult { kAppended, kDuplicate, kFailed };
-// Appends the record unless the file's last record has the same start date and
-// dial time (the same connection is not stored twice). A start date later
-// than the end date is stored with the end date raised to it. The file is
+// Appends the record unless the file's last record is the same connection:
+// the same account (trimmed, without case) starting in the same whole
+// second, for the recovery file keeps whole seconds where the record writer
+// stores milliseconds. A start date later than the end date is stored with
+// the end date raised to it. The file is
 // created when missing; a torn partial record left at its end by an
 // interrupted write is cut off first, so the new record stays aligned.
 // kFailed: the record could not be written (the caller shows

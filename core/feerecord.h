@@ -7,8 +7,10 @@
 // reader and writer map between the two. Field order follows that layout.
 // Texts here are UTF-8.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "core/datetime.h"
@@ -65,6 +67,14 @@ struct TFeeRecord {
 
   bool operator==(const TFeeRecord&) const = default;
 };
+
+// The priced record's counts are 32-bit. A count beyond them (only an
+// extreme charging unit of a tariff can make one) is held at the limit
+// instead of wrapping around.
+inline std::int32_t ItemCount(long long value) {
+  return static_cast<std::int32_t>(std::clamp<long long>(value, std::numeric_limits<std::int32_t>::min(),
+                                                         std::numeric_limits<std::int32_t>::max()));
+}
 
 struct TFeeItem {
   std::int32_t phoneMark = 0;

@@ -149,14 +149,20 @@ int ImportModemLog(std::string_view programDir, std::string_view logPath, std::s
     start = end + 1;
   }
 
-  // A log read again (its delete failed last time) must not add its calls twice.
-  std::set<CallKey> stored;
-  for (const StoredFeeRecord& s : ReadFeeFile(recordPath))
-    if (s.readable) stored.insert(keyOf(s.record));
+  // A log read again (its delete failed last time) must not add its calls
+  // twice. The record file stays as read until the calls are appended: no
+  // settlement moves the stored ones away in between.
   std::vector<TFeeRecord> fresh;
-  for (const TFeeRecord& r : parser.calls())
-    if (stored.insert(keyOf(r)).second) fresh.push_back(r);
-  if (!fresh.empty() && !AppendFeeRecords(recordPath, fresh)) return -1;
+  {
+    const RecordFilesLock lock(RecordFileDirectory(recordPath));
+    if (!lock.held()) return -1;
+    std::set<CallKey> stored;
+    for (const StoredFeeRecord& s : ReadFeeFile(recordPath))
+      if (s.readable) stored.insert(keyOf(s.record));
+    for (const TFeeRecord& r : parser.calls())
+      if (stored.insert(keyOf(r)).second) fresh.push_back(r);
+    if (!fresh.empty() && !AppendFeeRecords(recordPath, fresh)) return -1;
+  }
 
   DeleteModemLogFile(log, deleter);
   return static_cast<int>(fresh.size());

@@ -168,7 +168,7 @@ void TrimHolidayEnds(TDateTime& startDate, TDateTime& endDate, TDateTime& online
   }
 }
 
-TNetFeeResult ComputeNetFee(const TFeeRecord& record, std::int32_t& netSecondsTotal, std::int32_t& trafficTotal,
+TNetFeeResult ComputeNetFee(const TFeeRecord& record, std::int64_t& netSecondsTotal, std::int32_t& trafficTotal,
                             const TAccountTariff& t, const THolidayList& holidays, bool& packageExhausted,
                             long double& monthNetFee) {
   if (record.lineSpeed < 0 && record.lineSpeed != kLineSettledNet) return TNetFeeResult{};
@@ -187,8 +187,8 @@ TNetFeeResult ComputeNetFee(const TFeeRecord& record, std::int32_t& netSecondsTo
     if (seconds <= 180) {
       const long long minutes = CeilMinutes(seconds);
       r.fee = t.netFirstPeriodRate;
-      r.chargedSeconds = static_cast<std::int32_t>(minutes * 60);
-      netSecondsTotal = static_cast<std::int32_t>(netSecondsTotal + minutes * 60);
+      r.chargedSeconds = ItemCount(minutes * 60);
+      netSecondsTotal += minutes * 60;
       // The month's net fee includes every record's charge.
       monthNetFee += r.fee;
       return r;
@@ -245,8 +245,8 @@ TNetFeeResult ComputeNetFee(const TFeeRecord& record, std::int32_t& netSecondsTo
   const long long seconds = SecondsBetweenParts(startDate, onlineTime, endDate, offlineTime);  // S
   const long long billed = RoundToUnit(seconds, kind);                                          // B
   const long long minutes = CeilMinutes(seconds);                                               // M
-  netSecondsTotal = static_cast<std::int32_t>(netSecondsTotal + billed);
-  r.chargedSeconds = static_cast<std::int32_t>(billed);
+  netSecondsTotal += billed;
+  r.chargedSeconds = ItemCount(billed);
 
   long double rate = t.netRate;
   if (t.netOverTimeOn && !(static_cast<long double>(t.netThreshold) > static_cast<long double>(netSecondsTotal) / 60.0L)) {
@@ -277,7 +277,7 @@ TNetFeeResult ComputeNetFee(const TFeeRecord& record, std::int32_t& netSecondsTo
   if (t.capOn) fee = 0;
 
   if (t.monthPackageOn) {
-    r.chargedSeconds = static_cast<std::int32_t>(t.countBySeconds ? seconds : minutes * 60);
+    r.chargedSeconds = ItemCount(t.countBySeconds ? seconds : minutes * 60);
     // Tried from the largest package down: the smallest one whose hours still
     // cover the month decides, and a smaller, exceeded package does not
     // override it.
@@ -376,8 +376,8 @@ void PriceRecord(const TFeeRecord& record, int accountIndex, TFeeItem& item, boo
   const auto i = static_cast<std::size_t>(accountIndex >= 0 && accountIndex < kMaxAccounts ? accountIndex : 0);
   const long double savedPhoneFee = accounts.monthPhoneFee[i];
   const long double savedNetFee = accounts.monthNetFee[i];
-  const std::int32_t savedPhoneMinutes = accounts.monthPhoneMinutes[i];
-  const std::int32_t savedNetSeconds = accounts.monthNetSeconds[i];
+  const std::int64_t savedPhoneMinutes = accounts.monthPhoneMinutes[i];
+  const std::int64_t savedNetSeconds = accounts.monthNetSeconds[i];
   const std::int32_t savedTraffic = accounts.monthTraffic[i];
 
   TLineCharge phone;

@@ -52,7 +52,7 @@ struct TNetFeeResult {
 // The network charge of one record. The totals are the account's: net
 // seconds of the month, traffic of the month (units of 1000 bytes) and net
 // fee of the month; all three are updated.
-TNetFeeResult ComputeNetFee(const TFeeRecord& record, std::int32_t& netSecondsTotal, std::int32_t& trafficTotal,
+TNetFeeResult ComputeNetFee(const TFeeRecord& record, std::int64_t& netSecondsTotal, std::int32_t& trafficTotal,
                             const TAccountTariff& tariff, const THolidayList& holidays, bool& packageExhausted,
                             long double& monthNetFee);
 

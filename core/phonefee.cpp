@@ -34,13 +34,14 @@ void skipFirstThreeMinutes(TDateTime& startDate, TDateTime& dialTime) {
 }
 
 std::int32_t billedMinutesOf(std::int32_t units, std::int32_t count, std::int32_t kind) {
+  const long long u = units;
   switch (kind) {
     case kUnitHours:
-      return units * count * 60;
+      return ItemCount(u * count * 60);
     case kUnitMinutes:
-      return units * count;
+      return ItemCount(u * count);
     default:
-      return (count / 60) * units;
+      return ItemCount((count / 60) * u);
   }
 }
 
@@ -63,7 +64,7 @@ std::int32_t CountUnits(long long minutes, std::int32_t count, std::int32_t kind
   if (kind == kUnitHours) length = static_cast<long long>(count) * 60;
   else if (kind == kUnitSeconds) length = count / 60;
   if (length < 1) length = 1;
-  return static_cast<std::int32_t>(minutes % length == 0 ? minutes / length : minutes / length + 1);
+  return ItemCount(minutes % length == 0 ? minutes / length : minutes / length + 1);
 }
 
 void ToMinuteRate(std::int32_t& kind, std::int32_t& count, long double& price) {
@@ -168,7 +169,7 @@ bool FindCallCode(bool international, std::string_view number, TCallCode* match)
   return false;
 }
 
-TLineCharge ComputeLineCharge(const TFeeRecord& record, std::int32_t& phoneMinutesTotal, const TAccountTariff& t,
+TLineCharge ComputeLineCharge(const TFeeRecord& record, std::int64_t& phoneMinutesTotal, const TAccountTariff& t,
                               const TSpecialList& specials, const THolidayList& holidays) {
   TLineCharge r;
   std::int32_t kind = t.phoneUnitKind;
@@ -185,10 +186,10 @@ TLineCharge ComputeLineCharge(const TFeeRecord& record, std::int32_t& phoneMinut
     if (SecondsBetweenParts(startDate, dialTime, endDate, hangupTime) <= 180) {
       const long long m = TextToMinutesUp(duration);
       r.fee = t.firstPeriodRate;
-      phoneMinutesTotal = static_cast<std::int32_t>(phoneMinutesTotal + m);
-      r.billedSeconds = static_cast<std::int32_t>(m * 60);
+      phoneMinutesTotal += m;
+      r.billedSeconds = ItemCount(m * 60);
       r.units = CountUnits(m, 3, kUnitMinutes);
-      r.billedMinutes = r.units * 3;
+      r.billedMinutes = ItemCount(r.units * 3LL);
       return r;
     }
     skipFirstThreeMinutes(startDate, dialTime);
@@ -240,14 +241,14 @@ TLineCharge ComputeLineCharge(const TFeeRecord& record, std::int32_t& phoneMinut
     }
 
     m = lineMinutes;
-    phoneMinutesTotal = static_cast<std::int32_t>(phoneMinutesTotal + m);
+    phoneMinutesTotal += m;
     const std::int32_t units = CountUnits(m, count, kind);
     if (t.phoneThreshold1 <= phoneMinutesTotal && phoneMinutesTotal < t.phoneThreshold2) {
       // The month's minutes lie in the volume band: the whole call at the pay percent.
       r.fee = static_cast<long double>(units) * price * t.phonePayPercent / 100;
       r.discount = true;
     } else {
-      r.fee = (static_cast<long double>(units - CountUnits(discounted, count, kind)) + weight) * price;
+      r.fee = (static_cast<long double>(static_cast<long long>(units) - CountUnits(discounted, count, kind)) + weight) * price;
       // Overlapping windows can count a minute twice; a call never earns money.
       if (r.fee < 0) r.fee = 0;
       r.discount = discounted > 0;
@@ -258,8 +259,8 @@ TLineCharge ComputeLineCharge(const TFeeRecord& record, std::int32_t& phoneMinut
 
   if (t.firstPeriodOn) {
     r.fee += t.firstPeriodRate;
-    r.units += 1;
-    r.billedMinutes += 3;
+    r.units = ItemCount(r.units + 1LL);
+    r.billedMinutes = ItemCount(r.billedMinutes + 3LL);
   }
 
   r.package = false;
@@ -267,7 +268,7 @@ TLineCharge ComputeLineCharge(const TFeeRecord& record, std::int32_t& phoneMinut
     for (int p = 2; p >= 0; --p) {
       const auto i = static_cast<std::size_t>(p);
       if (!t.packageOn[i]) continue;
-      if (phoneMinutesTotal < 0 || static_cast<long long>(phoneMinutesTotal) <= static_cast<long long>(t.packageHours[i]) * 60) {
+      if (phoneMinutesTotal < 0 || phoneMinutesTotal <= static_cast<long long>(t.packageHours[i]) * 60) {
         r.package = true;
         r.fee = 0;
       } else {
@@ -276,7 +277,7 @@ TLineCharge ComputeLineCharge(const TFeeRecord& record, std::int32_t& phoneMinut
     }
   }
 
-  r.billedSeconds = static_cast<std::int32_t>(m * 60);
+  r.billedSeconds = ItemCount(m * 60);
   // The monthly phone quota is billed as a whole, not per call.
   if (t.freePhone || t.phoneQuotaOn) r.fee = 0;
   return r;
@@ -322,18 +323,18 @@ void PricePhoneCall(const TFeeRecord& record, TFeeItem& item, const TSpecialList
           static_cast<long double>(static_cast<long long>(u1) * s.payPercent1 + static_cast<long long>(u2) * s.payPercent2) /
           100.0L;
       units = CountUnits(m, s.unitCount, s.unitKind);
-      fee = (static_cast<long double>(units - u1 - u2) + weight) * code.price;
+      fee = (static_cast<long double>(static_cast<long long>(units) - u1 - u2) + weight) * code.price;
       if (fee < 0) fee = 0;  // overlapping windows never make a call earn money
       discount = k1 > 0 || k2 > 0;
       switch (s.unitKind) {
         case kUnitHours:
-          minutes = s.unitCount * units * 60;
+          minutes = ItemCount(static_cast<long long>(s.unitCount) * units * 60);
           break;
         case kUnitMinutes:
-          minutes = s.unitCount * units;
+          minutes = ItemCount(static_cast<long long>(s.unitCount) * units);
           break;
         default:
-          minutes = s.unitCount * units / 60;
+          minutes = ItemCount(static_cast<long long>(s.unitCount) * units / 60);
       }
       note = code.name;
     }
@@ -348,7 +349,7 @@ void PricePhoneCall(const TFeeRecord& record, TFeeItem& item, const TSpecialList
     } else if (t.firstCallOn && SecondsBetweenParts(startDate, dialTime, endDate, hangupTime) <= 180) {
       fee = t.firstCallPrice;
       units = CountUnits(m, 3, kUnitMinutes);
-      minutes = units * 3;
+      minutes = ItemCount(units * 3LL);
     } else {
       if (t.firstCallOn) {
         skipFirstThreeMinutes(startDate, dialTime);
@@ -361,20 +362,20 @@ void PricePhoneCall(const TFeeRecord& record, TFeeItem& item, const TSpecialList
       const std::int32_t du = CountUnits(discounted, t.unitCount, t.unitKind);
       const long double weight = weightedUnits(du, t.payPercent);
       units = CountUnits(m, t.unitCount, t.unitKind);
-      fee = (static_cast<long double>(units - du) + weight) * t.price;
+      fee = (static_cast<long double>(static_cast<long long>(units) - du) + weight) * t.price;
       discount = discounted > 0;
       minutes = billedMinutesOf(units, t.unitCount, t.unitKind);
       if (t.firstCallOn) {
         fee += t.firstCallPrice;
-        units += 1;
-        minutes += 3;
+        units = ItemCount(units + 1LL);
+        minutes = ItemCount(minutes + 3LL);
       }
     }
   }
 
   item.phoneMinutes = minutes;
   item.phoneUnits = units;
-  item.phoneSeconds = static_cast<std::int32_t>(m * 60);
+  item.phoneSeconds = ItemCount(m * 60);
   item.phoneFee = fee;
   item.totalFee = fee;
   item.lineSpeed = lineMark;

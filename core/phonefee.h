@@ -36,7 +36,7 @@ struct TLineCharge {
 
 // The telephone charge of a network connection, with the account's month
 // phone minutes (updated).
-TLineCharge ComputeLineCharge(const TFeeRecord& record, std::int32_t& phoneMinutesTotal, const TAccountTariff& tariff,
+TLineCharge ComputeLineCharge(const TFeeRecord& record, std::int64_t& phoneMinutesTotal, const TAccountTariff& tariff,
                               const TSpecialList& specials, const THolidayList& holidays);
 
 // Prices a telephone call (line-speed field kLinePhoneCall) into the item:
@@ -47,7 +47,8 @@ void PricePhoneCall(const TFeeRecord& record, TFeeItem& item, const TSpecialList
                     const THolidayList& holidays);
 
 // Minutes divided by the unit length (count x 60 minutes for kind 0, count
-// minutes for kind 1, count / 60 minutes for kind 2; at least 1), rounded up.
+// minutes for kind 1, count / 60 minutes for kind 2; at least 1), rounded up
+// (held at the largest 32-bit count).
 std::int32_t CountUnits(long long minutes, std::int32_t count, std::int32_t kind);
 // Turns a price per unit into a price per minute (kind 1, count 1).
 void ToMinuteRate(std::int32_t& kind, std::int32_t& count, long double& price);

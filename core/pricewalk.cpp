@@ -144,9 +144,9 @@ PriceWalkTotals PriceRecordFiles(const PriceWalkInput& input, TAccountList& acco
       long long seconds = 0;
       long double amount = 0;
       ReadCarryOver(accounts.accountNames[i], &seconds, &amount);
-      accounts.carrySeconds[i] = static_cast<std::int32_t>(seconds);
+      accounts.carrySeconds[i] = seconds;
       accounts.carryFee[i] = amount;
-      totals.monthSeconds += static_cast<std::int32_t>(seconds);
+      totals.monthSeconds += seconds;
       totals.monthFee += amount;
     }
   }

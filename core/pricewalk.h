@@ -57,12 +57,12 @@ struct PricedRecord {
 struct PriceWalkTotals {
   long double monthFee = 0;   // total fees + the monthly phone quota + carry-over fees
   long double dayFee = 0;
-  std::int32_t monthSeconds = 0;  // net charged seconds + carry-over seconds
-  std::int32_t daySeconds = 0;
+  std::int64_t monthSeconds = 0;  // net charged seconds + carry-over seconds
+  std::int64_t daySeconds = 0;
   std::int32_t monthMB = 0;       // (received + sent) / 1000000 per record
   std::int32_t dayMB = 0;
   // Per account slot: today's connections.
-  std::array<std::int32_t, kMaxAccounts> accountDaySeconds{};
+  std::array<std::int64_t, kMaxAccounts> accountDaySeconds{};
   std::array<long double, kMaxAccounts> accountDayFee{};
   std::array<std::int32_t, kMaxAccounts> accountDayCount{};
   long double monthlyQuota = 0;   // the fixed monthly phone amount added to monthFee

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include "core/account.h"
@@ -26,10 +27,12 @@ namespace {
 constexpr std::string_view kSettleMutexName = "TarrivoSettlement";
 
 // Journal lines (key=value): the record file being settled, its size when it
-// was read, and the month file.
+// was read, the month file, and the size of the scratch file as the
+// settlement wrote it (before records appended meanwhile were carried over).
 constexpr std::string_view kJournalSource = "source";
 constexpr std::string_view kJournalSourceSize = "sourceSize";
 constexpr std::string_view kJournalMonth = "month";
+constexpr std::string_view kJournalScratchSize = "scratchSize";
 
 bool stepAllowed(const SettleHooks* hooks, std::string_view step) {
   return !hooks || !hooks->beforeStep || hooks->beforeStep(step);
@@ -96,19 +99,31 @@ struct Journal {
   std::string source;  // file names inside the record directory
   std::uint64_t sourceRecords = 0;
   std::string month;
+  std::optional<std::uint64_t> scratchBytes;  // absent in journals of older versions
 };
 
 bool writeJournal(const std::string& dir, const Journal& j) {
   const std::string text = std::string(kJournalSource) + "=" + j.source + "\n" + std::string(kJournalSourceSize) +
                            "=" + std::to_string(j.sourceRecords * kFeeRecordSize) + "\n" +
-                           std::string(kJournalMonth) + "=" + j.month + "\n";
+                           std::string(kJournalMonth) + "=" + j.month + "\n" + std::string(kJournalScratchSize) +
+                           "=" + std::to_string(j.scratchBytes.value_or(0)) + "\n";
   return platform::writeFileReplacing(platform::joinPath(dir, kSettleJournalFile), text, kRecordFileMode,
                                       /*flush=*/true);
 }
 
-bool readJournal(const std::string& dir, Journal* j) {
+// A number of bytes written by writeJournal.
+std::optional<std::uint64_t> byteCount(const std::string& value) {
+  char* endp = nullptr;
+  const unsigned long long bytes = std::strtoull(value.c_str(), &endp, 10);
+  if (value.empty() || !endp || *endp != '\0') return std::nullopt;
+  return bytes;
+}
+
+enum class JournalRead { kRead, kDamaged, kUnreadable };
+
+JournalRead readJournal(const std::string& dir, Journal* j) {
   std::string text;
-  if (!readBytes(platform::joinPath(dir, kSettleJournalFile), 0, &text)) return false;
+  if (!readBytes(platform::joinPath(dir, kSettleJournalFile), 0, &text)) return JournalRead::kUnreadable;
   bool haveSource = false, haveSize = false, haveMonth = false;
   std::size_t start = 0;
   while (start < text.size()) {
@@ -120,7 +135,7 @@ bool readJournal(const std::string& dir, Journal* j) {
     if (eq == std::string::npos) continue;
     const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
     // Only plain names inside the record directory are accepted.
-    if (value.find_first_of("/\\") != std::string::npos) return false;
+    if (value.find_first_of("/\\") != std::string::npos) return JournalRead::kDamaged;
     if (key == kJournalSource) {
       j->source = value;
       haveSource = !value.empty();
@@ -128,20 +143,30 @@ bool readJournal(const std::string& dir, Journal* j) {
       j->month = value;
       haveMonth = !value.empty();
     } else if (key == kJournalSourceSize) {
-      char* endp = nullptr;
-      const unsigned long long bytes = std::strtoull(value.c_str(), &endp, 10);
-      haveSize = endp && *endp == '\0' && !value.empty();
-      j->sourceRecords = bytes / kFeeRecordSize;
+      const auto bytes = byteCount(value);
+      haveSize = bytes.has_value();
+      j->sourceRecords = bytes.value_or(0) / kFeeRecordSize;
+    } else if (key == kJournalScratchSize) {
+      j->scratchBytes = byteCount(value);
     }
   }
-  return haveSource && haveSize && haveMonth;
+  return haveSource && haveSize && haveMonth ? JournalRead::kRead : JournalRead::kDamaged;
 }
 
-// Puts the scratch file in the place of the record file, keeping records
-// appended to the record file since it was read.
-bool replaceSource(const std::string& dir, const Journal& j) {
+// Copies records appended to the record file since it was read to the end
+// of the scratch file. A carry-over cut short by a crash is thrown away
+// first, or its records would be carried over twice. A missing scratch file
+// is a failure: renaming a file of the carried-over records alone would
+// lose the records that stay.
+bool carryOver(const std::string& dir, const Journal& j) {
   const std::string scratch = platform::joinPath(dir, kSettleScratchFile);
   const std::string source = platform::joinPath(dir, j.source);
+  if (!exists(scratch)) return false;
+  if (j.scratchBytes && sizeOf(scratch) > *j.scratchBytes) {
+    std::error_code ec;
+    fs::resize_file(scratch, *j.scratchBytes, ec);
+    if (ec) return false;
+  }
   std::string tail;
   if (!tailRecords(source, j.sourceRecords, &tail)) return false;
   if (!tail.empty()) {
@@ -152,7 +177,7 @@ bool replaceSource(const std::string& dir, const Journal& j) {
     ok = std::fclose(f) == 0 && ok;
     if (!ok || !platform::syncFile(scratch)) return false;
   }
-  return platform::replaceFile(scratch, source);
+  return true;
 }
 
 // The split of one record file.
@@ -227,6 +252,17 @@ bool splitFile(const std::string& path, Split* split, Decide&& decide) {
 
 enum class CommitResult { kDone, kFailed, kInterrupted };
 
+// Takes the records a settlement added out of the month file again: back to
+// its size before, or away when it did not exist. False when the file is
+// not as the settlement left it.
+bool undoMonth(const std::string& month, bool existed, std::uint64_t before, std::uint64_t after) {
+  if (sizeOf(month) != after) return false;
+  std::error_code ec;
+  if (!existed) return fs::remove(month, ec);
+  fs::resize_file(month, before, ec);
+  return !ec && platform::syncFile(month);
+}
+
 // The transaction of one record file (see the header).
 CommitResult commitSplit(const std::string& dir, const std::string& sourceName, const std::string& monthName,
                          const Split& split, const SettleHooks* hooks) {
@@ -243,12 +279,14 @@ CommitResult commitSplit(const std::string& dir, const std::string& sourceName, 
 
   if (!stepAllowed(hooks, "write month scratch")) return CommitResult::kInterrupted;
   std::string monthBytes;
-  if (exists(month) && !readBytes(month, 0, &monthBytes)) {
+  const bool monthExisted = exists(month);
+  if (monthExisted && !readBytes(month, 0, &monthBytes)) {
     removeQuietly(scratch);
     return CommitResult::kFailed;
   }
   // A torn record at the end of the month file would shift every record after it.
   monthBytes.resize(monthBytes.size() / kFeeRecordSize * kFeeRecordSize);
+  const std::uint64_t monthBefore = monthBytes.size();
   monthBytes += split.move;
   if (!writeDurably(monthScratch, monthBytes)) {
     removeQuietly(scratch);
@@ -257,20 +295,33 @@ CommitResult commitSplit(const std::string& dir, const std::string& sourceName, 
   }
 
   if (!stepAllowed(hooks, "write journal")) return CommitResult::kInterrupted;
-  const Journal j{sourceName, split.records, monthName};
+  const Journal j{sourceName, split.records, monthName, split.keep.size()};
   if (!writeJournal(dir, j)) {
     removeQuietly(scratch);
     removeQuietly(monthScratch);
     return CommitResult::kFailed;
   }
 
-  // From here on the settlement of this file is decided: a failure is
-  // finished by RecoverSettlement.
+  // From here on the settlement of this file is decided: it is finished, by
+  // the recovery when a step fails, or undone as a whole; never dropped
+  // half way.
   if (!stepAllowed(hooks, "replace month file")) return CommitResult::kInterrupted;
   if (!platform::replaceFile(monthScratch, month)) return CommitResult::kFailed;
 
+  // The record file still holds every record it had when a step below
+  // fails. With its replacement there, the recovery finishes the settlement;
+  // without it, the settled records are taken out of the month file again.
+  const auto failed = [&] {
+    if (!exists(scratch) && undoMonth(month, monthExisted, monthBefore, monthBytes.size())) {
+      removeQuietly(journal);
+      platform::syncDirectory(dir);
+    }
+    return CommitResult::kFailed;
+  };
   if (!stepAllowed(hooks, "replace record file")) return CommitResult::kInterrupted;
-  if (!replaceSource(dir, j)) return CommitResult::kFailed;
+  if (!carryOver(dir, j)) return failed();
+  if (!stepAllowed(hooks, "rename record file")) return CommitResult::kInterrupted;
+  if (!platform::replaceFile(scratch, platform::joinPath(dir, sourceName))) return failed();
 
   if (!stepAllowed(hooks, "remove journal")) return CommitResult::kInterrupted;
   removeQuietly(journal);
@@ -278,12 +329,61 @@ CommitResult commitSplit(const std::string& dir, const std::string& sourceName, 
   return CommitResult::kDone;
 }
 
-// Settles the two record files of the open period with `decide`.
+// Finishes a settlement whose journal exists and throws away the scratch
+// files of one cut short before its journal. The caller holds the
+// settlement lock: the scratch files of a running settlement are not
+// leftovers. A decided settlement that cannot be finished now keeps its
+// journal and is finished next time.
+bool recoverHoldingTheLock(const std::string& dir) {
+  const RecordFilesLock files(dir);
+  if (!files.held()) return false;
+  const std::string journalPath = platform::joinPath(dir, kSettleJournalFile);
+  const std::string scratch = platform::joinPath(dir, kSettleScratchFile);
+  const std::string monthScratch = platform::joinPath(dir, kSettleMonthScratchFile);
+  removeQuietly(journalPath + ".new");
+
+  Journal j;
+  const JournalRead read = exists(journalPath) ? readJournal(dir, &j) : JournalRead::kDamaged;
+  // A journal that is there but cannot be read now is tried again later.
+  if (read == JournalRead::kUnreadable) return false;
+  if (read == JournalRead::kRead) {
+    // The settlement was decided: finish it. The month file is replaced
+    // before the record file, so while the month scratch file is there
+    // neither file was touched; without the record's scratch file beside it
+    // the settlement cannot be finished and is undone instead. Both scratch
+    // files gone means both were renamed: only a holder of the settlement
+    // lock touches them.
+    if (exists(monthScratch) && !exists(scratch)) {
+      removeQuietly(monthScratch);
+    } else {
+      if (exists(monthScratch) && !platform::replaceFile(monthScratch, platform::joinPath(dir, j.month)))
+        return false;
+      if (exists(scratch) && !(carryOver(dir, j) && platform::replaceFile(scratch, platform::joinPath(dir, j.source))))
+        return false;
+    }
+    removeQuietly(journalPath);
+    platform::syncDirectory(dir);
+    return true;
+  }
+  // No journal (or one damaged beyond reading): cut short before the
+  // journal was in place, so the record and month files were not touched;
+  // only the scratch files are left over.
+  removeQuietly(journalPath);
+  removeQuietly(scratch);
+  removeQuietly(monthScratch);
+  return true;
+}
+
+// Settles the two record files of the open period with `decide`. Each file
+// is read and replaced holding the record files' lock, so that no record is
+// appended between the reading and the replacement.
 template <typename Decide>
 SettleResult settleFiles(const std::string& dir, const std::string& monthName, const SettleHooks* hooks,
                          SettleOutcome* outcome, Decide&& decide) {
   for (std::string_view name : {kAutoGetFile, kThisMonFile}) {
     const std::string path = platform::joinPath(dir, name);
+    const RecordFilesLock files(dir);
+    if (!files.held()) return SettleResult::kFailed;
     if (!exists(path)) continue;  // a file that does not open is skipped
     if (!stepAllowed(hooks, "read record file")) return SettleResult::kInterrupted;
     Split split;
@@ -297,7 +397,7 @@ SettleResult settleFiles(const std::string& dir, const std::string& monthName, c
         outcome->moved += split.moved;
         break;
       case CommitResult::kFailed:
-        RecoverSettlement(dir);
+        recoverHoldingTheLock(dir);
         return SettleResult::kFailed;
       case CommitResult::kInterrupted:
         return SettleResult::kInterrupted;
@@ -337,7 +437,7 @@ bool beginSettlement(const SettleLock& lock, const std::string& dir, SettleOutco
     outcome->result = SettleResult::kBusy;
     return false;
   }
-  if (!RecoverSettlement(dir)) {
+  if (!recoverHoldingTheLock(dir)) {
     outcome->result = SettleResult::kFailed;
     return false;
   }
@@ -380,27 +480,9 @@ LocalSettleSettings ReadLocalSettleSettings() {
 }
 
 bool RecoverSettlement(std::string_view recordDir) {
-  const std::string dir(recordDir);
-  const std::string journalPath = platform::joinPath(dir, kSettleJournalFile);
-  const std::string scratch = platform::joinPath(dir, kSettleScratchFile);
-  const std::string monthScratch = platform::joinPath(dir, kSettleMonthScratchFile);
-  removeQuietly(journalPath + ".new");
-
-  Journal j;
-  if (exists(journalPath) && readJournal(dir, &j)) {
-    // The settlement was decided: finish it.
-    if (exists(monthScratch) && !platform::replaceFile(monthScratch, platform::joinPath(dir, j.month))) return false;
-    if (exists(scratch) && !replaceSource(dir, j)) return false;
-    removeQuietly(journalPath);
-    platform::syncDirectory(dir);
-    return true;
-  }
-  // Cut short before its journal: the record and month files were not
-  // touched; only the scratch files are left over.
-  removeQuietly(journalPath);
-  removeQuietly(scratch);
-  removeQuietly(monthScratch);
-  return true;
+  const SettleLock lock;
+  if (lock.busy()) return false;  // the program settling finishes its own
+  return recoverHoldingTheLock(std::string(recordDir));
 }
 
 SettleOutcome SettleAccount(std::string_view recordDir, const std::vector<std::string>& accountNames,

@@ -13,6 +13,12 @@
 // or counted twice. The settled flags are written only after the files, so a
 // settlement cut short is simply run again at the next start (moving records
 // is idempotent: what was moved is no longer in the open period).
+//
+// Two locks keep programs apart: the settlement lock (one settlement, or
+// recovery, at a time; a program that finds it taken leaves the files alone)
+// and the record files' lock (RecordFilesLock), held from reading a record
+// file to renaming its replacement, which every writer of the record files
+// waits for.
 
 #include <functional>
 #include <string>
@@ -69,8 +75,11 @@ struct LocalSettleSettings {
 };
 LocalSettleSettings ReadLocalSettleSettings();
 
-// Completes or rolls back a settlement that was cut short in `recordDir`.
-// True when nothing was pending or it was resolved.
+// Completes or rolls back a settlement that was cut short in `recordDir`,
+// under the settlement lock. True when nothing was pending or it was
+// resolved; false when another program is settling right now (its scratch
+// files are its own and are left alone) or a decided settlement could not be
+// finished yet (its journal stays for the next attempt).
 bool RecoverSettlement(std::string_view recordDir);
 
 // Settles the records of accountNames[accountIndex] (an index outside the

@@ -248,10 +248,11 @@ void TMainForm::FormCreate(bool showSplash) {
       shown.erase(at, core::kEnterNetSuffix.size());
     CBIsp->addItem(q(shown), q(name));
   }
-  // 26. Monthly settlement (not on the first run).
+  // 26. Monthly settlement (not on the first run). Each settlement first
+  // finishes one cut short, under the settlement lock, and leaves the files
+  // alone while another program settles.
   const std::string feeDir = core::FeeDirectory();
   if (!FirstRun) {
-    core::RecoverSettlement(feeDir);
     const int count = std::max(0, meter_->Accounts.count);
     for (int i = 0; i < count; ++i) core::SettleAccount(feeDir, meter_->AccountNames, i, false);
     core::SettlePhoneCalls(feeDir, false, [this] {

@@ -42,15 +42,15 @@ inline constexpr unsigned WM_CONNECTION_END = WM_USER + 102;   // 1126
 struct SuiteTotals {
   long double monthFee = 0;
   long double dayFee = 0;
-  std::int32_t monthSeconds = 0;
-  std::int32_t daySeconds = 0;
+  std::int64_t monthSeconds = 0;
+  std::int64_t daySeconds = 0;
   std::int32_t monthMB = 0;
   std::int32_t dayMB = 0;
 };
 
 // Day totals of one account (the account table keeps the month ones).
 struct AccountDayTotals {
-  std::int32_t seconds = 0;
+  std::int64_t seconds = 0;
   long double fee = 0;
   std::int32_t connections = 0;
 };

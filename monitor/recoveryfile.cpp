@@ -6,6 +6,7 @@
 #include "core/datetime.h"
 #include "core/pub.h"
 #include "platform/codepage.h"
+#include "platform/filesync.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
 
@@ -118,8 +119,13 @@ std::optional<RecoveredConnection> ReadRecoveryFile() {
 }
 
 bool DeleteRecoveryFile() {
+  const std::filesystem::path path = RecoveryFilePath();
   std::error_code ec;
-  return std::filesystem::remove(RecoveryFilePath(), ec);
+  if (!std::filesystem::remove(path, ec)) return false;
+  // The record of the connection is already stored and synced; a removal
+  // lost to a power cut would bring the question back at the next start.
+  platform::syncDirectory(path.parent_path().string());
+  return true;
 }
 
 }  // namespace tarrivo::monitor

@@ -27,6 +27,8 @@ struct RecoveredConnection {
 // Empty when the file does not exist.
 std::optional<RecoveredConnection> ReadRecoveryFile();
 
+// Removes the file and flushes the removal to the disk; false when there was
+// none to remove.
 bool DeleteRecoveryFile();
 
 }  // namespace tarrivo::monitor

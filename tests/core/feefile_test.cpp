@@ -239,9 +239,8 @@ TEST_F(FeeFileTest, AppendSkipsARepeatOfTheLastRecordAndRaisesTheEndDate) {
   EXPECT_EQ(AppendFeeRecord(path, first), AppendResult::kAppended) << "the file is created";
   EXPECT_EQ(AppendFeeRecord(path, first), AppendResult::kDuplicate);
   TFeeRecord sameStart = first;
-  sameStart.accountName = "other[1]";
   sameStart.bytesReceived = 99;
-  EXPECT_EQ(AppendFeeRecord(path, sameStart), AppendResult::kDuplicate) << "start date and dial time decide";
+  EXPECT_EQ(AppendFeeRecord(path, sameStart), AppendResult::kDuplicate) << "the start and the account decide";
   TFeeRecord later = simpleRecord(37956, 0.6);
   later.endDate = 37955;  // ends before it starts
   EXPECT_EQ(AppendFeeRecord(path, later), AppendResult::kAppended);
@@ -253,6 +252,69 @@ TEST_F(FeeFileTest, AppendSkipsARepeatOfTheLastRecordAndRaisesTheEndDate) {
   EXPECT_EQ(records[0].record, first);
   EXPECT_EQ(records[1].record.endDate, 37956) << "end date raised to the start date";
   EXPECT_EQ(records[2].record, first);
+}
+
+TEST_F(FeeFileTest, ARepeatIsTheSameAccountStartingInTheSameWholeSecond) {
+  const std::string path = env.path("Fee/ThisMon.fic");
+  // As the record writer stores a connection: its start with milliseconds.
+  const TFeeRecord stored = simpleRecord(37956, EncodeTime(10, 0, 5, 400));
+  struct Case {
+    const char* what;
+    double dialTime;
+    const char* account;
+    AppendResult result;
+  };
+  const Case cases[] = {
+      {"the recovery file's copy, in whole seconds", EncodeTime(10, 0, 5), "user[16300]", AppendResult::kDuplicate},
+      {"the very same start", EncodeTime(10, 0, 5, 400), "user[16300]", AppendResult::kDuplicate},
+      {"the account with other case and blanks", EncodeTime(10, 0, 5, 999), " USER[16300] ",
+       AppendResult::kDuplicate},
+      {"the next second", EncodeTime(10, 0, 6), "user[16300]", AppendResult::kAppended},
+      {"another account in the same second", EncodeTime(10, 0, 5, 400), "other[1]", AppendResult::kAppended},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(WriteFeeFile(path, {stored}));
+    TFeeRecord again = stored;
+    again.dialTime = c.dialTime;
+    again.accountName = c.account;
+    EXPECT_EQ(AppendFeeRecord(path, again), c.result) << c.what;
+    EXPECT_EQ(FeeRecordCount(path), c.result == AppendResult::kDuplicate ? 1u : 2u) << c.what;
+  }
+}
+
+TEST_F(FeeFileTest, ADurationNoConnectionCanHaveMakesTheRecordUnreadable) {
+  const double day = EncodeDate(2004, 3, 1);
+  const double longest = 2147483647.0 / 86400;  // a signed 32-bit count of seconds, in days
+  struct Case {
+    const char* what;
+    double startDate, dialTime, onlineTime, endDate, hangupTime, offlineTime;
+    bool readable;
+  };
+  const Case cases[] = {
+      {"an hour", day, 0.4, 0.4, day, 0.45, 0.45, true},
+      {"across midnight", day, 0.9, 0.9, day + 1, 0.1, 0.1, true},
+      {"68 years", day, 0.0, 0.0, day + longest - 0.001, 0.0, 0.0, true},
+      {"a little longer", day, 0.0, 0.0, day + longest + 0.001, 0.0, 0.0, false},
+      {"from 1899-12-30 to 9999-12-31", 0.0, 0.0, 0.0, EncodeDate(9999, 12, 31), 0.5, 0.5, false},
+      {"ending a year before its start", day, 0.5, 0.5, EncodeDate(2003, 3, 1), 0.6, 0.6, false},
+      {"hung up before it dialled", day, 0.5, 0.5, day, 0.4, 0.4, false},
+      {"online for eight thousand years", day, 0.4, 0.4, day, 0.45, 2900000.0, false},
+      {"a negative hang-up time: a record the totals skip", day, 0.4, 0.4, day, -0.5, 0.45, true},
+      {"a negative start date: skipped as well", -1.0, 0.4, 0.4, day, 0.45, 0.45, true},
+  };
+  for (const Case& c : cases) {
+    TFeeRecord r = simpleRecord(c.startDate, c.dialTime);
+    r.onlineTime = c.onlineTime;
+    r.endDate = c.endDate;
+    r.hangupTime = c.hangupTime;
+    r.offlineTime = c.offlineTime;
+    const FeeRecordBytes b = EncodeFeeRecord(r);
+    TFeeRecord back;
+    EXPECT_EQ(DecodeFeeRecord(b.data(), &back), c.readable) << c.what;
+    if (c.readable) {
+      EXPECT_EQ(back, r) << c.what;
+    }
+  }
 }
 
 TEST_F(FeeFileTest, AppendRepairsATornTailAndReportsFailure) {

@@ -190,7 +190,7 @@ TEST_F(PhoneFeeTest, LineBusy180SecondsCostsTheFirstPeriodAndOneThreeMinuteUnit)
   TAccountTariff t = phoneTariff();
   t.firstPeriodOn = true;
   t.firstPeriodRate = 0.2L;
-  std::int32_t total = 10;
+  std::int64_t total = 10;
   const TLineCharge c = ComputeLineCharge(netRecord(Wed(), T(10, 0), Wed(), T(10, 3)), total, t, specials, holidays);
   EXPECT_EQ(c.fee, 0.2L);
   EXPECT_EQ(c.units, 1);
@@ -236,7 +236,7 @@ TEST_F(PhoneFeeTest, VolumeBandChargesTheWholeCallAtThePayPercent) {
   ASSERT_EQ(t.phoneThreshold1, 900);
   ASSERT_EQ(t.phoneThreshold2, 4800);
   for (const Case& c : cases) {
-    std::int32_t total = c.before;
+    std::int64_t total = c.before;
     const TLineCharge r = ComputeLineCharge(netRecord(Wed(), T(10, 0), Wed(), T(10, 20)), total, t, specials, holidays);
     EXPECT_EQ(cents(r.fee), c.cents) << c.before;
     EXPECT_EQ(r.discount, c.discount) << c.before;
@@ -246,7 +246,7 @@ TEST_F(PhoneFeeTest, VolumeBandChargesTheWholeCallAtThePayPercent) {
 
 TEST_F(PhoneFeeTest, CountingByStartedMinutesUsesThePricePerMinute) {
   TAccountTariff t = phoneTariff();
-  std::int32_t total = 0;
+  std::int64_t total = 0;
   // By calls: 10 minutes = 4 units of 0.09.
   EXPECT_EQ(cents(ComputeLineCharge(netRecord(Wed(), T(10, 0), Wed(), T(10, 10)), total, t, specials, holidays).fee), 36);
   t.countByCalls = false;
@@ -261,7 +261,7 @@ TEST_F(PhoneFeeTest, HolidayDiscountAndExtraPhoneWindows) {
   t.phoneHoliday = true;
   t.phoneDiscountStart = T(21, 0);
   t.phoneDiscountEnd = T(7, 0);
-  std::int32_t total = 0;
+  std::int64_t total = 0;
   // Weekday evening: 10 minutes, 5 inside the window at 50 %.
   TLineCharge c = ComputeLineCharge(netRecord(Wed(), T(20, 55), Wed(), T(21, 5)), total, t, specials, holidays);
   EXPECT_EQ(cents(c.fee), 75);
@@ -288,7 +288,7 @@ TEST_F(PhoneFeeTest, HolidayDiscountAndExtraPhoneWindows) {
 
 TEST_F(PhoneFeeTest, SpecialNumbersPackagesFreePhoneAndQuota) {
   TAccountTariff t = phoneTariff();
-  std::int32_t total = 100;
+  std::int64_t total = 100;
   specials = {"alice[16300]"};
   TLineCharge c = ComputeLineCharge(netRecord(Wed(), T(10, 0), Wed(), T(10, 10)), total, t, specials, holidays);
   EXPECT_EQ(c.fee, 0.0L);

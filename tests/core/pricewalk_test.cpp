@@ -74,6 +74,41 @@ TEST_F(PriceWalkTest, PricesThePeriodInFileOrderWithTheWorkedExamples) {
   EXPECT_EQ(accounts.monthNetSeconds[0], 3720 + 1800) << "running totals committed";
 }
 
+TEST_F(PriceWalkTest, ImplausibleDurationsAreNotPricedAndLongOnesDoNotWrapTheTotals) {
+  using testing::pricingRecord;
+  auto spanning = [](TFeeRecord r, TDateTime endDate) {
+    r.endDate = endDate;
+    r.phoneDuration = ElapsedText(r.startDate, r.dialTime, r.endDate, r.hangupTime);
+    return r;
+  };
+  const TFeeRecord always =
+      spanning(pricingRecord(1899, 12, 30, 0, 0, 0, 12, 0, 0, "alice[16300]", 48000), EncodeDate(9999, 12, 31));
+  const TFeeRecord backwards =
+      spanning(pricingRecord(2004, 3, 1, 12, 0, 0, 14, 24, 0, "alice[16300]", 48000), EncodeDate(2003, 3, 1));
+  // Forty years each: possible to store, and together more seconds than 32 bits hold.
+  const TFeeRecord forty =
+      spanning(pricingRecord(2004, 3, 2, 10, 0, 0, 10, 0, 0, "alice[16300]", 48000), EncodeDate(2044, 3, 2));
+  const TFeeRecord fortyMore =
+      spanning(pricingRecord(2004, 3, 3, 10, 0, 0, 10, 0, 0, "alice[16300]", 48000), EncodeDate(2044, 3, 3));
+  ASSERT_TRUE(AppendFeeRecords(env.path("Fee/ThisMon.fic"), {always, backwards, forty, fortyMore}));
+  const long long fortyYears = 14610LL * 86400;
+
+  std::vector<PricedRecord> seen;
+  const PriceWalkTotals t = PriceRecordFiles(input, accounts, [&](const PricedRecord& p) { seen.push_back(p); });
+  ASSERT_EQ(seen.size(), 9u);
+  for (std::size_t i : {5u, 6u}) {
+    EXPECT_FALSE(seen[i].readable) << i;
+    EXPECT_EQ(seen[i].item.accountName, "error!") << i;
+    EXPECT_EQ(seen[i].item.totalFee, 0) << i;
+  }
+  EXPECT_EQ(seen[7].item.netSeconds, fortyYears);
+  EXPECT_EQ(t.unreadable, 3u);
+  EXPECT_EQ(t.monthSeconds, 3720 + 1800 + 600 + 2 * fortyYears);
+  EXPECT_EQ(accounts.monthNetSeconds[0], 3720 + 1800 + 2 * fortyYears);
+  // Far past the 60 hours of the month: both at the over-time rate of 8.00 per hour.
+  EXPECT_NEAR(static_cast<double>(t.monthFee), 0.54 + 3.10 + 1.50 + 2.00 + 2 * (fortyYears / 3600) * 8.00, 1e-3);
+}
+
 TEST_F(PriceWalkTest, RunningTotalsStartFromZeroOnEveryWalk) {
   const PriceWalkTotals first = PriceRecordFiles(input, accounts);
   const PriceWalkTotals second = PriceRecordFiles(input, accounts);

@@ -3,10 +3,13 @@
 #include "core/settle.h"
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <map>
 
 #include "core/datetime.h"
 #include "core/feefile.h"
+#include "core/settle_pause.h"
 #include "core/winreg.h"
 #include "fixtures/testenv.h"
 #include "platform/clock.h"
@@ -224,6 +227,21 @@ TEST_F(SettleTest, UnreadableRecordsStayInTheOpenPeriodByteForByte) {
   EXPECT_EQ(env.readFile("Fee/fee200312.fic"), raw(good));
 }
 
+TEST_F(SettleTest, RecordsOfImplausibleDurationStayInTheOpenPeriodByteForByte) {
+  setToday(2004, 1, 21);
+  balance("alice[16300]", std::string("\"canphone\"=") + kOn + "\n");
+  TFeeRecord backwards = rec(2004, 1, 2, 0.1, "alice[16300]");
+  backwards.endDate = EncodeDate(2003, 1, 2);  // ends a year before it starts
+  TFeeRecord always = rec(1899, 12, 30, 0.0, "alice[16300]");
+  always.endDate = EncodeDate(9999, 12, 31);
+  const TFeeRecord good = rec(2004, 1, 3, 0.1, "alice[16300]");
+  ASSERT_TRUE(AppendFeeRecords(env.path("Fee/ThisMon.fic"), {backwards, good, always}));
+  const std::string raw = env.readFile("Fee/ThisMon.fic");
+  EXPECT_EQ(SettleAccount(env.path("Fee"), kAccounts, 0, false).result, SettleResult::kSettled);
+  EXPECT_EQ(env.readFile("Fee/ThisMon.fic"), raw.substr(0, kFeeRecordSize) + raw.substr(2 * kFeeRecordSize));
+  EXPECT_EQ(records(env, "fee200312.fic"), std::vector<TFeeRecord>{good});
+}
+
 TEST_F(SettleTest, RecordsAppendedDuringTheSettlementAreKept) {
   setToday(2004, 1, 21);
   balance("alice[16300]", std::string("\"canphone\"=") + kOn + "\n");
@@ -378,6 +396,124 @@ TEST_F(InterruptedSettlementTest, CutAtEveryStepLosesAndDoublesNothing) {
     ASSERT_TRUE(settleAll(nullptr));
     EXPECT_EQ(snapshot(), reference) << "cut at step " << cut << " (" << steps[cut - 1] << ")";
   }
+}
+
+// --- Met by another program while it settles.
+
+TEST_F(InterruptedSettlementTest, AStartUpMeetingASettlementAtAnyStepLeavesItAlone) {
+  setToday(2004, 1, 21);
+  prepare();
+  int steps = 0;
+  SettleHooks count;
+  count.beforeStep = [&](std::string_view) { return ++steps, true; };
+  ASSERT_TRUE(settleAll(&count));
+  const auto reference = snapshot();
+
+  for (int stop = 1; stop <= steps; ++stop) {
+    prepare();
+    std::vector<SettleResult> results;
+    testing::PausedSettlement running([stop](std::string_view, int n) { return n == stop; },
+                                      [&](const SettleHooks* hooks) {
+                                        for (int i = 0; i < static_cast<int>(kAccounts.size()); ++i)
+                                          results.push_back(
+                                              SettleAccount(env.path("Fee"), kAccounts, i, false, hooks).result);
+                                        results.push_back(
+                                            SettlePhoneCalls(env.path("Fee"), false, [] { return true; }, hooks)
+                                                .result);
+                                      });
+    ASSERT_TRUE(running.waitStopped()) << stop;
+    const std::string at = "stopped before step " + std::to_string(stop) + " (" + running.step() + ")";
+    // Another program starts meanwhile and runs its start-up settlement.
+    EXPECT_FALSE(RecoverSettlement(env.path("Fee"))) << at;
+    for (int i = 0; i < static_cast<int>(kAccounts.size()); ++i)
+      EXPECT_EQ(SettleAccount(env.path("Fee"), kAccounts, i, false).result, SettleResult::kBusy) << at;
+    EXPECT_EQ(SettlePhoneCalls(env.path("Fee"), false, [] { return true; }).result, SettleResult::kBusy) << at;
+    running.finish();
+
+    for (SettleResult r : results) EXPECT_TRUE(r == SettleResult::kSettled || r == SettleResult::kNotDue) << at;
+    EXPECT_TRUE(snapshot() == reference) << at;
+    expectNothingLostOrDoubled(stop);
+    EXPECT_FALSE(env.exists("Fee/~temp.~dm")) << at;
+    EXPECT_FALSE(env.exists("Fee/~month.~dm")) << at;
+    EXPECT_FALSE(env.exists("Fee/~settle.~jn")) << at;
+  }
+}
+
+// Alice's period on 2004-01-21: one record to settle, one that stays open,
+// and one the monitor stores while a settlement runs.
+class AliceSettleTest : public SettleTest {
+ protected:
+  void prepare() {
+    setToday(2004, 1, 21);
+    platform::RegDeleteKeyA(platform::HKEY_LOCAL_MACHINE, "Software\\Velquor\\Tarrivo\\alice[16300]");
+    balance("alice[16300]", std::string("\"canphone\"=") + kOn + "\n");
+    ASSERT_TRUE(WriteFeeFile(env.path("Fee/ThisMon.fic"), {settled, open}));
+  }
+  const TFeeRecord settled = rec(2004, 1, 2, 0.1, "alice[16300]");
+  const TFeeRecord open = rec(2004, 1, 25, 0.1, "alice[16300]");
+  const TFeeRecord late = rec(2004, 1, 22, 0.9, "alice[16300]");
+};
+
+TEST_F(AliceSettleTest, ARecordAppendedWhileTheRecordFileIsReplacedGoesIntoTheNewFile) {
+  prepare();
+  SettleResult result = SettleResult::kNotDue;
+  testing::PausedSettlement running([](std::string_view step, int) { return step == "rename record file"; },
+                                    [&](const SettleHooks* hooks) {
+                                      result = SettleAccount(env.path("Fee"), kAccounts, 0, false, hooks).result;
+                                    });
+  ASSERT_TRUE(running.waitStopped());
+  // The monitor's record writer stores a connection while the disk is slow.
+  auto appended = std::async(std::launch::async, [&] { return AppendFeeRecord(env.path("Fee/ThisMon.fic"), late); });
+  EXPECT_EQ(appended.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout)
+      << "the append waits until the record file is replaced";
+  running.finish();
+  EXPECT_EQ(appended.get(), AppendResult::kAppended);
+  EXPECT_EQ(result, SettleResult::kSettled);
+  EXPECT_EQ(records(env, "ThisMon.fic"), (std::vector<TFeeRecord>{open, late}));
+  EXPECT_EQ(records(env, "fee200312.fic"), std::vector<TFeeRecord>{settled});
+}
+
+TEST_F(AliceSettleTest, ALostReplacementOfTheRecordFileUndoesTheSettlementInsteadOfReportingIt) {
+  for (bool appended : {false, true}) {
+    SCOPED_TRACE(appended ? "a record appended meanwhile" : "nothing appended");
+    prepare();
+    const TFeeRecord earlier = rec(2003, 12, 20, 0.2, "alice[16300]");
+    ASSERT_TRUE(WriteFeeFile(env.path("Fee/fee200312.fic"), {earlier}));
+    SettleHooks hooks;
+    hooks.beforeStep = [&](std::string_view step) {
+      if (step == "replace record file") {
+        std::remove(env.path("Fee/~temp.~dm").c_str());  // the replacement vanishes
+        if (appended) AppendFeeRecord(env.path("Fee/ThisMon.fic"), late);
+      }
+      return true;
+    };
+    EXPECT_EQ(SettleAccount(env.path("Fee"), kAccounts, 0, false, &hooks).result, SettleResult::kFailed);
+    std::vector<TFeeRecord> expectOpen{settled, open};
+    if (appended) expectOpen.push_back(late);
+    EXPECT_EQ(records(env, "ThisMon.fic"), expectOpen);
+    EXPECT_EQ(records(env, "fee200312.fic"), std::vector<TFeeRecord>{earlier});
+    EXPECT_FALSE(ReadBalanceSettings("alice[16300]").done);
+    EXPECT_FALSE(env.exists("Fee/~settle.~jn"));
+
+    // Tried again at the next start.
+    EXPECT_EQ(SettleAccount(env.path("Fee"), kAccounts, 0, false).result, SettleResult::kSettled);
+    expectOpen.erase(expectOpen.begin());
+    EXPECT_EQ(records(env, "ThisMon.fic"), expectOpen);
+    EXPECT_EQ(records(env, "fee200312.fic"), (std::vector<TFeeRecord>{earlier, settled}));
+  }
+}
+
+TEST_F(AliceSettleTest, RecordsCarriedOverBeforeACrashAreCarriedOverOnce) {
+  prepare();
+  SettleHooks hooks;
+  hooks.beforeStep = [&](std::string_view step) {
+    if (step == "replace record file") AppendFeeRecord(env.path("Fee/ThisMon.fic"), late);
+    return step != "rename record file";  // the record is carried over into the scratch file, then the crash
+  };
+  EXPECT_EQ(SettleAccount(env.path("Fee"), kAccounts, 0, false, &hooks).result, SettleResult::kInterrupted);
+  ASSERT_TRUE(RecoverSettlement(env.path("Fee")));
+  EXPECT_EQ(records(env, "ThisMon.fic"), (std::vector<TFeeRecord>{open, late}));
+  EXPECT_EQ(records(env, "fee200312.fic"), std::vector<TFeeRecord>{settled});
 }
 
 TEST_F(TarrivoTest, CarryOverReadsTimeAndAmount) {

@@ -16,6 +16,7 @@
 #include "core/autostart.h"
 #include "core/feefile.h"
 #include "core/pub.h"
+#include "core/settle.h"
 #include "core/winreg.h"
 #include "kit/hotkey.h"
 #include "kit/winmsg.h"
@@ -29,6 +30,7 @@
 #include "monitor/recoveryfile.h"
 #include "platform/ini.h"
 #include "platform/passwordhash.h"
+#include "tests/core/settle_pause.h"
 #include "tests/monitor/meter_fixture.h"
 
 namespace tarrivo::monitor::testing {
@@ -339,6 +341,48 @@ TEST_F(MainFormTest, RestartAfterAnEndedConnectionAsksToKeepIt) {
   ASSERT_EQ(recs.size(), 1u);
   EXPECT_EQ(recs[0].record.phoneDuration, "00:30:00");
   waitFor([&] { return !form.meter()->RecordThreadsActive(); });
+}
+
+TEST_F(MainFormTest, StartUpLeavesASettlementOfAnotherProgramAlone) {
+  root().setBoolean("FirstReg", false);
+  std::filesystem::create_directories(env.path("Fee"));
+  auto record = [](int day) {
+    core::TFeeRecord r;
+    r.startDate = r.endDate = EncodeDate(2024, 3, day);
+    r.dialTime = r.onlineTime = EncodeTime(8, 0, 0);
+    r.hangupTime = r.offlineTime = EncodeTime(9, 0, 0);
+    r.phoneDuration = "01:00:00";
+    r.accountName = kAccount;
+    return r;
+  };
+  const std::vector<core::TFeeRecord> settled = {record(1), record(5)};
+  const core::TFeeRecord open = record(20);
+  ASSERT_TRUE(core::WriteFeeFile(env.path("Fee/ThisMon.fic"), {settled[0], open, settled[1]}));
+
+  // The configuration program settles by hand; it has written the records
+  // that stay open to its scratch file when the monitor starts.
+  core::SettleResult result = core::SettleResult::kNotDue;
+  tarrivo::testing::PausedSettlement running(
+      [](std::string_view step, int) { return step == "write month scratch"; },
+      [&](const core::SettleHooks* hooks) {
+        result = core::SettleAccount(core::FeeDirectory(), {kAccount}, 0, true, hooks).result;
+      });
+  ASSERT_TRUE(running.waitStopped());
+  {
+    TMainForm form(false);
+    EXPECT_FALSE(form.FirstRun);
+    waitFor([&] { return !form.meter()->RecordThreadsActive(); });
+  }
+  running.finish();
+
+  EXPECT_EQ(result, core::SettleResult::kSettled);
+  std::vector<core::TFeeRecord> month, stillOpen;
+  for (const auto& s : core::ReadFeeFile(env.path("Fee/fee202402.fic"))) month.push_back(s.record);
+  for (const auto& s : core::ReadFeeFile(env.path("Fee/ThisMon.fic"))) stillOpen.push_back(s.record);
+  EXPECT_EQ(month, settled);
+  EXPECT_EQ(stillOpen, std::vector<core::TFeeRecord>{open});
+  EXPECT_FALSE(env.exists("Fee/~temp.~dm"));
+  EXPECT_FALSE(env.exists("Fee/~settle.~jn"));
 }
 
 TEST_F(MainFormTest, ExitWithOfflineExitHangsUpAndWritesTheRecordFirst) {

@@ -57,6 +57,28 @@ TEST_F(MeterTest, RestartAfterTheConnectionEndedAsksAndYesKeepsExactlyOneRecord)
   }
 }
 
+TEST_F(MeterTest, KilledBetweenTheRecordAndTheRemovalOfItsRecoveryFileYesKeepsOneRecord) {
+  clock.set(core::EncodeDateTime(2024, 3, 9, 10, 0, 0, 250));  // the clock has milliseconds
+  const platform::HRASCONN h = ras.addConnection("Sim");
+  tick(5);
+  meter->SaveRecoveryFile();
+  const std::string mirror = env.readFile("tmp/onhalt.ini");
+  ras.dropConnection(h);
+  tick();
+  settle();
+  ASSERT_EQ(records().size(), 1u);
+  // The monitor was killed after the record was stored, before the
+  // recovery file went: the next start finds both.
+  env.writeFile("tmp/onhalt.ini", mirror);
+  host.answerYes = true;
+  makeMeter();
+  clock.advanceSeconds(60);
+  meter->RecoverUnfinishedConnection(now());
+  EXPECT_EQ(host.questions.size(), 1u);
+  EXPECT_EQ(records().size(), 1u) << "the connection is stored once";
+  EXPECT_FALSE(env.exists("tmp/onhalt.ini"));
+}
+
 TEST_F(MeterTest, RecoveryOfTheConnectionStillRunningAsksNothing) {
   const core::TFeeRecord running =
       connection(EncodeDate(2024, 3, 9), EncodeTime(9, 50, 0), EncodeDate(2024, 3, 9), EncodeTime(9, 59, 0));
