@@ -29,13 +29,13 @@ namespace tarrivo::kit {
 
 struct ProgramOptions {
   // The application's name and display name.
-  QString applicationTitle;
+  QString applicationTitle{};
   // The named mutex held for the life of the program; empty: no check.
-  std::string mutexName;
+  std::string mutexName{};
   // A second instance posts `firstInstanceMessage` to the window class
   // `firstInstanceClass` of the first one before it ends (nothing when the
   // class is empty: it just ends, silently).
-  std::string firstInstanceClass;
+  std::string firstInstanceClass{};
   UINT firstInstanceMessage = 0;
   // End at once, showing nothing, when the monitor's window does not exist.
   bool needsMonitor = false;
