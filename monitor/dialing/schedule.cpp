@@ -2,10 +2,13 @@
 
 #include "core/account.h"
 #include "core/pub.h"
+#include "core/settings.h"
 #include "core/winreg.h"
 #include "platform/registry.h"
 
 namespace tarrivo::monitor {
+
+namespace settings = core::settings;
 
 namespace {
 
@@ -50,15 +53,15 @@ bool InScheduleSecond(core::TDateTime timeOfDay, core::TDateTime now) {
 
 std::vector<ScheduleEntry> ReadSchedule(bool* existed) {
   std::vector<ScheduleEntry> entries;
-  core::RegKey key = core::RegKey::root("AutoDial", false);
+  core::RegKey key = settings::OpenKey(settings::autodial::key);
   if (existed) *existed = key.isOpen();
   if (!key.isOpen()) {
-    core::RegKey::root("AutoDial", true);
+    settings::OpenKey(settings::autodial::key, {}, true);
     return entries;
   }
   for (const platform::RegValue& v : platform::RegListValues(key.handle())) {
     if (v.type != platform::REG_SZ && v.type != platform::REG_EXPAND_SZ) continue;
-    entries.push_back(ParseScheduleEntry(key.text(v.name, "")));
+    entries.push_back(ParseScheduleEntry(settings::Read(key, settings::autodial::entry, {v.name})));
   }
   return entries;
 }
