@@ -1,6 +1,7 @@
 #include "connection/enternet.h"
 
 #include "core/pub.h"
+#include "core/settings.h"
 #include "core/winreg.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
@@ -10,9 +11,7 @@ namespace tarrivo::connection {
 
 namespace {
 
-constexpr const char* kAppPathKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\EnterNet.exe";
-constexpr const char* kClassKey = "SYSTEM\\ControlSet002\\Control\\Class\\";
-constexpr const char* kInterfacesKey = "SYSTEM\\ControlSet001\\Services\\Tcpip\\Parameters\\Interfaces\\";
+namespace settings = core::settings;
 
 // Drops the last `count` characters (not bytes) of a UTF-8 text.
 std::string dropLastChars(std::string text, int count) {
@@ -35,23 +34,21 @@ void TEnterNet::FindEnterNet() {
   installDir.clear();
   adapterInstanceId.clear();
   {
-    platform::HKEY key = nullptr;
-    if (core::OpenRegKey(platform::HKEY_LOCAL_MACHINE, kAppPathKey, &key, false)) {
-      const std::string path = core::Trim(core::ReadRegText(key, "path", ""));
-      platform::RegCloseKey(key);
-      // The registered path names the "app" sub-directory.
-      if (!path.empty()) installDir = dropLastChars(path, 3);
-    }
+    const core::RegKey key = settings::OpenKey(settings::enternetapp::key);
+    const std::string path = core::Trim(settings::Read(key, settings::enternetapp::path));
+    // The registered path names the "app" sub-directory.
+    if (!path.empty()) installDir = dropLastChars(path, 3);
   }
   const std::string guid =
       platform::GetPrivateProfileStringA("version", "ClassGUID", "", installDir + "bin\\ntsp3oe2.inf");
   if (guid.empty()) return;
   std::vector<std::string> subKeys;
-  core::EnumRegSubKeys(platform::HKEY_LOCAL_MACHINE, std::string(kClassKey) + guid, subKeys);
+  namespace adapterKey = settings::enternetadapter;
+  core::EnumRegSubKeys(platform::HKEY_LOCAL_MACHINE, settings::KeyPath(adapterKey::key, {guid}), subKeys);
   for (const auto& sub : subKeys) {
-    core::RegKey adapter(platform::HKEY_LOCAL_MACHINE, std::string(kClassKey) + guid + "\\" + sub);
-    if (adapter.text("ComponentId") == "ntspppoe") {
-      adapterInstanceId = adapter.text("NetCfgInstanceId");
+    const core::RegKey adapter = settings::OpenKey(adapterKey::key, {guid, sub});
+    if (settings::Read(adapter, adapterKey::ComponentId) == "ntspppoe") {
+      adapterInstanceId = settings::Read(adapter, adapterKey::NetCfgInstanceId);
       return;
     }
   }
@@ -94,20 +91,10 @@ std::string TEnterNet::GetConnectedProfile() const {
 
 std::string TEnterNet::GetAdapterIP() const {
   if (adapterInstanceId.empty()) return {};
-  platform::HKEY key = nullptr;
-  if (platform::RegOpenKeyExA(platform::HKEY_LOCAL_MACHINE, std::string(kInterfacesKey) + adapterInstanceId, &key) !=
-      platform::ERROR_SUCCESS)
-    return {};
-  std::vector<std::uint8_t> data;
-  platform::DWORD type = 0;
-  const bool ok = platform::RegQueryValueExA(key, "IPAddress", &type, &data) == platform::ERROR_SUCCESS;
-  platform::RegCloseKey(key);
-  if (!ok) return {};
+  const core::RegKey key = settings::OpenKey(settings::tcpip::key, {adapterInstanceId});
   // A list of addresses (REG_MULTI_SZ) or one text: the first address.
-  std::string text(data.begin(), data.end());
-  const auto nul = text.find('\0');
-  if (nul != std::string::npos) text.resize(nul);
-  return core::Trim(text);
+  const std::vector<std::string> addresses = settings::Read(key, settings::tcpip::IPAddress);
+  return addresses.empty() ? std::string() : core::Trim(addresses.front());
 }
 
 }  // namespace tarrivo::connection

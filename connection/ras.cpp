@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/pub.h"
+#include "core/settings.h"
 #include "core/winreg.h"
 #include "platform/codepage.h"
 #include "platform/registry.h"
@@ -140,14 +141,12 @@ DWORD GetRasStatistics(HRASCONN handle, DWORD* connectDurationMs, DWORD* bytesRe
 }
 
 void StartNewConnectionWizard() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\INETWIZ.EXE", &key) !=
-      ERROR_SUCCESS) {
+  const core::RegKey key = core::settings::OpenKey(core::settings::inetwiz::key);
+  if (!key.isOpen()) {
     RasCreatePhonebookEntryA(nullptr, "");
     return;
   }
-  const std::string path = core::ReadRegText(key, "", "");
-  RegCloseKey(key);
+  const std::string path = core::settings::Read(key, core::settings::inetwiz::exe);
   if (path.find("INETWIZ.EXE") != std::string::npos) WinExec(path, SW_SHOWNORMAL);
   else RasCreatePhonebookEntryA(nullptr, "");
 }

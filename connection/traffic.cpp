@@ -5,6 +5,7 @@
 
 #include "connection/ras.h"
 #include "core/pub.h"
+#include "core/settings.h"
 #include "platform/registry.h"
 #include "platform/system.h"
 #include "platform/textutil.h"
@@ -16,9 +17,10 @@ using platform::DWORD;
 namespace {
 
 // A 4-byte statistic of HKEY_DYN_DATA; absent or shorter values read 0.
-std::int32_t dynStat(platform::HKEY key, const std::string& name) {
+std::int32_t dynStat(platform::HKEY key, const core::settings::IntegerSetting& stat, std::string_view device = {}) {
   std::vector<std::uint8_t> data;
   platform::DWORD type = 0;
+  const std::string name = core::settings::ValueName(stat, {device});
   if (platform::RegQueryValueExA(key, name, &type, &data) != platform::ERROR_SUCCESS || data.size() < 4) return 0;
   const std::uint32_t v = static_cast<std::uint32_t>(data[0]) | (static_cast<std::uint32_t>(data[1]) << 8) |
                           (static_cast<std::uint32_t>(data[2]) << 16) | (static_cast<std::uint32_t>(data[3]) << 24);
@@ -26,28 +28,27 @@ std::int32_t dynStat(platform::HKEY key, const std::string& name) {
 }
 
 void readDynData(TrafficSample& sample, std::string_view device, const platform::OSVERSIONINFOA& v) {
-  platform::HKEY key = nullptr;
-  if (platform::RegOpenKeyExA(platform::HKEY_DYN_DATA, "PerfStats\\StatData", &key) != platform::ERROR_SUCCESS)
-    return;  // no statistics: the sample stays as it was
-  const std::string dev(device);
+  namespace stats = core::settings::perfstats;
+  const core::RegKey statKey = core::settings::OpenKey(stats::key);
+  if (!statKey.isOpen()) return;  // no statistics: the sample stays as it was
+  const platform::HKEY key = statKey.handle();
   if (v.dwMajorVersion == 4 && v.dwMinorVersion == 0) {
     // Windows 95
-    sample.totalSent = sample.sent = dynStat(key, dev + "\\SendRate");
-    sample.totalReceived = sample.received = dynStat(key, dev + "\\ReceiveRate");
-    sample.lineSpeed = dynStat(key, "\\VMM\\cpgCommit");
-    sample.bufferErrors = dynStat(key, "\\Buffer");
-    sample.runts = dynStat(key, "\\Runts");
+    sample.totalSent = sample.sent = dynStat(key, stats::SendRate, device);
+    sample.totalReceived = sample.received = dynStat(key, stats::ReceiveRate, device);
+    sample.lineSpeed = dynStat(key, stats::cpgCommit);
+    sample.bufferErrors = dynStat(key, stats::Buffer95);
+    sample.runts = dynStat(key, stats::Runts95);
   } else {
     // Windows 98 and ME
-    sample.totalSent = dynStat(key, "Dial-Up Adapter\\TotalBytesXmit");
-    sample.totalReceived = dynStat(key, "Dial-Up Adapter\\TotalBytesRecvd");
-    sample.received = dynStat(key, "Dial-Up Adapter\\BytesRecvd");
-    sample.sent = dynStat(key, "Dial-Up Adapter\\BytesXmit");
-    sample.lineSpeed = dynStat(key, "Dial-Up Adapter\\ConnectSpeed");
-    sample.bufferErrors = dynStat(key, "Dial-Up Adapter\\Buffer");
-    sample.runts = dynStat(key, "Dial-Up Adapter\\Runts");
+    sample.totalSent = dynStat(key, stats::TotalBytesXmit);
+    sample.totalReceived = dynStat(key, stats::TotalBytesRecvd);
+    sample.received = dynStat(key, stats::BytesRecvd);
+    sample.sent = dynStat(key, stats::BytesXmit);
+    sample.lineSpeed = dynStat(key, stats::ConnectSpeed);
+    sample.bufferErrors = dynStat(key, stats::Buffer);
+    sample.runts = dynStat(key, stats::Runts);
   }
-  platform::RegCloseKey(key);
 }
 
 // The description as the row holds it: dwDescrLen counts the terminating zero.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/datetime.h"
+#include "core/settings.h"
 
 namespace tarrivo::core {
 
@@ -34,7 +35,7 @@ inline constexpr std::size_t kSiteOnLineMax = 100;
 inline constexpr std::size_t kSaveDirMax = 100;
 
 // Keep-alive page of an account that names none (any reachable host serves).
-inline constexpr std::string_view kDefaultSiteOnLine = "www.example.com";
+inline constexpr std::string_view kDefaultSiteOnLine = settings::plan::SiteOnLine.def;
 
 // Shown instead of the password of a pseudo-account.
 inline constexpr std::string_view kHiddenPassword = "**********";
@@ -72,63 +73,63 @@ struct TProgramEntry {
 // Plan limits, redial, idle, reminder, programs-to-run, modem-log,
 // record-file and mail options of one account.
 struct TUserSetPlan {
-  bool redialOn = false;            // plan: chkredial
-  std::int32_t redialCount = 5;     // plan: meRedial
-  std::int32_t redialPause = 5;     // plan: meReSec (seconds)
+  bool redialOn = settings::NoKeyValue(settings::plan::chkredial);
+  std::int32_t redialCount = settings::NoKeyValue(settings::plan::meRedial);
+  std::int32_t redialPause = settings::NoKeyValue(settings::plan::meReSec);  // seconds
   std::array<TProgramEntry, kMaxPrograms> programs;  // Program
   std::int32_t programCount = 0;
-  bool mayDial = true;              // plan: chkUnDial
-  bool timeLimitedPlanOn = false;   // plan: chkTimeLimitedPlan
-  bool mayDialToday = true;         // Week: today's weekday name
-  bool idleHangupOn = false;        // plan: chkIdlesse
-  std::int32_t idleTime = 120;      // plan: meIdlesse (seconds)
-  std::int32_t idleSpeed = 0;       // plan: meIdleSpeed
-  bool keepAliveOn = false;         // plan: chkReConnect
-  std::int32_t keepAliveIdleTime = 30;  // plan: meReConnect (seconds)
-  bool connFeeLimitOn = false;      // plan: chkNowFee
-  long double connFeeLimit = 0;     // plan: edNowfee
-  bool connTimeLimitOn = false;     // plan: chkNowtime
-  std::int32_t connTimeLimit = 30;  // plan: edNowtime (minutes)
-  bool dayFeeLimitOn = false;       // plan: chkdayFee
-  long double dayFeeLimit = 0;      // plan: edtodayfee
-  bool dayTimeLimitOn = false;      // plan: chkDaytime
-  std::int32_t dayTimeLimit = 60;   // plan: edtodaytime (minutes)
-  bool monthFeeLimitOn = false;     // plan: chkMonthFee
-  long double monthFeeLimit = 0;    // plan: edmonthfee
-  bool monthTimeLimitOn = false;    // plan: chkmonthtime
-  std::int32_t monthTimeLimit = 3600;  // plan: edmonthtime (minutes)
+  bool mayDial = settings::NoKeyValue(settings::plan::chkUnDial);
+  bool timeLimitedPlanOn = settings::NoKeyValue(settings::plan::chkTimeLimitedPlan);
+  bool mayDialToday = settings::NoKeyValue(settings::week::day);  // today's weekday name
+  bool idleHangupOn = settings::NoKeyValue(settings::plan::chkIdlesse);
+  std::int32_t idleTime = settings::NoKeyValue(settings::plan::meIdlesse);  // seconds
+  std::int32_t idleSpeed = settings::NoKeyValue(settings::plan::meIdleSpeed);
+  bool keepAliveOn = settings::NoKeyValue(settings::plan::chkReConnect);
+  std::int32_t keepAliveIdleTime = settings::NoKeyValue(settings::plan::meReConnect);  // seconds
+  bool connFeeLimitOn = settings::NoKeyValue(settings::plan::chkNowFee);
+  long double connFeeLimit = settings::NoKeyValue(settings::plan::edNowfee);
+  bool connTimeLimitOn = settings::NoKeyValue(settings::plan::chkNowtime);
+  std::int32_t connTimeLimit = settings::NoKeyValue(settings::plan::edNowtime);  // minutes
+  bool dayFeeLimitOn = settings::NoKeyValue(settings::plan::chkdayFee);
+  long double dayFeeLimit = settings::NoKeyValue(settings::plan::edtodayfee);
+  bool dayTimeLimitOn = settings::NoKeyValue(settings::plan::chkDaytime);
+  std::int32_t dayTimeLimit = settings::NoKeyValue(settings::plan::edtodaytime);  // minutes
+  bool monthFeeLimitOn = settings::NoKeyValue(settings::plan::chkMonthFee);
+  long double monthFeeLimit = settings::NoKeyValue(settings::plan::edmonthfee);
+  bool monthTimeLimitOn = settings::NoKeyValue(settings::plan::chkmonthtime);
+  std::int32_t monthTimeLimit = settings::NoKeyValue(settings::plan::edmonthtime);  // minutes
   std::string siteOnLine;           // plan: SiteOnLine (<= 100 bytes)
   std::int32_t phoneStartOffset = 0;  // root: phonestart (0 unless chkPhoneStart)
   std::int32_t netStartOffset = 0;    // root: netstart (0 unless chkNetStart)
-  bool phoneOffsetOn = false;       // root: chkPhoneStart
-  bool netOffsetOn = false;         // root: chkNetStart
-  std::int32_t phoneOffsetUnit = 1;  // root: cbxPstart
-  std::int32_t netOffsetUnit = 1;    // root: cbxNstart
-  bool phoneTimeSource = false;     // root: cbxPhoneFlag
-  bool netTimeSource = true;        // root: cbxNetFlag
-  bool warn = false;                // plan: chkwarning
-  bool hangupAtLimit = false;       // plan: chkHangup
-  bool delayedHangup = false;       // plan: chkDelayHangup
-  bool save = false;                // plan: chksave
-  bool mentionOn = true;            // plan: chkMention
-  std::int32_t mentionInterval = 10;  // plan: meMention (minutes)
-  bool mailAutoCheck = false;       // Mail\Mailcheck: autocheck
-  std::int32_t mailCheckInterval = 5;  // Mail\Mailcheck: checkTime (minutes)
-  bool cleanSurplusMailOn = true;   // Mail\Mailcheck: ClearMoreRub (CleanMoreRub)
-  std::int32_t surplusMailCount = 250;  // Mail\Mailcheck: ClearMoreRubNum (CleanMoreRubNum)
-  bool autoGetPassword = false;     // plan: chkAutoGetPassword
-  bool deleteRubbishMail = false;   // Mail\Mailcheck: DeleteRubbish
-  bool getMailAddress = false;      // Mail\Mailcheck: GetMailAddress
-  bool checkDeliver = false;        // Mail\Mailcheck: checkDeliver
-  bool checkNoMessage = false;      // Mail\Mailcheck: checkNoMsg
+  bool phoneOffsetOn = settings::NoKeyValue(settings::root::chkPhoneStart);
+  bool netOffsetOn = settings::NoKeyValue(settings::root::chkNetStart);
+  std::int32_t phoneOffsetUnit = settings::NoKeyValue(settings::root::cbxPstart);
+  std::int32_t netOffsetUnit = settings::NoKeyValue(settings::root::cbxNstart);
+  bool phoneTimeSource = settings::NoKeyValue(settings::root::cbxPhoneFlag);
+  bool netTimeSource = settings::NoKeyValue(settings::root::cbxNetFlag);
+  bool warn = settings::NoKeyValue(settings::plan::chkwarning);
+  bool hangupAtLimit = settings::NoKeyValue(settings::plan::chkHangup);
+  bool delayedHangup = settings::NoKeyValue(settings::plan::chkDelayHangup);
+  bool save = settings::NoKeyValue(settings::plan::chksave);
+  bool mentionOn = settings::NoKeyValue(settings::plan::chkMention);
+  std::int32_t mentionInterval = settings::NoKeyValue(settings::plan::meMention);  // minutes
+  bool mailAutoCheck = settings::NoKeyValue(settings::mailcheck::autocheck);
+  std::int32_t mailCheckInterval = settings::NoKeyValue(settings::mailcheck::checkTime);  // minutes
+  bool cleanSurplusMailOn = settings::NoKeyValue(settings::mailcheck::ClearMoreRub);  // or CleanMoreRub
+  std::int32_t surplusMailCount = settings::NoKeyValue(settings::mailcheck::ClearMoreRubNum);  // or CleanMoreRubNum
+  bool autoGetPassword = settings::NoKeyValue(settings::plan::chkAutoGetPassword);
+  bool deleteRubbishMail = settings::NoKeyValue(settings::mailcheck::DeleteRubbish);
+  bool getMailAddress = settings::NoKeyValue(settings::mailcheck::GetMailAddress);
+  bool checkDeliver = settings::NoKeyValue(settings::mailcheck::checkDeliver);
+  bool checkNoMessage = settings::NoKeyValue(settings::mailcheck::checkNoMsg);
   std::string mailProgram;          // Mail\Mailcheck: MailProg
-  bool checkSummary = false;        // Mail\Mailcheck: CheckSummary
-  bool downloadOn = true;           // plan: chkDownload
+  bool checkSummary = settings::NoKeyValue(settings::mailcheck::CheckSummary);
+  bool downloadOn = settings::NoKeyValue(settings::plan::chkDownload);
   std::string saveDir;              // root: savedir (<= 100 bytes)
-  bool readModemLogs = false;       // root: LOGdeleted
+  bool readModemLogs = settings::NoKeyValue(settings::root::LOGdeleted);
   std::string accountName;          // the resolved name (<= 50 bytes)
-  std::int32_t tempRecordInterval = 90;  // root: TempRecTime (seconds)
-  std::int32_t messageDisplayTime = 5;   // root: MsgDisplayTime (seconds)
+  std::int32_t tempRecordInterval = settings::NoKeyValue(settings::root::TempRecTime);  // seconds
+  std::int32_t messageDisplayTime = settings::NoKeyValue(settings::root::MsgDisplayTime);  // seconds
 };
 
 // Extra discount windows (AgioNetTime / AgioPhoneTime), in enumeration order.
@@ -148,53 +149,57 @@ inline constexpr std::int32_t kUnitSeconds = 2;
 // windows of one account. A pay percent is the percentage of the normal price
 // charged inside a discount window.
 struct TAccountTariff {
-  long double phoneRate = 0;           // Phone: Mephone (per unit)
-  std::int32_t phonePayPercent = 50;   // Phone: 100 - MepRate
-  TDateTime phoneDiscountStart = 0;    // Phone: Meprt0
-  TDateTime phoneDiscountEnd = 0;      // Phone: meprt1
-  std::int32_t phoneUnitCount = 3;     // Phone: Counter
-  std::int32_t phoneUnitKind = kUnitMinutes;  // Phone: cbphour
-  std::int32_t phoneThreshold1 = 900;  // Phone: Mept1 (minutes; stored as hours)
-  std::int32_t phoneThreshold2 = 4800; // Phone: Mept2 (minutes; stored as hours)
-  bool phoneHoliday = true;            // Phone: CHHoliday
-  bool freePhone = false;              // Phone: chkfreephone
-  bool countByCalls = true;            // Phone: TurnTimesTag
-  long double phoneQuota = 0;          // Phone: mePlimited
-  bool phoneQuotaOn = false;           // Phone: chkPlimited
-  bool firstPeriodOn = true;           // Phone: ChkFirstphone
-  long double firstPeriodRate = 0;     // Phone: Mefirstphone
-  long double netRate = 3;             // Internet: Menet (per unit)
-  long double netRate2 = 8;            // Internet: Men1 (over-time rate)
-  std::int32_t netPayPercent = 50;     // Internet: 100 - MeNRate
-  TDateTime netDiscountStart = 0;      // Internet: Menrt0
-  TDateTime netDiscountEnd = 0;        // Internet: menrt1
-  std::int32_t netUnitCount = 60;      // Internet: enCounter
-  std::int32_t netUnitKind = kUnitMinutes;  // Internet: cbihour
-  std::int32_t netThreshold = 3600;    // Internet: Ment (minutes; stored as hours)
-  bool netHoliday = true;              // Internet: ChHoliday
-  bool freeNet = false;                // Internet: chkfreeNet
-  bool netOverTimeOn = true;           // Internet: chknetover
-  bool netFirstPeriodOn = false;       // Internet: chkFirstnet
-  long double netFirstPeriodRate = 0.2L;  // Internet: Mefirstnet
-  bool nightOn = false;                // Internet: chknight
-  TDateTime nightStart = 0;            // Internet: Menight0
-  TDateTime nightEnd = 0;              // Internet: menight1
-  long double nightFee = 50;           // Internet: MeNightYuan
-  bool monthPackageOn = false;         // Month: chkmonth
-  bool packageIncludesPhone = false;   // Month: chkPhoneMonth
+  long double phoneRate = settings::NoKeyValue(settings::phone::Mephone);  // per unit
+  std::int32_t phonePayPercent = 100 - settings::NoKeyValue(settings::phone::MepRate);
+  TDateTime phoneDiscountStart = settings::NoKeyValue(settings::phone::Meprt0);
+  TDateTime phoneDiscountEnd = settings::NoKeyValue(settings::phone::meprt1);
+  std::int32_t phoneUnitCount = settings::NoKeyValue(settings::phone::Counter);
+  std::int32_t phoneUnitKind = settings::NoKeyValue(settings::phone::cbphour);
+  std::int32_t phoneThreshold1 = settings::NoKeyValue(settings::phone::Mept1) * 60;  // minutes; stored as hours
+  std::int32_t phoneThreshold2 = settings::NoKeyValue(settings::phone::Mept2) * 60;  // minutes; stored as hours
+  bool phoneHoliday = settings::NoKeyValue(settings::phone::CHHoliday);
+  bool freePhone = settings::NoKeyValue(settings::phone::chkfreephone);
+  bool countByCalls = settings::NoKeyValue(settings::phone::TurnTimesTag);
+  long double phoneQuota = settings::NoKeyValue(settings::phone::mePlimited);
+  bool phoneQuotaOn = settings::NoKeyValue(settings::phone::chkPlimited);
+  bool firstPeriodOn = settings::NoKeyValue(settings::phone::ChkFirstphone);
+  long double firstPeriodRate = settings::NoKeyValue(settings::phone::Mefirstphone);
+  long double netRate = settings::NoKeyValue(settings::internet::Menet);  // per unit
+  long double netRate2 = settings::NoKeyValue(settings::internet::Men1);  // over-time rate
+  std::int32_t netPayPercent = 100 - settings::NoKeyValue(settings::internet::MeNRate);
+  TDateTime netDiscountStart = settings::NoKeyValue(settings::internet::Menrt0);
+  TDateTime netDiscountEnd = settings::NoKeyValue(settings::internet::menrt1);
+  std::int32_t netUnitCount = settings::NoKeyValue(settings::internet::enCounter);
+  std::int32_t netUnitKind = settings::NoKeyValue(settings::internet::cbihour);
+  std::int32_t netThreshold = settings::NoKeyValue(settings::internet::Ment) * 60;  // minutes; stored as hours
+  bool netHoliday = settings::NoKeyValue(settings::internet::ChHoliday);
+  bool freeNet = settings::NoKeyValue(settings::internet::chkfreeNet);
+  bool netOverTimeOn = settings::NoKeyValue(settings::internet::chknetover);
+  bool netFirstPeriodOn = settings::NoKeyValue(settings::internet::chkFirstnet);
+  long double netFirstPeriodRate = settings::NoKeyValue(settings::internet::Mefirstnet);
+  bool nightOn = settings::NoKeyValue(settings::internet::chknight);
+  TDateTime nightStart = settings::NoKeyValue(settings::internet::Menight0);
+  TDateTime nightEnd = settings::NoKeyValue(settings::internet::menight1);
+  long double nightFee = settings::NoKeyValue(settings::internet::MeNightYuan);
+  bool monthPackageOn = settings::NoKeyValue(settings::month::chkmonth);
+  bool packageIncludesPhone = settings::NoKeyValue(settings::month::chkPhoneMonth);
   std::array<bool, 3> packageOn{};     // Month: chkMonthPack1..3
-  bool countBySeconds = true;          // Month: Month_calc_Sec
-  std::array<long double, 3> packageFee{30, 110, 200};  // Month: meMonth, meMonth1, memonth2
-  std::array<std::int32_t, 3> packageHours{15, 50, 100};  // Month: meHour, meHour1, meHour2
-  bool capOn = false;                  // Month: chkbigmonth
-  bool minimumOn = false;              // Month: chkmonthLow
-  std::int32_t minimumMinutes = 2475;  // Month: meMinuteLow
+  bool countBySeconds = settings::NoKeyValue(settings::month::Month_calc_Sec);
+  std::array<long double, 3> packageFee{settings::NoKeyValue(settings::month::meMonth),
+                                       settings::NoKeyValue(settings::month::meMonth1),
+                                       settings::NoKeyValue(settings::month::memonth2)};
+  std::array<std::int32_t, 3> packageHours{settings::NoKeyValue(settings::month::meHour),
+                                          settings::NoKeyValue(settings::month::meHour1),
+                                          settings::NoKeyValue(settings::month::meHour2)};
+  bool capOn = settings::NoKeyValue(settings::month::chkbigmonth);
+  bool minimumOn = settings::NoKeyValue(settings::month::chkmonthLow);
+  std::int32_t minimumMinutes = settings::NoKeyValue(settings::month::meMinuteLow);
   TDiscountWindows netWindows;         // AgioNetTime
   TDiscountWindows phoneWindows;       // AgioPhoneTime
-  bool fluxOn = false;                 // MonthFlux: chkFlux
-  long double fluxBaseFee = 75;        // MonthFlux: meFluxbaseFee
-  std::int32_t fluxBaseAmount = 900;   // MonthFlux: meFluxbaseBytes (megabytes)
-  std::int32_t fluxTierCount = 0;      // MonthFlux: overBytes (at most 10)
+  bool fluxOn = settings::NoKeyValue(settings::monthflux::chkFlux);
+  long double fluxBaseFee = settings::NoKeyValue(settings::monthflux::meFluxbaseFee);
+  std::int32_t fluxBaseAmount = settings::NoKeyValue(settings::monthflux::meFluxbaseBytes);  // megabytes
+  std::int32_t fluxTierCount = settings::NoKeyValue(settings::monthflux::overBytes);  // at most 10
   // The four numbers of each tier (meFlux_<i>): on switch (1 = on), from
   // (megabytes above the allowance, inclusive), to (exclusive), price per megabyte.
   std::array<long double, kMaxFluxTiers> fluxTierOn{};
@@ -244,6 +249,20 @@ int EnumDialAccounts(TAccountList& accounts, std::vector<std::string>& accountNa
 
 // The root value DefaultName ("" when absent).
 std::string GetDefaultAccount();
+
+// The start-time corrections of the root key, which the plan loader and the
+// modem-log import both use. An offset is 0 while its switch is off.
+struct TStartOffsets {
+  bool phoneOn = settings::NoKeyValue(settings::root::chkPhoneStart);
+  bool netOn = settings::NoKeyValue(settings::root::chkNetStart);
+  std::int32_t phoneSeconds = 0;  // phonestart
+  std::int32_t netSeconds = 0;    // netstart
+  std::int32_t phoneUnit = settings::NoKeyValue(settings::root::cbxPstart);  // 0: earlier, else later
+  std::int32_t netUnit = settings::NoKeyValue(settings::root::cbxNstart);
+  bool phoneTimeSource = settings::NoKeyValue(settings::root::cbxPhoneFlag);
+  bool netTimeSource = settings::NoKeyValue(settings::root::cbxNetFlag);
+};
+TStartOffsets ReadStartOffsets();
 
 // Index of `name` in `list` (compared without case); else the first entry
 // that contains the bracketed part of the name ("[...]" to its end); -1.

@@ -5,9 +5,12 @@
 
 #include <string_view>
 
+#include "core/settings.h"
+
 namespace tarrivo::core {
 
-inline constexpr std::string_view kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-inline constexpr std::string_view kRunValue = "Tarrivo";
+// Below HKEY_LOCAL_MACHINE; declared with the other settings.
+inline constexpr std::string_view kRunKey = settings::run::key.path;
+inline constexpr std::string_view kRunValue = settings::run::Tarrivo.name;
 
 }  // namespace tarrivo::core

@@ -51,13 +51,13 @@ std::optional<TDateTime> timeColumn(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::vector<std::string>> ReadListRows(std::string_view key) {
-  const RegKey k = RegKey::root(key, false);
+std::optional<std::vector<std::string>> ReadListRows(const settings::TextSetting& row) {
+  const RegKey k = settings::OpenKey(*row.key);
   if (!k.isOpen()) return std::nullopt;
   std::vector<std::string> rows;
   for (const platform::RegValue& v : platform::RegListValues(k.handle())) {
     if (v.type != platform::REG_SZ && v.type != platform::REG_EXPAND_SZ) continue;
-    rows.push_back(k.text(v.name, ""));
+    rows.push_back(settings::Read(k, row, {v.name}));
   }
   return rows;
 }

@@ -14,17 +14,19 @@
 #include <vector>
 
 #include "core/datetime.h"
+#include "core/settings.h"
 
 namespace tarrivo::core {
 
-inline constexpr std::string_view kScheduleKey = "AutoDial";
-inline constexpr std::string_view kProgramKey = "Program";
+inline constexpr std::string_view kScheduleKey = settings::autodial::key.path;
+inline constexpr std::string_view kProgramKey = settings::program::key.path;
 // Bytes of the stored data of a row: its text, then zero bytes.
 inline constexpr std::size_t kListRowBytes = 256;
 
-// The row texts of `key` (below the root), text values only, in their stored
-// order; nothing when the key does not exist (it is not created).
-std::optional<std::vector<std::string>> ReadListRows(std::string_view key);
+// The row texts of the key of `row` (its values are the rows), text values
+// only, in their stored order; nothing when the key does not exist (it is not
+// created).
+std::optional<std::vector<std::string>> ReadListRows(const settings::TextSetting& row);
 // The value name of the row at `index`.
 std::string ListRowName(std::size_t index);
 // The stored data of a row text: the text (cut to 255 bytes in the ANSI code

@@ -1,12 +1,15 @@
 #include "core/mgmtpassword.h"
 
 #include "core/pub.h"
+#include "core/settings.h"
 #include "core/winreg.h"
 #include "platform/passwordhash.h"
 
 namespace tarrivo::core {
 
-std::string ReadManagementPassword() { return RegKey::root({}, true).text("password", ""); }
+std::string ReadManagementPassword() {
+  return settings::Read(settings::OpenKey(settings::root::key, {}, true), settings::root::password);
+}
 
 bool CheckManagementPassword(std::string_view typed) {
   const std::string stored = ReadManagementPassword();
@@ -14,13 +17,13 @@ bool CheckManagementPassword(std::string_view typed) {
 }
 
 bool WriteManagementPassword(std::string_view clear) {
-  RegKey root = RegKey::root({}, true);
+  RegKey root = settings::OpenKey(settings::root::key, {}, true);
   if (!root.isOpen()) return false;
   const std::string text = Trim(clear);
-  if (text.empty()) return WriteRegText(root.handle(), "password", "") == platform::ERROR_SUCCESS;
+  if (text.empty()) return settings::Write(root, settings::root::password, "") == platform::ERROR_SUCCESS;
   const std::string hash = platform::HashPassword(text);
   if (hash.empty()) return false;
-  return WriteRegText(root.handle(), "password", hash) == platform::ERROR_SUCCESS;
+  return settings::Write(root, settings::root::password, hash) == platform::ERROR_SUCCESS;
 }
 
 }  // namespace tarrivo::core

@@ -7,8 +7,10 @@
 #include <thread>
 #include <tuple>
 
+#include "core/account.h"
 #include "core/feefile.h"
 #include "core/pub.h"
+#include "core/settings.h"
 #include "core/winreg.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
@@ -52,8 +54,9 @@ bool readWholeFile(const std::string& path, std::string* out) {
 // The log file of every modem that has a log path.
 std::vector<std::string> modemLogPaths(bool win9x, int* modems) {
   std::vector<std::string> logs;
+  const auto& loggingPath = win9x ? settings::modem9x::LoggingPath : settings::modemnt::LoggingPath;
   forEachModem(win9x, modems, [&](HKEY modem) {
-    const std::string path = ReadRegText(modem, "LoggingPath", "");
+    const std::string path = settings::Read(modem, loggingPath);
     if (!path.empty()) logs.push_back(ModemLogFullPath(path));
   });
   return logs;
@@ -71,15 +74,9 @@ bool IsWin9xSystem() {
 
 ModemLogOffsets ReadModemLogOffsets() {
   ModemLogOffsets o;
-  RegKey root = RegKey::root();
-  if (root.boolean("chkPhoneStart", false)) {
-    const int seconds = StrToIntDef(root.text("phonestart", "0"), 0);
-    o.phoneSeconds = root.integer("cbxPstart", 1) == 0 ? -seconds : seconds;
-  }
-  if (root.boolean("chkNetStart", false)) {
-    const int seconds = StrToIntDef(root.text("netstart", "0"), 0);
-    o.netSeconds = root.integer("cbxNstart", 1) == 0 ? -seconds : seconds;
-  }
+  const TStartOffsets s = ReadStartOffsets();
+  if (s.phoneOn) o.phoneSeconds = s.phoneUnit == 0 ? -s.phoneSeconds : s.phoneSeconds;
+  if (s.netOn) o.netSeconds = s.netUnit == 0 ? -s.netSeconds : s.netSeconds;
   return o;
 }
 
@@ -114,11 +111,13 @@ bool EnableModemLogging(bool on, bool win9x) {
   // Windows 95 and NT 4 have no log path of their own.
   const bool needsPath = info.dwMajorVersion == 4 && info.dwMinorVersion < 10;
   const std::string path = platform::joinPath(GetWindowsDir(), "modemlog.txt");
+  const auto& logging = win9x ? settings::modem9x::Logging : settings::modemnt::Logging;
+  const auto& loggingPath = win9x ? settings::modem9x::LoggingPath : settings::modemnt::LoggingPath;
   int modems = 0;
   forEachModem(win9x, &modems, [&](HKEY modem) {
     const std::uint8_t flag = on ? 1 : 0;
-    platform::RegSetValueExA(modem, "Logging", platform::REG_BINARY, &flag, 1);
-    if (needsPath) WriteRegText(modem, "LoggingPath", path);
+    settings::Write(modem, logging, std::vector<std::uint8_t>{flag});
+    if (needsPath) settings::Write(modem, loggingPath, path);
   });
   return modems > 0;
 }
@@ -172,8 +171,8 @@ ModemLogImport ImportModemLogs(std::string_view programDir, bool writeFlag, bool
                                const ModemLogDeleter* deleter) {
   ModemLogImport result;
   {
-    RegKey root = RegKey::root({}, true);
-    result.enabled = root.boolean("LOGdeleted", false);
+    RegKey root = settings::OpenKey(settings::root::key, {}, true);
+    result.enabled = settings::Read(root, settings::root::LOGdeleted);
   }
   if (!result.enabled) return result;
 

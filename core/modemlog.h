@@ -17,14 +17,14 @@
 
 #include "core/datetime.h"
 #include "core/feerecord.h"
+#include "core/settings.h"
 
 namespace tarrivo::core {
 
 // Modem class keys below HKEY_LOCAL_MACHINE; every sub-key is one modem with
 // the values Logging (REG_BINARY, one byte, 1 = on) and LoggingPath.
-inline constexpr std::string_view kModemKey9x = "System\\CurrentControlSet\\Services\\Class\\Modem";
-inline constexpr std::string_view kModemKeyNT =
-    "SYSTEM\\ControlSet001\\Control\\Class\\{4D36E96D-E325-11CE-BFC1-08002BE10318}";
+inline constexpr std::string_view kModemKey9x = settings::KeyPrefix(settings::modem9x::key);
+inline constexpr std::string_view kModemKeyNT = settings::KeyPrefix(settings::modemnt::key);
 inline std::string_view ModemClassKey(bool win9x) { return win9x ? kModemKey9x : kModemKeyNT; }
 
 // True on Windows 95, 98 and ME (GetVersionExA's platform id).

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/pub.h"
+#include "core/settings.h"
 #include "core/winreg.h"
 #include "platform/codepage.h"
 #include "platform/registry.h"
@@ -49,14 +50,6 @@ long double weightedUnits(std::int32_t units, std::int32_t percent) {
   return static_cast<long double>(static_cast<long long>(units) * percent) / 100.0L;
 }
 
-std::int32_t payPercentOf(const RegKey& key, std::string_view name, std::string_view absent, int def) {
-  return 100 - StrToIntDef(key.text(name, absent), def);
-}
-
-TDateTime timeValue(const RegKey& key, std::string_view name, std::string_view absent) {
-  return TimeFromText(key.text(name, absent), TimeFromText(absent, 0));
-}
-
 }  // namespace
 
 std::int32_t CountUnits(long long minutes, std::int32_t count, std::int32_t kind) {
@@ -91,11 +84,11 @@ void LoadSpecialLists(THolidayList& holidays, TSpecialList& specials, std::strin
   holidays.clear();
   specials.clear();
   {
-    const RegKey key = RegKey::root("SpecDial\\SpecDial", true);
+    const RegKey key = settings::OpenKey(settings::specdial::key, {}, true);
     if (key.isOpen())
       for (const platform::RegValue& v : platform::RegListValues(key.handle())) specials.push_back(v.name);
   }
-  const RegKey key = RegKey::root("SpecDial\\Holiday", true);
+  const RegKey key = settings::OpenKey(settings::holiday::key, {}, true);
   if (!key.isOpen()) return;
   for (const platform::RegValue& v : platform::RegListValues(key.handle())) {
     std::string name = v.name;
@@ -109,51 +102,57 @@ void LoadSpecialLists(THolidayList& holidays, TSpecialList& specials, std::strin
 
 TLocalCallTariff LoadLocalCallTariff() {
   TLocalCallTariff t;
-  const RegKey key = RegKey::root("local", true);
+  namespace local = settings::local;
+  const RegKey key = settings::OpenKey(local::key, {}, true);
   if (!key.isOpen()) {
     t.windowStart = t.windowEnd = Time();
     return t;
   }
-  t.price = MoneyFromText(key.text("fees", "0.180"));
-  t.payPercent = payPercentOf(key, "agioRate", "50", 50);
-  t.windowStart = timeValue(key, "agioSitem", "00:00");
-  t.windowEnd = timeValue(key, "agioEitem", "00:00");
-  t.unitCount = StrToIntDef(key.text("times", "3"), 3);
-  t.unitKind = key.integer("cblphour", 1);
-  t.holiday = key.boolean("agioHoliday", false);
-  t.firstCallOn = key.boolean("chkFirstCall", false);
-  t.firstCallPrice = MoneyFromText(key.text("FirstCall", "0.11"));
+  t.price = settings::Read(key, local::fees);
+  t.payPercent = 100 - settings::Read(key, local::agioRate);
+  t.windowStart = settings::Read(key, local::agioSitem);
+  t.windowEnd = settings::Read(key, local::agioEitem);
+  t.unitCount = settings::Read(key, local::times);
+  t.unitKind = settings::Read(key, local::cblphour);
+  t.holiday = settings::Read(key, local::agioHoliday);
+  t.firstCallOn = settings::Read(key, local::chkFirstCall);
+  t.firstCallPrice = settings::Read(key, local::FirstCall);
   return t;
 }
 
 TCallStandard LoadCallStandard(bool international) {
   TCallStandard s;
-  const RegKey key = RegKey::root(international ? "Country\\Standard" : "0086\\Standard");
+  namespace intl = settings::international;
+  namespace dom = settings::domestic;
+  // The two standards hold the same values under their own keys.
+  const auto pick = [international](const auto& i, const auto& d) -> const auto& { return international ? i : d; };
+  const RegKey key = settings::OpenKey(pick(intl::key, dom::key));
   if (!key.isOpen()) {
     s.start1 = s.stop1 = s.start2 = s.stop2 = Time();
     return s;
   }
-  s.start1 = timeValue(key, "timestart1", "00:00");
-  s.stop1 = timeValue(key, "Timestop1", "07:00");
-  s.payPercent1 = payPercentOf(key, "everyDayAgio", "40", 40);
-  s.start2 = timeValue(key, "timestart2", "21:00");
-  s.stop2 = timeValue(key, "Timestop2", "23:59");
-  s.payPercent2 = payPercentOf(key, "SpecialDayAgio", "20", 20);
-  s.unitCount = StrToIntDef(key.text("Pwhile", "1"), 1);
-  s.unitKind = key.integer("cbdphour", 1);
-  s.holiday = international ? key.boolean("ChkHoliday", true) : false;
+  s.start1 = settings::Read(key, pick(intl::timeStart1, dom::timeStart1));
+  s.stop1 = settings::Read(key, pick(intl::timeStop1, dom::timeStop1));
+  s.payPercent1 = 100 - settings::Read(key, pick(intl::everyDayAgio, dom::everyDayAgio));
+  s.start2 = settings::Read(key, pick(intl::timeStart2, dom::timeStart2));
+  s.stop2 = settings::Read(key, pick(intl::timeStop2, dom::timeStop2));
+  s.payPercent2 = 100 - settings::Read(key, pick(intl::SpecialDayAgio, dom::SpecialDayAgio));
+  s.unitCount = settings::Read(key, pick(intl::Pwhile, dom::Pwhile));
+  s.unitKind = settings::Read(key, pick(intl::cbdphour, dom::cbdphour));
+  s.holiday = international ? settings::Read(key, intl::chkHoliday) : false;
   return s;
 }
 
 bool FindCallCode(bool international, std::string_view number, TCallCode* match) {
-  const RegKey key = RegKey::root(international ? "country\\country" : "0086\\Area");
+  const auto& entry = international ? settings::internationalarea::code : settings::domesticarea::code;
+  const RegKey key = settings::OpenKey(*entry.key);
   if (!key.isOpen()) return false;
   for (const platform::RegValue& v : platform::RegListValues(key.handle())) {
     const std::string& name = v.name;
     const std::string code = Trim(name);
     if (code.empty() || number.find(code) == std::string_view::npos) continue;
     // Data: name "[" price "]".
-    const std::string data = key.text(name, "");
+    const std::string data = settings::Read(key, entry, {name});
     const std::size_t open = data.find('[');
     TCallCode c;
     c.code = code;

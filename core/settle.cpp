@@ -10,6 +10,7 @@
 #include "core/account.h"
 #include "core/feefile.h"
 #include "core/pub.h"
+#include "core/settings.h"
 #include "core/winreg.h"
 #include "platform/fileio.h"
 #include "platform/filesync.h"
@@ -458,24 +459,26 @@ void finishSettlement(const SettleHooks* hooks, SettleOutcome* outcome, const st
 
 BalanceSettings ReadBalanceSettings(std::string_view accountName) {
   BalanceSettings s;
-  RegKey key = RegKey::root(std::string(accountName) + "\\balance");
-  s.day = key.integer("PhoneBalance", 21);
+  namespace balance = settings::balance;
+  RegKey key = settings::OpenKey(balance::key, {accountName});
+  s.day = settings::Read(key, balance::PhoneBalance);
   if (s.day == 0) s.day = 1;
-  s.automatic = key.boolean("canphone", false);
-  s.includesPhone = key.boolean("chkincld", true);
-  s.done = key.boolean("phoneDone", false);
-  s.lastBalance = key.real("lastBalance", 0);
+  s.automatic = settings::Read(key, balance::canphone);
+  s.includesPhone = settings::Read(key, balance::chkincld);
+  s.done = settings::Read(key, balance::phoneDone);
+  s.lastBalance = settings::Read(key, balance::lastBalance);
   return s;
 }
 
 LocalSettleSettings ReadLocalSettleSettings() {
   LocalSettleSettings s;
-  RegKey key = RegKey::root("local");
-  s.day = key.integer("Day", 21);
+  namespace local = settings::local;
+  RegKey key = settings::OpenKey(local::key);
+  s.day = settings::Read(key, local::Day);
   if (s.day == 0) s.day = 1;
-  s.automatic = key.boolean("canDay", false);
-  s.done = key.boolean("Done", false);
-  s.lastBalance = key.real("lastBalance", 0);
+  s.automatic = settings::Read(key, local::canDay);
+  s.done = settings::Read(key, local::Done);
+  s.lastBalance = settings::Read(key, local::lastBalance);
   return s;
 }
 
@@ -496,7 +499,7 @@ SettleOutcome SettleAccount(std::string_view recordDir, const std::vector<std::s
   const std::string dir(recordDir);
   if (!beginSettlement(lock, dir, &outcome)) return outcome;
 
-  RegKey key = RegKey::root(account + "\\balance", true);
+  RegKey key = settings::OpenKey(settings::balance::key, {account}, true);
   const BalanceSettings s = ReadBalanceSettings(account);
   const TDateTime today = Today();
   const TDateTime settleDate = dayOfThisMonth(today, s.day);
@@ -536,8 +539,8 @@ SettleOutcome SettleAccount(std::string_view recordDir, const std::vector<std::s
   }
   outcome.result = result;
   finishSettlement(hooks, &outcome, [&] {
-    key.setBoolean("phonedone", true);
-    key.setReal("lastBalance", settleDate);
+    settings::Write(key, settings::balance::phoneDone, true);
+    settings::Write(key, settings::balance::lastBalance, settleDate);
   });
   return outcome;
 }
@@ -549,7 +552,7 @@ SettleOutcome SettlePhoneCalls(std::string_view recordDir, bool force, const std
   const std::string dir(recordDir);
   if (!beginSettlement(lock, dir, &outcome)) return outcome;
 
-  RegKey key = RegKey::root("local", true);
+  RegKey key = settings::OpenKey(settings::local::key, {}, true);
   const LocalSettleSettings s = ReadLocalSettleSettings();
   const TDateTime today = Today();
   const TDateTime settleDate = dayOfThisMonth(today, s.day);
@@ -570,8 +573,8 @@ SettleOutcome SettlePhoneCalls(std::string_view recordDir, bool force, const std
   outcome.cutDate = dayOfThisMonth(today, cutDay);
   outcome.monthFile = MonthFileName(today);
   const auto writeFlags = [&] {
-    key.setBoolean("done", true);
-    key.setReal("lastBalance", settleDate);
+    settings::Write(key, settings::local::Done, true);
+    settings::Write(key, settings::local::lastBalance, settleDate);
   };
   if (confirm && !confirm()) {
     // Declined: the period counts as settled and nothing moves.
@@ -588,9 +591,9 @@ SettleOutcome SettlePhoneCalls(std::string_view recordDir, bool force, const std
 }
 
 void ReadCarryOver(std::string_view accountName, long long* seconds, long double* amount) {
-  RegKey key = RegKey::root(accountName);
-  if (seconds) *seconds = HMSTextToSeconds(key.text("pastTime", ""));
-  if (amount) *amount = MoneyFromText(key.text("pastFee", "0.00"));
+  RegKey key = settings::OpenKey(settings::account::key, {accountName});
+  if (seconds) *seconds = HMSTextToSeconds(settings::Read(key, settings::account::pastTime));
+  if (amount) *amount = settings::Read(key, settings::account::pastFee);
 }
 
 }  // namespace tarrivo::core

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "core/datetime.h"
+#include "core/settings.h"
 
 namespace tarrivo::core {
 
@@ -58,20 +59,20 @@ struct SettleOutcome {
 
 // Settlement values of an account (key <account>\balance).
 struct BalanceSettings {
-  int day = 21;              // PhoneBalance (0 counts as 1)
-  bool automatic = false;    // canphone
-  bool includesPhone = true; // chkincld
-  bool done = false;         // phoneDone
-  double lastBalance = 0;    // lastBalance
+  int day = settings::NoKeyValue(settings::balance::PhoneBalance);  // 0 counts as 1
+  bool automatic = settings::NoKeyValue(settings::balance::canphone);
+  bool includesPhone = settings::NoKeyValue(settings::balance::chkincld);
+  bool done = settings::NoKeyValue(settings::balance::phoneDone);
+  double lastBalance = settings::NoKeyValue(settings::balance::lastBalance);
 };
 BalanceSettings ReadBalanceSettings(std::string_view accountName);
 
 // Telephone-call settlement values (key local).
 struct LocalSettleSettings {
-  int day = 21;             // Day (0 counts as 1)
-  bool automatic = false;   // canDay
-  bool done = false;        // Done
-  double lastBalance = 0;   // lastBalance
+  int day = settings::NoKeyValue(settings::local::Day);  // 0 counts as 1
+  bool automatic = settings::NoKeyValue(settings::local::canDay);
+  bool done = settings::NoKeyValue(settings::local::Done);
+  double lastBalance = settings::NoKeyValue(settings::local::lastBalance);
 };
 LocalSettleSettings ReadLocalSettleSettings();
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/settings.h"
+
 namespace tarrivo::monitor {
 
 inline constexpr unsigned MOD_ALT = 0x0001;
@@ -25,18 +27,11 @@ struct HotKeySpec {
 // no modifier and the whole text is the key.
 HotKeySpec ParseHotKey(std::string_view text);
 
-// Registry value names and defaults of hot keys 1 to 6 (index 0 is hot key 1).
-struct HotKeyValue {
-  const char* name;
-  const char* def;
+// The registry values of hot keys 1 to 6 (index 0 is hot key 1).
+inline constexpr std::array<const core::settings::TextSetting*, 6> kHotKeyValues = {
+    &core::settings::root::hotkeyDial1,   &core::settings::root::hotkeyDial2,
+    &core::settings::root::hotkeyHangup,  &core::settings::root::hotkeyToolbox,
+    &core::settings::root::hotkeyhistory, &core::settings::root::hotkeymail,
 };
-inline constexpr std::array<HotKeyValue, 6> kHotKeyValues = {{
-    {"hotkeyDial1", "Ctrl+F11"},
-    {"hotkeyDial2", "Ctrl+F12"},
-    {"hotkeyHangup", "Ctrl+F10"},
-    {"hotkeyToolbox", "Ctrl+F6"},
-    {"hotkeyhistory", "Ctrl+F7"},
-    {"hotkeymail", "Ctrl+F8"},
-}};
 
 }  // namespace tarrivo::monitor

@@ -22,8 +22,10 @@
 #include "core/datetime.h"
 #include "core/autostart.h"
 #include "core/feefile.h"
+#include "core/mgmtpassword.h"
 #include "core/modemlog.h"
 #include "core/pub.h"
+#include "core/settings.h"
 #include "core/settle.h"
 #include "core/winreg.h"
 #include "kit/hotkey.h"
@@ -50,6 +52,8 @@
 #include "platform/system.h"
 
 namespace tarrivo::monitor {
+
+namespace settings = core::settings;
 
 namespace {
 
@@ -114,12 +118,11 @@ void TMainForm::FormCreate(bool showSplash) {
   // 3. Root key values of the first step; hot keys. (NoSrvCli and server are
   // read where the LAN window is made.)
   {
-    core::RegKey root = core::RegKey::root({}, true);
-    opts_.DispMsgStat = root.integer("DispMsgStat", 0);
-    root.setText("AppPath", AppPath);
-    opts_.HotKey = root.boolean("HotKey", false);
-    for (std::size_t i = 0; i < kHotKeyValues.size(); ++i)
-      opts_.hotKeys[i] = root.text(kHotKeyValues[i].name, kHotKeyValues[i].def);
+    core::RegKey root = settings::OpenKey(settings::root::key, {}, true);
+    opts_.DispMsgStat = settings::Read(root, settings::root::DispMsgStat);
+    settings::Write(root, settings::root::AppPath, AppPath);
+    opts_.HotKey = settings::Read(root, settings::root::HotKey);
+    for (std::size_t i = 0; i < kHotKeyValues.size(); ++i) opts_.hotKeys[i] = settings::Read(root, *kHotKeyValues[i]);
   }
   meter_->Options.DispMsgStat = opts_.DispMsgStat;
   buildWindow();
@@ -169,8 +172,7 @@ void TMainForm::FormCreate(bool showSplash) {
   readStartupValues();
   // 15. First run: start with the system.
   if (FirstRun) {
-    core::RegKey run(platform::HKEY_LOCAL_MACHINE, core::kRunKey, true);
-    run.setText(core::kRunValue, executablePath());
+    settings::WriteValue(settings::run::Tarrivo, executablePath());
   }
   progress(70);
   // 16. Hint window, counters, code page.
@@ -235,9 +237,7 @@ void TMainForm::FormCreate(bool showSplash) {
   }
   // 24. Is the autostart value there (for the configuration menu)?
   {
-    core::RegKey run(platform::HKEY_LOCAL_MACHINE, core::kRunKey, false);
-    AutostartRegistered = run.isOpen() && platform::RegQueryValueExA(run.handle(), core::kRunValue, nullptr,
-                                                                           nullptr) == platform::ERROR_SUCCESS;
+    AutostartRegistered = settings::Has(settings::OpenKey(settings::run::key), settings::run::Tarrivo);
   }
   // 25. The connection list.
   CBIsp->blockSignals(true);
@@ -269,7 +269,7 @@ void TMainForm::FormCreate(bool showSplash) {
   meter_->PaintedAccountCount = meter_->Accounts.count;
   // 28.
   if (!meter_->AccountNames.empty()) {
-    core::RegKey first = core::RegKey::root(meter_->AccountNames.front(), false);
+    const core::RegKey first = settings::OpenKey(settings::account::key, {meter_->AccountNames.front()});
     if (first.isOpen()) CBIspChange();
   }
   // 29. Modem logs.
@@ -364,43 +364,43 @@ void TMainForm::enumerateAccounts() {
 }
 
 void TMainForm::readStartupValues() {
-  core::RegKey root = core::RegKey::root({}, true);
+  namespace r = settings::root;
+  core::RegKey root = settings::OpenKey(r::key, {}, true);
   StartupOptions& o = opts_;
-  o.FirstReg = root.boolean("FirstReg", true);
+  o.FirstReg = settings::Read(root, r::FirstReg);
   FirstRun = o.FirstReg;
-  if (o.FirstReg) root.setBoolean("OnlineHide", true);
-  o.TinyWin = root.boolean("TinyWin", true);
-  root.setBoolean("FirstReg", false);
-  o.xpos = root.integer("xpos", 340);
-  o.ypos = root.integer("ypos", 0);
-  o.cbisp = root.integer("cbisp", 0);
-  o.version = root.extended("version", 1.4301L);
+  if (o.FirstReg) settings::Write(root, r::OnlineHide, true);
+  o.TinyWin = settings::Read(root, r::TinyWin);
+  settings::Write(root, r::FirstReg, false);
+  o.xpos = settings::Read(root, r::xpos);
+  o.ypos = settings::Read(root, r::ypos);
+  o.cbisp = settings::Read(root, r::cbisp);
+  o.version = settings::Read(root, r::version);
   // A store without a version comes from an installation older than any
   // that wrote one: it gets the fix as well.
-  const bool versionStored =
-      platform::RegQueryValueExA(root.handle(), "version", nullptr, nullptr) == platform::ERROR_SUCCESS;
-  if (!versionStored || o.version < 1.42L) root.setBoolean("LOGdeleted", false);
+  const bool versionStored = settings::Has(root, r::version);
+  if (!versionStored || o.version < 1.42L) settings::Write(root, r::LOGdeleted, false);
   if (o.version < 5.0L) {
     const std::string tab = platform::resolvePath("setting\\Tab.ini");
     if (platform::fileExists(tab) && platform::GetPrivateProfileIntA("Tag", "N_Delay", -2, tab) == -2)
       platform::WritePrivateProfileStringA("Tag", "N_Delay", "20", tab);
   }
-  o.onlineHide = root.boolean("onlineHide", false);
-  root.boolean("onNetHide", false);
-  root.setBoolean("onNetHide", false);
-  o.language = root.integer("language", 1);
-  o.DispWatch = root.boolean("DispWatch", true);
-  o.OnTop = root.boolean("OnTop", true);
-  o.OnlineSHow = root.boolean("OnlineSHow", true);
-  o.AutoDial = root.boolean("AutoDial", false);
-  o.AutoSaveStatus = root.boolean("AutoSaveStatus", true);
-  o.AutoSize = root.boolean("AutoSize", false);
-  o.ShowFlux = root.integer("ShowFlux", 0);
-  o.DoubleMinibar = root.boolean("DoubleMinibar", false);
-  o.defaultname = root.text("defaultname", "");
+  o.onlineHide = settings::Read(root, r::OnlineHide);
+  settings::Read(root, r::OnNetHide);
+  settings::Write(root, r::OnNetHide, false);
+  o.language = settings::Read(root, r::language);
+  o.DispWatch = settings::Read(root, r::DispWatch);
+  o.OnTop = settings::Read(root, r::OnTop);
+  o.OnlineSHow = settings::Read(root, r::OnlineShow);
+  o.AutoDial = settings::Read(root, r::AutoDial);
+  o.AutoSaveStatus = settings::Read(root, r::AutoSaveStatus);
+  o.AutoSize = settings::Read(root, r::AutoSize);
+  o.ShowFlux = settings::Read(root, r::ShowFlux);
+  o.DoubleMinibar = settings::Read(root, r::DoubleMinibar);
+  o.defaultname = core::GetDefaultAccount();
   if (o.defaultname.empty() && !meter_->AccountNames.empty()) {
     o.defaultname = meter_->AccountNames.front();
-    root.setText("defaultname", o.defaultname);
+    settings::Write(root, r::DefaultName, o.defaultname);
   }
 
   RunTiny1->setChecked(o.TinyWin);
@@ -526,9 +526,8 @@ void TMainForm::RequestExit() {
 }
 
 bool TMainForm::JudgeExit() {
-  core::RegKey root = core::RegKey::root({}, true);
-  const std::string password = root.text("password", "");
-  if (!root.boolean("PrgExit", true)) return true;
+  const std::string password = core::ReadManagementPassword();
+  if (!settings::ReadValue(settings::root::PrgExit)) return true;
   TfrmClose dialog;
   dialog.setObjectName(QStringLiteral("TfrmClose"));
   dialog.Keywrd = password;
@@ -581,7 +580,7 @@ bool TMainForm::FormClose() {
     return false;
   }
   // 2. Hang up first and wait until the record is written and the totals read.
-  if (meter_->WasPresent && core::RegKey::root({}, true).boolean("OfflineExit", false)) {
+  if (meter_->WasPresent && settings::ReadValue(settings::root::OfflineExit)) {
     // A totals read still under way would clear the flag before this
     // connection's end: let it finish first.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -596,11 +595,10 @@ bool TMainForm::FormClose() {
   timer_->stop();
   // 4.
   {
-    core::RegKey root = core::RegKey::root({}, true);
-    const core::Extended80 nine = core::ExtendedToBytes(9.00L);
-    platform::RegSetValueExA(root.handle(), "Version", platform::REG_BINARY, nine.data(), nine.size());
-    root.setInteger("cbisp", CBIsp->currentIndex());
-    root.setBoolean("OnTop", AlwaysOnTop1->isChecked());
+    core::RegKey root = settings::OpenKey(settings::root::key, {}, true);
+    settings::Write(root, settings::root::version, 9.00L);
+    settings::Write(root, settings::root::cbisp, CBIsp->currentIndex());
+    settings::Write(root, settings::root::OnTop, AlwaysOnTop1->isChecked());
   }
   // 5.
   if (trayAdded_) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/language.h"
+#include "core/settings.h"
 #include "kit/winmsg.h"
 #include "monitor/meter.h"
 #include "monitor/meterhost.h"
@@ -42,24 +43,25 @@ class WidgetDialView;
 
 // The values FormCreate reads from the root key (defaults as stored when absent).
 struct StartupOptions {
-  bool onlineHide = false;
-  int DispMsgStat = 0;
-  bool HotKey = false;
+  bool onlineHide = core::settings::NoKeyValue(core::settings::root::OnlineHide);
+  int DispMsgStat = core::settings::NoKeyValue(core::settings::root::DispMsgStat);
+  bool HotKey = core::settings::NoKeyValue(core::settings::root::HotKey);
   std::array<std::string, 6> hotKeys;
-  bool FirstReg = true;
-  bool TinyWin = true;
-  int xpos = 340, ypos = 0;
-  int cbisp = 0;
-  long double version = 1.4301L;
-  int language = 1;
-  bool DispWatch = true;
-  bool OnTop = true;
-  bool OnlineSHow = true;
-  bool AutoDial = false;
-  bool AutoSaveStatus = true;
-  bool AutoSize = false;
-  int ShowFlux = 0;
-  bool DoubleMinibar = false;
+  bool FirstReg = core::settings::NoKeyValue(core::settings::root::FirstReg);
+  bool TinyWin = core::settings::NoKeyValue(core::settings::root::TinyWin);
+  int xpos = core::settings::NoKeyValue(core::settings::root::xpos);
+  int ypos = core::settings::NoKeyValue(core::settings::root::ypos);
+  int cbisp = core::settings::NoKeyValue(core::settings::root::cbisp);
+  long double version = core::settings::NoKeyValue(core::settings::root::version);
+  int language = core::settings::NoKeyValue(core::settings::root::language);
+  bool DispWatch = core::settings::NoKeyValue(core::settings::root::DispWatch);
+  bool OnTop = core::settings::NoKeyValue(core::settings::root::OnTop);
+  bool OnlineSHow = core::settings::NoKeyValue(core::settings::root::OnlineShow);
+  bool AutoDial = core::settings::NoKeyValue(core::settings::root::AutoDial);
+  bool AutoSaveStatus = core::settings::NoKeyValue(core::settings::root::AutoSaveStatus);
+  bool AutoSize = core::settings::NoKeyValue(core::settings::root::AutoSize);
+  int ShowFlux = core::settings::NoKeyValue(core::settings::root::ShowFlux);
+  bool DoubleMinibar = core::settings::NoKeyValue(core::settings::root::DoubleMinibar);
   std::string defaultname;
 };
 

@@ -13,6 +13,7 @@
 #include "core/phonefee.h"
 #include "core/pub.h"
 #include "core/settle.h"
+#include "core/settings.h"
 #include "core/winreg.h"
 #include "monitor/recoveryfile.h"
 #include "platform/codepage.h"
@@ -22,6 +23,8 @@
 #include "platform/textutil.h"
 
 namespace tarrivo::monitor {
+
+namespace settings = core::settings;
 
 namespace {
 
@@ -552,8 +555,7 @@ void MeterCore::ComposeOnlineTexts(const std::string& ip) {
 
   // 43. The outside tiny window.
   if (host_->WindowExists("TfrmTimer")) {
-    core::RegKey root = core::RegKey::root({}, true);
-    root.setText("current_value", TinyWindowSummary(Options.chinese, t));
+    settings::WriteValue(settings::root::current_value, TinyWindowSummary(Options.chinese, t));
     host_->PostToWindow("TfrmTimer", 1824);
   }
 
@@ -815,7 +817,7 @@ void MeterCore::OnlineOver() {
   Texts.ConnFeeText = "0.00";
   Texts.ConnTimeText = "00:00:00";
   emit textsChanged();
-  if (core::RegKey::root({}, true).boolean("OfflineShutDown", false)) host_->CloseMainWindow();
+  if (settings::ReadValue(settings::root::OfflineShutDown)) host_->CloseMainWindow();
 }
 
 // --- Totals --------------------------------------------------------------------
@@ -892,7 +894,7 @@ void MeterCore::ReadTotalThreadOver(const TotalsResult& result) {
     }
   }
   Texts.LastDialStatus = status;
-  core::RegKey::root({}, true).setText("LastDialStatus", status);
+  settings::WriteValue(settings::root::LastDialStatus, status);
   // 4.
   WaitingForConnectionEnd = false;
   emit textsChanged();

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/settings.h"
 #include "core/winreg.h"
 #include "kit/winmsg.h"
 #include "monitor/mainform.h"
@@ -14,6 +15,8 @@
 #include "platform/termsignal.h"
 
 namespace tarrivo::monitor {
+
+namespace settings = core::settings;
 
 namespace {
 std::unique_ptr<platform::NamedMutex>& instanceMutex() {
@@ -49,7 +52,7 @@ int RunMonitor() {
   // The window lives on in the tray when hidden; only the orderly close ends.
   QApplication::setQuitOnLastWindowClosed(false);
 
-  const bool onlineHide = core::RegKey::root({}, true).boolean("onlineHide", false);
+  const bool onlineHide = settings::ReadValue(settings::root::OnlineHide);
   int rc = 0;
   {
     TMainForm form;
@@ -67,9 +70,9 @@ int RunMonitor() {
   }
   bool exitShutDown = false, offlineShutDown = false;
   {
-    core::RegKey root = core::RegKey::root({}, true);
-    exitShutDown = root.boolean("ExitShutDown", false);
-    offlineShutDown = root.boolean("OfflineShutDown", false);
+    const core::RegKey root = settings::OpenKey(settings::root::key, {}, true);
+    exitShutDown = settings::Read(root, settings::root::ExitShutDown);
+    offlineShutDown = settings::Read(root, settings::root::OfflineShutDown);
   }
   ReleaseInstanceMutex();
   if (exitShutDown || offlineShutDown) platform::ExitWindowsEx(platform::EWX_POWEROFF | platform::EWX_FORCE);

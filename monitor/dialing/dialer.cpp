@@ -7,6 +7,7 @@
 
 #include "core/account.h"
 #include "core/pub.h"
+#include "core/settings.h"
 #include "core/winreg.h"
 #include "monitor/connlink.h"
 #include "monitor/dialing/datetimeformat.h"
@@ -16,6 +17,8 @@
 #include "platform/system.h"
 
 namespace tarrivo::monitor {
+
+namespace settings = core::settings;
 
 using namespace platform;
 
@@ -173,7 +176,7 @@ void TDialer::sbnconnectClick() {
   // 11. The name as the connection box shows it, which is how the redial
   // menu item finds the connection again.
   const std::string shown = core::Trim(view_.IspText(view_.IspIndex()));
-  core::RegKey::root({}, true).setText("LastDial", shown.empty() ? name : shown);
+  settings::WriteValue(settings::root::LastDial, shown.empty() ? name : shown);
   if (name.find(core::kEnterNetSuffix) == std::string::npos)
     DialRasEntry();
   else
@@ -407,7 +410,7 @@ void TDialer::CBIspChange() {
   view_.SetDialUserName(creds.userName);
   view_.SetPassword(creds.password);
   m_.LoadSpecialLists();
-  core::RegKey::root({}, true).setInteger("cbisp", view_.IspIndex());
+  settings::WriteValue(settings::root::cbisp, view_.IspIndex());
 }
 
 void TDialer::CBIspDropDown() { m_.CurrentConnection = view_.ConnectionName(); }

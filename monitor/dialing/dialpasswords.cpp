@@ -1,6 +1,7 @@
 #include "monitor/dialing/dialpasswords.h"
 
 #include "core/pub.h"
+#include "core/settings.h"
 #include "core/storedpassword.h"
 #include "core/winreg.h"
 #include "platform/codepage.h"
@@ -10,6 +11,8 @@
 #include "platform/textutil.h"
 
 namespace tarrivo::monitor {
+
+namespace settings = core::settings;
 
 namespace {
 
@@ -154,7 +157,7 @@ bool WriteDialPassword(std::string_view user, std::string_view password) {
 
 std::vector<std::string> MultiUserNames(const std::string& accountKey) {
   std::vector<std::string> names;
-  const core::RegKey key = core::RegKey::root(accountKey + "\\MultiUser", true);
+  const core::RegKey key = settings::OpenKey(settings::multiuser::key, {accountKey}, true);
   if (!key.isOpen()) return names;
   for (const platform::RegValue& v : platform::RegListValues(key.handle()))
     if (!v.name.empty()) names.push_back(v.name);
@@ -163,9 +166,9 @@ std::vector<std::string> MultiUserNames(const std::string& accountKey) {
 
 std::string MultiUserPassword(const std::string& accountKey, const std::string& user) {
   if (user.empty()) return {};
-  const core::RegKey key = core::RegKey::root(accountKey + "\\MultiUser", false);
+  const core::RegKey key = settings::OpenKey(settings::multiuser::key, {accountKey});
   if (!key.isOpen()) return {};
-  const std::string stored = key.text(user, "");
+  const std::string stored = settings::Read(key, settings::multiuser::password, {user});
   if (stored.empty()) return {};
   return core::DecodeStoredPassword(stored);
 }

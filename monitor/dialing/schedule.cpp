@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "core/listrows.h"
+#include "core/settings.h"
 #include "core/winreg.h"
 
 namespace tarrivo::monitor {
@@ -17,10 +19,10 @@ bool InScheduleSecond(core::TDateTime timeOfDay, core::TDateTime now) {
 
 std::vector<ScheduleEntry> ReadSchedule(bool* existed) {
   std::vector<ScheduleEntry> entries;
-  const std::optional<std::vector<std::string>> rows = core::ReadListRows(core::kScheduleKey);
+  const std::optional<std::vector<std::string>> rows = core::ReadListRows(core::settings::autodial::entry);
   if (existed) *existed = rows.has_value();
   if (!rows) {
-    core::RegKey::root(core::kScheduleKey, true);
+    core::settings::OpenKey(core::settings::autodial::key, {}, true);
     return entries;
   }
   for (const std::string& text : *rows) entries.push_back(core::ParseScheduleEntry(text));

@@ -4,18 +4,22 @@
 
 #include <string>
 
+#include "core/settings.h"
+
 namespace tarrivo::monitor {
 
 struct DisplayOptions {
-  int DispMsgStat = 0;         // status style 0..8
-  int DispSpeedMax = 1;        // scale choice 0..5
-  int DispSpeedUserMax = 6;    // the user's own scale top (KB/s)
-  int ShowFlux = 0;            // 0 speeds, 1 IP, 2 IP and speeds (two-line bar)
-  bool DoubleMinibar = false;
-  bool AutoSize = false;
-  int TrayIcon = 0;            // 0 "Tranfic Light", 1 "Speed Light"
-  std::string UserTrayTheme = "Default";
-  std::string Theme_directory = "default\\";  // always ends with a backslash
+  int DispMsgStat = core::settings::NoKeyValue(core::settings::root::DispMsgStat);  // status style 0..8
+  int DispSpeedMax = core::settings::NoKeyValue(core::settings::root::DispSpeedMax);  // scale choice 0..5
+  // The user's own scale top (KB/s).
+  int DispSpeedUserMax = core::settings::NoKeyValue(core::settings::root::DispSpeedUserMax);
+  // 0 speeds, 1 IP, 2 IP and speeds (two-line bar).
+  int ShowFlux = core::settings::NoKeyValue(core::settings::root::ShowFlux);
+  bool DoubleMinibar = core::settings::NoKeyValue(core::settings::root::DoubleMinibar);
+  bool AutoSize = core::settings::NoKeyValue(core::settings::root::AutoSize);
+  int TrayIcon = core::settings::NoKeyValue(core::settings::skin::TrayIcon);  // 0 "Tranfic Light", 1 "Speed Light"
+  std::string UserTrayTheme{core::settings::skin::UserTrayTheme.def};
+  std::string Theme_directory = std::string(core::settings::skin::Theme_directory.def) + "\\";  // ends with "\\"
   double SpeedMax = 15;        // the scale top that follows from the above
 };
 
@@ -31,7 +35,7 @@ void WriteDoubleMinibar(bool on);
 void WriteTrayIconMode(int mode);  // key Skin, value TrayIcon
 // The window position, as REG_DWORD values `xpos` and `ypos`.
 void WriteWindowPosition(int x, int y);
-// `xpos`, `ypos` with the defaults of the mini bar (300, 0).
+// `xpos`, `ypos`, where the mini bar goes.
 void ReadMiniBarPosition(int& x, int& y);
 
 }  // namespace tarrivo::monitor

@@ -11,11 +11,14 @@
 
 #include <cstdlib>
 
+#include "core/settings.h"
 #include "core/winreg.h"
 #include "kit/msg.h"
 #include "platform/paths.h"
 
 namespace tarrivo::monitor {
+
+namespace settings = core::settings;
 
 namespace {
 
@@ -133,7 +136,7 @@ void TMonitorDisplay::ToggleMiniBar() {
     painter_.RestoreTop(23);
     applyClientSize();
     painter_.RePaintMiniStatus(state_, clientSize(), true);
-    int x = 300, y = 0;
+    int x = 0, y = 0;
     ReadMiniBarPosition(x, y);
     window_->move(x, y);
   }
@@ -161,7 +164,7 @@ void TMonitorDisplay::RePaintMiniStatus(bool now) {
 void TMonitorDisplay::knowLastDialStatus() {
   if (state_.online || !state_.texts.LastDialStatus.empty() || lastDialStatusRead_) return;
   lastDialStatusRead_ = true;
-  state_.texts.LastDialStatus = core::RegKey::root({}, true).text("LastDialStatus", "");
+  state_.texts.LastDialStatus = settings::ReadValue(settings::root::LastDialStatus);
 }
 
 void TMonitorDisplay::RepaintNumber(bool now) {

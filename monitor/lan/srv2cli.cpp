@@ -8,10 +8,13 @@
 #include <cstdlib>
 
 #include "core/pub.h"
+#include "core/settings.h"
 #include "core/winreg.h"
 #include "platform/codepage.h"
 
 namespace tarrivo::monitor {
+
+namespace settings = core::settings;
 
 namespace {
 
@@ -106,9 +109,9 @@ TfrmSrv2cli::~TfrmSrv2cli() {
 }
 
 TfrmSrv2cli* TfrmSrv2cli::CreateFromSettings(bool asClient, QWidget* parent, const Options& options) {
-  const core::RegKey root = core::RegKey::root();
-  if (root.boolean("NoSrvCli", false)) return nullptr;
-  const std::string server = root.text("server", "192.168.000.001");
+  const core::RegKey root = settings::OpenKey(settings::root::key);
+  if (settings::Read(root, settings::root::NoSrvCli)) return nullptr;
+  const std::string server = settings::Read(root, settings::root::server);
   auto* window = new TfrmSrv2cli(options, parent);
   window->Start(asClient, server);
   return window;

@@ -4,10 +4,13 @@
 #include <QPixmap>
 
 #include "core/pub.h"
+#include "core/settings.h"
 #include "core/winreg.h"
 #include "platform/paths.h"
 
 namespace tarrivo::monitor {
+
+namespace settings = core::settings;
 
 std::string RegisterBrowserButton(const std::string& executablePath, const std::string& title,
                                   const std::string& hint, const QIcon& icon) {
@@ -21,17 +24,18 @@ std::string RegisterBrowserButton(const std::string& executablePath, const std::
     image.save(QString::fromStdString(iconPath), "ICO");
   }
 
-  const core::RegKey key(platform::HKEY_LOCAL_MACHINE, kBrowserButtonKey, true);
-  key.setText("ButtonText", title);
-  key.setText("Default Visible", "yes");
-  key.setText("Exec", executablePath);
-  key.setText("HotIcon", iconPath);
-  key.setText("Icon", iconPath);
-  key.setText("MenuText", title);
-  key.setText("MenuStatusBar", hint + " " + executablePath);
-  key.setText("script", "");
-  key.setText("CLSID", kBrowserButtonClsid);
-  key.setText("ClsidExtension", kBrowserButtonExtension);
+  namespace button = settings::browserbutton;
+  const core::RegKey key = settings::OpenKey(button::key, {}, true);
+  settings::Write(key, button::ButtonText, title);
+  settings::Write(key, button::DefaultVisible, "yes");
+  settings::Write(key, button::Exec, executablePath);
+  settings::Write(key, button::HotIcon, iconPath);
+  settings::Write(key, button::Icon, iconPath);
+  settings::Write(key, button::MenuText, title);
+  settings::Write(key, button::MenuStatusBar, hint + " " + executablePath);
+  settings::Write(key, button::script, "");
+  settings::Write(key, button::CLSID, kBrowserButtonClsid);
+  settings::Write(key, button::ClsidExtension, kBrowserButtonExtension);
   return iconPath;
 }
 

@@ -6,10 +6,11 @@
 
 #include <string>
 
+#include "core/settings.h"
+
 namespace tarrivo::monitor {
 
-inline constexpr const char* kBrowserButtonKey =
-    "SOFTWARE\\Microsoft\\Internet Explorer\\Extensions\\{57E91B47-F1EA-11D1-B792-444553540000}";
+inline constexpr const char* kBrowserButtonKey = core::settings::browserbutton::key.path.data();
 inline constexpr const char* kBrowserButtonClsid = "{1FBA04EE-3024-11D2-8F1F-0000F87ABD16}";
 inline constexpr const char* kBrowserButtonExtension = "{57E91B47-F1EA-11D1-B792-444553540000}";
 

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "core/pub.h"
+#include "core/settings.h"
 #include "core/winreg.h"
 #include "monitor/display/maindisplay.h"
 #include "platform/codepage.h"
@@ -14,6 +15,8 @@
 #include "platform/paths.h"
 
 namespace tarrivo::monitor {
+
+namespace settings = core::settings;
 
 TMonitorCommands::TMonitorCommands(CommandHost* host, TMonitorMenus* menus, QWidget* window, core::TLanguage* lang,
                                    QObject* parent)
@@ -131,17 +134,17 @@ std::string TMonitorCommands::currentConnectionName() const {
 }
 
 std::string TMonitorCommands::DefaultConnection() const {
-  const core::RegKey root = core::RegKey::root({}, true);
-  const std::string dial = root.text("DefaultDial", "-1");
-  if (dial != "-1") return dial;
-  const int index = root.integer("DefaultISP", 0);
+  const core::RegKey root = settings::OpenKey(settings::root::key, {}, true);
+  const std::string dial = settings::Read(root, settings::root::DefaultDial);
+  if (dial != settings::root::DefaultDial.def) return dial;
+  const int index = settings::Read(root, settings::root::DefaultISP);
   if (cbIsp_ && index >= 0 && index < cbIsp_->count()) return cbIsp_->itemText(index).toStdString();
   return {};
 }
 
 std::string TMonitorCommands::LastConnection() const {
   const std::string current = cbIsp_ ? cbIsp_->currentText().toStdString() : std::string();
-  return core::RegKey::root({}, true).text("LastDial", current);
+  return settings::ReadOr(settings::OpenKey(settings::root::key, {}, true), settings::root::LastDial, current);
 }
 
 void TMonitorCommands::PopupMenu1Popup() {
@@ -207,7 +210,7 @@ void TMonitorCommands::OpenHistoryView(unsigned id) {
 void TMonitorCommands::AlwaysOnTop1Click() { host_->ZTopWindow(); }
 
 void TMonitorCommands::RunTiny1Click() {
-  core::RegKey::root({}, true).setBoolean("TinyWin", menus_->RunTiny1->isChecked());
+  settings::WriteValue(settings::root::TinyWin, menus_->RunTiny1->isChecked());
 }
 
 void TMonitorCommands::StyleClick(int style) {

@@ -3,7 +3,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "core/winreg.h"
+#include "core/mgmtpassword.h"
 #include "monitor/dialogs.h"
 #include "platform/paths.h"
 #include "platform/system.h"
@@ -40,7 +40,7 @@ TSiblingPrograms::TSiblingPrograms(QWidget* owner) : QObject(owner), owner_(owne
 
 bool TSiblingPrograms::startGuarded(const char* windowClass, const std::string& commandLine) {
   if (judgeOpen_) return false;
-  const std::string password = core::RegKey::root({}, true).text("password", "");
+  const std::string password = core::ReadManagementPassword();
   // A running program is only brought messages, never asked for again.
   if (windowExists(windowClass)) return true;
   if (!password.empty()) {

@@ -7,22 +7,25 @@
 #include <vector>
 
 #include "core/pub.h"
+#include "core/settings.h"
 #include "core/winreg.h"
 #include "platform/codepage.h"
 #include "platform/inet.h"
 
 namespace tarrivo::monitor {
 
+namespace settings = core::settings;
+
 namespace {
 
 constexpr platform::DWORD kBlock = 10000;
 
-std::string hostValue(const core::RegKey& root, const char* name, const char* def) {
-  std::string v = core::Trim(root.text(name, def));
+std::string hostValue(const core::RegKey& root, const settings::TextSetting& host) {
+  std::string v = core::Trim(settings::Read(root, host));
   // "http://host/" typed by hand still names the host.
   if (v.size() > 7 && (v.compare(0, 7, "http://") == 0 || v.compare(0, 7, "HTTP://") == 0)) v.erase(0, 7);
   while (!v.empty() && v.back() == '/') v.pop_back();
-  return v.empty() ? std::string(def) : v;
+  return v.empty() ? std::string(host.def) : v;
 }
 
 std::string encodeQueryValue(const std::string& value) {
@@ -63,12 +66,12 @@ bool readUrl(const std::string& url, const std::atomic<bool>* cancel,
 }  // namespace
 
 MakerHosts ReadMakerHosts() {
-  const core::RegKey root = core::RegKey::root();
+  const core::RegKey root = settings::OpenKey(settings::root::key);
   MakerHosts h;
-  h.news = hostValue(root, "NewsServer", kDefaultMakerHost);
-  h.upgrade = hostValue(root, "UpgradeServer", kDefaultMakerHost);
-  h.counter = hostValue(root, "CounterServer", kDefaultMakerHost);
-  std::string file = core::Trim(root.text("CounterFile", kDefaultCounterFile));
+  h.news = hostValue(root, settings::root::NewsServer);
+  h.upgrade = hostValue(root, settings::root::UpgradeServer);
+  h.counter = hostValue(root, settings::root::CounterServer);
+  std::string file = core::Trim(settings::Read(root, settings::root::CounterFile));
   h.counterFile = file.empty() ? std::string(kDefaultCounterFile) : file;
   return h;
 }

@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <string>
 
+#include "core/settings.h"
+
 namespace tarrivo::monitor {
 
 inline constexpr const char* kInternetAgent = "ledgora";
@@ -26,8 +28,8 @@ inline constexpr const char* kSignatureSuffix = ".sig";
 // The public key the installer's signature must verify against.
 inline constexpr const char* kUpgradeKeyFile = "setting\\upgrade.pub";
 
-inline constexpr const char* kDefaultMakerHost = "www.velquor.com";
-inline constexpr const char* kDefaultCounterFile = "/count/pkg_amber.txt";
+inline constexpr const char* kDefaultMakerHost = core::settings::kMakerHost.data();
+inline constexpr const char* kDefaultCounterFile = core::settings::root::CounterFile.def.data();
 
 struct MakerHosts {
   std::string news = kDefaultMakerHost;

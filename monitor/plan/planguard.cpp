@@ -2,6 +2,7 @@
 
 #include "core/account.h"
 #include "core/pub.h"
+#include "core/settings.h"
 #include "core/winreg.h"
 #include "kit/sound.h"
 #include "monitor/connlink.h"
@@ -9,17 +10,38 @@
 
 namespace tarrivo::monitor {
 
+namespace settings = core::settings;
+
 namespace {
 
-constexpr const char* kSwitches[] = {"",        "chkon",     "chkoff",      "chkautohangup", "chkmail",
-                                     "chkidle", "chknostream", "chkNowExpire", "chkDayExpire", "chkMonExpire"};
-constexpr const char* kFiles[] = {"",          "on",       "off",       "autohangup", "newmail",
-                                  "idlesound", "nostream", "nowExpire", "dayExpire",  "MonExpire"};
+// Switch and file of events 1 to 9.
+constexpr const settings::BooleanSetting* kSwitches[] = {
+    nullptr,
+    &settings::sound::chkon,
+    &settings::sound::chkoff,
+    &settings::sound::chkautohangup,
+    &settings::sound::chkmail,
+    &settings::sound::chkidle,
+    &settings::sound::chknostream,
+    &settings::sound::chkNowExpire,
+    &settings::sound::chkDayExpire,
+    &settings::sound::chkMonExpire};
+constexpr const settings::TextSetting* kFiles[] = {
+    nullptr,
+    &settings::sound::on,
+    &settings::sound::off,
+    &settings::sound::autohangup,
+    &settings::sound::newmail,
+    &settings::sound::idlesound,
+    &settings::sound::nostream,
+    &settings::sound::nowExpire,
+    &settings::sound::dayExpire,
+    &settings::sound::MonExpire};
 
 }  // namespace
 
-const char* SoundSwitchName(int event) { return event >= 1 && event <= 9 ? kSwitches[event] : ""; }
-const char* SoundFileName(int event) { return event >= 1 && event <= 9 ? kFiles[event] : ""; }
+const char* SoundSwitchName(int event) { return event >= 1 && event <= 9 ? kSwitches[event]->name.data() : ""; }
+const char* SoundFileName(int event) { return event >= 1 && event <= 9 ? kFiles[event]->name.data() : ""; }
 
 std::string KeepAliveUrl(const std::string& site) {
   const std::string s = core::Trim(site);
@@ -28,12 +50,11 @@ std::string KeepAliveUrl(const std::string& site) {
 
 bool TimeLimitedPlanAllows(const std::string& accountKey, bool planOn, double timeOfDay) {
   if (!planOn) return true;
-  const std::string path = accountKey + "\\TimeLimited";
-  core::RegKey key = core::RegKey::root(path, false);
+  core::RegKey key = settings::OpenKey(settings::timelimited::key, {accountKey});
   if (!key.isOpen()) {
     // Created for the configuration program; until it holds windows the
     // plan allows no time at all.
-    core::RegKey::root(path, true);
+    settings::OpenKey(settings::timelimited::key, {accountKey}, true);
     return false;
   }
   const std::vector<platform::RegValue> values = platform::RegListValues(key.handle());
@@ -41,7 +62,7 @@ bool TimeLimitedPlanAllows(const std::string& accountKey, bool planOn, double ti
   const long long now = core::TimeOfDaySeconds(timeOfDay);
   for (const platform::RegValue& v : values) {
     const double start = core::TimeFromText(v.name, -1);
-    const double end = core::TimeFromText(key.text(v.name, ""), -1);
+    const double end = core::TimeFromText(settings::Read(key, settings::timelimited::window, {v.name}), -1);
     if (start < 0 || end < 0) continue;  // a window that cannot be read opens nothing
     if (core::TimeOfDaySeconds(start) <= now && now <= core::TimeOfDaySeconds(end)) return true;
   }
@@ -60,9 +81,9 @@ void TPlanGuard::caption(const std::string& text) {
 void TPlanGuard::Play(int event) {
   if (event < 1 || event > 9) return;
   const std::string key = m_.AccountKeyOf(core::Trim(m_.CurrentConnection));
-  const core::RegKey sound = core::RegKey::root(key + "\\Sound", true);
-  if (!sound.isOpen() || !sound.boolean(kSwitches[event], false)) return;
-  const std::string file = sound.text(kFiles[event], "-1");
+  const core::RegKey sound = settings::OpenKey(settings::sound::key, {key}, true);
+  if (!sound.isOpen() || !settings::Read(sound, *kSwitches[event])) return;
+  const std::string file = settings::Read(sound, *kFiles[event]);
   if (hooks.playFile)
     hooks.playFile(file);
   else

@@ -40,7 +40,7 @@ TEST_F(ListRowsTest, ScheduleRowsRoundTripThroughTheRegistry) {
   for (const ScheduleRow& r : rows) texts.push_back(JoinScheduleRow(r));
   storeRows(kScheduleKey, texts);
 
-  const auto read = ReadListRows(kScheduleKey);
+  const auto read = ReadListRows(settings::autodial::entry);
   ASSERT_TRUE(read);
   ASSERT_EQ(read->size(), rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -113,7 +113,7 @@ TEST_F(ListRowsTest, ProgramRowsRoundTripThroughTheRegistry) {
   for (const ProgramRow& r : rows) texts.push_back(JoinProgramRow(r));
   EXPECT_EQ(texts[0], "/usr/bin/mail|on|off|所有连接");
   storeRows(kProgramKey, {texts[0], texts[2]});
-  const auto read = ReadListRows(kProgramKey);
+  const auto read = ReadListRows(settings::program::entry);
   ASSERT_TRUE(read);
   ASSERT_EQ(read->size(), 2u);
   EXPECT_EQ(SplitProgramRow((*read)[0]), rows[0]);
@@ -126,13 +126,13 @@ TEST_F(ListRowsTest, ProgramRowsRoundTripThroughTheRegistry) {
 }
 
 TEST_F(ListRowsTest, MissingKeysAndLongRows) {
-  EXPECT_FALSE(ReadListRows(kScheduleKey));
+  EXPECT_FALSE(ReadListRows(settings::autodial::entry));
   EXPECT_FALSE(RegKey::root(kScheduleKey).isOpen());  // reading creates nothing
   {
     const RegKey k = RegKey::root(kProgramKey, true);
     k.setInteger("0", 5);  // not a row
   }
-  EXPECT_EQ(ReadListRows(kProgramKey), std::vector<std::string>{});
+  EXPECT_EQ(ReadListRows(settings::program::entry), std::vector<std::string>{});
 
   ::setenv("TARRIVO_ACP", "936", 1);
   std::string longText(200, 'a');
