@@ -45,6 +45,7 @@ constexpr kit::ControlText kTexts[] = {
     {"4", "lblProxyUser", kit::TextRole::Caption, nullptr},
     {"5", "lblProxyKey", kit::TextRole::Caption, nullptr},
     {"6", "lblThread", kit::TextRole::Caption, nullptr},
+    {"7", "lblHomePage", kit::TextRole::Caption, nullptr},
     {"8", "FlatButton2", kit::TextRole::Caption, nullptr},
     {"9", "chkProxy", kit::TextRole::Caption, nullptr},
     {"10", "rbtnthread1", kit::TextRole::Caption, nullptr},
@@ -191,8 +192,8 @@ void TfrmDownPlan::createOptionsPage(QWidget* page) {
   edtProxyPort = place(new QLineEdit(page), "edtProxyPort", 342, 206, 60, 20);
   lblProxyUser = label(page, "lblProxyUser", "用户名:", 8, 234, 80);
   edtProxyUser = place(new QLineEdit(page), "edtProxyUser", 90, 232, 120, 20);
-  lblProxyKey = label(page, "lblProxyKey", "密码:", 220, 234, 40);
-  edtProxyKey = place(new QLineEdit(page), "edtProxyKey", 262, 232, 140, 20);
+  lblProxyKey = label(page, "lblProxyKey", "密码:", 220, 234, 64);
+  edtProxyKey = place(new QLineEdit(page), "edtProxyKey", 286, 232, 116, 20);
   edtProxyKey->setEchoMode(QLineEdit::Password);
 
   lblThread = label(page, "lblThread", "下载线程数:", 8, 262, 80);
