@@ -21,6 +21,7 @@
 #include "catcher/downplan.h"
 #include "fixtures/devtools_fake.h"
 #include "fixtures/http_test_server.h"
+#include "fixtures/qt_wait.h"
 #include "fixtures/testenv.h"
 #include "kit/winmsg.h"
 #include "platform/browser.h"
@@ -32,17 +33,8 @@ namespace {
 using tarrivo::testing::FakeDevTools;
 using tarrivo::testing::HttpTestServer;
 using tarrivo::testing::TarrivoTest;
+using tarrivo::testing::waitFor;
 using tarrivo::testing::TestEnv;
-
-bool waitFor(const std::function<bool()>& done, int ms = 10000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
 
 struct CommandRun {
   int code = -1;

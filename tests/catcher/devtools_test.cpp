@@ -11,6 +11,7 @@
 #include "catcher/capture.h"
 #include "catcher/devtools.h"
 #include "fixtures/devtools_fake.h"
+#include "fixtures/qt_wait.h"
 #include "fixtures/testenv.h"
 
 namespace tarrivo::catcher {
@@ -18,16 +19,7 @@ namespace {
 
 using tarrivo::testing::FakeDevTools;
 using tarrivo::testing::TarrivoTest;
-
-bool waitFor(const std::function<bool()>& done, int ms = 10000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
+using tarrivo::testing::waitFor;
 
 TEST(TargetList, OnlyLoopbackPagesOfTheSamePort) {
   const quint16 port = 9222;

@@ -22,6 +22,7 @@
 
 #include "catcher/downplan.h"
 #include "fixtures/devtools_fake.h"
+#include "fixtures/qt_wait.h"
 #include "fixtures/testenv.h"
 #include "kit/notebook.h"
 #include "platform/services.h"
@@ -31,16 +32,7 @@ namespace {
 
 using tarrivo::testing::FakeDevTools;
 using tarrivo::testing::TarrivoTest;
-
-bool waitFor(const std::function<bool()>& done, int ms = 10000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
+using tarrivo::testing::waitFor;
 
 class DownPlanTest : public TarrivoTest {
  protected:

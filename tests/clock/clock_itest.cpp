@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/daytime_server.h"
+#include "fixtures/qt_wait.h"
 #include "fixtures/testenv.h"
 #include "kit/winmsg.h"
 
@@ -16,17 +17,8 @@ namespace {
 
 using tarrivo::testing::DaytimeTestServer;
 using tarrivo::testing::TarrivoTest;
+using tarrivo::testing::waitFor;
 using tarrivo::testing::TestEnv;
-
-bool waitFor(const std::function<bool()>& done, int ms = 10000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
 
 class ClockProgram : public TarrivoTest {
  protected:

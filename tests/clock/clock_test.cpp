@@ -15,6 +15,7 @@
 #include "clock/daytime.h"
 #include "clock/worldtimer.h"
 #include "fixtures/daytime_server.h"
+#include "fixtures/qt_wait.h"
 #include "fixtures/testenv.h"
 #include "kit/winmsg.h"
 #include "platform/services.h"
@@ -24,6 +25,7 @@ namespace {
 
 using tarrivo::testing::DaytimeTestServer;
 using tarrivo::testing::TarrivoTest;
+using tarrivo::testing::waitFor;
 
 TEST(DaytimeReply, Readings) {
   struct Case {
@@ -135,16 +137,6 @@ TEST_F(TimerSettingsTest, DefaultsAndStoredValues) {
 }
 
 // --- The strip, driven by the test.
-
-bool waitFor(const std::function<bool()>& done, int ms = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
 
 class WorldTimerTest : public TarrivoTest {
  protected:
