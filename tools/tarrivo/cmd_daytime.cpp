@@ -6,6 +6,7 @@
 
 #include "clock/daytime.h"
 #include "tools/tarrivo/commands.h"
+#include "tools/tarrivo/qtconsole.h"
 
 namespace tarrivo::cli {
 namespace {
@@ -18,10 +19,8 @@ int daytime(const Args& args) {
   const clock::TimerSettings settings = clock::ReadTimerSettings();
   const QString server = QString::fromStdString(args.empty() ? settings.url : args[0]);
 
-  int argc = 1;
-  char name[] = "tarrivo";
-  char* argv[] = {name, nullptr};
-  QCoreApplication app(argc, argv);
+  ConsoleApplication console;
+  QCoreApplication& app = console.app();
   clock::DaytimeQuery query;
   int rc = 0;
   QObject::connect(&query, &clock::DaytimeQuery::replied, &app, [&](const QByteArray& reply) {

@@ -6,6 +6,7 @@
 
 #include "catcher/capture.h"
 #include "tools/tarrivo/commands.h"
+#include "tools/tarrivo/qtconsole.h"
 
 namespace tarrivo::cli {
 namespace {
@@ -34,10 +35,8 @@ int links(const Args& args) {
     return 1;
   }
 
-  int argc = 1;
-  char name[] = "tarrivo";
-  char* argv[] = {name, nullptr};
-  QCoreApplication app(argc, argv);
+  ConsoleApplication console;
+  QCoreApplication& app = console.app();
   catcher::LinkCapture capture;
   int rc = 0;
   QObject::connect(&capture, &catcher::LinkCapture::finished, &app, [&](const QString& error) {
