@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
@@ -18,9 +19,12 @@
 #include <cmath>
 
 #include "kit/controls.h"
+#include "kit/dialogs.h"
 #include "kit/langtexts.h"
 #include "kit/notebook.h"
 #include "platform/browser.h"
+#include "platform/codepage.h"
+#include "platform/fileio.h"
 #include "platform/paths.h"
 #include "platform/system.h"
 
@@ -92,7 +96,38 @@ int numberIn(const QComboBox* box) {
   return ok ? n : -1;
 }
 
+// A combo box that tells before its list drops down.
+class DropDownComboBox : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+  std::function<void()> onDropDown;
+
+ protected:
+  void showPopup() override {
+    if (onDropDown) onDropDown();
+    QComboBox::showPopup();
+  }
+};
+
 }  // namespace
+
+QStringList ReadSaveDirs() {
+  std::string bytes;
+  if (!platform::readWholeFile(platform::resolvePath(kDownDirFile), &bytes)) return {};
+  QStringList dirs;
+  for (const QString& line : QString::fromStdString(platform::textFromFile(bytes)).split(QLatin1Char('\n'))) {
+    const QString dir = line.trimmed();
+    if (!dir.isEmpty()) dirs << dir;
+  }
+  return dirs;
+}
+
+bool WriteSaveDirs(const QStringList& dirs) {
+  QString text;
+  for (const QString& d : dirs) text += d + QLatin1Char('\n');
+  const std::string target = platform::resolvePath(kDownDirFile);
+  return platform::writeFileReplacing(target, text.toStdString(), platform::fileModeOr(target, 0644), true);
+}
 
 TfrmDownPlan::TfrmDownPlan(QWidget* parent) : kit::TCustForm(bsDialog, parent) { FormCreate(); }
 
@@ -130,9 +165,14 @@ void TfrmDownPlan::FormCreate() {
 
   Notebook1->setActivePage(QStringLiteral("download"));
   applyTexts();
-  const QString saveDir = QDir::toNativeSeparators(QString::fromStdString(platform::programDir())) +
-                          QStringLiteral("/download/");
-  cbxSaveDir->setEditText(saveDir);
+  // The remembered folders; without any, the "download" folder of the
+  // program directory.
+  cbxSaveDir->addItems(ReadSaveDirs());
+  if (cbxSaveDir->count() > 0) {
+    cbxSaveDir->setCurrentIndex(0);
+  } else {
+    cbxSaveDir->setEditText(QString::fromStdString(platform::programDir()) + QStringLiteral("/download/"));
+  }
   btnOptions->setEnabled(false);
   btnStart->setEnabled(false);
   btnStop->setEnabled(false);
@@ -163,8 +203,11 @@ void TfrmDownPlan::createDownloadPage(QWidget* page) {
   btnGrasp = place(new QPushButton(QStringLiteral("获取网页链接"), page), "btnGrasp", 8, 258, 110, 24);
   eg = place(new QProgressBar(page), "eg", 126, 263, 317, 14);
   lblSaveDir = label(page, "lblSaveDir", "保存在", 8, 292, 44);
-  cbxSaveDir = place(new QComboBox(page), "cbxSaveDir", 54, 289, 349, 22);
+  auto* saveDir = new DropDownComboBox(page);
+  saveDir->onDropDown = [this] { cbxSaveDirDropDown(); };
+  cbxSaveDir = place(saveDir, "cbxSaveDir", 54, 289, 349, 22);
   cbxSaveDir->setEditable(true);
+  cbxSaveDir->setInsertPolicy(QComboBox::NoInsert);
   FlatButton1 = place(new QPushButton(QStringLiteral("..."), page), "FlatButton1", 407, 288, 36, 24);
   eg2 = place(new QProgressBar(page), "eg2", 8, 325, 259, 14);
   btnStart = place(new QPushButton(QStringLiteral("开始下载"), page), "btnStart", 271, 320, 84, 26);
@@ -179,6 +222,9 @@ void TfrmDownPlan::createDownloadPage(QWidget* page) {
   connect(btnOptions, &QPushButton::clicked, this, &TfrmDownPlan::btnOptionsClick);
   connect(chkSelectAll, &QCheckBox::clicked, this, &TfrmDownPlan::chkSelectAllClick);
   connect(FlatCheckBox1, &QCheckBox::clicked, this, &TfrmDownPlan::FlatCheckBox1Click);
+  connect(FlatButton1, &QPushButton::clicked, this, &TfrmDownPlan::FlatButton1Click);
+  // Leaving the box keeps its folder among the items, as dropping it down does.
+  connect(cbxSaveDir->lineEdit(), &QLineEdit::editingFinished, this, &TfrmDownPlan::cbxSaveDirDropDown);
 }
 
 void TfrmDownPlan::createOptionsPage(QWidget* page) {
@@ -364,6 +410,29 @@ void TfrmDownPlan::chkSelectAllClick() {
 void TfrmDownPlan::FlatCheckBox1Click() {
   const bool on = FlatCheckBox1->isChecked();
   for (int r = 0; r < rowCount(); ++r) setRowChecked(r, on);
+}
+
+void TfrmDownPlan::cbxSaveDirDropDown() {
+  const QString dir = cbxSaveDir->currentText().trimmed();
+  if (!dir.isEmpty() && cbxSaveDir->findText(dir, Qt::MatchExactly) < 0) {
+    const QSignalBlocker block(cbxSaveDir);
+    cbxSaveDir->addItem(dir);
+    cbxSaveDir->setEditText(dir);
+  }
+}
+
+void TfrmDownPlan::FlatButton1Click() {
+  const QString dir = kit::ChooseFolder(QStringLiteral("请指定存放文件夹"), this);
+  if (dir.isEmpty()) return;
+  cbxSaveDir->setEditText(dir);
+  cbxSaveDirDropDown();
+}
+
+void TfrmDownPlan::closeEvent(QCloseEvent* e) {
+  QStringList dirs;
+  for (int i = 0; i < cbxSaveDir->count(); ++i) dirs << cbxSaveDir->itemText(i);
+  WriteSaveDirs(dirs);
+  kit::TCustForm::closeEvent(e);
 }
 
 int TfrmDownPlan::rowCount() const { return lvDownPlan->topLevelItemCount(); }

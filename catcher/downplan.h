@@ -33,6 +33,13 @@ namespace tarrivo::catcher {
 
 // The language-file section of the window.
 inline constexpr std::string_view kDownplanSection = "Control_Downplan";
+// The remembered save folders: one per line, in the order of the box.
+inline constexpr std::string_view kDownDirFile = "Downdir.ini";
+
+// The folders of kDownDirFile (blank lines skipped); empty when it is missing.
+QStringList ReadSaveDirs();
+// Writes kDownDirFile whole; false when it could not be written.
+bool WriteSaveDirs(const QStringList& dirs);
 
 class TfrmDownPlan : public kit::TCustForm {
   Q_OBJECT
@@ -104,9 +111,14 @@ class TfrmDownPlan : public kit::TCustForm {
   void chklstTitleClickCheck();
   void chkSelectAllClick();
   void FlatCheckBox1Click();
+  void cbxSaveDirDropDown();
+  void FlatButton1Click();
 
  signals:
   void captureFinished();
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
 
  private:
   void FormCreate();

@@ -187,6 +187,32 @@ TEST_F(DownPlanTest, NoOpenPageGivesTheNoticeAndKeepsTheButtonsOff) {
   EXPECT_TRUE(form.btnGrasp->isEnabled());
 }
 
+TEST_F(DownPlanTest, SaveFoldersAreRememberedInDowndirIni) {
+  {
+    TfrmDownPlan form;
+    EXPECT_EQ(form.cbxSaveDir->count(), 0);
+    EXPECT_EQ(form.cbxSaveDir->currentText().toStdString(), env.home() + "/download/");
+    form.show();
+    form.close();
+  }
+  EXPECT_EQ(env.readFile("Downdir.ini"), "");
+
+  env.writeFile("Downdir.ini", "/data/pages\r\n\r\n  /data/下载  \r\n");
+  TfrmDownPlan form;
+  ASSERT_EQ(form.cbxSaveDir->count(), 2);
+  EXPECT_EQ(form.cbxSaveDir->currentText(), "/data/pages");
+  EXPECT_EQ(form.cbxSaveDir->itemText(1), "/data/下载");
+  form.cbxSaveDir->setEditText("  /data/new  ");
+  form.cbxSaveDirDropDown();
+  form.cbxSaveDir->setEditText("/data/pages");
+  form.cbxSaveDirDropDown();  // already there
+  ASSERT_EQ(form.cbxSaveDir->count(), 3);
+  EXPECT_EQ(form.cbxSaveDir->itemText(2), "/data/new");
+  form.show();
+  form.close();
+  EXPECT_EQ(env.readFile("Downdir.ini"), "/data/pages\n/data/下载\n/data/new\n");
+}
+
 TEST_F(DownPlanTest, LanguageTexts) {
   env.writeFile("setting\\language.ini", "[Now]\nlangset=English\n");
   TfrmDownPlan form;
