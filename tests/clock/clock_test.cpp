@@ -6,7 +6,9 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
+#include <QMouseEvent>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <cstdlib>
 
@@ -287,6 +289,22 @@ TEST_F(WorldTimerTest, TheStripSitsAboveTheLowerRightCorner) {
   EXPECT_EQ((form.windowFlags() & Qt::WindowType_Mask), Qt::Tool);
   EXPECT_NEAR(form.windowOpacity(), 150 / 255.0, 0.01);
   EXPECT_EQ(form.windowTitle().toStdString(), "World Timer");
+}
+
+TEST_F(WorldTimerTest, DraggedFromAnywhereOnTheStrip) {
+  DaytimeTestServer server("x");
+  TfrmWorldTimer form(settingsFor(server), false);
+  form.move(100, 100);
+  form.show();
+  QCoreApplication::processEvents();
+  const QPoint start = form.pos();
+  // The strip has no caption: a press anywhere on it drags.
+  QTest::mousePress(&form, Qt::LeftButton, {}, QPoint(20, 7));
+  QMouseEvent move(QEvent::MouseMove, QPointF(60, 37), form.mapToGlobal(QPointF(60, 37)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&form, &move);
+  QTest::mouseRelease(&form, Qt::LeftButton, {}, QPoint(60, 37));
+  EXPECT_EQ(form.pos(), start + QPoint(40, 30));
 }
 
 TEST_F(WorldTimerTest, Message1725ClosesTheWindow) {
