@@ -33,7 +33,7 @@ namespace {
 using tarrivo::testing::FakeDevTools;
 using tarrivo::testing::HttpTestServer;
 using tarrivo::testing::TarrivoTest;
-using tarrivo::testing::waitFor;
+using tarrivo::testing::waitForEvents;
 using tarrivo::testing::TestEnv;
 
 struct CommandRun {
@@ -48,7 +48,7 @@ CommandRun runLinks(const QStringList& args) {
   CommandRun r;
   // The process is waited for with events running, so that a fake
   // endpoint on this thread can answer it.
-  if (!waitFor([&] { return p.state() == QProcess::NotRunning; }, 30000)) return r;
+  if (!waitForEvents([&] { return p.state() == QProcess::NotRunning; }, 30000)) return r;
   r.code = p.exitCode();
   r.lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
   r.err = p.readAllStandardError().toStdString();
@@ -109,9 +109,9 @@ TEST_F(LinksCommand, TheCatcherProgramNeedsTheMonitor) {
   QProcess running;
   running.start(QString::fromStdString(TestEnv::binDir() + "/sitehaul"));
   ASSERT_TRUE(running.waitForStarted(5000));
-  EXPECT_TRUE(waitFor([] { return static_cast<bool>(kit::FindWindowA(kit::kClassDownPlan)); }));
+  EXPECT_TRUE(waitForEvents([] { return static_cast<bool>(kit::FindWindowA(kit::kClassDownPlan)); }));
   running.terminate();
-  EXPECT_TRUE(waitFor([&] { return running.state() == QProcess::NotRunning; }));
+  EXPECT_TRUE(waitForEvents([&] { return running.state() == QProcess::NotRunning; }));
 }
 
 // --- The suite's Chromium, headless.
@@ -132,7 +132,7 @@ class HeadlessChromium : public TarrivoTest {
                                  .arg(browser_.port)
                                  .arg(QString::fromStdString(url))));
     QNetworkReply* reply = nam.sendCustomRequest(req, "PUT");
-    const bool done = waitFor([&] { return reply->isFinished(); });
+    const bool done = waitForEvents([&] { return reply->isFinished(); });
     const bool ok = done && reply->error() == QNetworkReply::NoError;
     reply->deleteLater();
     return ok;
@@ -165,18 +165,18 @@ TEST_F(HeadlessChromium, WindowAndConsoleListTheSameRows) {
 
   // Until both pages are complete.
   LinkCapture probe;
-  ASSERT_TRUE(waitFor(
+  ASSERT_TRUE(waitForEvents(
       [&] {
         QSignalSpy done(&probe, &LinkCapture::finished);
         probe.start(static_cast<quint16>(browser_.port));
-        return waitFor([&] { return done.count() > 0; }) && probe.pagesRead() == 2;
+        return waitForEvents([&] { return done.count() > 0; }) && probe.pagesRead() == 2;
       },
       20000));
 
   TfrmDownPlan form;
   QSignalSpy captured(&form, &TfrmDownPlan::captureFinished);
   form.btnGraspClick();  // finds the running browser of the profile
-  ASSERT_TRUE(waitFor([&] { return captured.count() > 0; }, 20000));
+  ASSERT_TRUE(waitForEvents([&] { return captured.count() > 0; }, 20000));
   const QStringList fromWindow = windowRows(form);
 
   const CommandRun console = runLinks({});

@@ -19,7 +19,7 @@ namespace {
 
 using tarrivo::testing::FakeDevTools;
 using tarrivo::testing::TarrivoTest;
-using tarrivo::testing::waitFor;
+using tarrivo::testing::waitForEvents;
 
 TEST(TargetList, OnlyLoopbackPagesOfTheSamePort) {
   const quint16 port = 9222;
@@ -82,7 +82,7 @@ class DevToolsCaptureTest : public TarrivoTest {
     c.setPageTimeout(pageTimeoutMs);
     QSignalSpy done(&c, &LinkCapture::finished);
     c.start(fake.port());
-    EXPECT_TRUE(waitFor([&] { return done.count() > 0; }));
+    EXPECT_TRUE(waitForEvents([&] { return done.count() > 0; }));
     Outcome o;
     if (!done.isEmpty()) o.error = done.first().first().toString();
     o.pages = c.pagesRead();
@@ -166,7 +166,7 @@ TEST_F(DevToolsCaptureTest, AListThatCannotBeReadEndsTheCapture) {
   LinkCapture c;
   QSignalSpy done(&c, &LinkCapture::finished);
   c.start(deadPort);
-  ASSERT_TRUE(waitFor([&] { return done.count() > 0; }));
+  ASSERT_TRUE(waitForEvents([&] { return done.count() > 0; }));
   EXPECT_FALSE(done.first().first().toString().isEmpty());
   EXPECT_TRUE(c.result().rows().isEmpty());
 }

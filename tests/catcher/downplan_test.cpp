@@ -32,7 +32,7 @@ namespace {
 
 using tarrivo::testing::FakeDevTools;
 using tarrivo::testing::TarrivoTest;
-using tarrivo::testing::waitFor;
+using tarrivo::testing::waitForEvents;
 
 class DownPlanTest : public TarrivoTest {
  protected:
@@ -55,7 +55,7 @@ class DownPlanTest : public TarrivoTest {
   void capture(TfrmDownPlan& form) {
     QSignalSpy done(&form, &TfrmDownPlan::captureFinished);
     form.CaptureLinks(fake_.port());
-    ASSERT_TRUE(waitFor([&] { return done.count() > 0; }));
+    ASSERT_TRUE(waitForEvents([&] { return done.count() > 0; }));
   }
   static std::vector<int> ticked(const TfrmDownPlan& form) {
     std::vector<int> rows;
@@ -145,9 +145,9 @@ TEST_F(DownPlanTest, RangeAndAllLinks) {
   form.btnGrasp->setEnabled(true);
   QSignalSpy done(&form, &TfrmDownPlan::captureFinished);
   form.CaptureLinks(fake_.port());
-  ASSERT_TRUE(waitFor([&] { return done.count() > 0; }));
+  ASSERT_TRUE(waitForEvents([&] { return done.count() > 0; }));
   form.btnGraspClick();  // no browser of the suite runs: nothing listed
-  ASSERT_TRUE(waitFor([&] { return done.count() > 1; }, 30000));
+  ASSERT_TRUE(waitForEvents([&] { return done.count() > 1; }, 30000));
   EXPECT_FALSE(form.chkSelectAll->isChecked());
 }
 
@@ -178,7 +178,7 @@ TEST_F(DownPlanTest, NoOpenPageGivesTheNoticeAndKeepsTheButtonsOff) {
   TfrmDownPlan form;
   QSignalSpy done(&form, &TfrmDownPlan::captureFinished);
   form.CaptureLinks(empty.port());
-  ASSERT_TRUE(waitFor([&] { return done.count() > 0; }));
+  ASSERT_TRUE(waitForEvents([&] { return done.count() > 0; }));
   EXPECT_EQ(form.rowCount(), 0);
   ASSERT_NE(form.noPagesBox(), nullptr);
   EXPECT_EQ(form.noPagesBox()->text(), "没有找到打开的IE网页!\n你必须正在使用IE浏览\n一个网页，然后才能捕\n获并下载网页！");
@@ -241,7 +241,7 @@ TEST_F(DownPlanTest, Renders) {
     form.setRowChecked(0, true);
     form.setRowChecked(3, true);
     const auto save = [&](const char* page) {
-      waitFor([] { return false; }, 50);
+      waitForEvents([] { return false; }, 50);
       const QString path = dir + QStringLiteral("/downplan_%1_%2.png").arg(QString::fromLatin1(lang).toLower(), page);
       ASSERT_TRUE(form.grab().save(path)) << path.toStdString();
       EXPECT_GT(QFileInfo(path).size(), 2000);

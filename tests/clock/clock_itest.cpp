@@ -17,7 +17,7 @@ namespace {
 
 using tarrivo::testing::DaytimeTestServer;
 using tarrivo::testing::TarrivoTest;
-using tarrivo::testing::waitFor;
+using tarrivo::testing::waitForEvents;
 using tarrivo::testing::TestEnv;
 
 class ClockProgram : public TarrivoTest {
@@ -39,11 +39,11 @@ TEST_F(ClockProgram, Message1725EndsIt) {
 
   QProcess clock;
   start(clock);
-  ASSERT_TRUE(waitFor([] { return static_cast<bool>(kit::FindWindowA(kit::kClassWorldTimer)); }));
+  ASSERT_TRUE(waitForEvents([] { return static_cast<bool>(kit::FindWindowA(kit::kClassWorldTimer)); }));
   // Its first tick asks the server.
-  ASSERT_TRUE(waitFor([&] { return server.connections() > 0; }));
+  ASSERT_TRUE(waitForEvents([&] { return server.connections() > 0; }));
   ASSERT_TRUE(kit::PostMessageA(kit::kClassWorldTimer, kit::WM_CLOSECLOCK, 0, 0));
-  ASSERT_TRUE(waitFor([&] { return clock.state() == QProcess::NotRunning; }));
+  ASSERT_TRUE(waitForEvents([&] { return clock.state() == QProcess::NotRunning; }));
   EXPECT_EQ(clock.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(clock.exitCode(), 0);
 }

@@ -27,7 +27,7 @@ namespace {
 
 using tarrivo::testing::DaytimeTestServer;
 using tarrivo::testing::TarrivoTest;
-using tarrivo::testing::waitFor;
+using tarrivo::testing::waitForEvents;
 
 TEST(DaytimeReply, Readings) {
   struct Case {
@@ -154,7 +154,7 @@ class WorldTimerTest : public TarrivoTest {
     QSignalSpy finished(&form, &TfrmWorldTimer::queryFinished);
     form.TimerTick();
     ASSERT_TRUE(form.QueryRunning());
-    ASSERT_TRUE(waitFor([&] { return finished.count() > 0; }));
+    ASSERT_TRUE(waitForEvents([&] { return finished.count() > 0; }));
     ASSERT_FALSE(form.QueryRunning());
   }
 };
@@ -250,7 +250,7 @@ TEST_F(WorldTimerTest, TicksDuringAQueryOnlyCount) {
   form.TimerTick();
   EXPECT_EQ(form.Counter(), 2);
   EXPECT_EQ(form.LabelText().toStdString(), "--:--:--");
-  ASSERT_TRUE(waitFor([&] { return !form.QueryRunning(); }));
+  ASSERT_TRUE(waitForEvents([&] { return !form.QueryRunning(); }));
   EXPECT_EQ(form.LabelText().toStdString(), "15:15:00");
 }
 
@@ -313,7 +313,7 @@ TEST_F(WorldTimerTest, Message1725ClosesTheWindow) {
   form.show();
   QSignalSpy ended(&form, &TfrmWorldTimer::ended);
   ASSERT_TRUE(kit::PostMessageA(kit::kClassWorldTimer, kit::WM_CLOSECLOCK, 0, 0));
-  ASSERT_TRUE(waitFor([&] { return ended.count() > 0; }));
+  ASSERT_TRUE(waitForEvents([&] { return ended.count() > 0; }));
   EXPECT_FALSE(form.isVisible());
 }
 
