@@ -14,6 +14,7 @@ LinkCapture::LinkCapture(QObject* parent) : QObject(parent), client_(new DevTool
 }
 
 void LinkCapture::start(quint16 port) {
+  if (client_->isRunning()) return;  // the running capture's rows stay
   collector_ = LinkCollector();
   pagesRead_ = 0;
   client_->start(port);

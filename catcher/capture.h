@@ -15,7 +15,8 @@ class LinkCapture : public QObject {
  public:
   explicit LinkCapture(QObject* parent = nullptr);
 
-  // Captures from the browser whose DevTools listen on 127.0.0.1:`port`.
+  // Captures from the browser whose DevTools listen on 127.0.0.1:`port`;
+  // ignored while a capture runs.
   void start(quint16 port);
   bool isRunning() const { return client_->isRunning(); }
   void setPageTimeout(int ms) { client_->setPageTimeout(ms); }
