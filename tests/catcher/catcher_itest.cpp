@@ -163,13 +163,17 @@ TEST_F(HeadlessChromium, WindowAndConsoleListTheSameRows) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   ASSERT_TRUE(openTab(web.url("/two.html")));
 
-  // Until both pages are complete.
+  // Until both pages are complete with their links.
   LinkCapture probe;
   ASSERT_TRUE(waitForEvents(
       [&] {
         QSignalSpy done(&probe, &LinkCapture::finished);
         probe.start(static_cast<quint16>(browser_.port));
-        return waitForEvents([&] { return done.count() > 0; }) && probe.pagesRead() == 2;
+        // A new tab is complete as an empty page before its address loads.
+        if (!waitForEvents([&] { return done.count() > 0; })) return false;
+        QStringList titles = probe.result().titles();
+        titles.sort();
+        return titles == QStringList({"Page One", "Page Two"});
       },
       20000));
 

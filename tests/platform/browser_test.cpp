@@ -2,9 +2,6 @@
 // running one by the port file of the profile, and starting one (a script
 // stands in for Chromium and writes the port file as Chromium does).
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/loopback.h"
 #include "fixtures/testenv.h"
 #include "platform/browser.h"
 #include "platform/system.h"
@@ -28,17 +26,7 @@ using tarrivo::testing::TarrivoTest;
 // A socket listening on a loopback port, as a browser's DevTools would.
 class Listener {
  public:
-  Listener() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::listen(fd_, 4);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-  }
+  Listener() { fd_ = tarrivo::testing::ListenOnLoopback(4, &port_); }
   ~Listener() { ::close(fd_); }
   int port() const { return port_; }
 
