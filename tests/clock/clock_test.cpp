@@ -1,0 +1,349 @@
+// The clock strip driven tick by tick (the test is its timer) against a
+// Daytime server on loopback.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImage>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "clock/daytime.h"
+#include "clock/worldtimer.h"
+#include "fixtures/daytime_server.h"
+#include "fixtures/qt_wait.h"
+#include "fixtures/testenv.h"
+#include "kit/winmsg.h"
+#include "platform/services.h"
+
+namespace tarrivo::clock {
+namespace {
+
+using tarrivo::testing::DaytimeTestServer;
+using tarrivo::testing::TarrivoTest;
+using tarrivo::testing::waitForEvents;
+
+TEST(DaytimeReply, Readings) {
+  struct Case {
+    const char* reply;
+    int expected;  // seconds since midnight, -1: no time
+  };
+  const Case cases[] = {
+      {"Tue May 20 03:15:00 2003", 3 * 3600 + 15 * 60},
+      {"Tue May 20 03:15:00 2003\r\n", 3 * 3600 + 15 * 60},
+      {"Sun Dec 13 23:59:59 2026", 86399},
+      // The layout of the usual public servers; the fixed place holds no time.
+      {"\n60000 23-02-25 12:34:56 00 0 0 791.2 UTC(NIST) * \n", 12 * 3600 + 34 * 60 + 56},
+      {"60000 23-02-25 12:34:56 00 0 0 791.2 UTC(NIST) *", 12 * 3600 + 34 * 60 + 56},
+      // Shorter than 19 characters: no time, even when one is in it.
+      {"03:15:00", -1},
+      {"Tue May 20 03:15:0", -1},
+      {"", -1},
+      // No valid time anywhere.
+      {"Tue May 20 25:15:00 2003", -1},
+      {"Tue May 20 03:61:00 2003", -1},
+      {"Tue May 20 0x:15:00 2003 and more text", -1},
+      {"this is not a time server at all", -1},
+      // A time inside a longer run of digits does not count.
+      {"serial 123:45:678 no time here", -1},
+  };
+  for (const auto& c : cases) {
+    const auto t = ParseDaytimeReply(c.reply);
+    EXPECT_EQ(t.value_or(-1), c.expected) << '"' << c.reply << '"';
+  }
+}
+
+TEST(DaytimeReply, OffsetsTakenModuloOneDay) {
+  struct Case {
+    long long offset;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {43200, "15:15:00"},
+      {0, "03:15:00"},
+      {-8 * 3600, "19:15:00"},            // negative offset beyond the received time
+      {-3 * 3600 - 15 * 60, "00:00:00"},
+      {20 * 3600 + 45 * 60, "00:00:00"},
+      {10LL * 86400 + 1, "03:15:01"},
+      {-10LL * 86400 - 1, "03:14:59"},
+      {2147483647LL * 3600, nullptr},     // any product of two 32-bit settings
+  };
+  for (const auto& c : cases) {
+    const auto t = ShownTimeOfReply("Tue May 20 03:15:00 2003", c.offset);
+    ASSERT_TRUE(t) << c.offset;
+    EXPECT_GE(*t, 0);
+    EXPECT_LT(*t, kSecondsPerDay);
+    if (c.shown) {
+      EXPECT_EQ(FormatTimeOfDay(*t).toStdString(), c.shown) << c.offset;
+    }
+  }
+}
+
+TEST(DaytimeReply, ServerAddresses) {
+  struct Case {
+    const char* text;
+    const char* host;  // null: refused
+    int port;
+  };
+  const Case cases[] = {
+      {"129.6.15.28", "129.6.15.28", 13},
+      {"127.0.0.1:1313", "127.0.0.1", 1313},
+      {" time.example.org:13 ", "time.example.org", 13},
+      {"[::1]:1300", "::1", 1300},
+      {"::1", "::1", 13},
+      {"127.0.0.1:", nullptr, 0},
+      {"127.0.0.1:0", nullptr, 0},
+      {"127.0.0.1:70000", nullptr, 0},
+      {"127.0.0.1:x", nullptr, 0},
+      {":13", nullptr, 0},
+      {"", nullptr, 0},
+      {"[::1", nullptr, 0},
+  };
+  for (const auto& c : cases) {
+    QString host;
+    quint16 port = 0;
+    const bool ok = SplitHostPort(QString::fromUtf8(c.text), &host, &port);
+    EXPECT_EQ(ok, c.host != nullptr) << c.text;
+    if (ok && c.host) {
+      EXPECT_EQ(host.toStdString(), c.host) << c.text;
+      EXPECT_EQ(port, c.port) << c.text;
+    }
+  }
+}
+
+class TimerSettingsTest : public TarrivoTest {};
+
+TEST_F(TimerSettingsTest, DefaultsAndStoredValues) {
+  TimerSettings s = ReadTimerSettings();
+  EXPECT_EQ(s.timezone, 12);
+  EXPECT_EQ(s.timesecond, 3600);
+  EXPECT_EQ(s.offsetSeconds(), 43200);
+  EXPECT_EQ(s.url, std::string(kDefaultServer));
+
+  env.writeFile("Setting\\Timer.ini", "[Timer]\r\nTimeZone=-8\r\ntimesecond=1800\r\nURL=127.0.0.1:1313\r\n");
+  s = ReadTimerSettings();
+  EXPECT_EQ(s.timezone, -8);
+  EXPECT_EQ(s.offsetSeconds(), -14400);
+  EXPECT_EQ(s.url, "127.0.0.1:1313");
+
+  env.writeFile("Setting\\Timer.ini", "[timer]\ntimezone=abc\nurl=\n");
+  s = ReadTimerSettings();
+  EXPECT_EQ(s.timezone, 12);
+  EXPECT_EQ(s.url, std::string(kDefaultServer));
+}
+
+// --- The strip, driven by the test.
+
+class WorldTimerTest : public TarrivoTest {
+ protected:
+  TimerSettings settingsFor(const DaytimeTestServer& server, int timezone = 12, int timesecond = 3600) {
+    TimerSettings s;
+    s.timezone = timezone;
+    s.timesecond = timesecond;
+    s.url = server.address();
+    return s;
+  }
+  // One tick that queries, then the answer.
+  static void queryNow(TfrmWorldTimer& form) {
+    QSignalSpy finished(&form, &TfrmWorldTimer::queryFinished);
+    form.TimerTick();
+    ASSERT_TRUE(form.QueryRunning());
+    ASSERT_TRUE(waitForEvents([&] { return finished.count() > 0; }));
+    ASSERT_FALSE(form.QueryRunning());
+  }
+};
+
+TEST_F(WorldTimerTest, DefaultsShowTheServersTimeTwelveHoursOnAndCountOn) {
+  DaytimeTestServer server("Tue May 20 03:15:00 2003\r\n");
+  env.writeFile("setting\\timer.ini", "[timer]\nurl=" + server.address() + "\n");
+  TfrmWorldTimer form(ReadTimerSettings(), false);
+  EXPECT_EQ(form.LabelText().toStdString(), "--:--:--");
+  EXPECT_EQ(form.LabelColor(), TfrmWorldTimer::kUnknownColor);
+  EXPECT_EQ(form.Counter(), 60);
+
+  queryNow(form);  // the first tick queries at once
+  EXPECT_EQ(server.connections(), 1);
+  EXPECT_EQ(form.LabelText().toStdString(), "15:15:00");
+  EXPECT_EQ(form.LabelColor(), TfrmWorldTimer::kKnownColor);
+  EXPECT_EQ(form.Counter(), 0);
+  form.TimerTick();
+  EXPECT_EQ(form.LabelText().toStdString(), "15:15:01");
+}
+
+TEST_F(WorldTimerTest, MidnightPlusOneTickIsZero) {
+  DaytimeTestServer server("Sun Dec 13 11:59:59 2026");
+  TfrmWorldTimer form(settingsFor(server), false);
+  queryNow(form);
+  EXPECT_EQ(form.LabelText().toStdString(), "23:59:59");
+  form.TimerTick();
+  EXPECT_EQ(form.LabelText().toStdString(), "00:00:00");
+  EXPECT_EQ(form.ShownTime(), 0);
+}
+
+TEST_F(WorldTimerTest, RepliesWithoutATimeLeaveItUnknown) {
+  struct Case {
+    const char* reply;
+    int timezone;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"03:15:00 2003", 12, "--:--:--"},  // shorter than 19 characters
+      {"no time in this reply at all", 12, "--:--:--"},
+      {"\n60000 23-02-25 12:34:56 00 0 0 791.2 UTC(NIST) * \n", 0, "12:34:56"},
+      {"Tue May 20 03:15:00 2003", -8, "19:15:00"},
+  };
+  for (const auto& c : cases) {
+    DaytimeTestServer server(c.reply);
+    TfrmWorldTimer form(settingsFor(server, c.timezone), false);
+    queryNow(form);
+    EXPECT_EQ(form.LabelText().toStdString(), c.shown) << c.reply;
+    EXPECT_EQ(form.LabelColor(),
+              std::string(c.shown) == "--:--:--" ? TfrmWorldTimer::kUnknownColor : TfrmWorldTimer::kKnownColor);
+  }
+}
+
+TEST_F(WorldTimerTest, AReplyWithoutTimeMakesAKnownTimeUnknownAgain) {
+  DaytimeTestServer server("Tue May 20 03:15:00 2003");
+  TfrmWorldTimer form(settingsFor(server), false);
+  queryNow(form);
+  ASSERT_TRUE(form.ShownTime());
+  server.setReply("busy");
+  for (int i = 0; i <= TfrmWorldTimer::kKnownInterval; ++i) form.TimerTick();
+  queryNow(form);  // tick 182 after the last query
+  EXPECT_FALSE(form.ShownTime());
+  EXPECT_EQ(form.LabelText().toStdString(), "--:--:--");
+  EXPECT_EQ(form.LabelColor(), TfrmWorldTimer::kUnknownColor);
+}
+
+TEST_F(WorldTimerTest, QueriesFollowTheIntervalOfTheState) {
+  DaytimeTestServer server("short");
+  TfrmWorldTimer form(settingsFor(server), false);
+  queryNow(form);
+  ASSERT_FALSE(form.ShownTime());
+  // Unknown: the next query after 11 more ticks.
+  for (int i = 0; i < 11; ++i) form.TimerTick();
+  EXPECT_FALSE(form.QueryRunning());
+  EXPECT_EQ(server.connections(), 1);
+  server.setReply("Tue May 20 03:15:00 2003");
+  queryNow(form);
+  EXPECT_EQ(server.connections(), 2);
+  // Known: 181 ticks count on, the 182nd queries.
+  for (int i = 0; i < 181; ++i) form.TimerTick();
+  EXPECT_FALSE(form.QueryRunning());
+  EXPECT_EQ(form.LabelText(), FormatTimeOfDay(15 * 3600 + 15 * 60 + 181));
+  queryNow(form);
+  EXPECT_EQ(server.connections(), 3);
+}
+
+TEST_F(WorldTimerTest, TicksDuringAQueryOnlyCount) {
+  DaytimeTestServer server("Tue May 20 03:15:00 2003");
+  TfrmWorldTimer form(settingsFor(server), false);
+  form.TimerTick();
+  ASSERT_TRUE(form.QueryRunning());
+  form.TimerTick();
+  form.TimerTick();
+  EXPECT_EQ(form.Counter(), 2);
+  EXPECT_EQ(form.LabelText().toStdString(), "--:--:--");
+  ASSERT_TRUE(waitForEvents([&] { return !form.QueryRunning(); }));
+  EXPECT_EQ(form.LabelText().toStdString(), "15:15:00");
+}
+
+TEST_F(WorldTimerTest, AFailedConnectionKeepsTheTimeAndShowsDots) {
+  DaytimeTestServer server("Tue May 20 03:15:00 2003");
+  TimerSettings s = settingsFor(server);
+  TfrmWorldTimer form(s, false);
+  queryNow(form);
+  ASSERT_EQ(form.ShownTime(), 15 * 3600 + 15 * 60);
+
+  TimerSettings dead = s;
+  dead.url = "127.0.0.1:" + std::to_string(tarrivo::testing::UnusedLoopbackPort());
+  TfrmWorldTimer other(dead, false);
+  queryNow(other);
+  EXPECT_EQ(other.LabelText().toStdString(), "....");
+  EXPECT_FALSE(other.ShownTime());
+  other.TimerTick();
+  EXPECT_EQ(other.LabelText().toStdString(), "--:--:--");
+
+  for (const char* bad : {"127.0.0.1:0", "", "[::1"}) {
+    TimerSettings invalid = s;
+    invalid.url = bad;
+    TfrmWorldTimer form2(invalid, false);
+    queryNow(form2);
+    EXPECT_EQ(form2.LabelText().toStdString(), "....") << bad;
+  }
+}
+
+TEST_F(WorldTimerTest, TheStripSitsAboveTheLowerRightCorner) {
+  DaytimeTestServer server("x");
+  TfrmWorldTimer form(settingsFor(server), false);
+  EXPECT_EQ(form.height(), 15);
+  EXPECT_EQ(form.width(), 8 * form.fontMetrics().horizontalAdvance(QLatin1Char('8')));
+  EXPECT_TRUE(form.windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(form.windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_EQ((form.windowFlags() & Qt::WindowType_Mask), Qt::Tool);
+  EXPECT_NEAR(form.windowOpacity(), 150 / 255.0, 0.01);
+  EXPECT_EQ(form.windowTitle().toStdString(), "World Timer");
+}
+
+TEST_F(WorldTimerTest, DraggedFromAnywhereOnTheStrip) {
+  DaytimeTestServer server("x");
+  TfrmWorldTimer form(settingsFor(server), false);
+  form.move(100, 100);
+  form.show();
+  QCoreApplication::processEvents();
+  const QPoint start = form.pos();
+  // The strip has no caption: a press anywhere on it drags.
+  QTest::mousePress(&form, Qt::LeftButton, {}, QPoint(20, 7));
+  QMouseEvent move(QEvent::MouseMove, QPointF(60, 37), form.mapToGlobal(QPointF(60, 37)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&form, &move);
+  QTest::mouseRelease(&form, Qt::LeftButton, {}, QPoint(60, 37));
+  EXPECT_EQ(form.pos(), start + QPoint(40, 30));
+}
+
+TEST_F(WorldTimerTest, Message1725ClosesTheWindow) {
+  DaytimeTestServer server("x");
+  TfrmWorldTimer form(settingsFor(server), false);
+  form.show();
+  QSignalSpy ended(&form, &TfrmWorldTimer::ended);
+  ASSERT_TRUE(kit::PostMessageA(kit::kClassWorldTimer, kit::WM_CLOSECLOCK, 0, 0));
+  ASSERT_TRUE(waitForEvents([&] { return ended.count() > 0; }));
+  EXPECT_FALSE(form.isVisible());
+}
+
+// Renders of the strip under both code pages, without and with a time.
+TEST_F(WorldTimerTest, Renders) {
+  const QString dir = QStringLiteral(CLOCK_RENDER_DIR);
+  QDir().mkpath(dir);
+  for (const char* cp : {"936", "1252"}) {
+    setenv("TARRIVO_ACP", cp, 1);
+    platform::resetServices();
+    const std::string lang = std::string(cp) == "936" ? "chinese" : "english";
+    DaytimeTestServer server("Tue May 20 03:15:00 2003");
+    TfrmWorldTimer form(settingsFor(server), false);
+    form.show();
+    const auto save = [&](const char* state) {
+      QCoreApplication::processEvents();
+      // Twice the size, so that the review can read it.
+      const QImage img = form.grab().toImage().scaled(form.size() * 2);
+      const QString path = dir + QStringLiteral("/clock_%1_%2.png").arg(QString::fromStdString(lang), state);
+      ASSERT_TRUE(img.save(path)) << path.toStdString();
+      EXPECT_GT(QFileInfo(path).size(), 100);
+    };
+    save("unknown");
+    queryNow(form);
+    form.TimerTick();
+    save("known");
+  }
+  unsetenv("TARRIVO_ACP");
+  platform::resetServices();
+}
+
+}  // namespace
+}  // namespace tarrivo::clock
