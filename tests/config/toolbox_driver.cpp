@@ -5,7 +5,10 @@
 //
 //   toolbox_driver ARGS...      the program's own arguments
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
 
@@ -24,15 +27,32 @@ T* child(TFrmSetting& f, const char* name) {
 }
 
 void choose(QComboBox* box, const QString& text) {
-  // Down-arrow presses until the entry shows, as a keyboard user picks it.
+  // Home, then down-arrow presses until the entry shows, as a keyboard user picks it.
   box->setFocus();
+  QTest::keyClick(box, Qt::Key_Home);
   for (int i = 0; i < box->count() && box->currentText() != text; ++i) QTest::keyClick(box, Qt::Key_Down);
+}
+
+// Focus, then keys: leaving a masked field aligns what was typed.
+void type(QLineEdit* edit, const char* keys) {
+  edit->setFocus();
+  QTest::keyClicks(edit, keys);
+}
+
+// Chinese text arrives from an input method as committed text.
+void imeCommit(QLineEdit* edit, const QString& text) {
+  edit->setFocus();
+  QInputMethodEvent e;
+  e.setCommitString(text);
+  QCoreApplication::sendEvent(edit, &e);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   return tarrivo::config::RunToolbox(argc, argv, [](TFrmSetting& f) {
+    QApplication::setActiveWindow(&f);
+    f.activateWindow();
     child<QAbstractButton>(f, "navLanguage")->click();
     auto* style = child<QComboBox>(f, "cbxDispMsg");
     style->setFocus();
@@ -44,10 +64,10 @@ int main(int argc, char** argv) {
     choose(child<QComboBox>(f, "ComboBox7"), "F5");
 
     f.SYS_Step3();
-    QTest::keyClicks(child<QLineEdit>(f, "meIPstart"), "61.1.1.1");
-    QTest::keyClicks(child<QLineEdit>(f, "meIPstop"), "61.1.1.9");
-    QTest::keyClicks(child<QLineEdit>(f, "edtArea"), "测试区");
-    QTest::keyClicks(child<QLineEdit>(f, "edtPlace"), "测试地点");
+    type(child<QLineEdit>(f, "meIPstart"), "61.1.1.1");
+    type(child<QLineEdit>(f, "meIPstop"), "61.1.1.9");
+    imeCommit(child<QLineEdit>(f, "edtArea"), QStringLiteral("测试区"));
+    imeCommit(child<QLineEdit>(f, "edtPlace"), QStringLiteral("测试地点"));
     QTest::mouseClick(child<QAbstractButton>(f, "btnIPAdd"), Qt::LeftButton);
 
     child<QAbstractButton>(f, "navStartup")->click();
