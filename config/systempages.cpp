@@ -315,6 +315,9 @@ void TFrmSetting::buildIPPage(QWidget* page) {
   lvIP->setHeaderLabels({QString(), QString(), QString(), QString()});
   lvIP->setRootIsDecorated(false);
   lvIP->header()->setStretchLastSection(true);
+  lvIP->setColumnWidth(0, 130);
+  lvIP->setColumnWidth(1, 130);
+  lvIP->setColumnWidth(2, 110);
   col->addWidget(lvIP, 1);
   auto* fields = new QGridLayout;
   meIPstart = new kit::TMaskEdit(kit::kMaskIPAddress, page);
