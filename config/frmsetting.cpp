@@ -14,8 +14,10 @@
 #include "config/settingnames.h"
 #include "config/toolboxtexts.h"
 #include "core/autostart.h"
+#include "core/maker.h"
 #include "core/pub.h"
 #include "core/winreg.h"
+#include "kit/controls.h"
 #include "kit/dialogs.h"
 #include "kit/langtexts.h"
 #include "kit/maskedit.h"
@@ -221,6 +223,27 @@ void TFrmSetting::buildAboutPage(QWidget* page) {
   stIssue->setWordWrap(true);
   stIssue->setFrameShape(QFrame::StyledPanel);
   col->addWidget(stIssue, 1);
+  // Contacts: mail to the enquiry and support mailboxes, and the web site.
+  const std::pair<const char*, const char*> links[] = {
+      {"lblMailEnquiry", core::kMakerEnquiryMail},
+      {"lblMailSupport", core::kMakerMail},
+      {"lblHomePage", core::kMakerHomePage},
+  };
+  auto* row = new QHBoxLayout;
+  for (const auto& [name, target] : links) {
+    auto* link = new kit::TRHttpLabel(QString(), page);
+    link->setObjectName(name);
+    const std::string address = target;
+    connect(link, &kit::TRHttpLabel::clicked, this, [address] {
+      if (address.rfind("mailto:", 0) == 0)
+        platform::ShellExecuteA("open", address, "", "");
+      else
+        platform::WinExec("IEXPLORE.EXE " + address);
+    });
+    row->addWidget(link);
+  }
+  row->addStretch();
+  col->addLayout(row);
 }
 
 void TFrmSetting::buildNetworkContainer(QWidget* page) {

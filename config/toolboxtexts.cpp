@@ -3,7 +3,7 @@
 namespace tarrivo::config {
 
 // Section "Control_ToolBox": key, control, role, built-in (Chinese) text.
-const std::array<kit::ControlText, 128> kToolboxTexts = {{
+const std::array<kit::ControlText, 131> kToolboxTexts = {{
     {"0", "OutlookBar[0]", kit::TextRole::Caption, "版权说明"},
     {"1", "navIntro", kit::TextRole::Caption, "软件介绍"},
     {"2", "OutlookBar[1]", kit::TextRole::Caption, "计费管理"},
@@ -132,6 +132,9 @@ const std::array<kit::ControlText, 128> kToolboxTexts = {{
     {"125", "btnIPDelete", kit::TextRole::Caption, "删除选中IP记录"},
     {"126", "btnIPImport", kit::TextRole::Caption, "导入列表"},
     {"127", "btnIPExport", kit::TextRole::Caption, "导出列表"},
+    {"128", "lblMailEnquiry", kit::TextRole::Caption, "业务咨询：info@orvane.example"},
+    {"129", "lblMailSupport", kit::TextRole::Caption, "技术支持：support@orvane.example"},
+    {"130", "lblHomePage", kit::TextRole::Caption, "访问我们的网站"},
 }};
 
 }  // namespace tarrivo::config

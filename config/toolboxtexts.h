@@ -9,6 +9,6 @@
 namespace tarrivo::config {
 
 inline constexpr const char* kToolboxTextSection = "Control_ToolBox";
-extern const std::array<kit::ControlText, 128> kToolboxTexts;
+extern const std::array<kit::ControlText, 131> kToolboxTexts;
 
 }  // namespace tarrivo::config

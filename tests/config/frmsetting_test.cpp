@@ -7,6 +7,9 @@
 #include <fstream>
 
 #include "config/settingnames.h"
+#include "config/toolboxtexts.h"
+#include "core/language.h"
+#include "kit/langtexts.h"
 #include "core/autostart.h"
 #include "core/ipuserfile.h"
 #include "core/mgmtpassword.h"
@@ -359,6 +362,22 @@ TEST_F(FrmSettingTest, ClosePostsToTheMonitorAndTheMailCheckerEvenWithoutChanges
   close();
   pump(50);
   EXPECT_EQ(got, (std::vector<unsigned>{1424, 1627}));
+}
+
+TEST_F(FrmSettingTest, EveryTextOfTheTableReachesAControlAndBothFilesCarryIt) {
+  open();
+  for (const char* name : {"Chinese", "English"}) {
+    core::TLanguage lang;
+    ASSERT_TRUE(lang.Load(std::string("setting/") + name + ".ln")) << name;
+    const kit::AppliedTexts applied = kit::ApplyLanguageTexts(form_.get(), lang, kToolboxTextSection, kToolboxTexts);
+    EXPECT_TRUE(applied.missingControls.isEmpty()) << applied.missingControls.join(",").toStdString();
+    for (const auto& t : kToolboxTexts)
+      EXPECT_NE(lang.Text(kToolboxTextSection, t.key, "\x01missing"), "\x01missing") << name << " " << t.key;
+    for (int tip : {3, 4, 5, 6, 7, 8, 10, 12, 13, 14, 16, 17, 18, 19, 53, 54, 55, 56, 57, 58, 59, 60, 66, 67, 68, 69})
+      EXPECT_FALSE(lang.Text("Tips_ToolBox", tip).empty()) << name << " tip " << tip;
+  }
+  EXPECT_EQ(form_->Tip(71), "星期日");
+  EXPECT_EQ(form_->Tip(77), "星期六");
 }
 
 // --- IP list.
