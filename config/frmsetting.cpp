@@ -70,6 +70,20 @@ kit::TNotebook* TFrmSetting::addNotebook(QWidget* parent, const QString& name, c
   return book;
 }
 
+// A tab strip over a notebook whose pages are the tabs' pages.
+kit::TNotebook* TFrmSetting::addTabbedNotebook(QWidget* parent, const QString& stripName, const QString& bookName,
+                                               const QStringList& pages, bool namedPages) {
+  if (parent->layout() == nullptr) new QVBoxLayout(parent);
+  auto* strip = new kit::TTabStrip(parent);
+  strip->setObjectName(stripName);
+  strip->setCaptions(QStringList(pages.size(), QString()));
+  parent->layout()->addWidget(strip);
+  strips_.append(strip);
+  auto* book = addNotebook(parent, bookName, pages);
+  strip->bindNotebook(book, namedPages ? pages : QStringList());
+  return book;
+}
+
 kit::TNotebook* TFrmSetting::container(const QString& name) const {
   if (name.compare(main_->objectName(), Qt::CaseInsensitive) == 0) return main_;
   for (auto* b : books_)
@@ -206,15 +220,6 @@ void TFrmSetting::buildNavigationBar() {
   }
 }
 
-void TFrmSetting::buildPendingPage(QWidget* page, const QString& what) {
-  auto* col = new QVBoxLayout(page);
-  auto* lbl = new QLabel(what, page);
-  lbl->setObjectName(page->objectName().isEmpty() ? QString("lblPending") : "lblPending_" + page->objectName());
-  lbl->setWordWrap(true);
-  col->addWidget(lbl);
-  col->addStretch();
-}
-
 void TFrmSetting::buildAboutPage(QWidget* page) {
   auto* col = new QVBoxLayout(page);
   stIssue = new QLabel(page);
@@ -251,19 +256,7 @@ void TFrmSetting::buildNetworkContainer(QWidget* page) {
   auto* nbkNetWork = addNotebook(page, "nbkNetWork", {"1", "2", "3", "4", "5"});
 
   // "1": account properties, two tabs.
-  {
-    QWidget* p = nbkNetWork->page("1");
-    new QVBoxLayout(p);
-    auto* strip = new kit::TTabStrip(p);
-    strip->setObjectName("FlatTabControl2");
-    strip->setCaptions({"", ""});
-    p->layout()->addWidget(strip);
-    strips_.append(strip);
-    auto* book = addNotebook(p, "nbk_isp_step1", {"0", "1"});
-    strip->bindNotebook(book);
-    buildPendingPage(book->page("0"), {});
-    buildPendingPage(book->page("1"), {});
-  }
+  addTabbedNotebook(nbkNetWork->page("1"), "FlatTabControl2", "nbk_isp_step1", {"0", "1"}, false);
   // "2": tariff wizard; its menu carries the tariff selector.
   {
     QWidget* p = nbkNetWork->page("2");
@@ -280,15 +273,10 @@ void TFrmSetting::buildNetworkContainer(QWidget* page) {
     col->addWidget(lbl);
     col->addWidget(cbUser);
     col->addStretch();
-    for (int i = 1; i < book->count(); ++i) buildPendingPage(book->page(i), {});
   }
   // "3": telephone charge wizard.
-  {
-    QWidget* p = nbkNetWork->page("3");
-    new QVBoxLayout(p);
-    auto* book = addNotebook(p, "nbk_isp_step3", {"menu", "a", "b", "phone_ratio", "holiday", "freePhoneNumber"});
-    for (int i = 0; i < book->count(); ++i) buildPendingPage(book->page(i), {});
-  }
+  new QVBoxLayout(nbkNetWork->page("3"));
+  addNotebook(nbkNetWork->page("3"), "nbk_isp_step3", {"menu", "a", "b", "phone_ratio", "holiday", "freePhoneNumber"});
   // "4": plan pages; the menu with its selector and five items.
   {
     QWidget* p = nbkNetWork->page("4");
@@ -306,7 +294,6 @@ void TFrmSetting::buildNetworkContainer(QWidget* page) {
       col->addWidget(rb);
     }
     col->addStretch();
-    for (int i = 1; i < book->count(); ++i) buildPendingPage(book->page(i), {});
   }
   // "5": timing correction and monitoring without the program.
   {
@@ -320,16 +307,7 @@ void TFrmSetting::buildTelecomContainer(QWidget* page) {
   new QVBoxLayout(page);
   auto* nbkTelecom = addNotebook(page, "nbkTelecom", {"1"});
   QWidget* p = nbkTelecom->page("1");
-  new QVBoxLayout(p);
-  auto* strip = new kit::TTabStrip(p);
-  strip->setObjectName("FlatTabControl11");
-  strip->setCaptions({"", ""});
-  p->layout()->addWidget(strip);
-  strips_.append(strip);
-  auto* book = addNotebook(p, "nbk_phn_step2", {"0", "1"});
-  strip->bindNotebook(book);
-  buildPendingPage(book->page("0"), {});
-  buildPendingPage(book->page("1"), {});
+  addTabbedNotebook(p, "FlatTabControl11", "nbk_phn_step2", {"0", "1"}, false);
   auto* back = new QPushButton(p);
   back->setObjectName("btnTelecomBack");
   connect(back, &QPushButton::clicked, this, [this] {
@@ -375,36 +353,12 @@ void TFrmSetting::buildSystemContainer(QWidget* page) {
     c->addStretch();
   }
   buildHotKeyPage(step2->page("4"));
-  buildPendingPage(step2->page("5"), {});
-  {
-    QWidget* p = step2->page("6");
-    new QVBoxLayout(p);
-    auto* strip = new kit::TTabStrip(p);
-    strip->setObjectName("FlatTabControl3");
-    strip->setCaptions({"", "", "", ""});
-    p->layout()->addWidget(strip);
-    auto* book = addNotebook(p, "nbk_filter", {"title", "content", "address", "popup"});
-    strip->bindNotebook(book, {"title", "content", "address", "popup"});
-    for (int i = 0; i < book->count(); ++i) buildPendingPage(book->page(i), {});
-  }
-  {
-    QWidget* p = step2->page("7");
-    new QVBoxLayout(p);
-    auto* book = addNotebook(p, "nbk_NetOpti", {"auto", "manu", "startup"});
-    for (int i = 0; i < book->count(); ++i) buildPendingPage(book->page(i), {});
-  }
+  addTabbedNotebook(step2->page("6"), "FlatTabControl3", "nbk_filter", {"title", "content", "address", "popup"}, true);
+  new QVBoxLayout(step2->page("7"));
+  addNotebook(step2->page("7"), "nbk_NetOpti", {"auto", "manu", "startup"});
   buildLanPage(step2->page("8"));
 
-  QWidget* p3 = nbksystem->page("3");
-  new QVBoxLayout(p3);
-  auto* strip = new kit::TTabStrip(p3);
-  strip->setObjectName("FlatTabControl7");
-  strip->setCaptions({"", "", "", ""});
-  p3->layout()->addWidget(strip);
-  strips_.append(strip);
-  auto* step3 = addNotebook(p3, "nbk_sys_step3", {"0", "1", "2", "3"});
-  strip->bindNotebook(step3);
-  for (int i = 0; i < 3; ++i) buildPendingPage(step3->page(i), {});
+  auto* step3 = addTabbedNotebook(nbksystem->page("3"), "FlatTabControl7", "nbk_sys_step3", {"0", "1", "2", "3"}, false);
   buildIPPage(step3->page("3"));
 }
 

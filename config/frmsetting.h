@@ -118,12 +118,13 @@ class TFrmSetting : public kit::TCustForm {
   void buildLanPage(QWidget* page);
   void buildTimingPages(kit::TNotebook* book);
   void buildIPPage(QWidget* page);
-  void buildPendingPage(QWidget* page, const QString& what);
   void applyTexts();
   void fillSelectors(int preselect);
   void addIPRow(const core::TIpRange& row);
   void FormClose();
   kit::TNotebook* addNotebook(QWidget* parent, const QString& name, const QStringList& pages);
+  kit::TNotebook* addTabbedNotebook(QWidget* parent, const QString& stripName, const QString& bookName,
+                                    const QStringList& pages, bool namedPages);
 
   SettingSources sources_;
   core::TLanguage language_;

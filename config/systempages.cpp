@@ -66,6 +66,21 @@ int numberOf(const QLineEdit* e, int def) {
   return ok ? n : def;
 }
 
+// A group box `name` with the two choices name-without-"rg" + "0" and "1".
+QGroupBox* radioGroup(QWidget* parent, const QString& name, QRadioButton*& first, QRadioButton*& second) {
+  auto* group = new QGroupBox(parent);
+  group->setObjectName(name);
+  auto* col = new QVBoxLayout(group);
+  const QString base = "rb" + name.mid(2);
+  first = new QRadioButton(group);
+  first->setObjectName(base + "0");
+  second = new QRadioButton(group);
+  second->setObjectName(base + "1");
+  col->addWidget(first);
+  col->addWidget(second);
+  return group;
+}
+
 void selectText(QComboBox* box, const std::string& text) { box->setCurrentIndex(box->findText(q(text))); }
 
 QString settingDir() { return q(platform::resolvePath("setting")); }
@@ -223,26 +238,8 @@ void TFrmSetting::buildTimingPages(kit::TNotebook* book) {
   {
     QWidget* p = book->page("0");
     auto* col = new QVBoxLayout(p);
-    auto* rgPhone = new QGroupBox(p);
-    rgPhone->setObjectName("rgPhoneFlag");
-    auto* pc = new QVBoxLayout(rgPhone);
-    rbPhoneFlag0 = new QRadioButton(rgPhone);
-    rbPhoneFlag0->setObjectName("rbPhoneFlag0");
-    rbPhoneFlag1 = new QRadioButton(rgPhone);
-    rbPhoneFlag1->setObjectName("rbPhoneFlag1");
-    pc->addWidget(rbPhoneFlag0);
-    pc->addWidget(rbPhoneFlag1);
-    auto* rgNet = new QGroupBox(p);
-    rgNet->setObjectName("rgNetFlag");
-    auto* nc = new QVBoxLayout(rgNet);
-    rbNetFlag0 = new QRadioButton(rgNet);
-    rbNetFlag0->setObjectName("rbNetFlag0");
-    rbNetFlag1 = new QRadioButton(rgNet);
-    rbNetFlag1->setObjectName("rbNetFlag1");
-    nc->addWidget(rbNetFlag0);
-    nc->addWidget(rbNetFlag1);
-    col->addWidget(rgPhone);
-    col->addWidget(rgNet);
+    col->addWidget(radioGroup(p, "rgPhoneFlag", rbPhoneFlag0, rbPhoneFlag1));
+    col->addWidget(radioGroup(p, "rgNetFlag", rbNetFlag0, rbNetFlag1));
     auto shiftRow = [&](QCheckBox*& chk, kit::TMaskEdit*& me, QComboBox*& cbx, QLabel*& sec, const char* chkName,
                         const char* meName, const char* cbxName, const char* secName) {
       auto* row = new QHBoxLayout;
