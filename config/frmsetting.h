@@ -134,6 +134,10 @@ class TFrmSetting : public kit::TCustForm {
   bool clientMode_ = false;
   bool closing_ = false;
   bool passwordEdited_ = false;
+  // A damaged list file is not replaced by the empty list it loaded as,
+  // unless the user changed the list.
+  bool ipListDamaged_ = false;
+  bool ipListEdited_ = false;
   std::vector<QString> historyBooks_;
   std::vector<QString> historyPages_;
 

@@ -474,7 +474,10 @@ void TFrmSetting::addIPRow(const core::TIpRange& row) {
 
 void TFrmSetting::LoadIPList() {
   lvIP->clear();
-  for (const auto& r : core::LoadIpUserList()) addIPRow(r);
+  const core::TIpFile file = core::ReadIpUserList();
+  ipListDamaged_ = file.error != core::IpFileError::None && file.error != core::IpFileError::Unreadable;
+  ipListEdited_ = false;
+  for (const auto& r : file.rows) addIPRow(r);
 }
 
 std::vector<core::TIpRange> TFrmSetting::ipRows() const {
@@ -488,12 +491,14 @@ std::vector<core::TIpRange> TFrmSetting::ipRows() const {
 }
 
 bool TFrmSetting::SaveIPList() {
+  if (ipListDamaged_ && !ipListEdited_) return true;
   if (core::SaveIpUserList(ipRows())) return true;
   notify(Tip(66), QStringLiteral("信息！"));
   return false;
 }
 
 void TFrmSetting::IPAddClick() {
+  ipListEdited_ = true;
   addIPRow({core::NormalizeNumberText(s(meIPstart->Text())), core::NormalizeNumberText(s(meIPstop->Text())),
             core::Trim(s(edtArea->text())), core::Trim(s(edtPlace->text()))});
   meIPstart->setText({});
@@ -504,6 +509,7 @@ void TFrmSetting::IPAddClick() {
 
 void TFrmSetting::IPRemoveClick() {
   if (lvIP->topLevelItemCount() == 0) return;
+  ipListEdited_ = true;
   QTreeWidgetItem* it = lvIP->currentItem();
   if (it == nullptr) it = lvIP->topLevelItem(0);
   meIPstart->setText(it->text(0));
@@ -514,6 +520,7 @@ void TFrmSetting::IPRemoveClick() {
 }
 
 void TFrmSetting::IPDeleteCheckedClick() {
+  ipListEdited_ = true;
   for (int i = lvIP->topLevelItemCount() - 1; i >= 0; --i)
     if (lvIP->topLevelItem(i)->checkState(0) == Qt::Checked) delete lvIP->takeTopLevelItem(i);
 }
@@ -528,6 +535,7 @@ bool TFrmSetting::ImportIPFile(const QString& path) {
   const std::size_t before = rows.size();
   core::MergeIpRanges(rows, file.rows);
   for (std::size_t i = before; i < rows.size(); ++i) addIPRow(rows[i]);
+  ipListEdited_ = true;
   notify(Tip(67), QStringLiteral("注意"));
   return true;
 }

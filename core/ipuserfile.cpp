@@ -108,13 +108,15 @@ bool WriteIpListFile(std::string_view path, const std::vector<TIpRange>& rows) {
   return false;
 }
 
-std::vector<TIpRange> LoadIpUserList() {
-  const std::string user = absolute(kIpUserFile);
-  TIpFile file = ReadIpListFile(platform::fileExists(user) ? kIpUserFile : kIpShippedFile);
+TIpFile ReadIpUserList() {
+  const bool user = platform::fileExists(absolute(kIpUserFile));
+  TIpFile file = ReadIpListFile(user ? kIpUserFile : kIpShippedFile);
   if (file.error != IpFileError::None && file.error != IpFileError::Unreadable)
-    platform::logWarning("iplist", IpFileErrorText(file));
-  return std::move(file.rows);
+    platform::logWarning("iplist", std::string(user ? kIpUserFile : kIpShippedFile) + ": " + IpFileErrorText(file));
+  return file;
 }
+
+std::vector<TIpRange> LoadIpUserList() { return ReadIpUserList().rows; }
 
 bool SaveIpUserList(const std::vector<TIpRange>& rows) { return WriteIpListFile(kIpUserFile, rows); }
 

@@ -61,7 +61,9 @@ TIpFile ReadIpListFile(std::string_view path);
 bool WriteIpListFile(std::string_view path, const std::vector<TIpRange>& rows);
 
 // The list the programs show: the user's list when it exists, else the
-// shipped one; an unreadable or damaged file gives an empty list.
+// shipped one, with what went wrong reading it.
+TIpFile ReadIpUserList();
+// The same; an unreadable or damaged file gives an empty list.
 std::vector<TIpRange> LoadIpUserList();
 // Writes the user's list.
 bool SaveIpUserList(const std::vector<TIpRange>& rows);

@@ -460,6 +460,22 @@ TEST_F(IpListPage, ImportAddsNewStartsAndBadFilesChangeNothing) {
   EXPECT_EQ(notices_.size(), 1);
 }
 
+TEST_F(IpListPage, DamagedUserListIsKeptUnlessTheListIsChanged) {
+  const std::string damaged = core::EncodeIpList({{"1.1.1.1", "1.1.1.2", "A", ""}}) + std::string(124, '\xff');
+  env.writeFile("setting/ipuser.dat", damaged);
+  open();
+  EXPECT_EQ(list()->topLevelItemCount(), 0);
+  close();
+  EXPECT_EQ(env.readFile("setting/ipuser.dat"), damaged);
+  form_.reset();
+  open();
+  add("2.2.2.2", "2.2.2.3", "B", "");
+  close();
+  const auto saved = core::ReadIpListFile(core::kIpUserFile);
+  ASSERT_TRUE(saved.ok());
+  EXPECT_EQ(saved.rows.size(), 1u);
+}
+
 TEST_F(IpListPage, ExportWritesEveryRow) {
   TFrmSetting& f = open();
   add("5.5.5.5", "5.5.5.6", "E", "e");

@@ -20,6 +20,8 @@ struct Language {
   const char* acp;   // code page
 };
 
+void PrintTo(const Language& l, std::ostream* os) { *os << l.name; }
+
 class ToolboxRenders : public FrmSettingTest, public ::testing::WithParamInterface<Language> {
  protected:
   void SetUp() override {
