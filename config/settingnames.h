@@ -29,6 +29,9 @@ inline constexpr std::array<BoolSetting, 11> kStartupFlags = {{
     {"NoRunDial", "chknorunDial", false},
 }};
 
+// Values the plan and modem-log loaders also read take the loaders' defaults
+// (core/account.cpp, core/modemlog.cpp), so that a first close without edits
+// writes what bills are computed with today.
 namespace value {
 inline constexpr std::string_view DispMsgStat = "DispMsgStat";
 inline constexpr int DispMsgStatDefault = 1;
@@ -43,10 +46,13 @@ inline constexpr std::string_view language = "language";
 inline constexpr std::string_view FirstReg = "FirstReg";
 inline constexpr std::string_view HotKey = "HotKey";
 inline constexpr std::string_view cbxPhoneFlag = "cbxPhoneFlag";
+inline constexpr bool cbxPhoneFlagDefault = false;
 inline constexpr std::string_view cbxNetFlag = "cbxNetFlag";
+inline constexpr bool cbxNetFlagDefault = true;
 inline constexpr std::string_view chkPhoneStart = "chkPhoneStart";
 inline constexpr std::string_view PhoneStart = "PhoneStart";
 inline constexpr std::string_view cbxPstart = "cbxPstart";
+inline constexpr int StartShiftUnitDefault = 1;
 inline constexpr std::string_view chkNetStart = "chkNetStart";
 inline constexpr std::string_view NetStart = "NetStart";
 inline constexpr std::string_view cbxNstart = "cbxNstart";
@@ -55,6 +61,7 @@ inline constexpr std::string_view DefaultISP = "DefaultISP";
 inline constexpr std::string_view DefaultDial = "DefaultDial";
 inline constexpr std::string_view DefaultName = "DefaultName";
 inline constexpr std::string_view LOGdeleted = "LOGdeleted";
+inline constexpr bool LOGdeletedDefault = false;
 inline constexpr std::string_view TempRecTime = "TempRecTime";
 inline constexpr int TempRecTimeDefault = 90;
 inline constexpr int TempRecTimeNotANumber = 30;

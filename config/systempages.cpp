@@ -396,17 +396,17 @@ void TFrmSetting::LoadSystemPages() {
     selectText(hotMods_[i], parts.modifier);
     selectText(hotKeys_[i], parts.key);
   }
-  (root.boolean(value::cbxPhoneFlag, false) ? rbPhoneFlag1 : rbPhoneFlag0)->setChecked(true);
-  (root.boolean(value::cbxNetFlag, false) ? rbNetFlag1 : rbNetFlag0)->setChecked(true);
+  (root.boolean(value::cbxPhoneFlag, value::cbxPhoneFlagDefault) ? rbPhoneFlag1 : rbPhoneFlag0)->setChecked(true);
+  (root.boolean(value::cbxNetFlag, value::cbxNetFlagDefault) ? rbNetFlag1 : rbNetFlag0)->setChecked(true);
   chkPstart->setChecked(root.boolean(value::chkPhoneStart, false));
   mePStart->setText(q(root.text(value::PhoneStart, value::StartShiftDefault)));
-  cbxPstart->setCurrentIndex(std::clamp(root.integer(value::cbxPstart, 0), 0, 1));
+  cbxPstart->setCurrentIndex(std::clamp(root.integer(value::cbxPstart, value::StartShiftUnitDefault), 0, 1));
   chkNstart->setChecked(root.boolean(value::chkNetStart, false));
   meNstart->setText(q(root.text(value::NetStart, value::StartShiftDefault)));
-  cbxNstart->setCurrentIndex(std::clamp(root.integer(value::cbxNstart, 0), 0, 1));
+  cbxNstart->setCurrentIndex(std::clamp(root.integer(value::cbxNstart, value::StartShiftUnitDefault), 0, 1));
   const int defa = root.integer(value::DefaultISP, 0);
   if (defa >= 0 && defa < cbxdefa->count()) cbxdefa->setCurrentIndex(defa);
-  (root.boolean(value::LOGdeleted, true) ? rbLOgYes : rbLOGNO)->setChecked(true);
+  (root.boolean(value::LOGdeleted, value::LOGdeletedDefault) ? rbLOgYes : rbLOGNO)->setChecked(true);
   speTempTime->setText(QString::number(root.integer(value::TempRecTime, value::TempRecTimeDefault)));
   const int isp = root.integer(value::cbisp, 0);
   if (cbUser->count() > 0) cbUser->setCurrentIndex(isp >= 0 && isp < cbUser->count() ? isp : 0);

@@ -37,7 +37,12 @@ TEST_F(FrmSettingTest, FreshSystemShowsTheDefaults) {
   EXPECT_TRUE(child<QCheckBox>("chkAutoSaveStatus")->isChecked());
   EXPECT_TRUE(child<QCheckBox>("chkOnlineShow")->isChecked());
   EXPECT_FALSE(child<QCheckBox>("chkHide")->isChecked());
-  EXPECT_TRUE(child<QRadioButton>("rbLOgYes")->isChecked());
+  // Values the plan and modem-log loaders read show the loaders' defaults.
+  EXPECT_TRUE(child<QRadioButton>("rbLOGNO")->isChecked());
+  EXPECT_TRUE(child<QRadioButton>("rbNetFlag1")->isChecked());
+  EXPECT_TRUE(child<QRadioButton>("rbPhoneFlag0")->isChecked());
+  EXPECT_EQ(child<QComboBox>("cbxPstart")->currentIndex(), 1);
+  EXPECT_EQ(child<QComboBox>("cbxNstart")->currentIndex(), 1);
   EXPECT_EQ(child<QLineEdit>("speTempTime")->text(), "90");
   EXPECT_FALSE(child<QCheckBox>("chkOneKey")->isChecked());
   const char* expected[] = {"Ctrl+F11", "Ctrl+F12", "Ctrl+F10", "Ctrl+F6", "Ctrl+F7", "Ctrl+F8"};
@@ -56,6 +61,9 @@ TEST_F(FrmSettingTest, FreshSystemShowsTheDefaults) {
   EXPECT_EQ(r.integer("TempRecTime", -1), 90);
   EXPECT_EQ(r.text("hotkeyDial1"), "Ctrl+F11");
   EXPECT_EQ(r.text("PhoneStart"), "0");  // the two places of an empty field, normalised
+  EXPECT_TRUE(r.boolean("cbxNetFlag", false));
+  EXPECT_FALSE(r.boolean("LOGdeleted", true));
+  EXPECT_EQ(r.integer("cbxNstart", -1), 1);
   EXPECT_FALSE(r.boolean("FirstReg", true));
   EXPECT_EQ(r.integer("language", 0), 1);
   EXPECT_EQ(core::ReadManagementPassword(), "");
@@ -306,8 +314,9 @@ TEST_F(FrmSettingTest, SystemValuesAreSavedOnClose) {
   EXPECT_TRUE(child<QLineEdit>("mePStart")->isEnabled());
   child<kit::TMaskEdit>("mePStart")->setText("7");
   child<QComboBox>("cbxPstart")->setCurrentIndex(1);
-  child<QRadioButton>("rbNetFlag1")->setChecked(true);
-  child<QRadioButton>("rbLOGNO")->setChecked(true);
+  child<QRadioButton>("rbNetFlag0")->setChecked(true);
+  child<QRadioButton>("rbPhoneFlag1")->setChecked(true);
+  child<QRadioButton>("rbLOgYes")->setChecked(true);
   child<QLineEdit>("speTempTime")->setText("abc");
   child<QComboBox>("cbxdefa")->setCurrentIndex(1);
   child<QComboBox>("cbUser")->setCurrentIndex(2);
@@ -325,9 +334,9 @@ TEST_F(FrmSettingTest, SystemValuesAreSavedOnClose) {
   EXPECT_TRUE(r.boolean("chkPhoneStart", false));
   EXPECT_EQ(r.text("PhoneStart"), "07");
   EXPECT_EQ(r.integer("cbxPstart", -1), 1);
-  EXPECT_TRUE(r.boolean("cbxNetFlag", false));
-  EXPECT_FALSE(r.boolean("cbxPhoneFlag", true));
-  EXPECT_FALSE(r.boolean("LOGdeleted", true));
+  EXPECT_FALSE(r.boolean("cbxNetFlag", true));
+  EXPECT_TRUE(r.boolean("cbxPhoneFlag", false));
+  EXPECT_TRUE(r.boolean("LOGdeleted", false));
   EXPECT_EQ(r.integer("TempRecTime", -1), 30);
   EXPECT_EQ(r.integer("DefaultISP", -1), 1);
   EXPECT_EQ(r.text("DefaultDial"), "Second");
