@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QTabBar>
+#include <QToolBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -48,6 +49,10 @@ std::optional<TextSlot> itemSlot(QObject* o, int i) {
   if (auto* tabs = qobject_cast<QTabWidget*>(o)) {
     if (i >= tabs->count()) return std::nullopt;
     return TextSlot{[tabs, i] { return tabs->tabText(i); }, [tabs, i](const QString& t) { tabs->setTabText(i, t); }};
+  }
+  if (auto* bar = qobject_cast<QToolBox*>(o)) {
+    if (i >= bar->count()) return std::nullopt;
+    return TextSlot{[bar, i] { return bar->itemText(i); }, [bar, i](const QString& t) { bar->setItemText(i, t); }};
   }
   if (auto* box = qobject_cast<QComboBox*>(o)) {
     if (i >= box->count()) return std::nullopt;

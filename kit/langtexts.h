@@ -18,7 +18,8 @@ namespace tarrivo::kit {
 enum class TextRole {
   Caption,  // the text of a button, label, check box, group box, menu item or
             // action; the window's title for the window itself; the text of
-            // item i for "name[i]" (tab, combo box item, list column header)
+            // item i for "name[i]" (tab, combo box item, tool box page, list
+            // column header)
   Hint,     // the tool tip
 };
 

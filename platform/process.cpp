@@ -264,6 +264,24 @@ pid_t spawn(const std::string& program, const std::vector<std::string>& args, co
 
 // --- Public stand-ins ------------------------------------------------------------
 
+std::string quoteCommandArgument(std::string_view argument) {
+  if (!argument.empty() && argument.find_first_of(" \t\r\n\"") == std::string_view::npos) return std::string(argument);
+  std::string out = "\"";
+  std::size_t slashes = 0;
+  for (const char c : argument) {
+    if (c == '\\') {
+      ++slashes;
+      continue;
+    }
+    // Backslashes count only before a quote: doubled there, plus one for the quote.
+    out.append(c == '"' ? 2 * slashes + 1 : slashes, '\\');
+    slashes = 0;
+    out += c;
+  }
+  out.append(2 * slashes, '\\');  // before the closing quote
+  return out + "\"";
+}
+
 std::vector<std::string> splitCommandLine(std::string_view commandLine) {
   // Windows rules: blanks separate words, double quotes group (and are
   // removed); from the second word on, 2n backslashes before a quote give n

@@ -78,6 +78,10 @@ bool TerminateProcess(const PROCESS_INFORMATION& info, unsigned exitCode);
 // Splits a command line into words (double quotes group, are removed;
 // backslash-quote rules of Windows from the second word on).
 std::vector<std::string> splitCommandLine(std::string_view commandLine);
+// One argument (not the program word) written so that splitCommandLine gives
+// it back whole: quoted when it is empty or holds blanks or quotes, with the
+// backslashes before a quote doubled.
+std::string quoteCommandArgument(std::string_view argument);
 // Maps "X.exe" to the program of the program directory, or "" when the
 // word is not such a program.
 std::string programPathFor(std::string_view word);

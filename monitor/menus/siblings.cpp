@@ -56,7 +56,8 @@ bool TSiblingPrograms::startGuarded(const char* windowClass, const std::string& 
 bool TSiblingPrograms::StartHistoryBrowser() { return startGuarded(kClassHistory, "browser.exe"); }
 
 bool TSiblingPrograms::StartToolbox(const std::string& connection) {
-  const bool ok = startGuarded(kClassToolbox, "toolbox.exe a " + connection);
+  // Quoted, so that a connection name with blanks arrives as one argument.
+  const bool ok = startGuarded(kClassToolbox, "toolbox.exe a " + platform::quoteCommandArgument(connection));
   if (ok) kit::PostMessageA(kClassPopupCleaner, kit::WM_POPVANE_NOTIFY, 0, 0);
   return ok;
 }

@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "core/maker.h"
 #include "kit/winmsg.h"
 
 class QTimer;
@@ -27,9 +28,9 @@ inline constexpr const char* kClassPopupCleaner = "TfrmPopvanes";
 inline constexpr const char* kClassMailChecker = "TfrmCheckMail";
 
 // The maker's addresses (home page, help on the web, mail).
-inline constexpr const char* kMakerHomePage = "http://www.orvane.example/";
-inline constexpr const char* kMakerHelpPage = "http://www.orvane.example/help/";
-inline constexpr const char* kMakerMail = "mailto:support@orvane.example";
+inline constexpr const char* kMakerHomePage = core::kMakerHomePage;
+inline constexpr const char* kMakerHelpPage = core::kMakerHelpPage;
+inline constexpr const char* kMakerMail = core::kMakerMail;
 
 class TSiblingPrograms : public QObject {
   Q_OBJECT

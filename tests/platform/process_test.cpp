@@ -63,6 +63,17 @@ TEST_F(ProcessTest, SplitsCommandLinesAsWindows) {
   for (const auto& c : cases) EXPECT_EQ(splitCommandLine(c.line), c.words) << c.line;
 }
 
+TEST_F(ProcessTest, QuotedArgumentsSplitBackWhole) {
+  const std::string args[] = {"Demo ISP", "plain", "", "a\"b", "tail\\", "in \\\" mid", "tab\there", "\\\\server\\x y\\"};
+  for (const auto& a : args) {
+    const auto words = splitCommandLine("toolbox.exe a " + quoteCommandArgument(a));
+    ASSERT_EQ(words.size(), 3u) << a;
+    EXPECT_EQ(words[2], a);
+  }
+  EXPECT_EQ(quoteCommandArgument("plain"), "plain");
+  EXPECT_EQ(quoteCommandArgument("Demo ISP"), "\"Demo ISP\"");
+}
+
 TEST_F(ProcessTest, MapsExeNamesToTheProgramDirectory) {
   makeArgWriter("Tool");
   env.writeFile("plain", "not a program");

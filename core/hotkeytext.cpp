@@ -1,21 +1,26 @@
-#include "monitor/hotkeys.h"
+#include "core/hotkeytext.h"
 
 #include <algorithm>
 
 #include "platform/textutil.h"
 
-namespace tarrivo::monitor {
+namespace tarrivo::core {
+
+HotKeyParts SplitHotKeyText(std::string_view text) {
+  const auto plus = text.find('+');
+  if (plus == std::string_view::npos) return {{}, std::string(text)};
+  return {std::string(text.substr(0, plus)), std::string(text.substr(plus + 1))};
+}
+
+std::string ComposeHotKeyText(std::string_view modifier, std::string_view key) {
+  return std::string(modifier) + "+" + std::string(key);
+}
 
 HotKeySpec ParseHotKey(std::string_view text) {
   HotKeySpec spec;
-  std::string_view modifier, key;
-  const auto plus = text.find('+');
-  if (plus == std::string_view::npos) {
-    key = text;
-  } else {
-    modifier = text.substr(0, plus);
-    key = text.substr(plus + 1);
-  }
+  const HotKeyParts parts = SplitHotKeyText(text);
+  const std::string& modifier = parts.modifier;
+  const std::string& key = parts.key;
   const std::string mod = platform::lowered(modifier);
   if (mod == "alt")
     spec.modifiers = MOD_ALT;
@@ -29,8 +34,8 @@ HotKeySpec ParseHotKey(std::string_view text) {
     const int n = std::stoi(k.substr(1));
     if (n >= 1 && n <= 12 && k[1] != '0') spec.virtualKey = VK_F1 + static_cast<unsigned>(n - 1);
   }
-  spec.atomText = std::string(modifier) + "_" + std::string(key);
+  spec.atomText = modifier + "_" + key;
   return spec;
 }
 
-}  // namespace tarrivo::monitor
+}  // namespace tarrivo::core

@@ -1,0 +1,4 @@
+// toolbox: the configuration program.
+#include "config/toolboxentry.h"
+
+int main(int argc, char** argv) { return tarrivo::config::RunToolbox(argc, argv); }

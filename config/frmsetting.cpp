@@ -1,0 +1,486 @@
+#include "config/frmsetting.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolBox>
+#include <QVBoxLayout>
+
+#include "config/settingnames.h"
+#include "config/toolboxtexts.h"
+#include "core/autostart.h"
+#include "core/maker.h"
+#include "core/pub.h"
+#include "core/winreg.h"
+#include "kit/controls.h"
+#include "kit/dialogs.h"
+#include "kit/langtexts.h"
+#include "kit/maskedit.h"
+#include "kit/msg.h"
+#include "kit/notebook.h"
+#include "kit/winmsg.h"
+#include "platform/codepage.h"
+#include "platform/paths.h"
+#include "platform/system.h"
+
+namespace tarrivo::config {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// The plan menu's five items, in the order of the navigation buttons.
+constexpr int kPlanItems = 5;
+
+}  // namespace
+
+TFrmSetting::TFrmSetting(SettingSources sources, QWidget* parent)
+    : kit::TCustForm(bsSingle, parent), sources_(std::move(sources)) {
+  setObjectName("FrmSetting");
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  notify = [this](const QString& text, const QString& caption) { kit::ShowConfirmation(text, caption, this); };
+  FormCreate(sources_.arguments);
+  registerWindowClass(kit::kClassSetting);
+}
+
+TFrmSetting::~TFrmSetting() = default;
+
+const QString& TFrmSetting::Tip(int index) const {
+  static const QString none;
+  return index >= 0 && index < kTipCount ? tips_[static_cast<std::size_t>(index)] : none;
+}
+
+void TFrmSetting::LoadLanguageTips() {
+  language_.LoadCurrent("Chinese");
+  for (int i = 0; i <= 70; ++i) tips_[static_cast<std::size_t>(i)] = q(language_.Text("Tips_ToolBox", i));
+  for (int i = 1; i <= 7; ++i) tips_[static_cast<std::size_t>(70 + i)] = q(language_.TipsMain(i));
+  kit::ApplyLanguageFont(this, language_);
+}
+
+kit::TNotebook* TFrmSetting::addNotebook(QWidget* parent, const QString& name, const QStringList& pages) {
+  auto* book = new kit::TNotebook(pages, parent);
+  book->setObjectName(name);
+  books_.append(book);
+  if (parent->layout() != nullptr) parent->layout()->addWidget(book);
+  return book;
+}
+
+// A tab strip over a notebook whose pages are the tabs' pages.
+kit::TNotebook* TFrmSetting::addTabbedNotebook(QWidget* parent, const QString& stripName, const QString& bookName,
+                                               const QStringList& pages, bool namedPages) {
+  if (parent->layout() == nullptr) new QVBoxLayout(parent);
+  auto* strip = new kit::TTabStrip(parent);
+  strip->setObjectName(stripName);
+  strip->setCaptions(QStringList(pages.size(), QString()));
+  parent->layout()->addWidget(strip);
+  strips_.append(strip);
+  auto* book = addNotebook(parent, bookName, pages);
+  strip->bindNotebook(book, namedPages ? pages : QStringList());
+  return book;
+}
+
+kit::TNotebook* TFrmSetting::container(const QString& name) const {
+  if (name.compare(main_->objectName(), Qt::CaseInsensitive) == 0) return main_;
+  for (auto* b : books_)
+    if (b->objectName().compare(name, Qt::CaseInsensitive) == 0) return b;
+  return nullptr;
+}
+
+void TFrmSetting::showContainer(const QString& name) { main_->setActivePage(name); }
+QString TFrmSetting::activeContainer() const { return main_->ActivePage(); }
+QString TFrmSetting::activePage(const QString& notebook) const {
+  const auto* b = container(notebook);
+  return b != nullptr ? b->ActivePage() : QString();
+}
+
+void TFrmSetting::ISP_Step1() {
+  showContainer("network");
+  container("nbkNetWork")->setActivePage("1");
+}
+void TFrmSetting::ISP_Step2() {
+  showContainer("network");
+  container("nbkNetWork")->setActivePage("2");
+  container("nbk_isp_step2")->setActivePage("menu");
+}
+void TFrmSetting::ISP_Step3() {
+  showContainer("network");
+  container("nbkNetWork")->setActivePage("3");
+}
+void TFrmSetting::ISP_Step4() {
+  showContainer("network");
+  container("nbkNetWork")->setActivePage("4");
+}
+void TFrmSetting::SYS_Step2(const QString& page) {
+  showContainer("system");
+  container("nbksystem")->setActivePage("2");
+  if (!page.isEmpty()) container("nbk_sys_step2")->setActivePage(page);
+}
+void TFrmSetting::SYS_Step3() {
+  showContainer("system");
+  container("nbksystem")->setActivePage("3");
+}
+
+// The plan menu with only one item enabled and chosen (-1: all enabled).
+void TFrmSetting::OpenPlanMenu(int onlyItem) {
+  ISP_Step4();
+  container("nbk_isp_step4")->setActivePage("menu");
+  for (int i = 0; i < planMenuItems_.size(); ++i) {
+    planMenuItems_[i]->setEnabled(onlyItem < 0 || i == onlyItem);
+    if (i == onlyItem) planMenuItems_[i]->setChecked(true);
+  }
+}
+
+void TFrmSetting::PushPage(const QString& notebookName) {
+  historyBooks_.push_back(notebookName);
+  historyPages_.push_back(activePage(notebookName));
+}
+
+void TFrmSetting::PopPage() {
+  if (historyBooks_.empty()) return;
+  const QString book = historyBooks_.back();
+  const QString page = historyPages_.back();
+  historyBooks_.pop_back();
+  historyPages_.pop_back();
+  if (book.compare("nbk_isp_step2", Qt::CaseInsensitive) == 0) {
+    ISP_Step2();
+  } else if (book.compare("nbk_isp_step3", Qt::CaseInsensitive) == 0) {
+    ISP_Step3();
+  } else {
+    return;
+  }
+  container(book)->setActivePage(page);
+}
+
+void TFrmSetting::buildNavigationBar() {
+  navBar_ = new QToolBox(Client());
+  navBar_->setObjectName("OutlookBar");
+  struct Button {
+    const char* name;
+    std::function<void()> go;
+  };
+  struct Header {
+    const char* name;
+    std::vector<Button> buttons;
+  };
+  const std::vector<Header> headers = {
+      {"navAbout", {{"navIntro", [this] { showContainer("about"); }}}},
+      {"navFee",
+       {{"navTariff", [this] { ISP_Step2(); }},
+        {"navLimits", [this] { OpenPlanMenu(0); }},
+        {"navRedial", [this] { OpenPlanMenu(1); }},
+        {"navWindows", [this] { OpenPlanMenu(3); }},
+        {"navSounds", [this] { OpenPlanMenu(2); }},
+        {"navAccount", [this] { OpenPlanMenu(4); }}}},
+      {"navNet",
+       {{"navAutoDial", [this] { SYS_Step2("2"); }},
+        {"navPrograms", [this] { SYS_Step2("3"); }},
+        {"navHotKeys", [this] { SYS_Step2("4"); }}}},
+      {"navSystem",
+       {{"navLanguage", [this] { SYS_Step2("0"); }},
+        {"navStartup", [this] { SYS_Step2("1"); }},
+        {"navTiming",
+         [this] {
+           showContainer("network");
+           container("nbkNetWork")->setActivePage("5");
+           container("nbk_sys_step1")->setActivePage("menu");
+         }},
+        {"navLan", [this] { SYS_Step2("8"); }}}},
+      {"navHelpers",
+       {{"navMail", [this] { SYS_Step3(); }},
+        {"navFavourites", [this] { SYS_Step2("5"); }},
+        {"navFilter",
+         [this] {
+           SYS_Step2("6");
+         }},
+        {"navOptimise",
+         [this] {
+           SYS_Step2("7");
+           container("nbk_NetOpti")->setActivePage("auto");
+         }}}},
+  };
+  for (const auto& h : headers) {
+    auto* panel = new QWidget(navBar_);
+    panel->setObjectName(h.name);
+    auto* col = new QVBoxLayout(panel);
+    col->setContentsMargins(4, 4, 4, 4);
+    for (const auto& b : h.buttons) {
+      auto* btn = new QPushButton(panel);
+      btn->setObjectName(b.name);
+      btn->setMinimumHeight(34);
+      connect(btn, &QPushButton::clicked, this, b.go);
+      col->addWidget(btn);
+    }
+    col->addStretch();
+    navBar_->addItem(panel, QString());
+  }
+}
+
+void TFrmSetting::buildAboutPage(QWidget* page) {
+  auto* col = new QVBoxLayout(page);
+  stIssue = new QLabel(page);
+  stIssue->setObjectName("stIssue");
+  stIssue->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  stIssue->setWordWrap(true);
+  stIssue->setFrameShape(QFrame::StyledPanel);
+  col->addWidget(stIssue, 1);
+  // Contacts: mail to the enquiry and support mailboxes, and the web site.
+  const std::pair<const char*, const char*> links[] = {
+      {"lblMailEnquiry", core::kMakerEnquiryMail},
+      {"lblMailSupport", core::kMakerMail},
+      {"lblHomePage", core::kMakerHomePage},
+  };
+  auto* row = new QHBoxLayout;
+  for (const auto& [name, target] : links) {
+    auto* link = new kit::TRHttpLabel(QString(), page);
+    link->setObjectName(name);
+    const std::string address = target;
+    connect(link, &kit::TRHttpLabel::clicked, this, [address] {
+      if (address.rfind("mailto:", 0) == 0)
+        platform::ShellExecuteA("open", address, "", "");
+      else
+        platform::WinExec("IEXPLORE.EXE " + address);
+    });
+    row->addWidget(link);
+  }
+  row->addStretch();
+  col->addLayout(row);
+}
+
+void TFrmSetting::buildNetworkContainer(QWidget* page) {
+  new QVBoxLayout(page);
+  auto* nbkNetWork = addNotebook(page, "nbkNetWork", {"1", "2", "3", "4", "5"});
+
+  // "1": account properties, two tabs.
+  addTabbedNotebook(nbkNetWork->page("1"), "FlatTabControl2", "nbk_isp_step1", {"0", "1"}, false);
+  // "2": tariff wizard; its menu carries the tariff selector.
+  {
+    QWidget* p = nbkNetWork->page("2");
+    new QVBoxLayout(p);
+    auto* book = addNotebook(p, "nbk_isp_step2",
+                             {"menu", "balance", "monthNormal", "monthlimited", "monthbag", "bag_normal", "bag_special",
+                              "finish", "normal_ratio", "normal_over", "flux_standard"});
+    QWidget* menu = book->page("menu");
+    auto* col = new QVBoxLayout(menu);
+    auto* lbl = new QLabel(menu);
+    lbl->setObjectName("lblcbUser");
+    cbUser = new QComboBox(menu);
+    cbUser->setObjectName("cbUser");
+    col->addWidget(lbl);
+    col->addWidget(cbUser);
+    col->addStretch();
+  }
+  // "3": telephone charge wizard.
+  new QVBoxLayout(nbkNetWork->page("3"));
+  addNotebook(nbkNetWork->page("3"), "nbk_isp_step3", {"menu", "a", "b", "phone_ratio", "holiday", "freePhoneNumber"});
+  // "4": plan pages; the menu with its selector and five items.
+  {
+    QWidget* p = nbkNetWork->page("4");
+    new QVBoxLayout(p);
+    auto* book = addNotebook(p, "nbk_isp_step4", {"menu", "0", "1", "2", "3"});
+    QWidget* menu = book->page("menu");
+    auto* col = new QVBoxLayout(menu);
+    cbxUser0 = new QComboBox(menu);
+    cbxUser0->setObjectName("cbxUser0");
+    col->addWidget(cbxUser0);
+    for (int i = 0; i < kPlanItems; ++i) {
+      auto* rb = new QRadioButton(menu);
+      rb->setObjectName(QString("rbPlan%1").arg(i));
+      planMenuItems_.append(rb);
+      col->addWidget(rb);
+    }
+    col->addStretch();
+  }
+  // "5": timing correction and monitoring without the program.
+  {
+    QWidget* p = nbkNetWork->page("5");
+    new QVBoxLayout(p);
+    buildTimingPages(addNotebook(p, "nbk_sys_step1", {"menu", "0", "1"}));
+  }
+}
+
+void TFrmSetting::buildTelecomContainer(QWidget* page) {
+  new QVBoxLayout(page);
+  auto* nbkTelecom = addNotebook(page, "nbkTelecom", {"1"});
+  QWidget* p = nbkTelecom->page("1");
+  addTabbedNotebook(p, "FlatTabControl11", "nbk_phn_step2", {"0", "1"}, false);
+  auto* back = new QPushButton(p);
+  back->setObjectName("btnTelecomBack");
+  connect(back, &QPushButton::clicked, this, [this] {
+    showContainer("network");
+    container("nbkNetWork")->setActivePage("5");
+    container("nbk_sys_step1")->setActivePage("1");
+  });
+  p->layout()->addWidget(back);
+}
+
+void TFrmSetting::buildSystemContainer(QWidget* page) {
+  auto* col = new QVBoxLayout(page);
+  auto* nbksystem = addNotebook(page, "nbksystem", {"2", "3"});
+  auto* row = new QHBoxLayout;
+  for (const char* name : {"sbtn2", "sbtn3"}) {
+    auto* b = new QPushButton(page);
+    b->setObjectName(name);
+    b->setEnabled(false);  // the backup file arrives with its own page
+    row->addWidget(b);
+  }
+  row->addStretch();
+  col->addLayout(row);
+
+  QWidget* p2 = nbksystem->page("2");
+  new QVBoxLayout(p2);
+  auto* step2 = addNotebook(p2, "nbk_sys_step2", {"0", "1", "2", "3", "4", "5", "6", "7", "8"});
+  buildDisplayPage(step2->page("0"));
+  buildStartupPage(step2->page("1"));
+  {
+    QWidget* p = step2->page("2");
+    auto* c = new QVBoxLayout(p);
+    cbxAutoDial = new QComboBox(p);
+    cbxAutoDial->setObjectName("cbxAutoDial");
+    c->addWidget(cbxAutoDial);
+    c->addStretch();
+  }
+  {
+    QWidget* p = step2->page("3");
+    auto* c = new QVBoxLayout(p);
+    cbxDialAccount = new QComboBox(p);
+    cbxDialAccount->setObjectName("cbxDialAccount");
+    c->addWidget(cbxDialAccount);
+    c->addStretch();
+  }
+  buildHotKeyPage(step2->page("4"));
+  addTabbedNotebook(step2->page("6"), "FlatTabControl3", "nbk_filter", {"title", "content", "address", "popup"}, true);
+  new QVBoxLayout(step2->page("7"));
+  addNotebook(step2->page("7"), "nbk_NetOpti", {"auto", "manu", "startup"});
+  buildLanPage(step2->page("8"));
+
+  auto* step3 = addTabbedNotebook(nbksystem->page("3"), "FlatTabControl7", "nbk_sys_step3", {"0", "1", "2", "3"}, false);
+  buildIPPage(step3->page("3"));
+}
+
+void TFrmSetting::buildContainers() {
+  pages_ = new QWidget(Client());
+  pages_->setObjectName("pages");
+  new QVBoxLayout(pages_);
+  pages_->layout()->setContentsMargins(6, 6, 6, 6);
+  main_ = new kit::TNotebook({"about", "network", "telecom", "system"}, pages_);
+  main_->setObjectName("nbkMain");
+  pages_->layout()->addWidget(main_);
+  buildAboutPage(main_->page("about"));
+  buildNetworkContainer(main_->page("network"));
+  buildTelecomContainer(main_->page("telecom"));
+  buildSystemContainer(main_->page("system"));
+}
+
+void TFrmSetting::fillSelectors(int preselect) {
+  QStringList names;
+  for (const auto& n : accounts_.connectionNames) names << q(n);
+  for (QComboBox* box : {cbUser, cbxUser0, cbxdefa, cbxAutoDial, cbxDialAccount}) {
+    box->clear();
+    box->addItems(names);
+  }
+  cbxDialAccount->addItem(QStringLiteral("所有连接"));
+  if (cbUser->count() == 0) {
+    kit::ShowMessagePopup(Tip(10));
+    preselect = 0;
+  }
+  for (QComboBox* box : {cbUser, cbxUser0, cbxdefa, cbxAutoDial, cbxDialAccount})
+    box->setCurrentIndex(box->count() > 0 ? preselect : -1);
+}
+
+void TFrmSetting::FormCreate(const QStringList& args) {
+  // 1-3. Program directory (platform), history, about page.
+  const int clientWidth = 640;
+  const int clientHeight = 470;
+  setClientSize(clientWidth + kNavBarWidth, clientHeight);
+  buildNavigationBar();
+  buildContainers();
+  navBar_->setGeometry(0, 0, kNavBarWidth, clientHeight);
+  pages_->setGeometry(kNavBarWidth, 0, clientWidth, clientHeight);
+  showContainer("about");
+  // 4. Language.
+  LoadLanguageTips();
+  applyTexts();
+  // 5-7. Accounts and the client-mode indication.
+  accounts_ = sources_.accounts ? sources_.accounts() : connection::BuildMachineAccountList();
+  clientMode_ = accounts_.localNet.present;
+  edtServer->setText(q(core::GetLocalIPText()));
+  edtServer->setEnabled(clientMode_);
+  Label195->setText(clientMode_ ? QStringLiteral("本机为客户机") : QStringLiteral("本机为拨号服务器"));
+  // 9. Caption.
+  const QString version =
+      q(platform::fileVersionText(platform::joinPath(platform::programDir(), "toolbox")));
+  setWindowTitle((platform::GetACP() == 936 ? QStringLiteral("系统配置(Build ") : QStringLiteral("Configure (Build ")) +
+                 version + QStringLiteral(" 豪华版") + ")");
+  // 10. About text.
+  QString about = "\n    " + Tip(3) + "\n\n";
+  for (int i = 4; i <= 8; ++i) about += "      " + Tip(i) + (i < 8 ? "\n" : "");
+  stIssue->setText(about);
+  // 11-12. Selectors and the preselected connection.
+  int preselect = 0;
+  if (args.size() == 2) {
+    for (std::size_t i = 0; i < accounts_.connectionNames.size(); ++i)
+      if (q(accounts_.connectionNames[i]) == args[1]) {
+        preselect = static_cast<int>(i);
+        break;
+      }
+  }
+  fillSelectors(preselect);
+  // 13-14. Start with the system, the system pages, the IP list.
+  CHKauto->blockSignals(true);
+  CHKauto->setChecked(core::StartWithSystemRegistered());
+  CHKauto->blockSignals(false);
+  LoadSystemPages();
+  LoadIPList();
+  // 15. First tab of each strip.
+  for (auto* s : strips_) s->showTab(0);
+  // 16. Full window with arguments; else only the tariff wizard.
+  if (!args.isEmpty()) {
+    showContainer("about");
+  } else {
+    reduced_ = true;
+    ISP_Step2();
+    navBar_->hide();
+    pages_->move(0, 0);
+    setClientSize(clientWidth, clientHeight);
+  }
+  kit::CenterWindow(this, nullptr);
+}
+
+void TFrmSetting::applyTexts() {
+  kit::ApplyLanguageTexts(this, language_, kToolboxTextSection, kToolboxTexts);
+}
+
+void TFrmSetting::WndProc(kit::UINT msg, kit::WPARAM wParam, kit::LPARAM lParam) {
+  kit::TCustForm::WndProc(msg, wParam, lParam);
+}
+
+// Saves in the design's order, then tells the monitor and the mail checker.
+void TFrmSetting::FormClose() {
+  // The mail settings arrive with their page.
+  SaveIPList();
+  SaveSystemPages();
+  {
+    const core::RegKey root = core::RegKey::root({}, true);
+    root.setInteger(value::tools_xpos, x());
+    root.setInteger(value::tools_ypos, y());
+  }
+  kit::PostMessageA(kit::kClassMainForm, kit::WM_SETTINGSSAVED, 0, 0);
+  kit::PostMessageA(kit::kClassCheckMail, kit::WM_MAIL_SETTINGSCHANGED, 0, 0);
+  historyBooks_.clear();
+  historyPages_.clear();
+}
+
+void TFrmSetting::closeEvent(QCloseEvent* e) {
+  if (!closing_) {
+    closing_ = true;
+    FormClose();
+  }
+  kit::TCustForm::closeEvent(e);
+}
+
+}  // namespace tarrivo::config

@@ -1,0 +1,562 @@
+// The system options pages of the configuration window: display, start-up
+// and management password, hot keys, LAN, timing correction, monitoring
+// without the program, and the IP address list.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "config/frmsetting.h"
+#include "config/settingnames.h"
+#include "core/autostart.h"
+#include "core/hotkeytext.h"
+#include "core/mgmtpassword.h"
+#include "core/pub.h"
+#include "core/winreg.h"
+#include "kit/dialogs.h"
+#include "kit/maskedit.h"
+#include "kit/notebook.h"
+#include "kit/opendialog.h"
+#include "kit/savedialog.h"
+#include "platform/paths.h"
+
+namespace tarrivo::config {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+std::string s(const QString& t) { return t.toStdString(); }
+
+QCheckBox* checkBox(QWidget* parent, const QString& name) {
+  auto* c = new QCheckBox(parent);
+  c->setObjectName(name);
+  return c;
+}
+
+QLabel* label(QWidget* parent, const QString& name) {
+  auto* l = new QLabel(parent);
+  l->setObjectName(name);
+  return l;
+}
+
+QLineEdit* digitsEdit(QWidget* parent, const QString& name, int digits) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(name);
+  e->setMaxLength(digits);
+  e->setMaximumWidth(12 * digits + 16);
+  return e;
+}
+
+// A number typed into a digits field; `def` when it is not a number.
+int numberOf(const QLineEdit* e, int def) {
+  bool ok = false;
+  const int n = e->text().trimmed().toInt(&ok);
+  return ok ? n : def;
+}
+
+// A group box `name` with the two choices name-without-"rg" + "0" and "1".
+QGroupBox* radioGroup(QWidget* parent, const QString& name, QRadioButton*& first, QRadioButton*& second) {
+  auto* group = new QGroupBox(parent);
+  group->setObjectName(name);
+  auto* col = new QVBoxLayout(group);
+  const QString base = "rb" + name.mid(2);
+  first = new QRadioButton(group);
+  first->setObjectName(base + "0");
+  second = new QRadioButton(group);
+  second->setObjectName(base + "1");
+  col->addWidget(first);
+  col->addWidget(second);
+  return group;
+}
+
+void selectText(QComboBox* box, const std::string& text) { box->setCurrentIndex(box->findText(q(text))); }
+
+QString settingDir() { return q(platform::resolvePath("setting")); }
+
+}  // namespace
+
+void TFrmSetting::buildDisplayPage(QWidget* page) {
+  auto* form = new QFormLayout(page);
+  cbxDispMsg = new QComboBox(page);
+  cbxDispMsg->setObjectName("cbxDispMsg");
+  for (int i = 0; i < 7; ++i) cbxDispMsg->addItem(QString());
+  form->addRow(label(page, "lblDispMsg"), cbxDispMsg);
+  cbxDispLineSpeed = new QComboBox(page);
+  cbxDispLineSpeed->setObjectName("cbxDispLineSpeed");
+  cbxDispLineSpeed->addItems({"7Kbps", "15Kbps", "40Kbps", "60Kbps", "110Kbps", QString()});
+  form->addRow(label(page, "lblDispLineSpeed"), cbxDispLineSpeed);
+  auto* userRow = new QHBoxLayout;
+  lblUserMax = label(page, "lblUserMax");
+  edtUserMaxSpeedValue = digitsEdit(page, "edtUserMaxSpeedValue", 3);
+  edtUserMaxSpeedValue->setValidator(new QIntValidator(0, 999, edtUserMaxSpeedValue));
+  lblUserMaxUnit = label(page, "lblUserMaxUnit");
+  userRow->addWidget(edtUserMaxSpeedValue);
+  userRow->addWidget(lblUserMaxUnit);
+  userRow->addStretch();
+  form->addRow(lblUserMax, userRow);
+  edtmsgDisplay = digitsEdit(page, "edtmsgDisplay", 2);
+  edtmsgDisplay->setValidator(new QIntValidator(0, 99, edtmsgDisplay));
+  auto* msgRow = new QHBoxLayout;
+  msgRow->addWidget(edtmsgDisplay);
+  msgRow->addWidget(label(page, "lblmsgDisplayUnit"));
+  msgRow->addStretch();
+  form->addRow(label(page, "lblmsgDisplay"), msgRow);
+  auto* dirRow = new QHBoxLayout;
+  edtSavedir = new QLineEdit(page);
+  edtSavedir->setObjectName("edtSavedir");
+  auto* browse = new QPushButton(page);
+  browse->setObjectName("dxButton45");
+  dirRow->addWidget(edtSavedir, 1);
+  dirRow->addWidget(browse);
+  form->addRow(label(page, "lblSavedir"), dirRow);
+  auto* langBox = new QGroupBox(page);
+  langBox->setObjectName("gbLanguage");
+  auto* langCol = new QVBoxLayout(langBox);
+  auto* manual = new QRadioButton(langBox);
+  manual->setObjectName("rbLangManual");
+  manual->setChecked(true);
+  langCol->addWidget(manual);
+  form->addRow(langBox);
+  connect(cbxDispLineSpeed, &QComboBox::currentIndexChanged, this, &TFrmSetting::cbxDispLineSpeedChange);
+  connect(edtUserMaxSpeedValue, &QLineEdit::editingFinished, this, [this] {
+    if (edtUserMaxSpeedValue->text().trimmed().isEmpty()) edtUserMaxSpeedValue->setText("1");
+  });
+  connect(browse, &QPushButton::clicked, this, &TFrmSetting::dxButton45Click);
+}
+
+void TFrmSetting::buildStartupPage(QWidget* page) {
+  auto* col = new QVBoxLayout(page);
+  auto* flags = new QGroupBox(page);
+  flags->setObjectName("gbStartup");
+  auto* grid = new QGridLayout(flags);
+  int n = 0;
+  for (const auto& f : kStartupFlags) {
+    QCheckBox* c = checkBox(flags, q(std::string(f.control)));
+    startupFlags_.push_back(c);
+    if (f.control == "chknorunDial") {
+      c->setVisible(false);  // kept for the backup file only
+      continue;
+    }
+    grid->addWidget(c, n / 2, n % 2);
+    ++n;
+  }
+  CHKauto = checkBox(flags, "CHKauto");
+  grid->addWidget(CHKauto, n / 2, n % 2);
+  col->addWidget(flags);
+  connect(CHKauto, &QCheckBox::clicked, this, &TFrmSetting::CHKautoClick);
+
+  auto* pw = new QGroupBox(page);
+  pw->setObjectName("gbPassword");
+  auto* form = new QFormLayout(pw);
+  Edit1 = new QLineEdit(pw);
+  Edit1->setObjectName("Edit1");
+  Edit2 = new QLineEdit(pw);
+  Edit2->setObjectName("Edit2");
+  for (QLineEdit* e : {Edit1, Edit2}) {
+    e->setEchoMode(QLineEdit::Password);
+    // Only what the user types is ever written (the stored hash is never
+    // shown); clearing both fields after typing removes the password.
+    connect(e, &QLineEdit::textEdited, this, [this] { passwordEdited_ = true; });
+  }
+  form->addRow(label(pw, "lblEdit1"), Edit1);
+  form->addRow(label(pw, "lblEdit2"), Edit2);
+  form->addRow(label(pw, "lblPasswordNote"));
+  col->addWidget(pw);
+  col->addStretch();
+}
+
+void TFrmSetting::buildHotKeyPage(QWidget* page) {
+  auto* col = new QVBoxLayout(page);
+  chkOneKey = checkBox(page, "chkOneKey");
+  col->addWidget(chkOneKey);
+  auto* grid = new QGridLayout;
+  for (std::size_t i = 0; i < hotMods_.size(); ++i) {
+    const int row = static_cast<int>(i);
+    hotMods_[i] = new QComboBox(page);
+    hotMods_[i]->setObjectName(QString("ComboBox%1").arg(row + 1));
+    for (const char* m : core::kHotKeyModifiers) hotMods_[i]->addItem(m);
+    hotKeys_[i] = new QComboBox(page);
+    hotKeys_[i]->setObjectName(QString("ComboBox%1").arg(row + 7));
+    for (const char* k : core::kHotKeyKeys) hotKeys_[i]->addItem(k);
+    grid->addWidget(label(page, QString("lblHotKey%1").arg(row + 1)), row, 0);
+    grid->addWidget(hotMods_[i], row, 1);
+    grid->addWidget(new QLabel("+", page), row, 2);
+    grid->addWidget(hotKeys_[i], row, 3);
+  }
+  grid->setColumnStretch(4, 1);
+  col->addLayout(grid);
+  col->addStretch();
+}
+
+void TFrmSetting::buildLanPage(QWidget* page) {
+  auto* col = new QVBoxLayout(page);
+  auto* row = new QHBoxLayout;
+  edtServer = new kit::TMaskEdit(kit::kMaskIPAddress, page);
+  edtServer->setObjectName("edtServer");
+  row->addWidget(label(page, "lblServer"));
+  row->addWidget(edtServer);
+  row->addStretch();
+  col->addLayout(row);
+  Label195 = label(page, "Label195");
+  col->addWidget(Label195);
+  chkNoSrvCli = checkBox(page, "chkNoSrvCli");
+  col->addWidget(chkNoSrvCli);
+  col->addStretch();
+}
+
+void TFrmSetting::buildTimingPages(kit::TNotebook* book) {
+  // Menu: two choices and "start".
+  {
+    QWidget* m = book->page("menu");
+    auto* col = new QVBoxLayout(m);
+    auto* r0 = new QRadioButton(m);
+    r0->setObjectName("rbTiming0");
+    r0->setChecked(true);
+    auto* r1 = new QRadioButton(m);
+    r1->setObjectName("rbTiming1");
+    auto* go = new QPushButton(m);
+    go->setObjectName("btnTimingStart");
+    connect(go, &QPushButton::clicked, this, [book, r0] { book->setActivePage(r0->isChecked() ? "0" : "1"); });
+    col->addWidget(r0);
+    col->addWidget(r1);
+    col->addWidget(go, 0, Qt::AlignLeft);
+    col->addStretch();
+  }
+  // "0": start-time corrections.
+  {
+    QWidget* p = book->page("0");
+    auto* col = new QVBoxLayout(p);
+    col->addWidget(radioGroup(p, "rgPhoneFlag", rbPhoneFlag0, rbPhoneFlag1));
+    col->addWidget(radioGroup(p, "rgNetFlag", rbNetFlag0, rbNetFlag1));
+    auto shiftRow = [&](QCheckBox*& chk, kit::TMaskEdit*& me, QComboBox*& cbx, QLabel*& sec, const char* chkName,
+                        const char* meName, const char* cbxName, const char* secName) {
+      auto* row = new QHBoxLayout;
+      chk = checkBox(p, chkName);
+      me = new kit::TMaskEdit(kit::kMaskDigits2, p);
+      me->setObjectName(meName);
+      me->setMaximumWidth(40);
+      cbx = new QComboBox(p);
+      cbx->setObjectName(cbxName);
+      cbx->addItems({QString(), QString()});
+      sec = label(p, secName);
+      row->addWidget(chk);
+      row->addWidget(cbx);
+      row->addWidget(me);
+      row->addWidget(sec);
+      row->addStretch();
+      col->addLayout(row);
+    };
+    shiftRow(chkPstart, mePStart, cbxPstart, lblPsec, "chkPstart", "mePStart", "cbxPstart", "lblPsec");
+    shiftRow(chkNstart, meNstart, cbxNstart, lblNsec, "chkNstart", "meNstart", "cbxNstart", "lblNsec");
+    connect(chkPstart, &QCheckBox::toggled, this, &TFrmSetting::chkPstartClick);
+    connect(chkNstart, &QCheckBox::toggled, this, &TFrmSetting::chkNstartClick);
+    auto* back = new QPushButton(p);
+    back->setObjectName("btnTiming0Back");
+    connect(back, &QPushButton::clicked, this, [book] { book->setActivePage("menu"); });
+    col->addStretch();
+    col->addWidget(back, 0, Qt::AlignRight);
+  }
+  // "1": monitoring without the program.
+  {
+    QWidget* p = book->page("1");
+    auto* col = new QVBoxLayout(p);
+    auto* form = new QFormLayout;
+    cbxdefa = new QComboBox(p);
+    cbxdefa->setObjectName("cbxdefa");
+    form->addRow(label(p, "lbldefa"), cbxdefa);
+    auto* logRow = new QHBoxLayout;
+    rbLOgYes = new QRadioButton(p);
+    rbLOgYes->setObjectName("rbLOgYes");
+    rbLOGNO = new QRadioButton(p);
+    rbLOGNO->setObjectName("rbLOGNO");
+    logRow->addWidget(rbLOgYes);
+    logRow->addWidget(rbLOGNO);
+    logRow->addStretch();
+    form->addRow(label(p, "lblLog"), logRow);
+    speTempTime = digitsEdit(p, "speTempTime", 3);
+    auto* tempRow = new QHBoxLayout;
+    tempRow->addWidget(speTempTime);
+    tempRow->addWidget(label(p, "lblTempTimeUnit"));
+    tempRow->addStretch();
+    form->addRow(label(p, "lblTempTime"), tempRow);
+    col->addLayout(form);
+    auto* telecom = new QPushButton(p);
+    telecom->setObjectName("btnTelecom");
+    connect(telecom, &QPushButton::clicked, this, [this] { showContainer("telecom"); });
+    col->addWidget(telecom, 0, Qt::AlignLeft);
+    auto* back = new QPushButton(p);
+    back->setObjectName("btnTiming1Back");
+    connect(back, &QPushButton::clicked, this, [book] { book->setActivePage("menu"); });
+    col->addStretch();
+    col->addWidget(back, 0, Qt::AlignRight);
+  }
+}
+
+void TFrmSetting::buildIPPage(QWidget* page) {
+  auto* col = new QVBoxLayout(page);
+  lvIP = new QTreeWidget(page);
+  lvIP->setObjectName("lvIP");
+  lvIP->setColumnCount(4);
+  lvIP->setHeaderLabels({QString(), QString(), QString(), QString()});
+  lvIP->setRootIsDecorated(false);
+  lvIP->header()->setStretchLastSection(true);
+  lvIP->setColumnWidth(0, 130);
+  lvIP->setColumnWidth(1, 130);
+  lvIP->setColumnWidth(2, 110);
+  col->addWidget(lvIP, 1);
+  auto* fields = new QGridLayout;
+  meIPstart = new kit::TMaskEdit(kit::kMaskIPAddress, page);
+  meIPstart->setObjectName("meIPstart");
+  meIPstop = new kit::TMaskEdit(kit::kMaskIPAddress, page);
+  meIPstop->setObjectName("meIPstop");
+  edtArea = new QLineEdit(page);
+  edtArea->setObjectName("edtArea");
+  edtPlace = new QLineEdit(page);
+  edtPlace->setObjectName("edtPlace");
+  fields->addWidget(label(page, "lblIPstart"), 0, 0);
+  fields->addWidget(meIPstart, 0, 1);
+  fields->addWidget(label(page, "lblIPstop"), 0, 2);
+  fields->addWidget(meIPstop, 0, 3);
+  fields->addWidget(label(page, "lblArea"), 1, 0);
+  fields->addWidget(edtArea, 1, 1);
+  fields->addWidget(label(page, "lblPlace"), 1, 2);
+  fields->addWidget(edtPlace, 1, 3);
+  col->addLayout(fields);
+  auto* buttons = new QHBoxLayout;
+  const std::pair<const char*, void (TFrmSetting::*)()> actions[] = {
+      {"btnIPAdd", &TFrmSetting::IPAddClick},         {"btnIPRemove", &TFrmSetting::IPRemoveClick},
+      {"btnIPDelete", &TFrmSetting::IPDeleteCheckedClick}, {"btnIPImport", &TFrmSetting::IPImportClick},
+      {"btnIPExport", &TFrmSetting::IPExportClick},
+  };
+  for (const auto& [name, slot] : actions) {
+    auto* b = new QPushButton(page);
+    b->setObjectName(name);
+    connect(b, &QPushButton::clicked, this, slot);
+    buttons->addWidget(b);
+  }
+  col->addLayout(buttons);
+}
+
+// --- Enabling rules.
+
+void TFrmSetting::cbxDispLineSpeedChange() {
+  const bool custom = cbxDispLineSpeed->currentIndex() == 5;
+  for (QWidget* w : {static_cast<QWidget*>(edtUserMaxSpeedValue), static_cast<QWidget*>(lblUserMax),
+                     static_cast<QWidget*>(lblUserMaxUnit)})
+    w->setEnabled(custom);
+}
+
+void TFrmSetting::chkPstartClick() {
+  for (QWidget* w : {static_cast<QWidget*>(mePStart), static_cast<QWidget*>(cbxPstart), static_cast<QWidget*>(lblPsec)})
+    w->setEnabled(chkPstart->isChecked());
+}
+
+void TFrmSetting::chkNstartClick() {
+  for (QWidget* w : {static_cast<QWidget*>(meNstart), static_cast<QWidget*>(cbxNstart), static_cast<QWidget*>(lblNsec)})
+    w->setEnabled(chkNstart->isChecked());
+}
+
+void TFrmSetting::dxButton45Click() {
+  const QString dir = kit::ChooseFolder(QStringLiteral("请选择文件夹"), this);
+  if (!dir.isEmpty()) edtSavedir->setText(dir);
+}
+
+// Written at once, not at close.
+void TFrmSetting::CHKautoClick() { core::SetStartWithSystem(CHKauto->isChecked(), core::MonitorProgramPath()); }
+
+// --- Load and save.
+
+void TFrmSetting::LoadSystemPages() {
+  const core::RegKey root = core::RegKey::root();
+  cbxDispMsg->setCurrentIndex(std::clamp(root.integer(value::DispMsgStat, value::DispMsgStatDefault), 0, 6));
+  cbxDispLineSpeed->setCurrentIndex(std::clamp(root.integer(value::DispSpeedMax, value::DispSpeedMaxDefault), 0, 5));
+  edtUserMaxSpeedValue->setText(QString::number(root.integer(value::DispSpeedUserMax, value::DispSpeedUserMaxDefault)));
+  edtmsgDisplay->setText(QString::number(root.integer(value::MsgDisplayTime, value::MsgDisplayTimeDefault)));
+  edtSavedir->setText(q(root.text(value::savedir, platform::programDir())));
+  for (std::size_t i = 0; i < kStartupFlags.size(); ++i)
+    startupFlags_[i]->setChecked(root.boolean(kStartupFlags[i].name, kStartupFlags[i].def));
+  Edit1->clear();
+  Edit2->clear();
+  passwordEdited_ = false;
+  chkOneKey->setChecked(root.boolean(value::HotKey, false));
+  for (std::size_t i = 0; i < core::kHotKeyValues.size(); ++i) {
+    const core::HotKeyParts parts = core::SplitHotKeyText(core::settings::Read(root, *core::kHotKeyValues[i]));
+    selectText(hotMods_[i], parts.modifier);
+    selectText(hotKeys_[i], parts.key);
+  }
+  (root.boolean(value::cbxPhoneFlag, value::cbxPhoneFlagDefault) ? rbPhoneFlag1 : rbPhoneFlag0)->setChecked(true);
+  (root.boolean(value::cbxNetFlag, value::cbxNetFlagDefault) ? rbNetFlag1 : rbNetFlag0)->setChecked(true);
+  chkPstart->setChecked(root.boolean(value::chkPhoneStart, false));
+  mePStart->setText(q(root.text(value::PhoneStart, value::StartShiftDefault)));
+  cbxPstart->setCurrentIndex(std::clamp(root.integer(value::cbxPstart, value::StartShiftUnitDefault), 0, 1));
+  chkNstart->setChecked(root.boolean(value::chkNetStart, false));
+  meNstart->setText(q(root.text(value::NetStart, value::StartShiftDefault)));
+  cbxNstart->setCurrentIndex(std::clamp(root.integer(value::cbxNstart, value::StartShiftUnitDefault), 0, 1));
+  const int defa = root.integer(value::DefaultISP, 0);
+  if (defa >= 0 && defa < cbxdefa->count()) cbxdefa->setCurrentIndex(defa);
+  (root.boolean(value::LOGdeleted, value::LOGdeletedDefault) ? rbLOgYes : rbLOGNO)->setChecked(true);
+  speTempTime->setText(QString::number(root.integer(value::TempRecTime, value::TempRecTimeDefault)));
+  const int isp = root.integer(value::cbisp, 0);
+  if (cbUser->count() > 0) cbUser->setCurrentIndex(isp >= 0 && isp < cbUser->count() ? isp : 0);
+  if (clientMode_) edtServer->setText(q(root.text(value::server, value::serverDefault)));
+  chkNoSrvCli->setChecked(root.boolean(value::NoSrvCli, false));
+  cbxDispLineSpeedChange();
+  chkPstartClick();
+  chkNstartClick();
+}
+
+void TFrmSetting::SaveSystemPages() {
+  // The ordinary telephone tariffs, the schedule, the program list and the
+  // web filter are saved by their pages when those exist.
+  const core::RegKey root = core::RegKey::root({}, true);
+  root.setInteger(value::DispMsgStat, std::max(cbxDispMsg->currentIndex(), 0));
+  root.setInteger(value::DispSpeedMax, std::max(cbxDispLineSpeed->currentIndex(), 0));
+  root.setInteger(value::DispSpeedUserMax, numberOf(edtUserMaxSpeedValue, 1));
+  root.setInteger(value::MsgDisplayTime, numberOf(edtmsgDisplay, value::MsgDisplayTimeDefault));
+  root.setText(value::savedir, core::Trim(s(edtSavedir->text())));
+  root.setInteger(value::language, 1);
+  for (std::size_t i = 0; i < kStartupFlags.size(); ++i)
+    root.setBoolean(kStartupFlags[i].name, startupFlags_[i]->isChecked());
+  if (passwordEdited_) {
+    const std::string a = core::Trim(s(Edit1->text()));
+    if (a == core::Trim(s(Edit2->text()))) {
+      core::WriteManagementPassword(a);
+      passwordEdited_ = false;
+    }
+  }
+  root.setBoolean(value::FirstReg, false);
+  root.setBoolean(value::HotKey, chkOneKey->isChecked());
+  for (std::size_t i = 0; i < core::kHotKeyValues.size(); ++i)
+    core::settings::Write(root, *core::kHotKeyValues[i],
+                          core::ComposeHotKeyText(s(hotMods_[i]->currentText()), s(hotKeys_[i]->currentText())));
+  root.setBoolean(value::cbxPhoneFlag, rbPhoneFlag1->isChecked());
+  root.setBoolean(value::cbxNetFlag, rbNetFlag1->isChecked());
+  root.setBoolean(value::chkPhoneStart, chkPstart->isChecked());
+  root.setText(value::PhoneStart, core::NormalizeNumberText(s(mePStart->Text())));
+  root.setInteger(value::cbxPstart, std::max(cbxPstart->currentIndex(), 0));
+  root.setBoolean(value::chkNetStart, chkNstart->isChecked());
+  root.setText(value::NetStart, core::NormalizeNumberText(s(meNstart->Text())));
+  root.setInteger(value::cbxNstart, std::max(cbxNstart->currentIndex(), 0));
+  const int defa = cbxdefa->currentIndex();
+  root.setInteger(value::DefaultISP, std::max(defa, 0));
+  root.setText(value::DefaultDial, s(cbxdefa->currentText()));
+  root.setText(value::DefaultName,
+               defa >= 0 && static_cast<std::size_t>(defa) < accounts_.accountNames.size()
+                   ? accounts_.accountNames[static_cast<std::size_t>(defa)]
+                   : std::string());
+  root.setBoolean(value::LOGdeleted, rbLOgYes->isChecked());
+  root.setInteger(value::TempRecTime, numberOf(speTempTime, value::TempRecTimeNotANumber));
+  root.setInteger(value::cbisp, std::max(cbUser->currentIndex(), 0));
+  if (clientMode_) root.setText(value::server, core::Trim(s(edtServer->Text())));
+  root.setBoolean(value::NoSrvCli, chkNoSrvCli->isChecked());
+}
+
+// --- IP list.
+
+void TFrmSetting::addIPRow(const core::TIpRange& row) {
+  auto* item = new QTreeWidgetItem(lvIP, {q(core::NormalizeNumberText(row.start)), q(core::NormalizeNumberText(row.stop)),
+                                          q(core::Trim(row.area)), q(core::Trim(row.place))});
+  item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+  item->setCheckState(0, Qt::Unchecked);
+}
+
+void TFrmSetting::LoadIPList() {
+  lvIP->clear();
+  const core::TIpFile file = core::ReadIpUserList();
+  ipListDamaged_ = file.error != core::IpFileError::None && file.error != core::IpFileError::Unreadable;
+  ipListEdited_ = false;
+  for (const auto& r : file.rows) addIPRow(r);
+}
+
+std::vector<core::TIpRange> TFrmSetting::ipRows() const {
+  std::vector<core::TIpRange> rows;
+  rows.reserve(static_cast<std::size_t>(lvIP->topLevelItemCount()));
+  for (int i = 0; i < lvIP->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* it = lvIP->topLevelItem(i);
+    rows.push_back({s(it->text(0)), s(it->text(1)), s(it->text(2)), s(it->text(3))});
+  }
+  return rows;
+}
+
+bool TFrmSetting::SaveIPList() {
+  if (ipListDamaged_ && !ipListEdited_) return true;
+  if (core::SaveIpUserList(ipRows())) return true;
+  notify(Tip(66), QStringLiteral("信息！"));
+  return false;
+}
+
+void TFrmSetting::IPAddClick() {
+  ipListEdited_ = true;
+  addIPRow({core::NormalizeNumberText(s(meIPstart->Text())), core::NormalizeNumberText(s(meIPstop->Text())),
+            core::Trim(s(edtArea->text())), core::Trim(s(edtPlace->text()))});
+  meIPstart->setText({});
+  meIPstop->setText({});
+  edtArea->clear();
+  edtPlace->clear();
+}
+
+void TFrmSetting::IPRemoveClick() {
+  if (lvIP->topLevelItemCount() == 0) return;
+  ipListEdited_ = true;
+  QTreeWidgetItem* it = lvIP->currentItem();
+  if (it == nullptr) it = lvIP->topLevelItem(0);
+  meIPstart->setText(it->text(0));
+  meIPstop->setText(it->text(1));
+  edtArea->setText(it->text(2));
+  edtPlace->setText(it->text(3));
+  delete it;
+}
+
+void TFrmSetting::IPDeleteCheckedClick() {
+  ipListEdited_ = true;
+  for (int i = lvIP->topLevelItemCount() - 1; i >= 0; --i)
+    if (lvIP->topLevelItem(i)->checkState(0) == Qt::Checked) delete lvIP->takeTopLevelItem(i);
+}
+
+bool TFrmSetting::ImportIPFile(const QString& path) {
+  const core::TIpFile file = core::ReadIpListFile(s(path));
+  if (!file.ok()) {
+    notify(Tip(66) + "\n" + QFileInfo(path).fileName() + ": " + q(core::IpFileErrorText(file)), QStringLiteral("注意"));
+    return false;
+  }
+  std::vector<core::TIpRange> rows = ipRows();
+  const std::size_t before = rows.size();
+  core::MergeIpRanges(rows, file.rows);
+  for (std::size_t i = before; i < rows.size(); ++i) addIPRow(rows[i]);
+  ipListEdited_ = true;
+  notify(Tip(67), QStringLiteral("注意"));
+  return true;
+}
+
+bool TFrmSetting::ExportIPFile(const QString& path) {
+  if (!core::WriteIpListFile(s(path), ipRows())) {
+    notify(Tip(66), QStringLiteral("注意"));
+    return false;
+  }
+  notify(Tip(69), QStringLiteral("注意"));
+  return true;
+}
+
+void TFrmSetting::IPImportClick() {
+  const QString path = kit::OpenFileDialog(settingDir(), Tip(68) + "(*.dat)|*.dat", this);
+  if (!path.isEmpty()) ImportIPFile(path);
+}
+
+void TFrmSetting::IPExportClick() {
+  const QString path = kit::SaveFileDialog(settingDir(), Tip(68) + "(*.dat)|*.dat", "IpSeek.dat", this);
+  if (!path.isEmpty()) ExportIPFile(path);
+}
+
+}  // namespace tarrivo::config

@@ -1,0 +1,14 @@
+#pragma once
+// The texts of the configuration window's controls (language section
+// "Control_ToolBox"), with the built-in Chinese defaults.
+
+#include <array>
+
+#include "kit/langtexts.h"
+
+namespace tarrivo::config {
+
+inline constexpr const char* kToolboxTextSection = "Control_ToolBox";
+extern const std::array<kit::ControlText, 131> kToolboxTexts;
+
+}  // namespace tarrivo::config

@@ -1,0 +1,85 @@
+#include "core/autostart.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/winreg.h"
+#include "platform/fileio.h"
+#include "platform/log.h"
+#include "platform/paths.h"
+
+namespace tarrivo::core {
+
+namespace {
+
+// The quoting of the Exec key: the path in double quotes, with the
+// characters that are special inside them escaped, and "%" doubled because
+// field codes start with it.
+std::string quotedExec(const std::string& path) {
+  std::string out = "\"";
+  for (const char c : path) {
+    if (c == '\\')
+      out += "\\\\\\\\";  // escaped for the quoting, then for the string
+    else if (c == '"' || c == '`' || c == '$')
+      out += std::string("\\\\") + c;
+    else if (c == '%')
+      out += "%%";
+    else
+      out += c;
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+std::string MonitorProgramPath() { return platform::joinPath(platform::programDir(), "tollgauge"); }
+
+bool StartWithSystemRegistered() {
+  return !settings::Read(settings::OpenKey(settings::run::key), settings::run::Tarrivo).empty();
+}
+
+std::string AutostartEntryPath() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  std::string dir;
+  if (config != nullptr && config[0] == '/') {
+    dir = config;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] == '\0') return {};
+    dir = std::string(home) + "/.config";
+  }
+  return dir + "/autostart/" + std::string(kAutostartEntry);
+}
+
+std::string AutostartEntryText(const std::string& monitorPath) {
+  std::string text = "[Desktop Entry]\nType=Application\nName=Tarrivo\nExec=";
+  text += quotedExec(monitorPath);
+  text += "\nX-GNOME-Autostart-enabled=true\n";
+  return text;
+}
+
+bool SetStartWithSystem(bool on, const std::string& monitorPath) {
+  bool ok = true;
+  const RegKey run = settings::OpenKey(settings::run::key, {}, on);
+  if (on) {
+    ok = run.isOpen() && settings::Write(run, settings::run::Tarrivo, monitorPath) == platform::ERROR_SUCCESS;
+  } else if (run.isOpen()) {
+    const LONG r = platform::RegDeleteValueA(run.handle(), settings::ValueName(settings::run::Tarrivo));
+    ok = r == platform::ERROR_SUCCESS || r == platform::ERROR_FILE_NOT_FOUND;
+  }
+  const std::string entry = AutostartEntryPath();
+  if (entry.empty()) return false;
+  if (on) {
+    platform::makeDirectories(entry.substr(0, entry.rfind('/')));
+    if (!platform::writeFileReplacing(entry, AutostartEntryText(monitorPath), platform::fileModeOr(entry, 0644), true)) {
+      platform::logWarning("autostart", "cannot write " + entry);
+      ok = false;
+    }
+  } else if (platform::fileExists(entry) && std::remove(entry.c_str()) != 0) {
+    platform::logWarning("autostart", "cannot remove " + entry);
+    ok = false;
+  }
+  return ok;
+}
+
+}  // namespace tarrivo::core
