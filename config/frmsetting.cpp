@@ -11,11 +11,11 @@
 #include <QToolBox>
 #include <QVBoxLayout>
 
-#include "config/settingnames.h"
 #include "config/toolboxtexts.h"
 #include "core/autostart.h"
 #include "core/maker.h"
 #include "core/pub.h"
+#include "core/settings.h"
 #include "core/winreg.h"
 #include "kit/controls.h"
 #include "kit/dialogs.h"
@@ -465,9 +465,10 @@ void TFrmSetting::FormClose() {
   SaveIPList();
   SaveSystemPages();
   {
-    const core::RegKey root = core::RegKey::root({}, true);
-    root.setInteger(value::tools_xpos, x());
-    root.setInteger(value::tools_ypos, y());
+    namespace r = core::settings::root;
+    const core::RegKey root = core::settings::OpenKey(r::key, {}, true);
+    core::settings::Write(root, r::tools_xpos, x());
+    core::settings::Write(root, r::tools_ypos, y());
   }
   kit::PostMessageA(kit::kClassMainForm, kit::WM_SETTINGSSAVED, 0, 0);
   kit::PostMessageA(kit::kClassCheckMail, kit::WM_MAIL_SETTINGSCHANGED, 0, 0);

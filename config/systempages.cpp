@@ -19,11 +19,11 @@
 #include <QVBoxLayout>
 
 #include "config/frmsetting.h"
-#include "config/settingnames.h"
 #include "core/autostart.h"
 #include "core/hotkeytext.h"
 #include "core/mgmtpassword.h"
 #include "core/pub.h"
+#include "core/settings.h"
 #include "core/winreg.h"
 #include "kit/dialogs.h"
 #include "kit/maskedit.h"
@@ -35,6 +35,22 @@
 namespace tarrivo::config {
 
 namespace {
+
+namespace settings = core::settings;
+namespace r = core::settings::root;
+
+// The check boxes of the start-up page, in the order they are shown; each
+// box is named after the control its value declares.
+constexpr const settings::BooleanSetting* kStartupFlags[] = {
+    &r::OnlineHide,   &r::DispWatch,       &r::OnlineShow,  &r::OnNetHide,      &r::AutoDial,  &r::PrgExit,
+    &r::ExitShutDown, &r::OfflineShutDown, &r::OfflineExit, &r::AutoSaveStatus, &r::NoRunDial,
+};
+
+// The display style the page offers when none is stored yet: a page choice,
+// not a value anything is computed with.
+constexpr int kDispMsgStatPageDefault = 1;
+// The record time written when the field does not hold a number.
+constexpr int kTempRecTimeNotANumber = 30;
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 std::string s(const QString& t) { return t.toStdString(); }
@@ -142,10 +158,10 @@ void TFrmSetting::buildStartupPage(QWidget* page) {
   flags->setObjectName("gbStartup");
   auto* grid = new QGridLayout(flags);
   int n = 0;
-  for (const auto& f : kStartupFlags) {
-    QCheckBox* c = checkBox(flags, q(std::string(f.control)));
+  for (const settings::BooleanSetting* f : kStartupFlags) {
+    QCheckBox* c = checkBox(flags, q(std::string(f->control)));
     startupFlags_.push_back(c);
-    if (f.control == "chknorunDial") {
+    if (f == &r::NoRunDial) {
       c->setVisible(false);  // kept for the backup file only
       continue;
     }
@@ -379,39 +395,40 @@ void TFrmSetting::CHKautoClick() { core::SetStartWithSystem(CHKauto->isChecked()
 // --- Load and save.
 
 void TFrmSetting::LoadSystemPages() {
-  const core::RegKey root = core::RegKey::root();
-  cbxDispMsg->setCurrentIndex(std::clamp(root.integer(value::DispMsgStat, value::DispMsgStatDefault), 0, 6));
-  cbxDispLineSpeed->setCurrentIndex(std::clamp(root.integer(value::DispSpeedMax, value::DispSpeedMaxDefault), 0, 5));
-  edtUserMaxSpeedValue->setText(QString::number(root.integer(value::DispSpeedUserMax, value::DispSpeedUserMaxDefault)));
-  edtmsgDisplay->setText(QString::number(root.integer(value::MsgDisplayTime, value::MsgDisplayTimeDefault)));
-  edtSavedir->setText(q(root.text(value::savedir, platform::programDir())));
-  for (std::size_t i = 0; i < kStartupFlags.size(); ++i)
-    startupFlags_[i]->setChecked(root.boolean(kStartupFlags[i].name, kStartupFlags[i].def));
+  const core::RegKey root = settings::OpenKey(r::key);
+  const int style = settings::Has(root, r::DispMsgStat) ? settings::Read(root, r::DispMsgStat) : kDispMsgStatPageDefault;
+  cbxDispMsg->setCurrentIndex(std::clamp(style, 0, 6));
+  cbxDispLineSpeed->setCurrentIndex(std::clamp(settings::Read(root, r::DispSpeedMax), 0, 5));
+  edtUserMaxSpeedValue->setText(QString::number(settings::Read(root, r::DispSpeedUserMax)));
+  edtmsgDisplay->setText(QString::number(settings::Read(root, r::MsgDisplayTime)));
+  edtSavedir->setText(q(settings::Read(root, r::savedir)));
+  for (std::size_t i = 0; i < std::size(kStartupFlags); ++i)
+    startupFlags_[i]->setChecked(settings::Read(root, *kStartupFlags[i]));
   Edit1->clear();
   Edit2->clear();
   passwordEdited_ = false;
-  chkOneKey->setChecked(root.boolean(value::HotKey, false));
+  chkOneKey->setChecked(settings::Read(root, r::HotKey));
   for (std::size_t i = 0; i < core::kHotKeyValues.size(); ++i) {
-    const core::HotKeyParts parts = core::SplitHotKeyText(core::settings::Read(root, *core::kHotKeyValues[i]));
+    const core::HotKeyParts parts = core::SplitHotKeyText(settings::Read(root, *core::kHotKeyValues[i]));
     selectText(hotMods_[i], parts.modifier);
     selectText(hotKeys_[i], parts.key);
   }
-  (root.boolean(value::cbxPhoneFlag, value::cbxPhoneFlagDefault) ? rbPhoneFlag1 : rbPhoneFlag0)->setChecked(true);
-  (root.boolean(value::cbxNetFlag, value::cbxNetFlagDefault) ? rbNetFlag1 : rbNetFlag0)->setChecked(true);
-  chkPstart->setChecked(root.boolean(value::chkPhoneStart, false));
-  mePStart->setText(q(root.text(value::PhoneStart, value::StartShiftDefault)));
-  cbxPstart->setCurrentIndex(std::clamp(root.integer(value::cbxPstart, value::StartShiftUnitDefault), 0, 1));
-  chkNstart->setChecked(root.boolean(value::chkNetStart, false));
-  meNstart->setText(q(root.text(value::NetStart, value::StartShiftDefault)));
-  cbxNstart->setCurrentIndex(std::clamp(root.integer(value::cbxNstart, value::StartShiftUnitDefault), 0, 1));
-  const int defa = root.integer(value::DefaultISP, 0);
+  (settings::Read(root, r::cbxPhoneFlag) ? rbPhoneFlag1 : rbPhoneFlag0)->setChecked(true);
+  (settings::Read(root, r::cbxNetFlag) ? rbNetFlag1 : rbNetFlag0)->setChecked(true);
+  chkPstart->setChecked(settings::Read(root, r::chkPhoneStart));
+  mePStart->setText(QString::number(settings::Read(root, r::phonestart)));
+  cbxPstart->setCurrentIndex(std::clamp(settings::Read(root, r::cbxPstart), 0, 1));
+  chkNstart->setChecked(settings::Read(root, r::chkNetStart));
+  meNstart->setText(QString::number(settings::Read(root, r::netstart)));
+  cbxNstart->setCurrentIndex(std::clamp(settings::Read(root, r::cbxNstart), 0, 1));
+  const int defa = settings::Read(root, r::DefaultISP);
   if (defa >= 0 && defa < cbxdefa->count()) cbxdefa->setCurrentIndex(defa);
-  (root.boolean(value::LOGdeleted, value::LOGdeletedDefault) ? rbLOgYes : rbLOGNO)->setChecked(true);
-  speTempTime->setText(QString::number(root.integer(value::TempRecTime, value::TempRecTimeDefault)));
-  const int isp = root.integer(value::cbisp, 0);
+  (settings::Read(root, r::LOGdeleted) ? rbLOgYes : rbLOGNO)->setChecked(true);
+  speTempTime->setText(QString::number(settings::Read(root, r::TempRecTime)));
+  const int isp = settings::Read(root, r::cbisp);
   if (cbUser->count() > 0) cbUser->setCurrentIndex(isp >= 0 && isp < cbUser->count() ? isp : 0);
-  if (clientMode_) edtServer->setText(q(root.text(value::server, value::serverDefault)));
-  chkNoSrvCli->setChecked(root.boolean(value::NoSrvCli, false));
+  if (clientMode_) edtServer->setText(q(settings::Read(root, r::server)));
+  chkNoSrvCli->setChecked(settings::Read(root, r::NoSrvCli));
   cbxDispLineSpeedChange();
   chkPstartClick();
   chkNstartClick();
@@ -420,15 +437,15 @@ void TFrmSetting::LoadSystemPages() {
 void TFrmSetting::SaveSystemPages() {
   // The ordinary telephone tariffs, the schedule, the program list and the
   // web filter are saved by their pages when those exist.
-  const core::RegKey root = core::RegKey::root({}, true);
-  root.setInteger(value::DispMsgStat, std::max(cbxDispMsg->currentIndex(), 0));
-  root.setInteger(value::DispSpeedMax, std::max(cbxDispLineSpeed->currentIndex(), 0));
-  root.setInteger(value::DispSpeedUserMax, numberOf(edtUserMaxSpeedValue, 1));
-  root.setInteger(value::MsgDisplayTime, numberOf(edtmsgDisplay, value::MsgDisplayTimeDefault));
-  root.setText(value::savedir, core::Trim(s(edtSavedir->text())));
-  root.setInteger(value::language, 1);
-  for (std::size_t i = 0; i < kStartupFlags.size(); ++i)
-    root.setBoolean(kStartupFlags[i].name, startupFlags_[i]->isChecked());
+  const core::RegKey root = settings::OpenKey(r::key, {}, true);
+  settings::Write(root, r::DispMsgStat, std::max(cbxDispMsg->currentIndex(), 0));
+  settings::Write(root, r::DispSpeedMax, std::max(cbxDispLineSpeed->currentIndex(), 0));
+  settings::Write(root, r::DispSpeedUserMax, numberOf(edtUserMaxSpeedValue, 1));
+  settings::Write(root, r::MsgDisplayTime, numberOf(edtmsgDisplay, settings::NoKeyValue(r::MsgDisplayTime)));
+  settings::Write(root, r::savedir, core::Trim(s(edtSavedir->text())));
+  settings::Write(root, r::language, 1);
+  for (std::size_t i = 0; i < std::size(kStartupFlags); ++i)
+    settings::Write(root, *kStartupFlags[i], startupFlags_[i]->isChecked());
   if (passwordEdited_) {
     const std::string a = core::Trim(s(Edit1->text()));
     if (a == core::Trim(s(Edit2->text()))) {
@@ -436,31 +453,31 @@ void TFrmSetting::SaveSystemPages() {
       passwordEdited_ = false;
     }
   }
-  root.setBoolean(value::FirstReg, false);
-  root.setBoolean(value::HotKey, chkOneKey->isChecked());
+  settings::Write(root, r::FirstReg, false);
+  settings::Write(root, r::HotKey, chkOneKey->isChecked());
   for (std::size_t i = 0; i < core::kHotKeyValues.size(); ++i)
-    core::settings::Write(root, *core::kHotKeyValues[i],
-                          core::ComposeHotKeyText(s(hotMods_[i]->currentText()), s(hotKeys_[i]->currentText())));
-  root.setBoolean(value::cbxPhoneFlag, rbPhoneFlag1->isChecked());
-  root.setBoolean(value::cbxNetFlag, rbNetFlag1->isChecked());
-  root.setBoolean(value::chkPhoneStart, chkPstart->isChecked());
-  root.setText(value::PhoneStart, core::NormalizeNumberText(s(mePStart->Text())));
-  root.setInteger(value::cbxPstart, std::max(cbxPstart->currentIndex(), 0));
-  root.setBoolean(value::chkNetStart, chkNstart->isChecked());
-  root.setText(value::NetStart, core::NormalizeNumberText(s(meNstart->Text())));
-  root.setInteger(value::cbxNstart, std::max(cbxNstart->currentIndex(), 0));
+    settings::Write(root, *core::kHotKeyValues[i],
+                    core::ComposeHotKeyText(s(hotMods_[i]->currentText()), s(hotKeys_[i]->currentText())));
+  settings::Write(root, r::cbxPhoneFlag, rbPhoneFlag1->isChecked());
+  settings::Write(root, r::cbxNetFlag, rbNetFlag1->isChecked());
+  settings::Write(root, r::chkPhoneStart, chkPstart->isChecked());
+  settings::Write(root, r::phonestart, core::NormalizeNumberText(s(mePStart->Text())));
+  settings::Write(root, r::cbxPstart, std::max(cbxPstart->currentIndex(), 0));
+  settings::Write(root, r::chkNetStart, chkNstart->isChecked());
+  settings::Write(root, r::netstart, core::NormalizeNumberText(s(meNstart->Text())));
+  settings::Write(root, r::cbxNstart, std::max(cbxNstart->currentIndex(), 0));
   const int defa = cbxdefa->currentIndex();
-  root.setInteger(value::DefaultISP, std::max(defa, 0));
-  root.setText(value::DefaultDial, s(cbxdefa->currentText()));
-  root.setText(value::DefaultName,
-               defa >= 0 && static_cast<std::size_t>(defa) < accounts_.accountNames.size()
-                   ? accounts_.accountNames[static_cast<std::size_t>(defa)]
-                   : std::string());
-  root.setBoolean(value::LOGdeleted, rbLOgYes->isChecked());
-  root.setInteger(value::TempRecTime, numberOf(speTempTime, value::TempRecTimeNotANumber));
-  root.setInteger(value::cbisp, std::max(cbUser->currentIndex(), 0));
-  if (clientMode_) root.setText(value::server, core::Trim(s(edtServer->Text())));
-  root.setBoolean(value::NoSrvCli, chkNoSrvCli->isChecked());
+  settings::Write(root, r::DefaultISP, std::max(defa, 0));
+  settings::Write(root, r::DefaultDial, s(cbxdefa->currentText()));
+  settings::Write(root, r::DefaultName,
+                  defa >= 0 && static_cast<std::size_t>(defa) < accounts_.accountNames.size()
+                      ? accounts_.accountNames[static_cast<std::size_t>(defa)]
+                      : std::string());
+  settings::Write(root, r::LOGdeleted, rbLOgYes->isChecked());
+  settings::Write(root, r::TempRecTime, numberOf(speTempTime, kTempRecTimeNotANumber));
+  settings::Write(root, r::cbisp, std::max(cbUser->currentIndex(), 0));
+  if (clientMode_) settings::Write(root, r::server, core::Trim(s(edtServer->Text())));
+  settings::Write(root, r::NoSrvCli, chkNoSrvCli->isChecked());
 }
 
 // --- IP list.

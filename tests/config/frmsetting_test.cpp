@@ -6,13 +6,13 @@
 
 #include <fstream>
 
-#include "config/settingnames.h"
 #include "config/toolboxtexts.h"
 #include "core/language.h"
 #include "kit/langtexts.h"
 #include "core/autostart.h"
 #include "core/ipuserfile.h"
 #include "core/mgmtpassword.h"
+#include "core/settings.h"
 #include "core/winreg.h"
 #include "frmsetting_fixture.h"
 #include "kit/maskedit.h"
@@ -37,6 +37,9 @@ TEST_F(FrmSettingTest, FreshSystemShowsTheDefaults) {
   EXPECT_TRUE(child<QCheckBox>("chkAutoSaveStatus")->isChecked());
   EXPECT_TRUE(child<QCheckBox>("chkOnlineShow")->isChecked());
   EXPECT_FALSE(child<QCheckBox>("chkHide")->isChecked());
+  // The monitor's own defaults, so that a first save leaves it as it was.
+  EXPECT_TRUE(child<QCheckBox>("chkrunwatch")->isChecked());
+  EXPECT_EQ(child<QLineEdit>("edtSavedir")->text(), QString::fromUtf8(core::settings::root::savedir.def));
   // Values the plan and modem-log loaders read show the loaders' defaults.
   EXPECT_TRUE(child<QRadioButton>("rbLOGNO")->isChecked());
   EXPECT_TRUE(child<QRadioButton>("rbNetFlag1")->isChecked());
@@ -66,6 +69,8 @@ TEST_F(FrmSettingTest, FreshSystemShowsTheDefaults) {
   EXPECT_EQ(r.integer("cbxNstart", -1), 1);
   EXPECT_FALSE(r.boolean("FirstReg", true));
   EXPECT_EQ(r.integer("language", 0), 1);
+  EXPECT_TRUE(r.boolean("DispWatch", false));
+  EXPECT_EQ(r.text("savedir"), core::settings::root::savedir.def);
   EXPECT_EQ(core::ReadManagementPassword(), "");
 }
 

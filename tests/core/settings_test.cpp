@@ -310,7 +310,9 @@ TEST(SettingsSourceScanTest, EveryRegistryValueIsReadThroughTheCatalogue) {
 
   std::vector<std::string> leftovers, unknown;
   std::map<std::string, int> referencesPerFolder;
-  for (const char* folder : {"core", "connection", "monitor"}) {
+  // The clock and the page catcher keep their options in INI files; they are
+  // scanned so that a registry access added there is caught too.
+  for (const char* folder : {"core", "connection", "monitor", "config", "clock", "catcher"}) {
     for (const auto& e : fs::recursive_directory_iterator(fs::path(TARRIVO_SOURCE_DIR) / folder)) {
       const std::string ext = e.path().extension().string();
       if (ext != ".cpp" && ext != ".h") continue;
@@ -346,7 +348,7 @@ TEST(SettingsSourceScanTest, EveryRegistryValueIsReadThroughTheCatalogue) {
   EXPECT_TRUE(leftovers.empty()) << "registry accesses by literal name:\n" << ::testing::PrintToString(leftovers);
   EXPECT_TRUE(unknown.empty()) << "not in the catalogue:\n" << ::testing::PrintToString(unknown);
   // The scan found the readers it is about.
-  for (const char* folder : {"core", "connection", "monitor"}) EXPECT_GT(referencesPerFolder[folder], 0) << folder;
+  for (const char* folder : {"core", "connection", "monitor", "config"}) EXPECT_GT(referencesPerFolder[folder], 0) << folder;
 }
 
 }  // namespace
