@@ -237,8 +237,8 @@ const char* const kSql[kStmtCount] = {
     "SELECT path FROM keys WHERE id=?1",
     "INSERT INTO keys(parent, hive, name, path, lpath) VALUES(?1, ?2, ?3, ?4, ?5)",
     "SELECT type, data FROM vals WHERE key=?1 AND lname=?2",
-    "INSERT INTO vals(key, name, lname, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
-    "ON CONFLICT(key, lname) DO UPDATE SET type=excluded.type, data=excluded.data",
+    ("INSERT INTO vals(key, name, lname, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
+     "ON CONFLICT(key, lname) DO UPDATE SET type=excluded.type, data=excluded.data"),
     "DELETE FROM vals WHERE key=?1 AND lname=?2",
     "SELECT name FROM keys WHERE parent=?1 ORDER BY id LIMIT 1 OFFSET ?2",
     "SELECT name, type, data FROM vals WHERE key=?1 ORDER BY id LIMIT 1 OFFSET ?2",
@@ -740,7 +740,7 @@ std::string_view trimBlanks(std::string_view s) {
 }
 
 struct ImportOp {
-  enum Kind { kKey, kDeleteKey, kSetValue, kDeleteValue } kind = kKey;
+  enum class Kind { kKey, kDeleteKey, kSetValue, kDeleteValue } kind = Kind::kKey;
   int line = 0;
   std::int64_t hive = 0;
   std::string keyText;      // for kKey / kDeleteKey: the path below the hive
@@ -840,7 +840,7 @@ bool parseRegText(std::string_view text, std::vector<ImportOp>* ops, ParseError*
       ImportOp op;
       op.line = lineNo;
       if (!inner.empty() && inner[0] == '-') {
-        op.kind = ImportOp::kDeleteKey;
+        op.kind = ImportOp::Kind::kDeleteKey;
         inner.remove_prefix(1);
       }
       HKEY hive = nullptr;
@@ -857,10 +857,10 @@ bool parseRegText(std::string_view text, std::vector<ImportOp>* ops, ParseError*
                                 : std::string("key name longer than 255 bytes"));
       if (key.path.find('\r') != std::string::npos)
         return fail(lineNo, "key name with a line break");
-      if (op.kind == ImportOp::kDeleteKey && key.names.empty()) return fail(lineNo, "a hive cannot be deleted");
+      if (op.kind == ImportOp::Kind::kDeleteKey && key.names.empty()) return fail(lineNo, "a hive cannot be deleted");
       op.hive = predefinedHive(hive);
       op.keyText = std::move(sub);
-      section = op.kind == ImportOp::kKey ? kOpen : kDeleted;
+      section = op.kind == ImportOp::Kind::kKey ? kOpen : kDeleted;
       ops->push_back(std::move(op));
       continue;
     }
@@ -871,7 +871,7 @@ bool parseRegText(std::string_view text, std::vector<ImportOp>* ops, ParseError*
     if (section == kDeleted) return fail(lineNo, "value under a deleted key");
 
     ImportOp op;
-    op.kind = ImportOp::kSetValue;
+    op.kind = ImportOp::Kind::kSetValue;
     op.line = lineNo;
     std::size_t pos = 0;
     std::string reason;
@@ -891,7 +891,7 @@ bool parseRegText(std::string_view text, std::vector<ImportOp>* ops, ParseError*
     std::string_view data = line.substr(pos);
 
     if (data == "-") {
-      op.kind = ImportOp::kDeleteValue;
+      op.kind = ImportOp::Kind::kDeleteValue;
     } else if (!data.empty() && data[0] == '"') {
       std::size_t p = 0;
       std::string value;
@@ -963,18 +963,18 @@ LONG applyImport(Store& st, const std::vector<ImportOp>& ops, int* failedLine) {
     *failedLine = op.line;
     KeyPath key;
     switch (op.kind) {
-      case ImportOp::kKey:
+      case ImportOp::Kind::kKey:
         splitPath(op.keyText, &key);
         rc = createKeys(st, op.hive, op.hive, emptyString(), key, &current);
         break;
-      case ImportOp::kDeleteKey:
+      case ImportOp::Kind::kDeleteKey:
         splitPath(op.keyText, &key);
         rc = deleteTree(st, op.hive, key.lpath);
         break;
-      case ImportOp::kSetValue:
+      case ImportOp::Kind::kSetValue:
         rc = setValue(st, current, op.name, op.type, op.data.data(), op.data.size());
         break;
-      case ImportOp::kDeleteValue: {
+      case ImportOp::Kind::kDeleteValue: {
         bool existed = false;
         rc = deleteValue(st, current, op.name, &existed);
         break;

@@ -10,6 +10,7 @@
 #include "core/pub.h"
 #include "core/settings.h"
 #include "core/winreg.h"
+#include "monitor/lan/lanmessage.h"
 #include "platform/codepage.h"
 
 namespace tarrivo::monitor {
@@ -23,8 +24,8 @@ QByteArray toWire(const std::string& text) {
   return QByteArray(ansi.data(), static_cast<qsizetype>(ansi.size()));
 }
 
-std::string fromWire(const QByteArray& bytes) {
-  return platform::ansiToUtf8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+LanMessage fromWire(const QByteArray& bytes) {
+  return SplitLanMessage(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 // An IPv4 address written as IPv6 becomes plain IPv4.
@@ -221,7 +222,8 @@ void TfrmSrv2cli::onNewConnection() {
 }
 
 void TfrmSrv2cli::onServerClientData(QTcpSocket* socket) {
-  const std::string text = fromWire(socket->readAll());
+  // A word is the whole text of a read.
+  const std::string text = platform::ansiToUtf8(socket->readAll().toStdString());
   if (text == "online") emit dialRequested();
   else if (text == "offline") emit hangUpRequested();
 }
@@ -291,10 +293,9 @@ void TfrmSrv2cli::onClientDisconnected() {
 
 void TfrmSrv2cli::onClientData() { clientMessage(fromWire(client_->readAll())); }
 
-void TfrmSrv2cli::clientMessage(const std::string& text) {
-  const auto bar = text.find('|');
-  const std::string name = text.substr(0, bar);
-  const std::string payload = bar == std::string::npos ? std::string() : text.substr(bar + 1);
+void TfrmSrv2cli::clientMessage(const LanMessage& message) {
+  const std::string& name = message.name;
+  const std::string& payload = message.payload;
   if (name == "msg") {
     emit dialStateText(QString::fromStdString(payload));
   } else if (name == "plan_overtime") {

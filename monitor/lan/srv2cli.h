@@ -36,6 +36,8 @@
 #include <string>
 #include <vector>
 
+#include "monitor/lan/lanmessage.h"
+
 class QTcpServer;
 class QTcpSocket;
 
@@ -165,7 +167,7 @@ class TfrmSrv2cli : public QWidget {
   void onClientStateChanged(int state);
   void onClientError(int error);
   void onClientDisconnected();
-  void clientMessage(const std::string& text);
+  void clientMessage(const LanMessage& message);
   void setServerOnline(bool online);
   bool sendToServer(const char* word);
 

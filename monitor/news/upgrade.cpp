@@ -68,30 +68,6 @@ struct UpgradeJob {
   }
 };
 
-// --- Version line --------------------------------------------------------------
-
-VersionLine SplitVersionLine(const std::string& line) {
-  VersionLine v;
-  const auto dash = line.find('-');
-  const std::string number = core::Trim(line.substr(0, dash));
-  if (dash != std::string::npos) {
-    std::string rest = line.substr(dash + 1);
-    if (const auto bar = rest.find('|'); bar != std::string::npos) rest.resize(bar);
-    v.description = rest;
-  }
-  if (number.empty()) {
-    v.version = 0.0;
-    return v;
-  }
-  const double n = core::StrToFloatDef(number, std::nan(""));
-  if (std::isnan(n)) {
-    v.valid = false;
-    return v;
-  }
-  v.version = n;
-  return v;
-}
-
 UpgradeTexts::UpgradeTexts() {
   if (platform::GetACP() == 936) {
     explanation = "正在下载新版本的安装程序。下载完成并通过签名校验后，即可开始安装。";

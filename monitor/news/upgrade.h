@@ -24,6 +24,7 @@
 #include "kit/custform.h"
 #include "kit/winmsg.h"
 #include "monitor/news/fetch.h"
+#include "monitor/news/versionline.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -33,16 +34,6 @@ class QStackedWidget;
 class QTimer;
 
 namespace tarrivo::monitor {
-
-// The version line "1.5-New features|more": the number before the first
-// "-" and the description after it up to the first "|". An empty number
-// counts as 0.00; `valid` is false when the number is not a number.
-struct VersionLine {
-  bool valid = true;
-  double version = 0.0;
-  std::string description;
-};
-VersionLine SplitVersionLine(const std::string& line);
 
 struct UpgradeTexts {
   std::string caption = "软件升级";

@@ -18,8 +18,6 @@ namespace {
 
 using namespace feetest;
 
-constexpr long double kEps = 1e-12L;
-
 class NetFeeTest : public tarrivo::testing::TarrivoTest {
  protected:
   // Prices with the restore flag clear, account slot 0.
