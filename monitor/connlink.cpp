@@ -34,7 +34,7 @@ DWORD HangUpRas(HRASCONN handle) { return RasHangUpA(handle); }
 
 void SampleRasTraffic(TrafficSample& sample, std::string_view deviceName, HRASCONN handle,
                       InterfaceCounters& counters) {
-  connection::ReadTrafficCounters(sample, deviceName, handle, counters);
+  connection::ReadConnectionCounters(sample, deviceName, handle, counters);
 }
 
 std::string RasStateName(RASCONNSTATE state, bool chinese) {

@@ -21,6 +21,7 @@ using platform::HRASCONN;
 // One counter sample of the current connection, and the interface
 // statistics kept between samples.
 using TrafficSample = connection::TrafficSample;
+using TrafficSource = connection::TrafficSource;
 using InterfaceCounters = connection::InterfaceCounters;
 
 struct RasListed {
@@ -42,8 +43,9 @@ RasConnState RasConnectState(HRASCONN handle);
 // were when they cannot be read.
 void ProjectedAddresses(std::string& client, std::string& server);
 platform::DWORD HangUpRas(HRASCONN handle);
-// Counters of the connection from the source of the running system;
-// `handle` is the dial-up connection being metered (0: none).
+// Counters of the dial-up connection `handle` being metered: its own
+// statistics where the system has them (also while they read 0), else the
+// source of the running system.
 void SampleRasTraffic(TrafficSample& sample, std::string_view deviceName, HRASCONN handle,
                       InterfaceCounters& counters);
 // The text of a connection state, Chinese or English.

@@ -210,6 +210,12 @@ void TMainForm::FormCreate(bool showSplash) {
   meter_->RxBase = meter_->Sample.totalReceived;
   meter_->TxBase = meter_->Sample.totalSent;
   meter_->RxConn = meter_->TxConn = 0;
+  // A running connection counts on from this sample of its own; otherwise
+  // the first connection's first sample gives its baselines.
+  meter_->Counting = active.handle != 0 && meter_->Sample.source != TrafficSource::kNone;
+  meter_->CountSource = meter_->Counting ? meter_->Sample.source : TrafficSource::kNone;
+  meter_->RxLastCounter = meter_->Sample.received;
+  meter_->TxLastCounter = meter_->Sample.sent;
   meter_->Texts.ConnFeeText = "0.00";
   meter_->Texts.ConnTimeText = "00:00:00";
   progress(90);

@@ -197,6 +197,11 @@ class MeterCore : public QObject {
   std::string DeviceName, DeviceType;
   TrafficSample Sample;
   InterfaceCounters Counters;  // the interface counted when no dial-up statistics exist
+  // The source this connection's counts come from, fixed by its first
+  // sample, and whether its baselines were taken: counts of another source
+  // or of another connection never make a byte count or a speed.
+  TrafficSource CountSource = TrafficSource::kNone;
+  bool Counting = false;
 
   // Processes started with the connection (one per program entry).
   std::array<platform::PROCESS_INFORMATION, core::kMaxPrograms> AutoRunProcesses{};
@@ -251,6 +256,13 @@ class MeterCore : public QObject {
 
  private:
   void OfflineSteps();
+  // Tick step 29: the counters from this tick's sample of the connection.
+  void TakeCounts();
+  // The first offline tick: the ended connection's figures leave the screen.
+  void ShowOffline();
+  // Tick step 48: what is left of the plan, with this connection's fees and
+  // phone seconds (0 while offline).
+  void ComposePlanTexts(long double phone, long double net, long long phoneSeconds);
   void ApplyTotalsTexts();
   void ComposeOnlineTexts(const std::string& ip);
   void RunAutoPrograms();
@@ -264,6 +276,7 @@ class MeterCore : public QObject {
   const core::TLanguage* lang_;
   core::TLanguage noLanguage_;
   std::string serverIp_;
+  bool offlineShown_ = false;  // the offline figures replaced the connection's
 
   struct Worker {
     std::thread thread;
