@@ -195,8 +195,12 @@ void TMonitorDisplay::FormPaint() {
 void TMonitorDisplay::paintEvent(QPaintEvent*) {
   if (firstPaint_) {
     firstPaint_ = false;
-    // The watch panel: the window opens as the mini bar.
-    if (dispWatch_ && !miniBarMode_) QTimer::singleShot(0, this, &TMonitorDisplay::ToggleMiniBar);
+    // The watch panel: the window opens as the mini bar (unless something
+    // made it the mini bar meanwhile, which a toggle would undo).
+    if (dispWatch_ && !miniBarMode_)
+      QTimer::singleShot(0, this, [this] {
+        if (!miniBarMode_) ToggleMiniBar();
+      });
   }
   QPainter p(this);
   const QSize size = clientSize();
