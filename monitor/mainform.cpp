@@ -450,11 +450,10 @@ void TMainForm::buildWindow() {
   cbxDialUserName = new QComboBox(this);
   cbxDialUserName->setObjectName(QStringLiteral("cbxDialUserName"));
   cbxDialUserName->setEditable(true);
-  cbxDialUserName->setToolTip(QStringLiteral("选择其他上网用户[同一拨号连接]"));
   edtPassword = new QLineEdit(this);
   edtPassword->setObjectName(QStringLiteral("edtPassword"));
   edtPassword->setEchoMode(QLineEdit::Password);
-  edtPassword->setToolTip(QStringLiteral("输入上网密码"));
+  ApplyWords(meter_->Words);
   // The dial log is kept, not painted.
   lblDialLog_ = new QLabel(this);
   lblDialLog_->hide();
@@ -482,6 +481,12 @@ void TMainForm::buildWindow() {
   guard_->hooks.startKeepAlive = [keepAliveRunning](const std::string& url) {
     TAccessSrvThread::Launch(url, keepAliveRunning);
   };
+}
+
+void TMainForm::ApplyWords(const DisplayWords& words) {
+  cbxDialUserName->setToolTip(q(words[Word::kUserHint]));
+  edtPassword->setToolTip(q(words[Word::kPasswordHint]));
+  if (lanWindow_) lanWindow_->SetWords(words);
 }
 
 void TMainForm::refreshTexts() {
@@ -521,7 +526,7 @@ void TMainForm::ZTopWindow() {
 
 void TMainForm::RequestExit() {
   if (meter_->OwnRasHandle != 0 && !meter_->NetConnected) {
-    ShowPopupMessage("你现在正在拨号，不能退出！");
+    ShowPopupMessage(meter_->Words[Word::kDialingNoExit]);
     return;
   }
   if (JudgeExit()) {
@@ -781,6 +786,7 @@ void TMainForm::createLanWindow() {
     const QHostAddress address(QString::fromLatin1(listen));
     if (!address.isNull()) options.listenAddress = address;
   }
+  options.words = meter_->Words;
   lanWindow_ = TfrmSrv2cli::CreateFromSettings(meter_->LocalNet != nullptr, this, options);
   if (!lanWindow_) return;
   lanLink_ = std::make_unique<LanDialLink>(lanWindow_);

@@ -363,7 +363,7 @@ void MeterCore::Tick() {
 
       // 28. No stream.
       if (NetConnected && Metering && NoStreamSeconds > 59) {
-        Texts.StatusText = "注意:宽带断流(失步)!";
+        Texts.StatusText = Words[Word::kNoStream];
         if (++NoStreamWarnCount >= 59) {
           host_->Play(6);
           NoStreamWarnCount = 0;
@@ -592,7 +592,7 @@ void MeterCore::ComposeOnlineTexts(const std::string& ip) {
   const int count = std::clamp(Accounts.count, 0, core::kMaxAccounts);
   for (int i = 0; i < count; ++i) traffic += Accounts.monthTraffic[static_cast<std::size_t>(i)];
   t.TrayTip = Label(39) + t.MonthFeeText + Label(40) + t.MonthTimeText + "\r" + Label(41) + t.DayFeeText + Label(42) +
-              t.DayTimeText + "\r" + "总流量: " + FixedText(traffic / 1000.0L, 2) + "MB";
+              t.DayTimeText + "\r" + Words(Word::kTotalTraffic, {FixedText(traffic / 1000.0L, 2)});
 
   // 45. Tray icon.
   if (NetConnected && Metering) {
@@ -628,7 +628,7 @@ void MeterCore::ComposeOnlineTexts(const std::string& ip) {
   t.DownSpeedText = "↓" + FixedText(RxSpeed / 1024.0L, 1);
 
   // 49.
-  t.StatusLine = StatusLineFor(Options.DispMsgStat, t);
+  t.StatusLine = StatusLineFor(Options.DispMsgStat, t, Words);
 
   // 50. Traffic text and the plan-limit checks.
   if (!ip.empty()) {
@@ -696,7 +696,7 @@ void MeterCore::OfflineSteps() {
   // O2, and the status line of those totals (no connection: its figures are 0).
   ApplyTotalsTexts();
   ComposePlanTexts(0, 0, 0);
-  Texts.StatusLine = StatusLineFor(Options.DispMsgStat, Texts);
+  Texts.StatusLine = StatusLineFor(Options.DispMsgStat, Texts, Words);
   // O3.
   if (Accounts.count != PaintedAccountCount && !host_->MiniBarShown()) {
     PaintedAccountCount = Accounts.count;
@@ -949,8 +949,8 @@ void MeterCore::ReadTotalThreadOver(const TotalsResult& result) {
     if (i < static_cast<std::size_t>(core::kMaxAccounts) && !Accounts.accountNames[i].empty() &&
         Accounts.lastEnd[i] != 0) {
       const double last = Accounts.lastEnd[i];
-      status = "上次下网" + core::DateToYMDText(last) + " " + core::TimeToHMSText(last) + "|" + "今日上网" +
-               std::to_string(AccountDay[i].connections) + "次" + "|";
+      status = Words(Word::kLastDial, {core::DateToYMDText(last) + " " + core::TimeToHMSText(last),
+                                       std::to_string(AccountDay[i].connections)});
     }
   }
   Texts.LastDialStatus = status;

@@ -28,6 +28,7 @@
 #include "monitor/busyflag.h"
 #include "monitor/connlink.h"
 #include "monitor/displaytexts.h"
+#include "monitor/displaywords.h"
 #include "monitor/meterhost.h"
 #include "platform/system.h"
 
@@ -166,8 +167,9 @@ class MeterCore : public QObject {
   // --- Fees of the running connection.
   long double PhoneFee = 0, NetFee = 0;
 
-  // --- Texts.
+  // --- Texts, and the words of the current language they are made of.
   DisplayTexts Texts;
+  DisplayWords Words;
 
   // --- Accounts.
   std::vector<std::string> ConnectionNames;  // the items of CBIsp

@@ -30,8 +30,6 @@ namespace dialtext {
 inline constexpr const char* kDialing = "Dialing...";
 inline constexpr const char* kAuthNotify = "Remote AuthNotify!";
 inline constexpr const char* kClockCaption = "Warning";
-inline constexpr const char* kLanNoDevice = "没有发现任何拨号设备,不能拨号!";
-inline constexpr const char* kLanNotOnline = "现在没有连网!";
 }  // namespace dialtext
 
 // SW_SHOWNOACTIVATE, how EnterNet is started.

@@ -57,8 +57,14 @@ LanguageResult TMonitorFace::LoadLanguage(int dispMsgStat, bool chinese) {
 
 void TMonitorFace::languageLoaded(const LanguageResult& r) {
   title_ = r.title;
-  if (MeterCore* m = form_->meter()) m->WeekdayNames.assign(r.weekdayNames.begin(), r.weekdayNames.end());
+  MeterCore* m = form_->meter();
+  if (m) m->WeekdayNames.assign(r.weekdayNames.begin(), r.weekdayNames.end());
+  auto words = std::make_shared<const DisplayWords>(*lang_, m ? m->Options.chinese : true);
+  if (m) m->Words = *words;
+  words_ = words;
+  display_->state().words = words;
   display_->state().title = title_;
+  form_->ApplyWords(*words);
   // The title is part of the background.
   if (skinLoaded_) {
     display_->readskin();
@@ -105,6 +111,7 @@ void TMonitorFace::FillState() {
   s.chkFlux = m->Tariff.fluxOn;
   s.accountKey = m->MeteredKey;
   s.title = title_;
+  s.words = words_;
   if (!versionText_.empty()) s.versionText = versionText_;
 }
 

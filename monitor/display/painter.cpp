@@ -461,13 +461,10 @@ void TMonitorPainter::RepaintNumber(const DisplayState& s) {
     const DisplayTexts& t = s.texts;
     p.setPen(panelTextColor_);
     TextOut(p, 110, 145, q(s.accountKey));
+    const DisplayWords& w = WordsOf(s);
     std::string phone, net;
-    if (!isZeroFee(t.CallFeeText))
-      phone = s.chinese ? "电话时间: " + t.PhoneTimeText + " 电话费用: " + t.CallFeeText + "元"
-                        : t.PhoneTimeText + " [" + t.CallFeeText + "]";
-    if (!isZeroFee(t.NetFeeText))
-      net = s.chinese ? "上网时间: " + t.NetTimeText + " 上网费用: " + t.NetFeeText + "元"
-                      : t.NetTimeText + " [" + t.NetFeeText + "]";
+    if (!isZeroFee(t.CallFeeText)) phone = w(Word::kPhoneLine, {t.PhoneTimeText, t.CallFeeText});
+    if (!isZeroFee(t.NetFeeText)) net = w(Word::kNetLine, {t.NetTimeText, t.NetFeeText});
     TextOut(p, 106, 118, q(phone));
     TextOut(p, 106, 130, q(net));
 
@@ -490,7 +487,7 @@ void TMonitorPainter::RepaintNumber1offline(const DisplayState& s) {
     const QFont sf = statusFont(s.chinese);
     p.setFont(sf);
     QString line = q(t.StatusText + " " + t.TrafficText + t.LanStatusText);
-    if (line.trimmed().isEmpty()) line = QStringLiteral("版本号: v") + q(s.versionText);
+    if (line.trimmed().isEmpty()) line = q(WordsOf(s)(Word::kVersion, {s.versionText}));
     p.setPen(kBlack);
     TextOut(p, 12, 168, CutToWidth(line, 290, QFontMetrics(sf)));
   });
@@ -531,16 +528,14 @@ void TMonitorPainter::RepaintSpeed(const DisplayState& s) {
   p.setFont(panelFont_);
   const QColor color = s.online ? panelTextColor_ : WinColor(0x5F5141);
   const DisplayTexts& t = s.texts;
+  const DisplayWords& w = WordsOf(s);
+  // An address that is not known leaves its words out too.
   std::string address;
-  if (s.chinese) {
-    if (!t.IpText.empty()) address += "本机: " + t.IpText;
-    if (!t.ServerIpText.empty()) address += " 远端: " + t.ServerIpText;
-  } else {
-    address = "Local:" + t.IpText + " Server:" + t.ServerIpText;
-  }
+  if (!t.IpText.empty()) address += w(Word::kLocalAddress, {t.IpText});
+  if (!t.ServerIpText.empty()) address += w(Word::kServerAddress, {t.ServerIpText});
   ShadowText(p, 105, 59, q(address), color, kWhite);
-  ShadowText(p, 106, 77, q("上传:" + beforeBar(t.SpeedPairText) + " KB/s"), color, kWhite);
-  ShadowText(p, 106, 94, q("下载:" + afterBar(t.SpeedPairText) + " KB/s"), color, kWhite);
+  ShadowText(p, 106, 77, q(w(Word::kUpload, {beforeBar(t.SpeedPairText)})), color, kWhite);
+  ShadowText(p, 106, 94, q(w(Word::kDownload, {afterBar(t.SpeedPairText)})), color, kWhite);
 }
 
 QImage TMonitorPainter::buildMiniBackground(QSize size) const {

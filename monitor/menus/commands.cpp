@@ -9,6 +9,7 @@
 #include "core/pub.h"
 #include "core/winreg.h"
 #include "monitor/display/maindisplay.h"
+#include "monitor/displaywords.h"
 #include "platform/codepage.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
@@ -283,7 +284,7 @@ QString TMonitorCommands::ButtonHint(int button) const {
     case 2: return menus_->N9->text().replace(QStringLiteral("&&"), QStringLiteral("&"));
     case 3: return tip(8);
     case 4: return tip(12);
-    case 5: return chinese_ ? QStringLiteral("IE过滤器!") : QStringLiteral("IE-Popup Cleaner!");
+    case 5: return QString::fromStdString(WordText(lang_, Word::kPopupCleanerHint, chinese_));
     case 6: return tip(14);
     case 7: return tip(15);
     case 8: return tip(16);
