@@ -324,15 +324,16 @@ void TMonitorPainter::BuildBackground(const DisplayState& s) {
   QImage& bg = background_;
   bg.fill(QColor(0xFF, 0x00, 0xFF));  // see-through outside the frame
   QPainter p(&bg);
-  p.setRenderHint(QPainter::Antialiasing, true);
-
-  // The red body of the window.
+  // The red body of the window, its corners drawn without smoothing: a
+  // pixel half way to the see-through colour would stay pink on the screen.
   QLinearGradient body(0, 0, 0, kBackgroundHeight);
   body.setColorAt(0, QColor(0xD0, 0x30, 0x28));
   body.setColorAt(1, QColor(0x98, 0x14, 0x10));
+  p.setRenderHint(QPainter::Antialiasing, false);
   p.setPen(QPen(QColor(0x60, 0x08, 0x08), 1));
   p.setBrush(body);
-  p.drawRoundedRect(QRectF(0.5, 0.5, kFullWidth - 1, kBackgroundHeight - 1), 5, 5);
+  p.drawRoundedRect(QRect(0, 0, kFullWidth - 1, kBackgroundHeight - 1), 5, 5);
+  p.setRenderHint(QPainter::Antialiasing, true);
 
   // Panels in light colours (rounded frames, corner 5).
   auto panel = [&](QRectF r, QColor top, QColor bottom) {
@@ -533,7 +534,8 @@ void TMonitorPainter::RepaintSpeed(const DisplayState& s) {
   std::string address;
   if (!t.IpText.empty()) address += w(Word::kLocalAddress, {t.IpText});
   if (!t.ServerIpText.empty()) address += w(Word::kServerAddress, {t.ServerIpText});
-  ShadowText(p, 105, 59, q(address), color, kWhite);
+  // Two long addresses do not fit the panel.
+  ShadowText(p, 105, 59, CutToWidth(q(address), 313 - 105, QFontMetrics(panelFont_)), color, kWhite);
   ShadowText(p, 106, 77, q(w(Word::kUpload, {beforeBar(t.SpeedPairText)})), color, kWhite);
   ShadowText(p, 106, 94, q(w(Word::kDownload, {afterBar(t.SpeedPairText)})), color, kWhite);
 }
@@ -546,6 +548,42 @@ QImage TMonitorPainter::buildMiniBackground(QSize size) const {
   g.setColorAt(1, QColor(0xE6, 0xEA, 0xF0));
   p.fillRect(img.rect(), g);
   return img;
+}
+
+MiniBarLines LayOutMiniBar(const DisplayState& s, QSize client, bool showButtons, const QFont& panelFont) {
+  MiniBarLines out;
+  const bool twoLine = client.height() > kMiniOneLine.height();
+  const bool buttons = showButtons && !s.AutoSize;
+  const int w = client.width();
+  // Left of the strip buttons (and of the one-line bar's speed graph, which
+  // takes their place), with a little air.
+  const int beforeButtons = ButtonRect(kHideButton, client, true).left() - 3;
+  out.font1 = panelFont;
+  out.font1.setPointSize(8);
+  out.font2 = out.font1;
+  const DisplayTexts& t = s.texts;
+  if (!twoLine) {
+    const bool online = s.online;
+    if (online) out.font1.setPointSize(9);
+    const int right = buttons || MiniSpeedGraphShown(s, false) ? beforeButtons : w - 4;
+    out.line1Room = right - 20;
+    const QString text = q(online ? OnlineOneLineText(s) : OfflineMiniBarText(s, false));
+    out.line1 = CutToWidth(text, out.line1Room, QFontMetrics(out.font1));
+    return out;
+  }
+  const QFontMetrics fm(out.font1);
+  out.line2Room = (buttons ? beforeButtons : w - 4) - 5;
+  out.line2 = CutToWidth(q(t.StatusLine), out.line2Room, fm);
+  if (s.online) {
+    out.line1Right = q(TwoLineRightText(s));
+    const int rightStart = 228 - fm.horizontalAdvance(out.line1Right);
+    out.line1Room = rightStart - 6 - 20;
+    out.line1 = CutToWidth(q(t.MiniBarHint), out.line1Room, fm);
+  } else {
+    out.line1Room = w - 4 - 20;
+    out.line1 = CutToWidth(q(OfflineMiniBarText(s, true)), out.line1Room, fm);
+  }
+  return out;
 }
 
 void TMonitorPainter::RePaintMiniStatus(const DisplayState& s, QSize client, bool showButtons) {
@@ -567,29 +605,27 @@ void TMonitorPainter::RePaintMiniStatus(const DisplayState& s, QSize client, boo
       p.drawImage(ButtonRect(b, client, true).topLeft(), buttons_[static_cast<std::size_t>(b)]);
 
   p.setRenderHint(QPainter::TextAntialiasing, true);
-  QFont f = panelFont_;
-  f.setPointSize(8);
-  p.setFont(f);
-  const DisplayTexts& t = s.texts;
+  const MiniBarLines lines = LayOutMiniBar(s, client, showButtons, panelFont_);
+  p.setFont(lines.font1);
   if (s.online) {
     if (twoLine) {
-      ShadowText(p, 5, 24, q(t.StatusLine), kBlack, kWhite);
-      const QFontMetrics fm(f);
-      const int units = std::max(1, 140 / std::max(1, fm.horizontalAdvance(QLatin1Char('a'))));
+      p.setFont(lines.font2);
+      ShadowText(p, 5, 24, lines.line2, kBlack, kWhite);
+      p.setFont(lines.font1);
       p.setPen(kRed);
-      TextOut(p, 20, 4, CutToUnits(q(t.MiniBarHint), units));
-      TextOutRight(p, 228, 4, q(TwoLineRightText(s)));
+      TextOut(p, 20, 4, lines.line1);
+      TextOutRight(p, 228, 4, lines.line1Right);
     } else {
-      QFont f9 = f;
-      f9.setPointSize(9);
-      p.setFont(f9);
       p.setPen(kRed);
-      TextOut(p, 20, 4, q(OnlineOneLineText(s)));
+      TextOut(p, 20, 4, lines.line1);
     }
   } else {
     p.setPen(kBlack);
-    TextOut(p, 20, 4, q(OfflineMiniBarText(s, twoLine)));
-    if (twoLine) TextOut(p, 5, 24, q(t.StatusLine));
+    TextOut(p, 20, 4, lines.line1);
+    if (twoLine) {
+      p.setFont(lines.font2);
+      TextOut(p, 5, 24, lines.line2);
+    }
   }
   p.end();
   if (MiniSpeedGraphShown(s, twoLine)) RepaintMinSpeed(s, twoLine);
