@@ -305,6 +305,8 @@ void TMainForm::FormCreate(bool showSplash) {
     t.MonthTimeText = t.DayTimeText = t.ConnTimeText = "00:00:00";
     t.MonthTrafficText = t.DayTrafficText = "0MB";
   }
+  // No placeholders until the first tick: the offline figures right away.
+  meter_->ShowOffline();
   refreshTexts();
   face_->RepaintNumber();
   ZTopWindow();

@@ -235,6 +235,11 @@ class MeterCore : public QObject {
   void RecoverUnfinishedConnection(double runningStart);
   void SaveRecoveryFile();
 
+  // The offline figures (no connection's addresses, speeds or traffic);
+  // the first offline tick runs it, so the ended connection's leave the
+  // screen.
+  void ShowOffline();
+
   // Message WM_USER+102 (a connection ended): writes the running record.
   void OnConnectionEnded();
   // Message WM_USER+101.
@@ -260,8 +265,6 @@ class MeterCore : public QObject {
   void OfflineSteps();
   // Tick step 29: the counters from this tick's sample of the connection.
   void TakeCounts();
-  // The first offline tick: the ended connection's figures leave the screen.
-  void ShowOffline();
   // Tick step 48: what is left of the plan, with this connection's fees and
   // phone seconds (0 while offline).
   void ComposePlanTexts(long double phone, long double net, long long phoneSeconds);

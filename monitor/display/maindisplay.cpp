@@ -23,6 +23,9 @@ namespace {
 // complain about a mask.
 bool shapesSupported() { return QGuiApplication::platformName() != QLatin1String("offscreen"); }
 
+// A hint looks like one: a pale ground, a thin frame and some room.
+const QString kHintStyle = QStringLiteral("QLabel{background:#FFFFE1;color:#000000;border:1px solid #808080;padding:1px 3px;}");
+
 QRect screenOf(const QWidget* w) {
   const QScreen* s = w->screen();
   if (!s) s = QGuiApplication::primaryScreen();
@@ -35,6 +38,10 @@ TMonitorDisplay::TMonitorDisplay(QWidget* window) : QWidget(window), window_(win
   setObjectName(QStringLiteral("MonitorDisplay"));
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent, true);
+  // The painted face takes the focus the window gets when it opens, so no
+  // edit shows itself selected at the start.
+  setFocusPolicy(Qt::ClickFocus);
+  setFocus(Qt::OtherFocusReason);
   window_->installEventFilter(this);
   hintTimer_ = new QTimer(this);
   hintTimer_->setSingleShot(true);
@@ -233,7 +240,10 @@ void TMonitorDisplay::layoutControls() {
 
 void TMonitorDisplay::setHintWindow(QLabel* hint) {
   hint_ = hint;
-  if (hint) ownHint_.reset();
+  if (hint) {
+    hint->setStyleSheet(kHintStyle);
+    ownHint_.reset();
+  }
 }
 
 void TMonitorDisplay::showHint(int button, QPoint globalPos) {
@@ -251,7 +261,7 @@ void TMonitorDisplay::showHint(int button, QPoint globalPos) {
     if (!ownHint_) {
       ownHint_ = std::make_unique<QLabel>(nullptr, Qt::ToolTip);
       ownHint_->setObjectName(QStringLiteral("MonitorHint"));
-      ownHint_->setStyleSheet(QStringLiteral("QLabel{background:#FFFFE1;border:1px solid #808080;padding:1px 3px;}"));
+      ownHint_->setStyleSheet(kHintStyle);
     }
     label = ownHint_.get();
     hintTimer_->start(5000);

@@ -152,9 +152,16 @@ void TMonitorCommands::PopupMenu1Popup() {
   const std::string def = DefaultConnection();
   const std::string last = LastConnection();
   menus_->RebuildConnections(connectionTexts(), def, last);
-  menus_->SpeedDial1->setText(QString::fromStdString(def).replace(QLatin1Char('&'), QStringLiteral("&&")));
+  // The default and the last connection are often the same one: the words
+  // of the tray menu's items say which item is which.
+  auto caption = [this](int tip, const std::string& name) {
+    const std::string words = lang_ ? lang_->TipsMain(tip) : std::string();
+    return QString::fromStdString(words.empty() ? name : words + "[" + name + "]")
+        .replace(QLatin1Char('&'), QStringLiteral("&&"));
+  };
+  menus_->SpeedDial1->setText(caption(37, def));
   menus_->SpeedDial1->setData(QString::fromStdString(def));
-  menus_->ReDial1->setText(QString::fromStdString(last).replace(QLatin1Char('&'), QStringLiteral("&&")));
+  menus_->ReDial1->setText(caption(38, last));
   menus_->ReDial1->setData(QString::fromStdString(last));
 }
 

@@ -103,6 +103,13 @@ TEST_F(FaceTest, TheMainWindowIsThePaintedPanelWithItsControls) {
   EXPECT_FALSE(core::RegKey(platform::HKEY_LOCAL_MACHINE, kBrowserButtonKey, false).text("Exec").empty());
 
   EXPECT_FALSE(form.meter()->MiniBarMode);
+  // Nothing in the window shows itself selected: the password box has no
+  // focus and no selection at the start.
+  EXPECT_NE(form.focusWidget(), form.edtPassword);
+  EXPECT_FALSE(form.edtPassword->hasSelectedText());
+  EXPECT_EQ(form.focusWidget(), form.face()->display());
+  // Before any tick the offline figures stand, no placeholder without a number.
+  EXPECT_EQ(form.meter()->Texts.SpeedPairText, form.language().Label(34) + "0.00|" + form.language().Label(35) + "0.00");
   EXPECT_EQ(form.face()->title(), "Orvane-ADSL计时计费管理 (豪华)");
   saveLarge(form.grab().toImage(), QStringLiteral("mainform_full"));
   form.face()->display()->ToggleMiniBar();
