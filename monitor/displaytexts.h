@@ -31,6 +31,8 @@ struct DisplayTexts {
   std::string LanStatusText;
   // "上次下网...|今日上网N次|" of the current connection, shown while offline.
   std::string LastDialStatus;
+
+  bool operator==(const DisplayTexts&) const = default;
 };
 
 // A real number in fixed notation with `digits` decimals, rounded to

@@ -40,6 +40,9 @@ struct DisplayState {
   bool AutoSize = false;       // AutoSize1
   bool DoubleMinibar = false;  // DoubleMinibar1
   int ShowFlux = 0;            // 0 ShowFluxinMiniBar1, 1 ShowIPinMiniBar1, 2 ShowIPFlux2
+
+  // What was painted from an equal state needs no painting again.
+  bool operator==(const DisplayState&) const = default;
 };
 
 // The words `s` is painted in.

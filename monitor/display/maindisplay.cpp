@@ -57,6 +57,8 @@ TMonitorDisplay::~TMonitorDisplay() {
 // --- Options ---------------------------------------------------------------------
 
 void TMonitorDisplay::readskin() {
+  // The background carries the title and the labels of the language.
+  if (stateSource_) stateSource_(state_);
   options_ = ReadDisplayOptions(options_.SpeedMax);
   state_.SpeedMax = options_.SpeedMax;
   state_.AutoSize = options_.AutoSize;
@@ -130,6 +132,7 @@ void TMonitorDisplay::ToggleMiniBar() {
   if (!window_ || !window_->isVisible()) return;
   hideHint();
   hot_ = pressed_ = -1;
+  if (stateSource_) stateSource_(state_);
   if (miniBarMode_) {
     miniBarMode_ = false;
     painter_.RestoreTop(52);
@@ -144,22 +147,60 @@ void TMonitorDisplay::ToggleMiniBar() {
     ReadMiniBarPosition(x, y);
     window_->move(x, y);
   }
+  painted_ = state_;
+  paintedMini_ = miniBarMode_;
+  paintedValid_ = true;
   update();
   emit miniBarModeChanged(miniBarMode_);
 }
 
 // --- Painting ----------------------------------------------------------------------
 
-void TMonitorDisplay::refresh(bool now) {
-  if (now) repaint();
-  else update();
+void TMonitorDisplay::request(int parts, bool now, bool force) {
+  pendingParts_ |= parts;
+  forcePaint_ = forcePaint_ || force;
+  if (now) {
+    flushPaint();
+    repaint();
+    return;
+  }
+  if (paintQueued_) return;
+  paintQueued_ = true;
+  QMetaObject::invokeMethod(this, &TMonitorDisplay::flushPaint, Qt::QueuedConnection);
+}
+
+void TMonitorDisplay::flushPaint() {
+  paintQueued_ = false;
+  if (!pendingParts_) return;
+  // Nobody sees a hidden window: it is painted when it is shown.
+  if (window_ && !window_->isVisible()) return;
+  if (stateSource_) stateSource_(state_);
+  knowLastDialStatus();
+  const bool mini = miniBarMode_;
+  const int visible = mini ? kMiniPart : (kNumberPart | kSpeedPart);
+  const int parts = forcePaint_ ? visible : (pendingParts_ & visible);
+  const bool changed = forcePaint_ || !paintedValid_ || paintedMini_ != mini || !(painted_ == state_);
+  pendingParts_ = 0;
+  forcePaint_ = false;
+  if (!parts || !changed) return;
+  if (mini) {
+    painter_.RePaintMiniStatus(state_, clientSize(), true);
+    if (hot_ >= kMenuButton) painter_.PaintButton(hot_, clientSize(), true, true, pressed_ == hot_);
+  } else {
+    if (parts & kSpeedPart) painter_.RepaintSpeed(state_);
+    if (parts & kNumberPart) painter_.RepaintNumber(state_);
+  }
+  ++paintCount_;
+  // A part not asked for may still show the older state.
+  paintedValid_ = parts == visible;
+  paintedMini_ = mini;
+  painted_ = state_;
+  update();
 }
 
 void TMonitorDisplay::RePaintMiniStatus(bool now) {
   if (clientSize().height() > 46) return;
-  painter_.RePaintMiniStatus(state_, clientSize(), true);
-  if (hot_ >= kMenuButton) painter_.PaintButton(hot_, clientSize(), true, true, pressed_ == hot_);
-  refresh(now);
+  request(kMiniPart, now, false);
 }
 
 // The offline panel shows the last-dial status kept in the store until the
@@ -171,32 +212,17 @@ void TMonitorDisplay::knowLastDialStatus() {
   state_.texts.LastDialStatus = core::RegKey::root({}, true).text("LastDialStatus", "");
 }
 
-void TMonitorDisplay::RepaintNumber(bool now) {
-  knowLastDialStatus();
-  painter_.RepaintNumber(state_);
-  if (!miniBarMode_) refresh(now);
-}
+void TMonitorDisplay::RepaintNumber(bool now) { request(kNumberPart, now, false); }
 
-void TMonitorDisplay::RepaintSpeed(bool now) {
-  painter_.RepaintSpeed(state_);
-  if (!miniBarMode_) refresh(now);
-}
+void TMonitorDisplay::RepaintSpeed(bool now) { request(kSpeedPart, now, false); }
 
 void TMonitorDisplay::RepaintMinSpeed(bool now) {
   if (!miniBarMode_) return;
-  painter_.RepaintMinSpeed(state_, clientSize().height() > kMiniOneLine.height());
-  refresh(now);
+  request(kMiniPart, now, false);
 }
 
 void TMonitorDisplay::FormPaint() {
-  knowLastDialStatus();
-  if (miniBarMode_) {
-    painter_.RePaintMiniStatus(state_, clientSize(), true);
-  } else {
-    painter_.PaintFull(state_);
-    if (hot_ >= 0) painter_.PaintButton(hot_, clientSize(), false, true, pressed_ == hot_);
-  }
-  update();
+  request(kAllParts, false, true);
 }
 
 void TMonitorDisplay::paintEvent(QPaintEvent*) {
@@ -404,6 +430,10 @@ bool TMonitorDisplay::eventFilter(QObject* watched, QEvent* e) {
         break;
       case QEvent::Resize:
         if (geometry() != QRect(QPoint(0, 0), clientSize())) setGeometry(QRect(QPoint(0, 0), clientSize()));
+        break;
+      case QEvent::Show:
+        // What was asked for while hidden.
+        if (pendingParts_) request(0, false, false);
         break;
       default:
         break;

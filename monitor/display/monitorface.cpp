@@ -19,6 +19,9 @@ namespace tarrivo::monitor {
 TMonitorFace::TMonitorFace(TMainForm* form, core::TLanguage* lang, QLabel* hint)
     : QObject(form), form_(form), lang_(lang) {
   display_ = new TMonitorDisplay(form);
+  // The display takes the core's texts when it paints, once per pass of
+  // the event loop, however many repaints were asked for meanwhile.
+  display_->setStateSource([this](DisplayState&) { FillState(); });
   display_->setControls({form->CBIsp, form->cbxDialUserName, form->edtPassword});
   display_->setHintWindow(hint);
 
@@ -115,20 +118,11 @@ void TMonitorFace::FillState() {
   if (!versionText_.empty()) s.versionText = versionText_;
 }
 
-void TMonitorFace::RepaintNumber() {
-  FillState();
-  display_->RepaintNumber();
-}
+void TMonitorFace::RepaintNumber() { display_->RepaintNumber(); }
 
-void TMonitorFace::RepaintSpeed() {
-  FillState();
-  display_->RepaintSpeed();
-}
+void TMonitorFace::RepaintSpeed() { display_->RepaintSpeed(); }
 
-void TMonitorFace::RePaintMiniStatus() {
-  FillState();
-  display_->RePaintMiniStatus();
-}
+void TMonitorFace::RePaintMiniStatus() { display_->RePaintMiniStatus(); }
 
 void TMonitorFace::SetPainterOnline(bool online) { display_->state().online = online; }
 
@@ -152,8 +146,10 @@ void TMonitorFace::ModifyTray(const std::string& tip, bool useImage, int imageIn
 }
 
 void TMonitorFace::Refresh() {
-  FillState();
-  display_->FormPaint();
+  // The texts changed: what shows them is painted anew (if they differ).
+  display_->RepaintNumber();
+  display_->RepaintSpeed();
+  display_->RePaintMiniStatus();
 }
 
 // --- Messages ---------------------------------------------------------------------

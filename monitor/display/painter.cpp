@@ -540,14 +540,33 @@ void TMonitorPainter::RepaintSpeed(const DisplayState& s) {
   ShadowText(p, 106, 94, q(w(Word::kDownload, {afterBar(t.SpeedPairText)})), color, kWhite);
 }
 
-QImage TMonitorPainter::buildMiniBackground(QSize size) const {
-  QImage img(size, QImage::Format_RGB32);
-  QPainter p(&img);
+const QImage& TMonitorPainter::miniBase(QSize size, bool stripButtons, int graphBox) {
+  if (!miniBase_.isNull() && miniBaseSize_ == size && miniBaseButtons_ == stripButtons && miniBaseGraph_ == graphBox)
+    return miniBase_;
+  miniBase_ = QImage(size, QImage::Format_RGB32);
+  QPainter p(&miniBase_);
   QLinearGradient g(0, 0, 0, size.height());
   g.setColorAt(0, QColor(0xFF, 0xFF, 0xFF));
   g.setColorAt(1, QColor(0xE6, 0xEA, 0xF0));
-  p.fillRect(img.rect(), g);
-  return img;
+  p.fillRect(miniBase_.rect(), g);
+  // Grey rounded frame.
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.setPen(QPen(QColor(0x80, 0x80, 0x80), 1));
+  p.setBrush(Qt::NoBrush);
+  p.drawRoundedRect(QRectF(0.5, 0.5, size.width() - 1, size.height() - 1), 3, 3);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  // The menu button always; the three strip buttons unless the bar follows
+  // the mouse.
+  p.drawImage(ButtonRect(kMenuButton, size, true).topLeft(), buttons_[kMenuButton]);
+  if (stripButtons)
+    for (int b = kHideButton; b <= kExitButton; ++b)
+      p.drawImage(ButtonRect(b, size, true).topLeft(), buttons_[static_cast<std::size_t>(b)]);
+  if (graphBox >= 0) paintMinSpeedBox(p, graphBox != 0);
+  p.end();
+  miniBaseSize_ = size;
+  miniBaseButtons_ = stripButtons;
+  miniBaseGraph_ = graphBox;
+  return miniBase_;
 }
 
 MiniBarLines LayOutMiniBar(const DisplayState& s, QSize client, bool showButtons, const QFont& panelFont) {
@@ -589,20 +608,9 @@ MiniBarLines LayOutMiniBar(const DisplayState& s, QSize client, bool showButtons
 void TMonitorPainter::RePaintMiniStatus(const DisplayState& s, QSize client, bool showButtons) {
   if (client.height() > 46) return;
   const bool twoLine = client.height() > kMiniOneLine.height();
+  const bool graph = MiniSpeedGraphShown(s, twoLine);
   QPainter p(&work_);
-  p.drawImage(0, 0, buildMiniBackground(client));
-  // Grey rounded frame.
-  p.setRenderHint(QPainter::Antialiasing, true);
-  p.setPen(QPen(QColor(0x80, 0x80, 0x80), 1));
-  p.setBrush(Qt::NoBrush);
-  p.drawRoundedRect(QRectF(0.5, 0.5, client.width() - 1, client.height() - 1), 3, 3);
-  p.setRenderHint(QPainter::Antialiasing, false);
-  // The menu button always; the three strip buttons unless the bar follows
-  // the mouse.
-  p.drawImage(ButtonRect(kMenuButton, client, true).topLeft(), buttons_[kMenuButton]);
-  if (showButtons && !s.AutoSize)
-    for (int b = kHideButton; b <= kExitButton; ++b)
-      p.drawImage(ButtonRect(b, client, true).topLeft(), buttons_[static_cast<std::size_t>(b)]);
+  p.drawImage(0, 0, miniBase(client, showButtons && !s.AutoSize, graph ? int(twoLine) : -1));
 
   p.setRenderHint(QPainter::TextAntialiasing, true);
   const MiniBarLines lines = LayOutMiniBar(s, client, showButtons, panelFont_);
@@ -627,19 +635,38 @@ void TMonitorPainter::RePaintMiniStatus(const DisplayState& s, QSize client, boo
       TextOut(p, 5, 24, lines.line2);
     }
   }
+  if (graph) paintMinSpeedGraph(p, s, twoLine);
   p.end();
-  if (MiniSpeedGraphShown(s, twoLine)) RepaintMinSpeed(s, twoLine);
+}
+
+namespace {
+
+QRect minSpeedBox(bool twoLine) {
+  return twoLine ? QRect(QPoint(229, 2), QPoint(311, 21)) : QRect(QPoint(150, 2), QPoint(198, 21));
+}
+
+}  // namespace
+
+void TMonitorPainter::paintMinSpeedBox(QPainter& p, bool twoLine) const {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.setPen(QPen(kWhite, 1));
+  p.setBrush(kBlack);
+  p.drawRoundedRect(QRectF(minSpeedBox(twoLine)).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+  p.restore();
 }
 
 void TMonitorPainter::RepaintMinSpeed(const DisplayState& s, bool twoLine) {
   QPainter p(&work_);
+  paintMinSpeedBox(p, twoLine);
+  paintMinSpeedGraph(p, s, twoLine);
+}
+
+void TMonitorPainter::paintMinSpeedGraph(QPainter& p, const DisplayState& s, bool twoLine) const {
   p.setRenderHint(QPainter::Antialiasing, true);
-  const QRect box = twoLine ? QRect(QPoint(229, 2), QPoint(311, 21)) : QRect(QPoint(150, 2), QPoint(198, 21));
+  const QRect box = minSpeedBox(twoLine);
   const int left = twoLine ? 232 : 152;
   const int span = twoLine ? 76 : 42;
-  p.setPen(QPen(kWhite, 1));
-  p.setBrush(kBlack);
-  p.drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
 
   const int floor = box.bottom() - 2;
   const double height = box.height() - 5;

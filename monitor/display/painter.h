@@ -105,7 +105,11 @@ class TMonitorPainter {
   void restore(const QRect& r);
   void paintNumberPanel(const DisplayState& s, const std::function<void(QPainter&)>& lines);
   void buildButtons();
-  QImage buildMiniBackground(QSize size) const;
+  // The parts of the mini bar that never change: the ground, the frame, the
+  // buttons and the box of the small speed graph; built once per look.
+  const QImage& miniBase(QSize size, bool stripButtons, int graphBox);
+  void paintMinSpeedBox(QPainter& p, bool twoLine) const;
+  void paintMinSpeedGraph(QPainter& p, const DisplayState& s, bool twoLine) const;
 
   QImage background_;
   QImage work_;
@@ -114,6 +118,10 @@ class TMonitorPainter {
   QFont panelFont_;
   QColor panelTextColor_;
   bool chinese_ = true;
+  QImage miniBase_;
+  QSize miniBaseSize_;
+  bool miniBaseButtons_ = false;
+  int miniBaseGraph_ = -1;
 };
 
 // The x of history entry i (1..59) in the speed panel: 105 + 195 - i*195/61
