@@ -459,7 +459,7 @@ void TDialer::RedialStep() {
 
 void TDialer::ScheduleCheck(bool connectionPresent, double now) {
   bool existed = false;
-  const std::vector<ScheduleEntry> entries = ReadSchedule(&existed);
+  const std::vector<ScheduleEntry>& entries = schedule_.entries(&existed);
   if (!existed) return;
   const std::string today = weekdayName(now);
   if (today.empty()) return;

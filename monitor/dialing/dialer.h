@@ -19,6 +19,7 @@
 
 #include "core/language.h"
 #include "monitor/dialing/dialview.h"
+#include "monitor/dialing/schedule.h"
 #include "monitor/meter.h"
 #include "monitor/meterhost.h"
 #include "platform/ras.h"
@@ -94,6 +95,7 @@ class TDialer {
   DialView& view_;
   const core::TLanguage& lang_;
   DialLan* lan_;
+  ScheduleCache schedule_;
   bool dialing_ = false;
   // Notifications of a dial that a newer dial replaced are dropped.
   std::uint64_t dialGeneration_ = 0;
