@@ -27,6 +27,7 @@ using InterfaceCounters = connection::InterfaceCounters;
 struct RasListed {
   HRASCONN handle = 0;
   std::string entryName;
+  int count = 0;  // connections listed
 };
 
 struct RasConnState {
@@ -39,9 +40,10 @@ struct RasConnState {
 // The first active dial-up connection (handle 0 when none).
 RasListed ActiveRasConnection();
 RasConnState RasConnectState(HRASCONN handle);
-// Client and server address of the first active connection; left as they
-// were when they cannot be read.
-void ProjectedAddresses(std::string& client, std::string& server);
+// Client and server address of the listed connection when it is the only
+// one (as the connection layer's GetProjectedAddresses, without listing the
+// connections again); left as they were when they cannot be read.
+void ProjectedAddresses(const RasListed& listed, std::string& client, std::string& server);
 platform::DWORD HangUpRas(HRASCONN handle);
 // Counters of the dial-up connection `handle` being metered: its own
 // statistics where the system has them (also while they read 0), else the

@@ -268,7 +268,7 @@ void MeterCore::Tick() {
       if (listed.handle != 0) {
         std::string client = ip;
         serverIp = serverIp_;
-        ProjectedAddresses(client, serverIp);
+        ProjectedAddresses(listed, client, serverIp);
         ip = client;
       }
       if (KeptClientIp.empty()) {
