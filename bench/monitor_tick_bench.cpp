@@ -126,7 +126,7 @@ void TickWithWindow(benchmark::State& state, bool online) {
   auto form = std::make_unique<monitor::TMainForm>(false);
   form->timer111()->stop();  // the benchmark drives the ticks
   form->show();
-  QCoreApplication::processEvents();
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();  // the first paint's collapse to the mini bar
   monitor::MeterCore& meter = *form->meter();
   platform::HRASCONN h = 0;
   if (online) h = ras.addConnection("Sim");
@@ -139,7 +139,7 @@ void TickWithWindow(benchmark::State& state, bool online) {
   for (int i = 0; i < 5; ++i) tick();  // up, metered, the mini bar shown
   for (auto _ : state) tick();
   if (online && (!meter.NetConnected || !form->MiniBarShown()))
-    state.SkipWithError(("the connection was not metered in the mini bar " + std::to_string(meter.NetConnected) + std::to_string(form->MiniBarShown()) + std::to_string(meter.ConnPresent)).c_str());
+    state.SkipWithError("the connection was not metered in the mini bar");
   if (!online && meter.ConnPresent) state.SkipWithError("a connection was found");
   state.SetItemsProcessed(state.iterations());
   state.SetLabel(online ? "per tick online, mini bar" : "per tick offline, full window");

@@ -2,7 +2,13 @@
 // offline, both mini bars, and the tray images, written as PNG files to
 // <build>/renders/monitor.
 
+#include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
 #include <QImage>
 #include <QPainter>
 
@@ -16,6 +22,7 @@
 #include "monitor/display/drawing.h"
 #include "monitor/display/minibartext.h"
 #include "monitor/display/painter.h"
+#include "monitor/dialogs.h"
 #include "monitor/display/trayimages.h"
 #include "monitor/displaytexts.h"
 #include "monitor/displaywords.h"
@@ -327,6 +334,35 @@ TEST_F(DisplayRenderTest, CutTextsKeepTheirUnits) {
                  kept.endsWith(QStringLiteral("00:27")))
         << kept.toStdString();
     EXPECT_LE(fm.horizontalAdvance(cut), width);
+  }
+}
+
+// The exit question in both languages: readable also without a password,
+// two buttons of one width, only a close button in the caption, centred.
+TEST_F(DisplayRenderTest, ExitDialog) {
+  for (const Language& l : kLanguages) {
+    env.copyProgramData();
+    env.writeFile("setting/language.ini", std::string("[Now]\nlangset=") + l.name + "\n");
+    for (const std::string keyword : {"", "hashed"}) {
+      TfrmClose dialog;
+      dialog.Keywrd = keyword;
+      dialog.show();
+      QApplication::processEvents();
+      EXPECT_TRUE(dialog.Label1->isEnabled());
+      EXPECT_EQ(dialog.FlatEdit1->isEnabled(), !keyword.empty());
+      EXPECT_EQ(dialog.btnOK->width(), dialog.btnCancel->width());
+      EXPECT_FALSE(dialog.hasSizeButtons());
+      EXPECT_NE(dialog.pos(), QPoint(100, 100));
+      if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        EXPECT_LE((dialog.frameGeometry().center() - screen->availableGeometry().center()).manhattanLength(), 4);
+      }
+      if (keyword.empty()) {
+        const QImage img = dialog.grab().toImage();
+        EXPECT_TRUE(img.save(renderDir() + QStringLiteral("/exit_dialog_") + QLatin1String(l.name) +
+                             QStringLiteral(".png")));
+      }
+      dialog.close();
+    }
   }
 }
 
