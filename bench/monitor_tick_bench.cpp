@@ -73,13 +73,23 @@ void writeTariff(const std::string& account) {
   plan.setBoolean("chkMention", true);
 }
 
-void BM_TickOnline(benchmark::State& state) {
+// The program directory, the fake clock and the fake dial-up double with the
+// entry "Sim" of the account alice[16300], which has that tariff.
+struct BenchLine {
+  BenchLine() {
+    platform::setClock(&clock);
+    ras.addEntry({"Sim", "16300", "alice", "pw"});
+    writeTariff("alice[16300]");
+  }
   BenchHome home;
-  platform::FakeClock clock(core::EncodeDateTime(2024, 3, 9, 18, 30, 0));
-  platform::setClock(&clock);
+  platform::FakeClock clock{core::EncodeDateTime(2024, 3, 9, 18, 30, 0)};
   platform::FakeRas ras;
-  ras.addEntry({"Sim", "16300", "alice", "pw"});
-  writeTariff("alice[16300]");
+};
+
+void BM_TickOnline(benchmark::State& state) {
+  BenchLine line;
+  platform::FakeClock& clock = line.clock;
+  platform::FakeRas& ras = line.ras;
 
   monitor::MeterHost host;
   monitor::MeterCore meter(&host, nullptr);
@@ -109,12 +119,9 @@ BENCHMARK(BM_TickOnline)->Unit(benchmark::kMicrosecond);
 // one tick a second later followed by one pass of the event loop, which
 // paints what the tick changed.
 void TickWithWindow(benchmark::State& state, bool online) {
-  BenchHome home;
-  platform::FakeClock clock(core::EncodeDateTime(2024, 3, 9, 18, 30, 0));
-  platform::setClock(&clock);
-  platform::FakeRas ras;
-  ras.addEntry({"Sim", "16300", "alice", "pw"});
-  writeTariff("alice[16300]");
+  BenchLine line;
+  platform::FakeClock& clock = line.clock;
+  platform::FakeRas& ras = line.ras;
   {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
