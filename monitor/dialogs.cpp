@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +25,19 @@
 #include "platform/passwordhash.h"
 
 namespace tarrivo::monitor {
+
+namespace {
+
+// The small dialogs open in the middle of the screen (not over the mini bar
+// at the top of it, where half of them would be off the screen).
+void centreOnScreen(QWidget* w) {
+  const QScreen* screen = w->parentWidget() ? w->parentWidget()->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  w->move(area.center() - QPoint(w->width() / 2, w->height() / 2));
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------- splash
 
@@ -115,7 +129,7 @@ void TfrmClose::showEvent(QShowEvent* e) {
   Label1->setEnabled(true);
   if (withPassword) FlatEdit1->setFocus();
   else btnOK->setFocus();
-  kit::CenterWindow(this, parentWidget());
+  centreOnScreen(this);
   kit::TCustForm::showEvent(e);
 }
 
@@ -150,7 +164,7 @@ TfrmJudge::TfrmJudge(QWidget* parent) : kit::TCustForm(bsToolWindow, parent) {
   grid->addWidget(edtKey, 1, 0);
   grid->addWidget(FlatButton1, 1, 1);
   setClientSize(260, 70);
-  kit::CenterWindow(this, parent);
+  centreOnScreen(this);
   connect(FlatButton1, &QPushButton::clicked, this, &TfrmJudge::FlatButton1Click);
   connect(edtKey, &QLineEdit::returnPressed, this, &TfrmJudge::FlatButton1Click);
 }
