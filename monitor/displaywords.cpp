@@ -9,7 +9,7 @@ namespace {
 
 using W = Word;
 
-constexpr std::array<WordSpec, kWordCount> kSpecs = {{
+constexpr std::array<WordEntry, kWordCount> kEntries = {{
     {W::kStyle0, "本次网费%1元; 本次话费%2元; 本次用时%3", nullptr, "status style 0: net fee, phone fee, time now"},
     {W::kStyle1, "本次计费%1元; 本月计费%2元; 本次用时%3", nullptr, "status style 1: fee now, fee this month, time now"},
     {W::kStyle2, "本次计划剩余费用%1元; 本次计划剩余时间%2", nullptr, "status style 2: fee and time left now"},
@@ -80,38 +80,38 @@ constexpr std::array<WordSpec, kWordCount> kSpecs = {{
     {W::kReasonJoiner, "、", nullptr, "between the plan limits named by the dial check"},
 }};
 
-constexpr bool specsInKeyOrder() {
+constexpr bool entriesInKeyOrder() {
   for (int i = 0; i < kWordCount; ++i)
-    if (static_cast<int>(kSpecs[static_cast<std::size_t>(i)].word) != i + 1) return false;
+    if (static_cast<int>(kEntries[static_cast<std::size_t>(i)].word) != i + 1) return false;
   return true;
 }
-static_assert(specsInKeyOrder(), "every text in key order, once");
+static_assert(entriesInKeyOrder(), "every text in key order, once");
 
-const char* designText(const WordSpec& spec, bool chinese) {
-  return chinese || !spec.other ? spec.chinese : spec.other;
+const char* designText(const WordEntry& entry, bool chinese) {
+  return chinese || !entry.other ? entry.chinese : entry.other;
 }
 
 // Where the design has a form of its own for code page 936, that form is
 // used there; the language file gives the text everywhere else.
-std::string resolve(const WordSpec& spec, const core::TLanguage* lang, bool chinese) {
-  if (!lang || (spec.other && chinese)) return designText(spec, chinese);
-  return lang->Text(kWordsSection, static_cast<int>(spec.word), designText(spec, chinese));
+std::string resolve(const WordEntry& entry, const core::TLanguage* lang, bool chinese) {
+  if (!lang || (entry.other && chinese)) return designText(entry, chinese);
+  return lang->Text(kWordsSection, static_cast<int>(entry.word), designText(entry, chinese));
 }
 
 }  // namespace
 
-const std::array<WordSpec, kWordCount>& WordSpecs() { return kSpecs; }
+const std::array<WordEntry, kWordCount>& WordEntries() { return kEntries; }
 
 DisplayWords::DisplayWords(bool chinese) {
-  for (std::size_t i = 0; i < kSpecs.size(); ++i) texts_[i] = designText(kSpecs[i], chinese);
+  for (std::size_t i = 0; i < kEntries.size(); ++i) texts_[i] = designText(kEntries[i], chinese);
 }
 
 DisplayWords::DisplayWords(const core::TLanguage& lang, bool chinese) {
-  for (std::size_t i = 0; i < kSpecs.size(); ++i) texts_[i] = resolve(kSpecs[i], &lang, chinese);
+  for (std::size_t i = 0; i < kEntries.size(); ++i) texts_[i] = resolve(kEntries[i], &lang, chinese);
 }
 
 std::string WordText(const core::TLanguage* lang, Word w, bool chinese) {
-  return resolve(kSpecs[static_cast<std::size_t>(w) - 1], lang, chinese);
+  return resolve(kEntries[static_cast<std::size_t>(w) - 1], lang, chinese);
 }
 
 std::string DisplayWords::operator()(Word w, std::initializer_list<std::string_view> args) const {

@@ -97,7 +97,7 @@ enum class Word : int {
 
 inline constexpr int kWordCount = static_cast<int>(Word::kLast);
 
-struct WordSpec {
+struct WordEntry {
   Word word;
   const char* chinese;  // the design's text (under code page 936 where `other` is set)
   const char* other;    // the design's form where the code page is not 936 (the key's text); null: none
@@ -105,7 +105,7 @@ struct WordSpec {
 };
 
 // Every text with its design form, in key order.
-const std::array<WordSpec, kWordCount>& WordSpecs();
+const std::array<WordEntry, kWordCount>& WordEntries();
 
 // The texts of one language file (or of none), resolved once.
 class DisplayWords {

@@ -70,7 +70,7 @@ constexpr std::array<int, 8> kStyleKeys = {7, 8, 9, 10, 11, 12, 183, 184};
 
 std::string ApplicationTitle(const core::TLanguage& lang, bool chinese) {
   if (chinese) return "Orvane-ADSL计时计费管理 (豪华)";
-  const WordSpec& suffix = WordSpecs()[static_cast<std::size_t>(Word::kTitleSuffix) - 1];
+  const WordEntry& suffix = WordEntries()[static_cast<std::size_t>(Word::kTitleSuffix) - 1];
   return lang.Text("Control_main", 0, "Ledgora-Tollbook") +
          lang.Text(kWordsSection, static_cast<int>(Word::kTitleSuffix), suffix.chinese);
 }

@@ -252,22 +252,22 @@ TEST_P(LanguageFilesTest, EveryTextOfTheMonitorsOwnSectionIsShipped) {
     for (std::sregex_iterator it(text.begin(), text.end(), figure), end; it != end; ++it) found.insert(it->str());
     return found;
   };
-  for (const WordSpec& spec : WordSpecs()) {
-    const int key = static_cast<int>(spec.word);
-    SCOPED_TRACE(std::string(GetParam()) + ": [" + kWordsSection + "] " + std::to_string(key) + " (" + spec.role + ")");
+  for (const WordEntry& entry : WordEntries()) {
+    const int key = static_cast<int>(entry.word);
+    SCOPED_TRACE(std::string(GetParam()) + ": [" + kWordsSection + "] " + std::to_string(key) + " (" + entry.role + ")");
     ASSERT_TRUE(ini.value(kWordsSection, std::to_string(key)).has_value());
     const std::string text = lang.Text(kWordsSection, key);
     EXPECT_FALSE(text.empty());
-    EXPECT_EQ(figures(text), figures(spec.other ? spec.other : spec.chinese));
+    EXPECT_EQ(figures(text), figures(entry.other ? entry.other : entry.chinese));
     if (chinese) {
-      EXPECT_EQ(text, spec.other ? spec.other : spec.chinese);
+      EXPECT_EQ(text, entry.other ? entry.other : entry.chinese);
     } else {
       const QString t = QString::fromStdString(text);
       for (const QChar c : t) EXPECT_FALSE(c.unicode() >= 0x2E80 && c.unicode() <= 0x9FFF) << text;
     }
   }
   // Nothing beyond the texts the monitor asks for.
-  EXPECT_EQ(ini.keys(kWordsSection).size(), WordSpecs().size());
+  EXPECT_EQ(ini.keys(kWordsSection).size(), WordEntries().size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, LanguageFilesTest, ::testing::Values("Chinese", "English"));
@@ -278,9 +278,9 @@ TEST(LanguageKeysDoc, ListsEveryTextOfTheMonitorsOwnSection) {
   const auto at = doc.find(std::string("## `") + kWordsSection + "`");
   ASSERT_NE(at, std::string::npos);
   const std::string part = doc.substr(at);
-  for (const WordSpec& spec : WordSpecs())
-    EXPECT_NE(part.find("\n| " + std::to_string(static_cast<int>(spec.word)) + " |"), std::string::npos)
-        << static_cast<int>(spec.word);
+  for (const WordEntry& entry : WordEntries())
+    EXPECT_NE(part.find("\n| " + std::to_string(static_cast<int>(entry.word)) + " |"), std::string::npos)
+        << static_cast<int>(entry.word);
 }
 
 using LanguageIniTest = tarrivo::testing::TarrivoTest;
