@@ -1,14 +1,22 @@
-// CPU cost of one metering tick of the monitor while a connection is up,
-// priced with a tariff that has discount windows and monthly packages.
+// CPU cost of one metering tick of the monitor, priced with a tariff that
+// has discount windows and monthly packages: the metering core alone while a
+// connection is up, and the whole main window (painter, mini bar, LAN window,
+// offscreen) online and offline.
+#include <QApplication>
+#include <QTcpServer>
+#include <QTimer>
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "core/account.h"
 #include "core/datetime.h"
 #include "core/winreg.h"
+#include "monitor/mainform.h"
 #include "monitor/meter.h"
 #include "platform/clock.h"
 #include "platform/ras_fake.h"
@@ -29,6 +37,10 @@ struct BenchHome {
     setenv("TARRIVO_REGISTRY", (root + "/home/registry.db").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
     setenv("TARRIVO_POWEROFF_CMD", "true", 1);
+    setenv("TARRIVO_OPEN_CMD", "true", 1);
+    // The shipped language files, so that the window shows its real texts.
+    std::filesystem::copy(std::filesystem::path(TARRIVO_SOURCE_DIR) / "data", root + "/home",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
     platform::resetServices();
   }
   ~BenchHome() {
@@ -61,13 +73,23 @@ void writeTariff(const std::string& account) {
   plan.setBoolean("chkMention", true);
 }
 
-void BM_TickOnline(benchmark::State& state) {
+// The program directory, the fake clock and the fake dial-up double with the
+// entry "Sim" of the account alice[16300], which has that tariff.
+struct BenchLine {
+  BenchLine() {
+    platform::setClock(&clock);
+    ras.addEntry({"Sim", "16300", "alice", "pw"});
+    writeTariff("alice[16300]");
+  }
   BenchHome home;
-  platform::FakeClock clock(core::EncodeDateTime(2024, 3, 9, 18, 30, 0));
-  platform::setClock(&clock);
+  platform::FakeClock clock{core::EncodeDateTime(2024, 3, 9, 18, 30, 0)};
   platform::FakeRas ras;
-  ras.addEntry({"Sim", "16300", "alice", "pw"});
-  writeTariff("alice[16300]");
+};
+
+void BM_TickOnline(benchmark::State& state) {
+  BenchLine line;
+  platform::FakeClock& clock = line.clock;
+  platform::FakeRas& ras = line.ras;
 
   monitor::MeterHost host;
   monitor::MeterCore meter(&host, nullptr);
@@ -92,6 +114,59 @@ void BM_TickOnline(benchmark::State& state) {
 }
 BENCHMARK(BM_TickOnline)->Unit(benchmark::kMicrosecond);
 
+// The main window as the program runs it: start-up, the LAN dial server on
+// loopback, the window shown (the mini bar while online). Each iteration is
+// one tick a second later followed by one pass of the event loop, which
+// paints what the tick changed.
+void TickWithWindow(benchmark::State& state, bool online) {
+  BenchLine line;
+  platform::FakeClock& clock = line.clock;
+  platform::FakeRas& ras = line.ras;
+  {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    setenv("TARRIVO_LAN_PORT", std::to_string(probe.serverPort()).c_str(), 1);
+  }
+  setenv("TARRIVO_LAN_LISTEN", "127.0.0.1", 1);
+  core::RegKey::root({}, true).setBoolean("FirstReg", false);
+
+  auto form = std::make_unique<monitor::TMainForm>(false);
+  form->timer111()->stop();  // the benchmark drives the ticks
+  form->show();
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();  // the first paint's collapse to the mini bar
+  monitor::MeterCore& meter = *form->meter();
+  platform::HRASCONN h = 0;
+  if (online) h = ras.addConnection("Sim");
+  auto tick = [&] {
+    clock.advanceSeconds(1);
+    if (h) ras.addTraffic(h, 3000, 600);
+    meter.Tick();
+    QCoreApplication::processEvents();
+  };
+  for (int i = 0; i < 5; ++i) tick();  // up, metered, the mini bar shown
+  for (auto _ : state) tick();
+  if (online && (!meter.NetConnected || !form->MiniBarShown()))
+    state.SkipWithError("the connection was not metered in the mini bar");
+  if (!online && meter.ConnPresent) state.SkipWithError("a connection was found");
+  state.SetItemsProcessed(state.iterations());
+  state.SetLabel(online ? "per tick online, mini bar" : "per tick offline, full window");
+  form.reset();
+  QCoreApplication::processEvents();
+  unsetenv("TARRIVO_LAN_PORT");
+  unsetenv("TARRIVO_LAN_LISTEN");
+}
+
+void BM_TickWithWindow(benchmark::State& state) { TickWithWindow(state, state.range(0) != 0); }
+BENCHMARK(BM_TickWithWindow)->ArgName("online")->Arg(1)->Arg(0)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -110,8 +110,12 @@ void GetProjectedAddresses(std::string* clientIP, std::string* serverIP) {
   std::vector<RASCONNA> conns(1);
   DWORD bytes = RASCONNA::kSize, count = 0;
   if (RasEnumConnectionsA(&conns, &bytes, &count) != 0 || count == 0 || conns.empty()) return;
+  GetProjectedAddressesOf(conns.front().hrasconn, clientIP, serverIP);
+}
+
+void GetProjectedAddressesOf(HRASCONN handle, std::string* clientIP, std::string* serverIP) {
   RASPPPIPA ip;
-  if (RasGetProjectionInfoA(conns.front().hrasconn, RASP_PppIp, &ip) != 0) return;
+  if (RasGetProjectionInfoA(handle, RASP_PppIp, &ip) != 0) return;
   if (clientIP) *clientIP = field(ip.szIpAddress, RAS_MaxIpAddress);
   if (serverIP) *serverIP = field(ip.szServerIpAddress, RAS_MaxIpAddress);
 }

@@ -32,6 +32,7 @@ void readDynData(TrafficSample& sample, std::string_view device, const platform:
   const core::RegKey statKey = core::settings::OpenKey(stats::key);
   if (!statKey.isOpen()) return;  // no statistics: the sample stays as it was
   const platform::HKEY key = statKey.handle();
+  sample.source = TrafficSource::kDynData;
   if (v.dwMajorVersion == 4 && v.dwMinorVersion == 0) {
     // Windows 95
     sample.totalSent = sample.sent = dynStat(key, stats::SendRate, device);
@@ -149,6 +150,7 @@ void SampleInterface(const std::vector<platform::MIB_IFROW>& rows, InterfaceCoun
 
   sample.totalReceived = sample.received = e.inTotal;
   sample.totalSent = sample.sent = e.outTotal;
+  sample.source = TrafficSource::kInterfaceTable;
   sample.lineSpeed = 100;
   sample.bufferErrors = 0;
   sample.runts = 0;
@@ -163,6 +165,7 @@ void ReadInterfaceCounters(TrafficSample& sample, bool select, bool pppoe, Inter
 
 void ReadTrafficCounters(TrafficSample& sample, std::string_view rasDeviceName, platform::HRASCONN ownConnection,
                          InterfaceCounters& counters) {
+  sample.source = TrafficSource::kNone;
   platform::OSVERSIONINFOA v;
   platform::GetVersionExA(&v);
   if (v.dwPlatformId == platform::VER_PLATFORM_WIN32_WINDOWS) {
@@ -176,11 +179,33 @@ void ReadTrafficCounters(TrafficSample& sample, std::string_view rasDeviceName, 
   } else {
     sample.received = sample.totalReceived = wrap(received);
     sample.sent = sample.totalSent = wrap(sent);
+    sample.source = TrafficSource::kRasStatistics;
   }
   sample.lineSpeed = wrap(bps);
   sample.bufferErrors = 0;
   sample.runts = 0;
   sample.duration = wrap(duration);
+}
+
+void ReadConnectionCounters(TrafficSample& sample, std::string_view rasDeviceName, platform::HRASCONN handle,
+                            InterfaceCounters& counters) {
+  platform::OSVERSIONINFOA v;
+  platform::GetVersionExA(&v);
+  const platform::PFN_RasGetConnectionStatistics statistics =
+      v.dwPlatformId == platform::VER_PLATFORM_WIN32_NT && handle != 0 ? platform::RasLookupConnectionStatistics()
+                                                                       : nullptr;
+  platform::RAS_STATS stats;
+  if (!statistics || statistics(handle, &stats) != platform::RAS_SUCCESS) {
+    ReadTrafficCounters(sample, rasDeviceName, handle, counters);
+    return;
+  }
+  sample.received = sample.totalReceived = wrap(stats.dwBytesRcved);
+  sample.sent = sample.totalSent = wrap(stats.dwBytesXmited);
+  sample.lineSpeed = wrap(stats.dwBps);
+  sample.bufferErrors = 0;
+  sample.runts = 0;
+  sample.duration = wrap(stats.dwConnectDuration);
+  sample.source = TrafficSource::kRasStatistics;
 }
 
 }  // namespace tarrivo::connection

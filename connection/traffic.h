@@ -15,6 +15,14 @@
 
 namespace tarrivo::connection {
 
+// Where the byte counts of a sample came from.
+enum class TrafficSource {
+  kNone,             // nothing could be read: the counts are those of an earlier sample
+  kDynData,          // Windows 9x dynamic statistics
+  kRasStatistics,    // the statistics of one RAS connection (its own bytes)
+  kInterfaceTable,   // the selected interface of the IP Helper table (every byte through it)
+};
+
 // One sample (signed 32-bit fields, as stored in the records).
 struct TrafficSample {
   std::int32_t lineSpeed = 0;      // bits per second (0 when the source has none)
@@ -25,6 +33,8 @@ struct TrafficSample {
   std::int32_t bufferErrors = 0;   // Windows 9x statistic, else 0
   std::int32_t runts = 0;          // Windows 9x statistic, else 0
   std::int32_t duration = 0;       // connection duration in ms (RAS statistics), else unchanged
+  // Set by every read: counts of different sources never compare.
+  TrafficSource source = TrafficSource::kNone;
 };
 
 // Per-interface statistics, one entry per row of the interface table.
@@ -57,6 +67,15 @@ struct InterfaceCounters {
 // monitor's own RAS connection (0 when it has none).
 void ReadTrafficCounters(TrafficSample& sample, std::string_view rasDeviceName, platform::HRASCONN ownConnection,
                          InterfaceCounters& counters);
+
+// The counters of one dial-up connection `handle` for the monitor that
+// meters it. Where the system keeps statistics per connection and they can
+// be read for `handle`, they are its counts, also while they are still 0
+// (the first second of a connection); only where they cannot be read does
+// this fall back to ReadTrafficCounters, whose interface counts on XP carry
+// every byte of the machine's network card.
+void ReadConnectionCounters(TrafficSample& sample, std::string_view rasDeviceName, platform::HRASCONN handle,
+                            InterfaceCounters& counters);
 
 // With `select`: chooses the interface to count (the PPPoE adapter when
 // `pppoe`, else the interface of the local address). Without: samples it.

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
@@ -331,9 +332,10 @@ HWND FindWindowA(std::string_view className, std::string_view /*windowName*/) {
     return h;
   }
   // A published window of another program answers a connect at once; a
-  // socket file left by a program that ended refuses it.
+  // socket file left by a program that ended refuses it. Without the file
+  // there is nothing to ask (the monitor looks for a window every second).
   const QString path = socketPathFor(lower);
-  if (path.isEmpty()) return {};
+  if (path.isEmpty() || !QFileInfo::exists(path)) return {};
   QLocalSocket probe;
   probe.connectToServer(path);
   if (!probe.waitForConnected(kConnectTimeoutMs)) return {};

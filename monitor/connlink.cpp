@@ -18,7 +18,7 @@ RasListed ActiveRasConnection() {
   std::vector<RASCONNA> conns;
   DWORD cb = connection::kConnectionBufferBytes, count = 0;
   if (RasEnumConnectionsA(&conns, &cb, &count) != RAS_SUCCESS || count == 0 || conns.empty()) return {};
-  return {conns[0].hrasconn, conns[0].szEntryName};
+  return {conns[0].hrasconn, conns[0].szEntryName, static_cast<int>(count)};
 }
 
 RasConnState RasConnectState(HRASCONN handle) {
@@ -26,15 +26,15 @@ RasConnState RasConnectState(HRASCONN handle) {
   return {st.state, st.deviceName, st.deviceType, st.connected};
 }
 
-void ProjectedAddresses(std::string& client, std::string& server) {
-  connection::GetProjectedAddresses(&client, &server);
+void ProjectedAddresses(const RasListed& listed, std::string& client, std::string& server) {
+  if (listed.handle != 0 && listed.count == 1) connection::GetProjectedAddressesOf(listed.handle, &client, &server);
 }
 
 DWORD HangUpRas(HRASCONN handle) { return RasHangUpA(handle); }
 
 void SampleRasTraffic(TrafficSample& sample, std::string_view deviceName, HRASCONN handle,
                       InterfaceCounters& counters) {
-  connection::ReadTrafficCounters(sample, deviceName, handle, counters);
+  connection::ReadConnectionCounters(sample, deviceName, handle, counters);
 }
 
 std::string RasStateName(RASCONNSTATE state, bool chinese) {

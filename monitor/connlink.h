@@ -21,11 +21,13 @@ using platform::HRASCONN;
 // One counter sample of the current connection, and the interface
 // statistics kept between samples.
 using TrafficSample = connection::TrafficSample;
+using TrafficSource = connection::TrafficSource;
 using InterfaceCounters = connection::InterfaceCounters;
 
 struct RasListed {
   HRASCONN handle = 0;
   std::string entryName;
+  int count = 0;  // connections listed
 };
 
 struct RasConnState {
@@ -38,12 +40,14 @@ struct RasConnState {
 // The first active dial-up connection (handle 0 when none).
 RasListed ActiveRasConnection();
 RasConnState RasConnectState(HRASCONN handle);
-// Client and server address of the first active connection; left as they
-// were when they cannot be read.
-void ProjectedAddresses(std::string& client, std::string& server);
+// Client and server address of the listed connection when it is the only
+// one (as the connection layer's GetProjectedAddresses, without listing the
+// connections again); left as they were when they cannot be read.
+void ProjectedAddresses(const RasListed& listed, std::string& client, std::string& server);
 platform::DWORD HangUpRas(HRASCONN handle);
-// Counters of the connection from the source of the running system;
-// `handle` is the dial-up connection being metered (0: none).
+// Counters of the dial-up connection `handle` being metered: its own
+// statistics where the system has them (also while they read 0), else the
+// source of the running system.
 void SampleRasTraffic(TrafficSample& sample, std::string_view deviceName, HRASCONN handle,
                       InterfaceCounters& counters);
 // The text of a connection state, Chinese or English.

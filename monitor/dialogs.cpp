@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -10,21 +12,42 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "core/language.h"
 #include "core/mgmtpassword.h"
 #include "core/pub.h"
 #include "core/winreg.h"
+#include "monitor/displaywords.h"
+#include "monitor/menus/monitormenus.h"
 #include "monitor/qtext.h"
 #include "platform/codepage.h"
 #include "platform/passwordhash.h"
 
 namespace tarrivo::monitor {
 
+namespace {
+
+// The small dialogs open in the middle of the screen (not over the mini bar
+// at the top of it, where half of them would be off the screen).
+void centreOnScreen(QWidget* w) {
+  const QScreen* screen = w->parentWidget() ? w->parentWidget()->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  w->move(area.center() - QPoint(w->width() / 2, w->height() / 2));
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- splash
 
 TfrmVersion::TfrmVersion(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
-  setWindowTitle(platform::GetACP() == 936 ? QStringLiteral("正在启动Havrel-ADSL计时计费管理")
-                                           : QStringLiteral("Starting..."));
+  // The splash comes before the window loads its language: it reads the
+  // current one itself, so that it names the program as the window will.
+  core::TLanguage lang;
+  lang.LoadCurrent("Chinese(GB-T)");
+  const bool chinese = platform::GetACP() == 936;
+  setWindowTitle(q(WordText(&lang, Word::kSplashCaption, chinese)));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(6, 6, 6, 6);
   Image1 = new QLabel(this);
@@ -40,7 +63,8 @@ TfrmVersion::TfrmVersion(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Q
     f.setPointSize(14);
     f.setBold(true);
     p.setFont(f);
-    p.drawText(picture.rect(), Qt::AlignCenter, QStringLiteral("Tarrivo tollgauge"));
+    p.drawText(picture.rect().adjusted(8, 0, -8, 0), Qt::AlignCenter | Qt::TextWordWrap,
+               q(ApplicationTitle(lang, chinese)));
   }
   Image1->setPixmap(QPixmap::fromImage(picture));
   layout->addWidget(Image1);
@@ -59,10 +83,13 @@ void TfrmVersion::setProgress(int value) { prgbar->setValue(value); }
 
 // ---------------------------------------------------------------- exit dialog
 
-TfrmClose::TfrmClose(QWidget* parent) : kit::TCustForm(bsDialog, parent) {
+// A question to answer, not a window to keep: only the close button in its
+// caption (the tool-window style of the skinned form).
+TfrmClose::TfrmClose(QWidget* parent) : kit::TCustForm(bsToolWindow, parent) {
   setAttribute(Qt::WA_DeleteOnClose, false);
   core::TLanguage lang;
   lang.LoadCurrent("Chinese");
+  const DisplayWords words(lang, platform::GetACP() == 936);
   setWindowTitle(q(lang.Text("control_Exit", 2, "Quit!?")));
   if (windowTitle().isEmpty()) setWindowTitle(QStringLiteral("退出校验！"));
 
@@ -72,13 +99,21 @@ TfrmClose::TfrmClose(QWidget* parent) : kit::TCustForm(bsDialog, parent) {
   Label2 = new QLabel(q(lang.Text("control_Exit", 1, "退出密码")), Client());
   FlatEdit1 = new QLineEdit(Client());
   FlatEdit1->setEchoMode(QLineEdit::Password);
-  btnOK = new QPushButton(QStringLiteral("确认"), Client());
-  btnCancel = new QPushButton(QStringLiteral("取消"), Client());
+  btnOK = new QPushButton(q(words[Word::kOk]), Client());
+  btnCancel = new QPushButton(q(words[Word::kCancel]), Client());
+  // Two buttons of one width, side by side under the edit.
+  const int buttonWidth = std::max({btnOK->sizeHint().width(), btnCancel->sizeHint().width(), 80});
+  for (QPushButton* b : {btnOK, btnCancel}) b->setFixedWidth(buttonWidth);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(btnOK);
+  buttons->addSpacing(12);
+  buttons->addWidget(btnCancel);
+  buttons->addStretch(1);
   grid->addWidget(Label1, 0, 0, 1, 2);
   grid->addWidget(Label2, 1, 0);
   grid->addWidget(FlatEdit1, 1, 1);
-  grid->addWidget(btnOK, 2, 0);
-  grid->addWidget(btnCancel, 2, 1);
+  grid->addLayout(buttons, 2, 0, 1, 2);
   setClientSize(280, 110);
   connect(btnOK, &QPushButton::clicked, this, &TfrmClose::btnOKClick);
   connect(btnCancel, &QPushButton::clicked, this, &TfrmClose::btnCancelClick);
@@ -89,8 +124,12 @@ void TfrmClose::showEvent(QShowEvent* e) {
   const bool withPassword = !Keywrd.empty();
   FlatEdit1->setEnabled(withPassword);
   Label2->setEnabled(withPassword);
-  Label1->setEnabled(withPassword);
+  // The question is always there to be read; only the password part is
+  // greyed when no password is asked for.
+  Label1->setEnabled(true);
   if (withPassword) FlatEdit1->setFocus();
+  else btnOK->setFocus();
+  centreOnScreen(this);
   kit::TCustForm::showEvent(e);
 }
 
@@ -112,20 +151,20 @@ void TfrmClose::btnCancelClick() {
 
 // ---------------------------------------------------------------- password check
 
-TfrmJudge::TfrmJudge(QWidget* parent) : kit::TCustForm(bsDialog, parent) {
+TfrmJudge::TfrmJudge(QWidget* parent) : kit::TCustForm(bsToolWindow, parent) {
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
-  const bool chinese = platform::GetACP() == 936;
-  setWindowTitle(chinese ? QStringLiteral("身份验证") : QStringLiteral("Verify Password!"));
+  const DisplayWords words = CurrentWords();
+  setWindowTitle(q(words[Word::kJudgeCaption]));
   auto* grid = new QGridLayout(Client());
-  Label1 = new QLabel(chinese ? QStringLiteral("请输入管理密码：") : QStringLiteral("Please input your manage password:"),
-                      Client());
+  Label1 = new QLabel(q(words[Word::kJudgePrompt]), Client());
   edtKey = new QLineEdit(Client());
   edtKey->setEchoMode(QLineEdit::Password);  // shown as "#" as the dialog asks
-  FlatButton1 = new QPushButton(chinese ? QStringLiteral("验证") : QStringLiteral("Go!"), Client());
+  FlatButton1 = new QPushButton(q(words[Word::kJudgeButton]), Client());
   grid->addWidget(Label1, 0, 0, 1, 2);
   grid->addWidget(edtKey, 1, 0);
   grid->addWidget(FlatButton1, 1, 1);
   setClientSize(260, 70);
+  centreOnScreen(this);
   connect(FlatButton1, &QPushButton::clicked, this, &TfrmJudge::FlatButton1Click);
   connect(edtKey, &QLineEdit::returnPressed, this, &TfrmJudge::FlatButton1Click);
 }

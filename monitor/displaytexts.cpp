@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/pub.h"
+#include "monitor/displaywords.h"
 
 namespace tarrivo::monitor {
 
@@ -128,28 +129,22 @@ std::string TrafficAmountText(std::int64_t bytes) {
 }
 
 std::string StatusLineFor(int style, const DisplayTexts& t) {
+  static const DisplayWords design(true);
+  return StatusLineFor(style, t, design);
+}
+
+std::string StatusLineFor(int style, const DisplayTexts& t, const DisplayWords& w) {
   switch (style) {
-    case 0:
-      return "本次网费" + t.NetFeeText + "元; 本次话费" + t.CallFeeText + "元; 本次用时" + t.ConnTimeText;
-    case 1:
-      return "本次计费" + t.ConnFeeText + "元; 本月计费" + t.MonthFeeText + "元; 本次用时" + t.ConnTimeText;
-    case 2:
-      return "本次计划剩余费用" + t.NowFeeLeftText + "元; 本次计划剩余时间" + t.NowTimeLeftText;
-    case 3:
-      return "本日计划剩余费用" + t.DayFeeLeftText + "元; 本日计划剩余时间" + t.DayTimeLeftText;
-    case 4:
-      return "本月计划剩余费用" + t.MonthFeeLeftText + "元; 本月计划剩余时间" + t.MonthTimeLeftText;
-    case 5:
-      return "包月" + t.PackageTimeText + " 已用" + t.MonthTimeText + " 剩余" + t.PackageLeftText + " 本次计时" +
-             t.ConnTimeText;
-    case 6:
-      return "本次用时" + t.ConnTimeText + " 本日用时" + t.DayTimeText + " 本月用时" + t.MonthTimeText;
-    case 7:
-      return "本次计费" + t.ConnFeeText + "元; 本日计费" + t.DayFeeText + "元; 本月计费" + t.MonthFeeText + "元";
-    case 8:
-      return "本月流量" + t.MonthTrafficText + ";本日流量" + t.DayTrafficText + ";本次流量" + t.ConnTrafficText;
-    default:
-      return {};
+    case 0: return w(Word::kStyle0, {t.NetFeeText, t.CallFeeText, t.ConnTimeText});
+    case 1: return w(Word::kStyle1, {t.ConnFeeText, t.MonthFeeText, t.ConnTimeText});
+    case 2: return w(Word::kStyle2, {t.NowFeeLeftText, t.NowTimeLeftText});
+    case 3: return w(Word::kStyle3, {t.DayFeeLeftText, t.DayTimeLeftText});
+    case 4: return w(Word::kStyle4, {t.MonthFeeLeftText, t.MonthTimeLeftText});
+    case 5: return w(Word::kStyle5, {t.PackageTimeText, t.MonthTimeText, t.PackageLeftText, t.ConnTimeText});
+    case 6: return w(Word::kStyle6, {t.ConnTimeText, t.DayTimeText, t.MonthTimeText});
+    case 7: return w(Word::kStyle7, {t.ConnFeeText, t.DayFeeText, t.MonthFeeText});
+    case 8: return w(Word::kStyle8, {t.MonthTrafficText, t.DayTrafficText, t.ConnTrafficText});
+    default: return {};
   }
 }
 

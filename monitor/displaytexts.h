@@ -31,6 +31,8 @@ struct DisplayTexts {
   std::string LanStatusText;
   // "上次下网...|今日上网N次|" of the current connection, shown while offline.
   std::string LastDialStatus;
+
+  bool operator==(const DisplayTexts&) const = default;
 };
 
 // A real number in fixed notation with `digits` decimals, rounded to
@@ -53,8 +55,12 @@ std::string LineSpeedTextFor(std::int64_t bitsPerSecond, const std::string& prev
 // bytes/1000000 in " MB"; two decimals, right-aligned in 8 places.
 std::string TrafficAmountText(std::int64_t bytes);
 
-// The status line of display style 0 to 8 (other styles give "").
+class DisplayWords;
+
+// The status line of display style 0 to 8 (other styles give ""), in the
+// words of `words` (without: the design's Chinese texts).
 std::string StatusLineFor(int style, const DisplayTexts& t);
+std::string StatusLineFor(int style, const DisplayTexts& t, const DisplayWords& words);
 
 // The one-line summary written as `current_value` for the outside tiny window.
 std::string TinyWindowSummary(bool chinese, const DisplayTexts& t);

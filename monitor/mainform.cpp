@@ -212,6 +212,12 @@ void TMainForm::FormCreate(bool showSplash) {
   meter_->RxBase = meter_->Sample.totalReceived;
   meter_->TxBase = meter_->Sample.totalSent;
   meter_->RxConn = meter_->TxConn = 0;
+  // A running connection counts on from this sample of its own; otherwise
+  // the first connection's first sample gives its baselines.
+  meter_->Counting = active.handle != 0 && meter_->Sample.source != TrafficSource::kNone;
+  meter_->CountSource = meter_->Counting ? meter_->Sample.source : TrafficSource::kNone;
+  meter_->RxLastCounter = meter_->Sample.received;
+  meter_->TxLastCounter = meter_->Sample.sent;
   meter_->Texts.ConnFeeText = "0.00";
   meter_->Texts.ConnTimeText = "00:00:00";
   progress(90);
@@ -300,6 +306,8 @@ void TMainForm::FormCreate(bool showSplash) {
     t.MonthTimeText = t.DayTimeText = t.ConnTimeText = "00:00:00";
     t.MonthTrafficText = t.DayTrafficText = "0MB";
   }
+  // No placeholders until the first tick: the offline figures right away.
+  meter_->ShowOffline();
   refreshTexts();
   face_->RepaintNumber();
   ZTopWindow();
@@ -445,11 +453,10 @@ void TMainForm::buildWindow() {
   cbxDialUserName = new QComboBox(this);
   cbxDialUserName->setObjectName(QStringLiteral("cbxDialUserName"));
   cbxDialUserName->setEditable(true);
-  cbxDialUserName->setToolTip(QStringLiteral("选择其他上网用户[同一拨号连接]"));
   edtPassword = new QLineEdit(this);
   edtPassword->setObjectName(QStringLiteral("edtPassword"));
   edtPassword->setEchoMode(QLineEdit::Password);
-  edtPassword->setToolTip(QStringLiteral("输入上网密码"));
+  ApplyWords(meter_->Words);
   // The dial log is kept, not painted.
   lblDialLog_ = new QLabel(this);
   lblDialLog_->hide();
@@ -477,6 +484,12 @@ void TMainForm::buildWindow() {
   guard_->hooks.startKeepAlive = [keepAliveRunning](const std::string& url) {
     TAccessSrvThread::Launch(url, keepAliveRunning);
   };
+}
+
+void TMainForm::ApplyWords(const DisplayWords& words) {
+  cbxDialUserName->setToolTip(q(words[Word::kUserHint]));
+  edtPassword->setToolTip(q(words[Word::kPasswordHint]));
+  if (lanWindow_) lanWindow_->SetWords(words);
 }
 
 void TMainForm::refreshTexts() {
@@ -516,7 +529,7 @@ void TMainForm::ZTopWindow() {
 
 void TMainForm::RequestExit() {
   if (meter_->OwnRasHandle != 0 && !meter_->NetConnected) {
-    ShowPopupMessage("你现在正在拨号，不能退出！");
+    ShowPopupMessage(meter_->Words[Word::kDialingNoExit]);
     return;
   }
   if (JudgeExit()) {
@@ -774,6 +787,7 @@ void TMainForm::createLanWindow() {
     const QHostAddress address(QString::fromLatin1(listen));
     if (!address.isNull()) options.listenAddress = address;
   }
+  options.words = meter_->Words;
   lanWindow_ = TfrmSrv2cli::CreateFromSettings(meter_->LocalNet != nullptr, this, options);
   if (!lanWindow_) return;
   lanLink_ = std::make_unique<LanDialLink>(lanWindow_);

@@ -136,6 +136,10 @@ class TMainForm : public QWidget, public MeterHost {
   void CloseOnSystemRequest();
   bool isClosed() const { return closed_; }
 
+  // The texts of a newly loaded language: hints of the connection controls
+  // and the LAN window's notices.
+  void ApplyWords(const DisplayWords& words);
+
   // Window messages (from the bus, the tray and hot keys).
   void WndProc(kit::UINT msg, kit::WPARAM wParam, kit::LPARAM lParam);
 

@@ -135,6 +135,7 @@ void MeterCore::Tick() {
     std::string ip;
     std::string serverIp;
     bool enterNetUp = false;
+    bool sampled = false;  // a counter sample of the present connection was taken
 
     // 5. The outside PPPoE client.
     if (!ConnPresent && EnterNet && EnterNet->installed()) {
@@ -149,6 +150,7 @@ void MeterCore::Tick() {
         if (!NetConnected) ConnectionUpActions();
         ConnPresent = true;
         enterNetUp = true;
+        sampled = true;
       }
     }
 
@@ -177,6 +179,7 @@ void MeterCore::Tick() {
       if (host_->LanServerOnline()) {
         if (!NetConnected) ConnectionUpActions();
         ConnPresent = true;
+        sampled = true;
       }
     }
 
@@ -235,6 +238,7 @@ void MeterCore::Tick() {
       LastTick = core::TimeOf(now);
       TickDate = core::DateOf(now);
       ConnMB = 0;
+      offlineShown_ = false;
     }
 
     // 15-16.
@@ -247,12 +251,14 @@ void MeterCore::Tick() {
       MeteredKey = key;
 
       // 18. Device of the connection.
+      bool rasDialing = false;  // a dial-up connection that is not up yet
       if (listed.handle != 0 || OwnRasHandle != 0) {
         HRASCONN h = listed.handle ? listed.handle : OwnRasHandle;
         if (h == 0) h = ActiveRasConnection().handle;
         const RasConnState st = RasConnectState(h);
         DeviceName = st.deviceName;
         DeviceType = st.deviceType;
+        rasDialing = st.state != platform::RASCS_Connected;
       } else if (enterNetUp) {
         DeviceName = "EnterNet";
         DeviceType = "PPPoE";
@@ -265,14 +271,16 @@ void MeterCore::Tick() {
       if (listed.handle != 0) {
         std::string client = ip;
         serverIp = serverIp_;
-        ProjectedAddresses(client, serverIp);
+        ProjectedAddresses(listed, client, serverIp);
         ip = client;
       }
       if (KeptClientIp.empty()) {
         if (!ip.empty()) {
           KeptClientIp = ip;
           KeptServerIp = serverIp;
-        } else {
+        } else if (!rasDialing) {
+          // A dial in progress has no address yet; the network card's is
+          // not the connection's.
           ip = core::GetLocalIPText();
         }
       }
@@ -358,7 +366,7 @@ void MeterCore::Tick() {
 
       // 28. No stream.
       if (NetConnected && Metering && NoStreamSeconds > 59) {
-        Texts.StatusText = "注意:宽带断流(失步)!";
+        Texts.StatusText = Words[Word::kNoStream];
         if (++NoStreamWarnCount >= 59) {
           host_->Play(6);
           NoStreamWarnCount = 0;
@@ -366,13 +374,11 @@ void MeterCore::Tick() {
       }
 
       // 29. Counter sample of the dial-up connection.
-      if (listed.handle != 0) SampleRasTraffic(Sample, DeviceName, listed.handle, Counters);
-      RxTotal = Sample.totalReceived;
-      TxTotal = Sample.totalSent;
-      if (RxTotal < RxBase) RxBase = RxTotal;
-      if (TxTotal < TxBase) TxBase = TxTotal;
-      RxCounter = Sample.received;
-      TxCounter = Sample.sent;
+      if (listed.handle != 0) {
+        SampleRasTraffic(Sample, DeviceName, listed.handle, Counters);
+        sampled = true;
+      }
+      if (sampled) TakeCounts();
 
       // 30. Speeds once per whole second.
       const double timeNow = core::TimeOf(now);
@@ -479,6 +485,30 @@ void MeterCore::Tick() {
   emit textsChanged();
 }
 
+void MeterCore::TakeCounts() {
+  if (Sample.source == TrafficSource::kNone) return;  // nothing read: the counts stay
+  if (!Counting) {
+    // The connection's first sample starts its counting in this source. A
+    // dial-up connection's own statistics count its bytes from its start;
+    // the other sources count more than this connection, so from now on.
+    Counting = true;
+    CountSource = Sample.source;
+    const bool own = Sample.source == TrafficSource::kRasStatistics;
+    RxBase = own ? 0 : Sample.totalReceived;
+    TxBase = own ? 0 : Sample.totalSent;
+    RxLastCounter = own ? 0 : Sample.received;
+    TxLastCounter = own ? 0 : Sample.sent;
+  } else if (Sample.source != CountSource) {
+    return;  // another source's counts do not compare with this connection's
+  }
+  RxTotal = Sample.totalReceived;
+  TxTotal = Sample.totalSent;
+  if (RxTotal < RxBase) RxBase = RxTotal;
+  if (TxTotal < TxBase) TxBase = TxTotal;
+  RxCounter = Sample.received;
+  TxCounter = Sample.sent;
+}
+
 void MeterCore::FillRunningRecord(const std::string& ip, const std::string& serverIp) {
   if (!Running) Running.emplace();
   core::TFeeRecord& r = *Running;
@@ -564,7 +594,7 @@ void MeterCore::ComposeOnlineTexts(const std::string& ip) {
   const int count = std::clamp(Accounts.count, 0, core::kMaxAccounts);
   for (int i = 0; i < count; ++i) traffic += Accounts.monthTraffic[static_cast<std::size_t>(i)];
   t.TrayTip = Label(39) + t.MonthFeeText + Label(40) + t.MonthTimeText + "\r" + Label(41) + t.DayFeeText + Label(42) +
-              t.DayTimeText + "\r" + "总流量: " + FixedText(traffic / 1000.0L, 2) + "MB";
+              t.DayTimeText + "\r" + Words(Word::kTotalTraffic, {FixedText(traffic / 1000.0L, 2)});
 
   // 45. Tray icon.
   if (NetConnected && Metering) {
@@ -594,6 +624,24 @@ void MeterCore::ComposeOnlineTexts(const std::string& ip) {
   host_->TickPlanChecks();
 
   // 48. What is left of the plan.
+  ComposePlanTexts(phone, net, phoneSeconds);
+  t.TotalSpeedText = FixedText((static_cast<long double>(RxSpeed) + TxSpeed) / 1024.0L, 1);
+  t.UpSpeedText = "↑" + FixedText(TxSpeed / 1024.0L, 1);
+  t.DownSpeedText = "↓" + FixedText(RxSpeed / 1024.0L, 1);
+
+  // 49.
+  t.StatusLine = StatusLineFor(Options.DispMsgStat, t, Words);
+
+  // 50. Traffic text and the plan-limit checks.
+  if (!ip.empty()) {
+    if (NetConnected)
+      t.TrafficText = Label(48) + ":" + TrafficAmountText(TxConn) + ";" + Label(49) + ":" + TrafficAmountText(RxConn);
+    host_->TickPlanLimits();
+  }
+}
+
+void MeterCore::ComposePlanTexts(long double phone, long double net, long long phoneSeconds) {
+  DisplayTexts& t = Texts;
   const int index = MeteredIndex() < 0 ? 0 : MeteredIndex();
   const auto i = static_cast<std::size_t>(index);
   const AccountDayTotals& day = AccountDay[i];
@@ -613,30 +661,44 @@ void MeterCore::ComposeOnlineTexts(const std::string& ip) {
       packageHours = std::max<long long>(packageHours, Tariff.packageHours[static_cast<std::size_t>(p)]);
   t.PackageTimeText = core::MinutesToHHMM(packageHours * 60);
   t.PackageLeftText = SignedHMS((packageHours * 60 - monthMinutes) * 60 - phoneSeconds);
-  t.TotalSpeedText = FixedText((static_cast<long double>(RxSpeed) + TxSpeed) / 1024.0L, 1);
-  t.UpSpeedText = "↑" + FixedText(TxSpeed / 1024.0L, 1);
-  t.DownSpeedText = "↓" + FixedText(RxSpeed / 1024.0L, 1);
+}
 
-  // 49.
-  t.StatusLine = StatusLineFor(Options.DispMsgStat, t);
-
-  // 50. Traffic text and the plan-limit checks.
-  if (!ip.empty()) {
-    if (NetConnected)
-      t.TrafficText = Label(48) + ":" + TrafficAmountText(TxConn) + ";" + Label(49) + ":" + TrafficAmountText(RxConn);
-    host_->TickPlanLimits();
-  }
+void MeterCore::ShowOffline() {
+  offlineShown_ = true;
+  // Nothing counts until the next connection's first sample.
+  Counting = false;
+  CountSource = TrafficSource::kNone;
+  RxSpeed = TxSpeed = 0;
+  SpeedHistory = {};
+  DisplayTexts& t = Texts;
+  // The entry name of a connection that was up goes; the state text of a
+  // dial that came to nothing stays, it tells why.
+  if (NetConnected) t.StatusText.clear();
+  t.TrafficText.clear();
+  t.IpText = core::GetLocalIPText();  // this machine's own address
+  t.ServerIpText.clear();
+  t.LineSpeedText = "0";
+  t.SpeedPairText = Label(34) + FixedText(0, 2) + "|" + Label(35) + FixedText(0, 2);
+  t.UpSpeedText = "↑" + FixedText(0, 1);
+  t.DownSpeedText = "↓" + FixedText(0, 1);
+  t.TotalSpeedText = FixedText(0, 1);
+  t.PhoneTimeText = t.NetTimeText = t.ConnTimeText = "00:00:00";
+  t.CallFeeText = t.NetFeeText = t.ConnFeeText = "0.00";
+  t.ConnTrafficText = "0.00MB";
 }
 
 void MeterCore::OfflineSteps() {
+  if (!offlineShown_) ShowOffline();
   // O1.
   DelayedHangupRunning = false;
   Metering = false;
   MentionSeconds = 0;
   DialingAnimation = true;
   LastMailCheck = core::Now();
-  // O2.
+  // O2, and the status line of those totals (no connection: its figures are 0).
   ApplyTotalsTexts();
+  ComposePlanTexts(0, 0, 0);
+  Texts.StatusLine = StatusLineFor(Options.DispMsgStat, Texts, Words);
   // O3.
   if (Accounts.count != PaintedAccountCount && !host_->MiniBarShown()) {
     PaintedAccountCount = Accounts.count;
@@ -889,8 +951,8 @@ void MeterCore::ReadTotalThreadOver(const TotalsResult& result) {
     if (i < static_cast<std::size_t>(core::kMaxAccounts) && !Accounts.accountNames[i].empty() &&
         Accounts.lastEnd[i] != 0) {
       const double last = Accounts.lastEnd[i];
-      status = "上次下网" + core::DateToYMDText(last) + " " + core::TimeToHMSText(last) + "|" + "今日上网" +
-               std::to_string(AccountDay[i].connections) + "次" + "|";
+      status = Words(Word::kLastDial, {core::DateToYMDText(last) + " " + core::TimeToHMSText(last),
+                                       std::to_string(AccountDay[i].connections)});
     }
   }
   Texts.LastDialStatus = status;

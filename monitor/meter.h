@@ -28,6 +28,7 @@
 #include "monitor/busyflag.h"
 #include "monitor/connlink.h"
 #include "monitor/displaytexts.h"
+#include "monitor/displaywords.h"
 #include "monitor/meterhost.h"
 #include "platform/system.h"
 
@@ -166,8 +167,9 @@ class MeterCore : public QObject {
   // --- Fees of the running connection.
   long double PhoneFee = 0, NetFee = 0;
 
-  // --- Texts.
+  // --- Texts, and the words of the current language they are made of.
   DisplayTexts Texts;
+  DisplayWords Words;
 
   // --- Accounts.
   std::vector<std::string> ConnectionNames;  // the items of CBIsp
@@ -197,6 +199,11 @@ class MeterCore : public QObject {
   std::string DeviceName, DeviceType;
   TrafficSample Sample;
   InterfaceCounters Counters;  // the interface counted when no dial-up statistics exist
+  // The source this connection's counts come from, fixed by its first
+  // sample, and whether its baselines were taken: counts of another source
+  // or of another connection never make a byte count or a speed.
+  TrafficSource CountSource = TrafficSource::kNone;
+  bool Counting = false;
 
   // Processes started with the connection (one per program entry).
   std::array<platform::PROCESS_INFORMATION, core::kMaxPrograms> AutoRunProcesses{};
@@ -228,6 +235,11 @@ class MeterCore : public QObject {
   void RecoverUnfinishedConnection(double runningStart);
   void SaveRecoveryFile();
 
+  // The offline figures (no connection's addresses, speeds or traffic);
+  // the first offline tick runs it, so the ended connection's leave the
+  // screen.
+  void ShowOffline();
+
   // Message WM_USER+102 (a connection ended): writes the running record.
   void OnConnectionEnded();
   // Message WM_USER+101.
@@ -251,6 +263,11 @@ class MeterCore : public QObject {
 
  private:
   void OfflineSteps();
+  // Tick step 29: the counters from this tick's sample of the connection.
+  void TakeCounts();
+  // Tick step 48: what is left of the plan, with this connection's fees and
+  // phone seconds (0 while offline).
+  void ComposePlanTexts(long double phone, long double net, long long phoneSeconds);
   void ApplyTotalsTexts();
   void ComposeOnlineTexts(const std::string& ip);
   void RunAutoPrograms();
@@ -264,6 +281,7 @@ class MeterCore : public QObject {
   const core::TLanguage* lang_;
   core::TLanguage noLanguage_;
   std::string serverIp_;
+  bool offlineShown_ = false;  // the offline figures replaced the connection's
 
   struct Worker {
     std::thread thread;

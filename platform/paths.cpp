@@ -201,8 +201,9 @@ std::string registryPath() {
   return joinPath(programDir(), "registry.db");
 }
 
-std::string runtimeDir() {
-  const std::string home = programDir();
+namespace {
+
+std::string findRuntimeDir(const std::string& home) {
   const std::string hash = shortHash(home);
   const std::string fallback = fallbackRuntimeDir(home);
   // Once the fallback was needed it stays in use, so a program started after
@@ -218,6 +219,33 @@ std::string runtimeDir() {
   // Another user can make this name first.
   const std::string dir = "/tmp/tarrivo-" + std::to_string(geteuid()) + "-" + hash;
   return privateDirectory(dir) ? dir : runtimeDirInstead(dir, fallback);
+}
+
+}  // namespace
+
+// Asked for by every lock, window lookup and connection state read (several
+// times a second in the monitor): the answer is kept while what it was
+// found from is the same and the directory is still a private one of this
+// user, which nobody else can take from us. Anything else looks again.
+std::string runtimeDir() {
+  const std::string home = programDir();
+  std::string key = home;
+  for (const char* name : {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "HOME"}) {
+    const char* value = std::getenv(name);
+    key += '\n';
+    key += value ? value : "\x01";
+  }
+  static std::mutex mutex;
+  static std::string keptKey, keptDir;
+  {
+    std::lock_guard lock(mutex);
+    if (!keptDir.empty() && keptKey == key && isPrivateDirectory(keptDir)) return keptDir;
+  }
+  const std::string dir = findRuntimeDir(home);
+  std::lock_guard lock(mutex);
+  keptKey = key;
+  keptDir = dir;
+  return dir;
 }
 
 std::string windowsDir() {

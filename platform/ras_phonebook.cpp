@@ -1,11 +1,16 @@
 // The phone book (an INI file, one section per entry) and its password file.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 
 #include "platform/codepage.h"
 #include "platform/filelock.h"
@@ -61,6 +66,91 @@ std::optional<PhonebookEntry> entryOf(const IniFile& ini, const std::string& nam
   return e;
 }
 
+// --- Files read once and kept while they are unchanged. The monitor asks
+// for an entry's user name, phone number and password every second; the
+// files change when a user edits them.
+
+// What identifies one version of a file: a rewrite replaces the file (new
+// inode) or at least changes its size or times.
+struct FileStamp {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  std::int64_t mtimeNs = 0;
+  std::int64_t ctimeNs = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+bool stampOf(const std::string& path, FileStamp* out) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return false;
+  out->dev = st.st_dev;
+  out->ino = st.st_ino;
+  out->size = st.st_size;
+  out->mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  out->ctimeNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  return true;
+}
+
+// File times advance in steps of the system's clock tick: a file changed
+// within the same step as an earlier version could carry the same stamp.
+// A version younger than this is read again every time until it is older.
+constexpr std::int64_t kSettledNs = 2000000000;
+
+bool settled(const FileStamp& stamp) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const std::int64_t nowNs = static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+  return nowNs - stamp.mtimeNs > kSettledNs && nowNs - stamp.ctimeNs > kSettledNs;
+}
+
+template <typename T>
+class FileCache {
+ public:
+  // What `parse` made of the file at `path`, from the last read while the
+  // file is unchanged; null when the file cannot be read.
+  template <typename Parse>
+  std::shared_ptr<const T> get(const std::string& path, Parse parse) {
+    FileStamp now;
+    if (!stampOf(path, &now)) return nullptr;
+    // A file that is not UTF-8 reads in the ANSI code page.
+    const unsigned codePage = GetACP();
+    std::lock_guard lock(mutex_);
+    if (value_ && trusted_ && path_ == path && stamp_ == now && codePage_ == codePage) return value_;
+    std::shared_ptr<const T> value = parse(path);
+    if (!value) return nullptr;
+    path_ = path;
+    stamp_ = now;
+    codePage_ = codePage;
+    value_ = value;
+    trusted_ = settled(now);
+    return value;
+  }
+  // This process changed the file.
+  void forget() {
+    std::lock_guard lock(mutex_);
+    value_.reset();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::string path_;
+  FileStamp stamp_;
+  unsigned codePage_ = 0;
+  bool trusted_ = false;
+  std::shared_ptr<const T> value_;
+};
+
+FileCache<std::vector<PhonebookEntry>>& entryCache() {
+  static FileCache<std::vector<PhonebookEntry>> cache;
+  return cache;
+}
+
+FileCache<IniFile>& passwordCache() {
+  static FileCache<IniFile> cache;
+  return cache;
+}
+
 }  // namespace
 
 std::string phonebookPath(std::string_view phonebook) {
@@ -90,21 +180,34 @@ std::string setting(const PhonebookEntry& entry, std::string_view key, std::stri
   return std::string(def);
 }
 
+namespace {
+
+std::shared_ptr<const std::vector<PhonebookEntry>> cachedEntries(const std::string& path) {
+  return entryCache().get(path, [](const std::string& file) -> std::shared_ptr<const std::vector<PhonebookEntry>> {
+    IniFile ini;
+    if (!ini.load(file)) return nullptr;
+    auto out = std::make_shared<std::vector<PhonebookEntry>>();
+    // sections() already lists a name once, whatever its spelling; the first
+    // section of a name is the one that counts.
+    for (const auto& name : ini.sections()) {
+      if (auto e = entryOf(ini, name)) out->push_back(std::move(*e));
+    }
+    return out;
+  });
+}
+
+}  // namespace
+
 std::vector<PhonebookEntry> loadEntries(const std::string& path) {
-  std::vector<PhonebookEntry> out;
-  IniFile ini;
-  if (!ini.load(path)) return out;
-  // sections() already lists a name once, whatever its spelling; the first
-  // section of a name is the one that counts.
-  for (const auto& name : ini.sections()) {
-    if (auto e = entryOf(ini, name)) out.push_back(std::move(*e));
-  }
-  return out;
+  const auto entries = cachedEntries(path);
+  return entries ? *entries : std::vector<PhonebookEntry>();
 }
 
 std::optional<PhonebookEntry> loadEntry(const std::string& path, std::string_view name) {
-  for (auto& e : loadEntries(path))
-    if (equalsNoCase(e.name, name)) return std::move(e);
+  const auto entries = cachedEntries(path);
+  if (!entries) return std::nullopt;
+  for (const auto& e : *entries)
+    if (equalsNoCase(e.name, name)) return e;
   return std::nullopt;
 }
 
@@ -142,6 +245,7 @@ DWORD writeEntry(const std::string& path, std::string_view name, const RASENTRYA
     ok = ok && ini.write(section, key, value);
   }
   if (!ok) return RAS_ERROR_INVALID_PARAMETER;
+  entryCache().forget();
   return ini.save(0644) ? 0 : ERROR_CANNOT_WRITE_PHONEBOOK;
 }
 
@@ -152,6 +256,7 @@ DWORD writeUserName(const std::string& path, std::string_view name, std::string_
   if (!entryOf(ini, std::string(name))) return ERROR_CANNOT_FIND_PHONEBOOK_ENTRY;
   if (ini.read(name, "UserName") == userName) return 0;
   if (!ini.write(name, "UserName", limited(userName, UNLEN))) return RAS_ERROR_INVALID_PARAMETER;
+  entryCache().forget();
   return ini.save() ? 0 : ERROR_CANNOT_WRITE_PHONEBOOK;
 }
 
@@ -162,6 +267,7 @@ DWORD removeEntry(const std::string& path, std::string_view name) {
     if (!ini.load(path)) return ERROR_CANNOT_OPEN_PHONEBOOK;
     if (!ini.hasSection(name)) return ERROR_CANNOT_FIND_PHONEBOOK_ENTRY;
     ini.removeSection(name);
+    entryCache().forget();
     if (!ini.save()) return ERROR_CANNOT_WRITE_PHONEBOOK;
   }
   storePassword(path, name, std::nullopt);
@@ -169,9 +275,12 @@ DWORD removeEntry(const std::string& path, std::string_view name) {
 }
 
 std::optional<std::string> loadPassword(const std::string& phonebook, std::string_view name) {
-  IniFile ini;
-  if (!ini.load(phonebookPasswordPath(phonebook))) return std::nullopt;
-  const auto hex = ini.value(name, "Password");
+  const auto ini = passwordCache().get(phonebookPasswordPath(phonebook), [](const std::string& file) {
+    auto loaded = std::make_shared<IniFile>();
+    return loaded->load(file) ? std::shared_ptr<const IniFile>(std::move(loaded)) : nullptr;
+  });
+  if (!ini) return std::nullopt;
+  const auto hex = ini->value(name, "Password");
   if (!hex) return std::nullopt;
   return fromHex(*hex);  // a damaged value counts as no password
 }
@@ -187,6 +296,7 @@ bool storePassword(const std::string& phonebook, std::string_view name, const st
   } else {
     if (!ini.write(name, "Password", toHex(*password))) return false;
   }
+  passwordCache().forget();
   // Owner-only, also when an older file had looser bits.
   return ini.saveSecret();
 }

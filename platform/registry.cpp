@@ -222,6 +222,7 @@ enum Stmt {
   kTreeKeys,
   kHiveKeys,
   kDeleteKeyValues,
+  kDataVersion,
   kStmtCount
 };
 
@@ -249,6 +250,7 @@ const char* const kSql[kStmtCount] = {
     "SELECT id, parent, path FROM keys WHERE hive=?1 AND (lpath=?2 OR (lpath>=?3 AND lpath<?4)) ORDER BY id",
     "SELECT id, parent, path FROM keys WHERE hive=?1 ORDER BY id",
     "DELETE FROM vals WHERE key=?1",
+    "PRAGMA data_version",
 };
 
 const char kSchema[] =
@@ -283,6 +285,10 @@ class Store {
 
   sqlite3* db = nullptr;
   std::uint64_t storeId = 0;
+  // For RegChangeStamp: connections opened so far, and write transactions
+  // this process began on the current one.
+  std::uint64_t generation = 0;
+  std::uint64_t localWrites = 0;
 
   // Opens the store when needed. Called with `mutex` held by every entry.
   LONG ensureOpen() {
@@ -412,6 +418,8 @@ class Store {
       if (rc != ERROR_SUCCESS) return fail(rc, "cannot initialise " + path + ": " + sqlite3_errmsg(db));
     }
     if (!readStoreId()) return fail(ERROR_BADDB, path + " is not a registry store");
+    ++generation;
+    localWrites = 0;
     pid_ = pid;
     rememberEnv();
     lastError.clear();
@@ -561,6 +569,7 @@ class Transaction {
   LONG begin(bool write) {
     const int rc = Query(st_, write ? kBeginWrite : kBeginRead).step();
     active_ = rc == SQLITE_DONE;
+    if (active_ && write) ++st_.localWrites;
     return active_ ? ERROR_SUCCESS : fromSqlite(rc == SQLITE_ROW ? SQLITE_ERROR : rc, write);
   }
   LONG commit() {
@@ -1470,6 +1479,19 @@ bool RegExportText(std::string_view keyPath, std::string* out, std::string* erro
   t.commit();
   *out = std::move(text);
   return true;
+}
+
+RegStamp RegChangeStamp() {
+  auto lock = lockStore();
+  Store& st = store();
+  RegStamp stamp;
+  if (st.ensureOpen() != ERROR_SUCCESS) return stamp;  // unreadable: never equal to a good stamp
+  Query q(st, kDataVersion);
+  if (q.step() == SQLITE_ROW) stamp.dataVersion = static_cast<std::uint64_t>(q.integer(0));
+  stamp.store = st.storeId;
+  stamp.generation = st.generation;
+  stamp.localWrites = st.localWrites;
+  return stamp;
 }
 
 void RegResetStore() {

@@ -133,6 +133,19 @@ bool RegImportText(std::string_view text, std::string* error);
 // sub-keys; an empty path exports every hive.
 bool RegExportText(std::string_view keyPath, std::string* out, std::string* error);
 
+// Where the store stands: two equal stamps mean that nothing was written to
+// it in between, by this process or another, so what a reader took from it
+// still holds. (A stamp taken while the store cannot be opened equals no
+// stamp of an open store.)
+struct RegStamp {
+  std::uint64_t store = 0;        // which store
+  std::uint64_t generation = 0;   // this process's connection to it
+  std::uint64_t localWrites = 0;  // write transactions of this process on it
+  std::uint64_t dataVersion = 0;  // SQLite's count of other connections' commits
+  bool operator==(const RegStamp&) const = default;
+};
+RegStamp RegChangeStamp();
+
 // Drops the process's connection to the store so that the next call opens
 // the store named by the environment again (tests switch stores this way).
 // Handles stay valid when the next store is the same file.

@@ -100,7 +100,7 @@ void TDialer::sbnconnectClick() {
 
   // 3. A LAN client asks the dial server.
   if (isLanClient()) {
-    if (!lan_->SendOnline()) popup(dialtext::kLanNoDevice);
+    if (!lan_->SendOnline()) popup(m_.Words[Word::kLanNoDialDevice]);
     return;
   }
 
@@ -199,7 +199,7 @@ bool TDialer::planAllows(std::string* message) const {
     const auto n = static_cast<std::size_t>(i);
     auto reached = [&](int label) {
       allowed = false;
-      if (!reason2.empty()) reason2 += "、";
+      if (!reason2.empty()) reason2 += m_.Words[Word::kReasonJoiner];
       reason2 += lang_.Label(label);
     };
     const long double lastFee = core::MoneyFromText(m_.Texts.ConnFeeText);
@@ -372,7 +372,7 @@ std::string TDialer::EnterNetHangupCommand(const std::string& baseDir) {
 
 void TDialer::sbnhangupClick() {
   if (isLanClient()) {
-    if (!lan_->SendOffline()) popup(dialtext::kLanNotOnline);
+    if (!lan_->SendOffline()) popup(m_.Words[Word::kLanNotOnline]);
     return;
   }
   const RasListed listed = ActiveRasConnection();
@@ -462,7 +462,7 @@ void TDialer::RedialStep() {
 
 void TDialer::ScheduleCheck(bool connectionPresent, double now) {
   bool existed = false;
-  const std::vector<ScheduleEntry> entries = ReadSchedule(&existed);
+  const std::vector<ScheduleEntry>& entries = schedule_.entries(&existed);
   if (!existed) return;
   const std::string today = weekdayName(now);
   if (today.empty()) return;

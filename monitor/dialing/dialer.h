@@ -19,6 +19,7 @@
 
 #include "core/language.h"
 #include "monitor/dialing/dialview.h"
+#include "monitor/dialing/schedule.h"
 #include "monitor/meter.h"
 #include "monitor/meterhost.h"
 #include "platform/ras.h"
@@ -30,8 +31,6 @@ namespace dialtext {
 inline constexpr const char* kDialing = "Dialing...";
 inline constexpr const char* kAuthNotify = "Remote AuthNotify!";
 inline constexpr const char* kClockCaption = "Warning";
-inline constexpr const char* kLanNoDevice = "没有发现任何拨号设备,不能拨号!";
-inline constexpr const char* kLanNotOnline = "现在没有连网!";
 }  // namespace dialtext
 
 // SW_SHOWNOACTIVATE, how EnterNet is started.
@@ -96,6 +95,7 @@ class TDialer {
   DialView& view_;
   const core::TLanguage& lang_;
   DialLan* lan_;
+  ScheduleCache schedule_;
   bool dialing_ = false;
   // Notifications of a dial that a newer dial replaced are dropped.
   std::uint64_t dialGeneration_ = 0;

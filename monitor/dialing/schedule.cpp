@@ -29,4 +29,17 @@ std::vector<ScheduleEntry> ReadSchedule(bool* existed) {
   return entries;
 }
 
+const std::vector<ScheduleEntry>& ScheduleCache::entries(bool* existed) {
+  const platform::RegStamp now = platform::RegChangeStamp();
+  // A store that could not be opened gives a stamp that proves nothing.
+  if (!read_ || now.generation == 0 || !(now == stamp_)) {
+    entries_ = ReadSchedule(&existed_);
+    // After the read, which creates a missing key.
+    stamp_ = platform::RegChangeStamp();
+    read_ = true;
+  }
+  if (existed) *existed = existed_;
+  return entries_;
+}
+
 }  // namespace tarrivo::monitor

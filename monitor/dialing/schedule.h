@@ -7,6 +7,7 @@
 
 #include "core/datetime.h"
 #include "core/listrows.h"
+#include "platform/registry.h"
 
 namespace tarrivo::monitor {
 
@@ -19,5 +20,18 @@ bool InScheduleSecond(core::TDateTime timeOfDay, core::TDateTime now);
 // The stored entries in their order. `existed` (optional) tells whether the
 // key was there: a key that has to be created holds no schedule.
 std::vector<ScheduleEntry> ReadSchedule(bool* existed = nullptr);
+
+// The schedule as last read, read again only when the store changed since
+// (the check runs every second; the schedule changes when a user edits it).
+class ScheduleCache {
+ public:
+  const std::vector<ScheduleEntry>& entries(bool* existed);
+
+ private:
+  std::vector<ScheduleEntry> entries_;
+  bool existed_ = false;
+  bool read_ = false;
+  platform::RegStamp stamp_;
+};
 
 }  // namespace tarrivo::monitor

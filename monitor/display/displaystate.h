@@ -4,10 +4,12 @@
 // fills it before it asks for a repaint.
 
 #include <array>
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "monitor/displaytexts.h"
+#include "monitor/displaywords.h"
 
 namespace tarrivo::monitor {
 
@@ -31,11 +33,19 @@ struct DisplayState {
   std::string versionText;
   // The application title (caption strip).
   std::string title;
+  // The words of the current language (null: the design's texts for `chinese`).
+  std::shared_ptr<const DisplayWords> words;
 
   // Check marks of the display menu items.
   bool AutoSize = false;       // AutoSize1
   bool DoubleMinibar = false;  // DoubleMinibar1
   int ShowFlux = 0;            // 0 ShowFluxinMiniBar1, 1 ShowIPinMiniBar1, 2 ShowIPFlux2
+
+  // What was painted from an equal state needs no painting again.
+  bool operator==(const DisplayState&) const = default;
 };
+
+// The words `s` is painted in.
+const DisplayWords& WordsOf(const DisplayState& s);
 
 }  // namespace tarrivo::monitor

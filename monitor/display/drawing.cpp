@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QRegularExpression>
 
 namespace tarrivo::monitor {
 
@@ -42,33 +43,56 @@ QImage WithTransparentColor(const QImage& image, QRgb transparent) {
   return out;
 }
 
+namespace {
+
+// Where a cut at `n` would split a figure from its unit (or a figure in
+// two), the cut moves to the figure's start: "接收: 120.00 MB" is cut to
+// "接收:..." rather than "接收: 120.00...", which reads as another amount.
+int keepFigureWhole(const QString& text, int n) {
+  static const QRegularExpression figure(
+      QStringLiteral("[-+]?\\d[\\d.,:]*(?:\\s*(?:(?:KB/s|KB|MB|GB|K|M)(?![A-Za-z])|%|元|次))?"));
+  for (auto it = figure.globalMatch(text); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    if (m.capturedStart() >= n) break;
+    if (m.capturedEnd() > n) return static_cast<int>(m.capturedStart());
+  }
+  return n;
+}
+
+QString withDots(const QString& text, int n) {
+  n = keepFigureWhole(text, n);
+  // Never leave half of a surrogate pair; blanks before the dots go.
+  if (n > 0 && text[n - 1].isHighSurrogate()) --n;
+  while (n > 0 && text[n - 1].isSpace()) --n;
+  return text.left(n) + QStringLiteral("...");
+}
+
+}  // namespace
+
 QString CutToWidth(const QString& text, int width, const QFontMetrics& fm) {
   if (fm.horizontalAdvance(text) <= width) return text;
-  const QString dots = QStringLiteral("...");
-  const int room = width - fm.horizontalAdvance(dots);
-  QString cut;
-  for (const QChar c : text) {
-    if (fm.horizontalAdvance(cut + c) > room) break;
-    cut += c;
+  const int room = width - fm.horizontalAdvance(QStringLiteral("..."));
+  // The longest start that fits (widths grow with the length).
+  int lo = 0, hi = static_cast<int>(text.size());
+  while (lo < hi) {
+    const int mid = (lo + hi + 1) / 2;
+    if (fm.horizontalAdvance(text.left(mid)) <= room) lo = mid;
+    else hi = mid - 1;
   }
-  // Never leave half of a surrogate pair.
-  if (!cut.isEmpty() && cut.back().isHighSurrogate()) cut.chop(1);
-  return cut + dots;
+  // The dots may sit closer to some letters than the sum of the widths says.
+  QString cut = withDots(text, lo);
+  while (lo > 0 && fm.horizontalAdvance(cut) > width) cut = withDots(text, --lo);
+  return cut;
 }
 
 QString CutToUnits(const QString& text, int units) {
   int used = 0;
-  QString cut;
   for (int i = 0; i < text.size(); ++i) {
     const QChar c = text[i];
-    if (c.isLowSurrogate()) {
-      cut += c;
-      continue;
-    }
+    if (c.isLowSurrogate()) continue;
     const int w = c.unicode() < 0x80 ? 1 : 2;
-    if (used + w > units) return cut + QStringLiteral("...");
+    if (used + w > units) return withDots(text, i);
     used += w;
-    cut += c;
   }
   return text;
 }

@@ -34,9 +34,11 @@ void TextOutRight(QPainter& p, int right, int y, const QString& text);
 QImage WithTransparentColor(const QImage& image, QRgb transparent);
 
 // `text` cut to what fits in `width` pixels, followed by "..." when cut.
+// A figure is never cut from its unit nor in two: the cut goes before it.
 QString CutToWidth(const QString& text, int width, const QFontMetrics& fm);
 // `text` cut to `units` character cells, counting a character outside ASCII
-// as two (the width of a Chinese character), followed by "..." when cut.
+// as two (the width of a Chinese character), followed by "..." when cut;
+// figures are kept whole as above.
 QString CutToUnits(const QString& text, int units);
 
 // A font of `family` in `pointSize`; families a Linux desktop lacks fall

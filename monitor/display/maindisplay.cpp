@@ -26,6 +26,9 @@ namespace {
 // complain about a mask.
 bool shapesSupported() { return QGuiApplication::platformName() != QLatin1String("offscreen"); }
 
+// A hint looks like one: a pale ground, a thin frame and some room.
+const QString kHintStyle = QStringLiteral("QLabel{background:#FFFFE1;color:#000000;border:1px solid #808080;padding:1px 3px;}");
+
 QRect screenOf(const QWidget* w) {
   const QScreen* s = w->screen();
   if (!s) s = QGuiApplication::primaryScreen();
@@ -38,6 +41,10 @@ TMonitorDisplay::TMonitorDisplay(QWidget* window) : QWidget(window), window_(win
   setObjectName(QStringLiteral("MonitorDisplay"));
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent, true);
+  // The painted face takes the focus the window gets when it opens, so no
+  // edit shows itself selected at the start.
+  setFocusPolicy(Qt::ClickFocus);
+  setFocus(Qt::OtherFocusReason);
   window_->installEventFilter(this);
   hintTimer_ = new QTimer(this);
   hintTimer_->setSingleShot(true);
@@ -53,6 +60,8 @@ TMonitorDisplay::~TMonitorDisplay() {
 // --- Options ---------------------------------------------------------------------
 
 void TMonitorDisplay::readskin() {
+  // The background carries the title and the labels of the language.
+  if (stateSource_) stateSource_(state_);
   options_ = ReadDisplayOptions(options_.SpeedMax);
   state_.SpeedMax = options_.SpeedMax;
   state_.AutoSize = options_.AutoSize;
@@ -126,6 +135,7 @@ void TMonitorDisplay::ToggleMiniBar() {
   if (!window_ || !window_->isVisible()) return;
   hideHint();
   hot_ = pressed_ = -1;
+  if (stateSource_) stateSource_(state_);
   if (miniBarMode_) {
     miniBarMode_ = false;
     painter_.RestoreTop(52);
@@ -140,22 +150,60 @@ void TMonitorDisplay::ToggleMiniBar() {
     ReadMiniBarPosition(x, y);
     window_->move(x, y);
   }
+  painted_ = state_;
+  paintedMini_ = miniBarMode_;
+  paintedValid_ = true;
   update();
   emit miniBarModeChanged(miniBarMode_);
 }
 
 // --- Painting ----------------------------------------------------------------------
 
-void TMonitorDisplay::refresh(bool now) {
-  if (now) repaint();
-  else update();
+void TMonitorDisplay::request(int parts, bool now, bool force) {
+  pendingParts_ |= parts;
+  forcePaint_ = forcePaint_ || force;
+  if (now) {
+    flushPaint();
+    repaint();
+    return;
+  }
+  if (paintQueued_) return;
+  paintQueued_ = true;
+  QMetaObject::invokeMethod(this, &TMonitorDisplay::flushPaint, Qt::QueuedConnection);
+}
+
+void TMonitorDisplay::flushPaint() {
+  paintQueued_ = false;
+  if (!pendingParts_) return;
+  // Nobody sees a hidden window: it is painted when it is shown.
+  if (window_ && !window_->isVisible()) return;
+  if (stateSource_) stateSource_(state_);
+  knowLastDialStatus();
+  const bool mini = miniBarMode_;
+  const int visible = mini ? kMiniPart : (kNumberPart | kSpeedPart);
+  const int parts = forcePaint_ ? visible : (pendingParts_ & visible);
+  const bool changed = forcePaint_ || !paintedValid_ || paintedMini_ != mini || !(painted_ == state_);
+  pendingParts_ = 0;
+  forcePaint_ = false;
+  if (!parts || !changed) return;
+  if (mini) {
+    painter_.RePaintMiniStatus(state_, clientSize(), true);
+    if (hot_ >= kMenuButton) painter_.PaintButton(hot_, clientSize(), true, true, pressed_ == hot_);
+  } else {
+    if (parts & kSpeedPart) painter_.RepaintSpeed(state_);
+    if (parts & kNumberPart) painter_.RepaintNumber(state_);
+  }
+  ++paintCount_;
+  // A part not asked for may still show the older state.
+  paintedValid_ = parts == visible;
+  paintedMini_ = mini;
+  painted_ = state_;
+  update();
 }
 
 void TMonitorDisplay::RePaintMiniStatus(bool now) {
   if (clientSize().height() > 46) return;
-  painter_.RePaintMiniStatus(state_, clientSize(), true);
-  if (hot_ >= kMenuButton) painter_.PaintButton(hot_, clientSize(), true, true, pressed_ == hot_);
-  refresh(now);
+  request(kMiniPart, now, false);
 }
 
 // The offline panel shows the last-dial status kept in the store until the
@@ -167,39 +215,28 @@ void TMonitorDisplay::knowLastDialStatus() {
   state_.texts.LastDialStatus = settings::ReadValue(settings::root::LastDialStatus);
 }
 
-void TMonitorDisplay::RepaintNumber(bool now) {
-  knowLastDialStatus();
-  painter_.RepaintNumber(state_);
-  if (!miniBarMode_) refresh(now);
-}
+void TMonitorDisplay::RepaintNumber(bool now) { request(kNumberPart, now, false); }
 
-void TMonitorDisplay::RepaintSpeed(bool now) {
-  painter_.RepaintSpeed(state_);
-  if (!miniBarMode_) refresh(now);
-}
+void TMonitorDisplay::RepaintSpeed(bool now) { request(kSpeedPart, now, false); }
 
 void TMonitorDisplay::RepaintMinSpeed(bool now) {
   if (!miniBarMode_) return;
-  painter_.RepaintMinSpeed(state_, clientSize().height() > kMiniOneLine.height());
-  refresh(now);
+  request(kMiniPart, now, false);
 }
 
 void TMonitorDisplay::FormPaint() {
-  knowLastDialStatus();
-  if (miniBarMode_) {
-    painter_.RePaintMiniStatus(state_, clientSize(), true);
-  } else {
-    painter_.PaintFull(state_);
-    if (hot_ >= 0) painter_.PaintButton(hot_, clientSize(), false, true, pressed_ == hot_);
-  }
-  update();
+  request(kAllParts, false, true);
 }
 
 void TMonitorDisplay::paintEvent(QPaintEvent*) {
   if (firstPaint_) {
     firstPaint_ = false;
-    // The watch panel: the window opens as the mini bar.
-    if (dispWatch_ && !miniBarMode_) QTimer::singleShot(0, this, &TMonitorDisplay::ToggleMiniBar);
+    // The watch panel: the window opens as the mini bar (unless something
+    // made it the mini bar meanwhile, which a toggle would undo).
+    if (dispWatch_ && !miniBarMode_)
+      QTimer::singleShot(0, this, [this] {
+        if (!miniBarMode_) ToggleMiniBar();
+      });
   }
   QPainter p(this);
   const QSize size = clientSize();
@@ -232,7 +269,10 @@ void TMonitorDisplay::layoutControls() {
 
 void TMonitorDisplay::setHintWindow(QLabel* hint) {
   hint_ = hint;
-  if (hint) ownHint_.reset();
+  if (hint) {
+    hint->setStyleSheet(kHintStyle);
+    ownHint_.reset();
+  }
 }
 
 void TMonitorDisplay::showHint(int button, QPoint globalPos) {
@@ -250,7 +290,7 @@ void TMonitorDisplay::showHint(int button, QPoint globalPos) {
     if (!ownHint_) {
       ownHint_ = std::make_unique<QLabel>(nullptr, Qt::ToolTip);
       ownHint_->setObjectName(QStringLiteral("MonitorHint"));
-      ownHint_->setStyleSheet(QStringLiteral("QLabel{background:#FFFFE1;border:1px solid #808080;padding:1px 3px;}"));
+      ownHint_->setStyleSheet(kHintStyle);
     }
     label = ownHint_.get();
     hintTimer_->start(5000);
@@ -393,6 +433,10 @@ bool TMonitorDisplay::eventFilter(QObject* watched, QEvent* e) {
         break;
       case QEvent::Resize:
         if (geometry() != QRect(QPoint(0, 0), clientSize())) setGeometry(QRect(QPoint(0, 0), clientSize()));
+        break;
+      case QEvent::Show:
+        // What was asked for while hidden.
+        if (pendingParts_) request(0, false, false);
         break;
       default:
         break;

@@ -73,13 +73,20 @@ class TMonitorDisplay : public QWidget {
   // mini bar.
   void setDispWatch(bool on) { dispWatch_ = on; }
 
-  // --- Painting entry points (`now` paints at once instead of on the next
-  // event loop turn).
+  // --- Painting entry points. Requests are gathered and painted once per
+  // pass of the event loop, from the state as it is then, and only when it
+  // differs from what was painted last; a hidden window is painted when it
+  // is shown. `now` paints at once.
   void RePaintMiniStatus(bool now = false);
   void RepaintNumber(bool now = false);
   void RepaintSpeed(bool now = false);
   void RepaintMinSpeed(bool now = false);
+  // Everything anew (texts, language or skin changed).
   void FormPaint();
+  // Fills the state before a paint (the texts the tick composed).
+  void setStateSource(std::function<void(DisplayState&)> source) { stateSource_ = std::move(source); }
+  // How often the work bitmap was painted for a request (tests, benchmarks).
+  int paintCount() const { return paintCount_; }
 
   // --- Controls of the full window (connection, user, password): placed in
   // the bottom row and hidden in the mini bar.
@@ -118,7 +125,9 @@ class TMonitorDisplay : public QWidget {
   void setHot(int button);
   void showHint(int button, QPoint globalPos);
   void hideHint();
-  void refresh(bool now);
+  enum Part { kNumberPart = 1, kSpeedPart = 2, kMiniPart = 4, kAllParts = 7 };
+  void request(int parts, bool now, bool force);
+  void flushPaint();
   void layoutControls();
   void snapWindow();
   void knowLastDialStatus();
@@ -138,6 +147,15 @@ class TMonitorDisplay : public QWidget {
   std::unique_ptr<QLabel> ownHint_;
   QTimer* hintTimer_ = nullptr;
   std::function<QString(int)> hintProvider_;
+  std::function<void(DisplayState&)> stateSource_;
+  int pendingParts_ = 0;
+  bool forcePaint_ = false;
+  bool paintQueued_ = false;
+  // What the work bitmap shows: the state and the mode it was painted for.
+  DisplayState painted_;
+  bool paintedValid_ = false;
+  bool paintedMini_ = false;
+  int paintCount_ = 0;
   int hot_ = -1;
   int pressed_ = -1;
   int hintButton_ = -1;

@@ -9,26 +9,34 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
   return text;
 }
 
+const DisplayWords& WordsOf(const DisplayState& s) {
+  if (s.words) return *s.words;
+  static const DisplayWords chinese(true), other(false);
+  return s.chinese ? chinese : other;
+}
+
 std::string OfflineMiniBarText(const DisplayState& s, bool twoLine) {
+  const DisplayWords& w = WordsOf(s);
   const std::string& status = s.texts.LastDialStatus;
   if (status.empty()) {
-    std::string text = "状态: 当前未连接到Internet! ";
-    if (twoLine && !s.AutoSize) text += "本机IP是 " + s.texts.IpText;
+    std::string text = w[Word::kNotConnected];
+    // Without an address the words before it would stand alone.
+    if (twoLine && !s.AutoSize && !s.texts.IpText.empty()) text += w(Word::kLocalIpIs, {s.texts.IpText});
     return text;
   }
   std::string text;
   if (s.AutoSize || s.DoubleMinibar) {
     text = ReplaceAll(status, "|", " ");
-    if (!twoLine) text = ReplaceAll(text, "今日上网", "今");
+    if (!twoLine) text = ReplaceAll(text, w[Word::kTodayLong], w[Word::kTodayShort]);
   } else {
     text = status.substr(0, status.find('|'));
-    text = ReplaceAll(text, "上次", "");
+    text = ReplaceAll(text, w[Word::kLastWord], "");
   }
   return ReplaceAll(text, "-", "");
 }
 
 std::string OnlineOneLineText(const DisplayState& s) {
-  return "次" + s.texts.ConnTimeText + " 月" + s.texts.MonthTimeText;
+  return WordsOf(s)(Word::kOneLineOnline, {s.texts.ConnTimeText, s.texts.MonthTimeText});
 }
 
 std::string TwoLineRightText(const DisplayState& s) {

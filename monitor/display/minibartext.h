@@ -14,7 +14,8 @@ namespace tarrivo::monitor {
 // one-line bar, "今日上网" becomes "今"; otherwise only the part before the
 // first "|" stays, without "上次". Every "-" is removed. Without a last-dial
 // status: "状态: 当前未连接到Internet! ", followed on a two-line bar without
-// AutoSize1 by "本机IP是 " + the IP address.
+// AutoSize1 by "本机IP是 " + the IP address when there is one. (The words
+// are those of the state's language.)
 std::string OfflineMiniBarText(const DisplayState& s, bool twoLine);
 
 // Line 1 of a one-line bar while a connection is present:

@@ -19,6 +19,9 @@ namespace tarrivo::monitor {
 TMonitorFace::TMonitorFace(TMainForm* form, core::TLanguage* lang, QLabel* hint)
     : QObject(form), form_(form), lang_(lang) {
   display_ = new TMonitorDisplay(form);
+  // The display takes the core's texts when it paints, once per pass of
+  // the event loop, however many repaints were asked for meanwhile.
+  display_->setStateSource([this](DisplayState&) { FillState(); });
   display_->setControls({form->CBIsp, form->cbxDialUserName, form->edtPassword});
   display_->setHintWindow(hint);
 
@@ -57,8 +60,14 @@ LanguageResult TMonitorFace::LoadLanguage(int dispMsgStat, bool chinese) {
 
 void TMonitorFace::languageLoaded(const LanguageResult& r) {
   title_ = r.title;
-  if (MeterCore* m = form_->meter()) m->WeekdayNames.assign(r.weekdayNames.begin(), r.weekdayNames.end());
+  MeterCore* m = form_->meter();
+  if (m) m->WeekdayNames.assign(r.weekdayNames.begin(), r.weekdayNames.end());
+  auto words = std::make_shared<const DisplayWords>(*lang_, m ? m->Options.chinese : true);
+  if (m) m->Words = *words;
+  words_ = words;
+  display_->state().words = words;
   display_->state().title = title_;
+  form_->ApplyWords(*words);
   // The title is part of the background.
   if (skinLoaded_) {
     display_->readskin();
@@ -105,23 +114,15 @@ void TMonitorFace::FillState() {
   s.chkFlux = m->Tariff.fluxOn;
   s.accountKey = m->MeteredKey;
   s.title = title_;
+  s.words = words_;
   if (!versionText_.empty()) s.versionText = versionText_;
 }
 
-void TMonitorFace::RepaintNumber() {
-  FillState();
-  display_->RepaintNumber();
-}
+void TMonitorFace::RepaintNumber() { display_->RepaintNumber(); }
 
-void TMonitorFace::RepaintSpeed() {
-  FillState();
-  display_->RepaintSpeed();
-}
+void TMonitorFace::RepaintSpeed() { display_->RepaintSpeed(); }
 
-void TMonitorFace::RePaintMiniStatus() {
-  FillState();
-  display_->RePaintMiniStatus();
-}
+void TMonitorFace::RePaintMiniStatus() { display_->RePaintMiniStatus(); }
 
 void TMonitorFace::SetPainterOnline(bool online) { display_->state().online = online; }
 
@@ -145,8 +146,10 @@ void TMonitorFace::ModifyTray(const std::string& tip, bool useImage, int imageIn
 }
 
 void TMonitorFace::Refresh() {
-  FillState();
-  display_->FormPaint();
+  // The texts changed: what shows them is painted anew (if they differ).
+  display_->RepaintNumber();
+  display_->RepaintSpeed();
+  display_->RePaintMiniStatus();
 }
 
 // --- Messages ---------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "kit/winmsg.h"
+#include "monitor/displaywords.h"
 #include "monitor/menus/commandhost.h"
 #include "monitor/menus/monitormenus.h"
 
@@ -105,6 +106,7 @@ class TMonitorFace : public QObject, public CommandHost {
   TMonitorCommands* commands_ = nullptr;
   std::unique_ptr<TMonitorTray> tray_;
   std::string title_;
+  std::shared_ptr<const DisplayWords> words_;
   std::string versionText_;
   bool skinLoaded_ = false;
 };

@@ -20,6 +20,7 @@ bool TMonitorTray::Addtray(const std::string& tip) {
   added_ = kit::Shell_NotifyIconA(kit::NIM_ADD, d);
   if (added_) {
     tip_ = kit::trayTipText(tip);
+    lastTip_.clear();
     imageIndex_ = -1;
   }
   return added_;
@@ -27,23 +28,30 @@ bool TMonitorTray::Addtray(const std::string& tip) {
 
 void TMonitorTray::modifyTray(const std::string& tip, bool useImage, int imageIndex) {
   if (inModify_ || !added_) return;
-  inModify_ = true;
   const int index = useImage ? imageIndex : -1;
+  // The same call as the last one changes nothing (most ticks offline).
+  if (tip == lastTip_ && index == imageIndex_) return;
+  inModify_ = true;
   const std::string kept = kit::trayTipText(tip);
-  // The icon is only handed over when something changed: the desktop
-  // redraws the tray for every call.
+  // Only what changed is handed over: the desktop redraws the tray for
+  // every change (the tip changes every second online, the icon seldom).
   if (kept != tip_ || index != imageIndex_) {
     kit::NOTIFYICONDATAA d;
     d.hWnd = owner_;
     d.uID = kTrayIconId;
-    d.uFlags = kit::NIF_ICON | kit::NIF_TIP;
-    QIcon icon = (useImage && images_) ? images_->icon(imageIndex) : QIcon();
-    d.hIcon = icon.isNull() ? kit::applicationIcon() : icon;
+    d.uFlags = (kept != tip_ ? kit::NIF_TIP : 0u) | (index != imageIndex_ ? kit::NIF_ICON : 0u);
+    if (index != imageIndex_) {
+      QIcon icon = (useImage && images_) ? images_->icon(imageIndex) : QIcon();
+      d.hIcon = icon.isNull() ? kit::applicationIcon() : icon;
+    }
     d.szTip = tip;
     if (kit::Shell_NotifyIconA(kit::NIM_MODIFY, d)) {
       tip_ = kept;
+      lastTip_ = tip;
       imageIndex_ = index;
     }
+  } else {
+    lastTip_ = tip;
   }
   inModify_ = false;
 }

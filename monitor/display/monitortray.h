@@ -44,6 +44,7 @@ class TMonitorTray {
   bool added_ = false;
   bool inModify_ = false;
   std::string tip_;
+  std::string lastTip_;  // the tip as last asked for, before it was cut
   int imageIndex_ = -1;
 };
 

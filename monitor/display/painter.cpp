@@ -324,15 +324,16 @@ void TMonitorPainter::BuildBackground(const DisplayState& s) {
   QImage& bg = background_;
   bg.fill(QColor(0xFF, 0x00, 0xFF));  // see-through outside the frame
   QPainter p(&bg);
-  p.setRenderHint(QPainter::Antialiasing, true);
-
-  // The red body of the window.
+  // The red body of the window, its corners drawn without smoothing: a
+  // pixel half way to the see-through colour would stay pink on the screen.
   QLinearGradient body(0, 0, 0, kBackgroundHeight);
   body.setColorAt(0, QColor(0xD0, 0x30, 0x28));
   body.setColorAt(1, QColor(0x98, 0x14, 0x10));
+  p.setRenderHint(QPainter::Antialiasing, false);
   p.setPen(QPen(QColor(0x60, 0x08, 0x08), 1));
   p.setBrush(body);
-  p.drawRoundedRect(QRectF(0.5, 0.5, kFullWidth - 1, kBackgroundHeight - 1), 5, 5);
+  p.drawRoundedRect(QRect(0, 0, kFullWidth - 1, kBackgroundHeight - 1), 5, 5);
+  p.setRenderHint(QPainter::Antialiasing, true);
 
   // Panels in light colours (rounded frames, corner 5).
   auto panel = [&](QRectF r, QColor top, QColor bottom) {
@@ -461,13 +462,10 @@ void TMonitorPainter::RepaintNumber(const DisplayState& s) {
     const DisplayTexts& t = s.texts;
     p.setPen(panelTextColor_);
     TextOut(p, 110, 145, q(s.accountKey));
+    const DisplayWords& w = WordsOf(s);
     std::string phone, net;
-    if (!isZeroFee(t.CallFeeText))
-      phone = s.chinese ? "电话时间: " + t.PhoneTimeText + " 电话费用: " + t.CallFeeText + "元"
-                        : t.PhoneTimeText + " [" + t.CallFeeText + "]";
-    if (!isZeroFee(t.NetFeeText))
-      net = s.chinese ? "上网时间: " + t.NetTimeText + " 上网费用: " + t.NetFeeText + "元"
-                      : t.NetTimeText + " [" + t.NetFeeText + "]";
+    if (!isZeroFee(t.CallFeeText)) phone = w(Word::kPhoneLine, {t.PhoneTimeText, t.CallFeeText});
+    if (!isZeroFee(t.NetFeeText)) net = w(Word::kNetLine, {t.NetTimeText, t.NetFeeText});
     TextOut(p, 106, 118, q(phone));
     TextOut(p, 106, 130, q(net));
 
@@ -490,7 +488,7 @@ void TMonitorPainter::RepaintNumber1offline(const DisplayState& s) {
     const QFont sf = statusFont(s.chinese);
     p.setFont(sf);
     QString line = q(t.StatusText + " " + t.TrafficText + t.LanStatusText);
-    if (line.trimmed().isEmpty()) line = QStringLiteral("版本号: v") + q(s.versionText);
+    if (line.trimmed().isEmpty()) line = q(WordsOf(s)(Word::kVersion, {s.versionText}));
     p.setPen(kBlack);
     TextOut(p, 12, 168, CutToWidth(line, 290, QFontMetrics(sf)));
   });
@@ -531,84 +529,144 @@ void TMonitorPainter::RepaintSpeed(const DisplayState& s) {
   p.setFont(panelFont_);
   const QColor color = s.online ? panelTextColor_ : WinColor(0x5F5141);
   const DisplayTexts& t = s.texts;
+  const DisplayWords& w = WordsOf(s);
+  // An address that is not known leaves its words out too.
   std::string address;
-  if (s.chinese) {
-    if (!t.IpText.empty()) address += "本机: " + t.IpText;
-    if (!t.ServerIpText.empty()) address += " 远端: " + t.ServerIpText;
-  } else {
-    address = "Local:" + t.IpText + " Server:" + t.ServerIpText;
-  }
-  ShadowText(p, 105, 59, q(address), color, kWhite);
-  ShadowText(p, 106, 77, q("上传:" + beforeBar(t.SpeedPairText) + " KB/s"), color, kWhite);
-  ShadowText(p, 106, 94, q("下载:" + afterBar(t.SpeedPairText) + " KB/s"), color, kWhite);
+  if (!t.IpText.empty()) address += w(Word::kLocalAddress, {t.IpText});
+  if (!t.ServerIpText.empty()) address += w(Word::kServerAddress, {t.ServerIpText});
+  // Two long addresses do not fit the panel.
+  ShadowText(p, 105, 59, CutToWidth(q(address), 313 - 105, QFontMetrics(panelFont_)), color, kWhite);
+  ShadowText(p, 106, 77, q(w(Word::kUpload, {beforeBar(t.SpeedPairText)})), color, kWhite);
+  ShadowText(p, 106, 94, q(w(Word::kDownload, {afterBar(t.SpeedPairText)})), color, kWhite);
 }
 
-QImage TMonitorPainter::buildMiniBackground(QSize size) const {
-  QImage img(size, QImage::Format_RGB32);
-  QPainter p(&img);
+const QImage& TMonitorPainter::miniBase(QSize size, bool stripButtons, int graphBox) {
+  if (!miniBase_.isNull() && miniBaseSize_ == size && miniBaseButtons_ == stripButtons && miniBaseGraph_ == graphBox)
+    return miniBase_;
+  miniBase_ = QImage(size, QImage::Format_RGB32);
+  QPainter p(&miniBase_);
   QLinearGradient g(0, 0, 0, size.height());
   g.setColorAt(0, QColor(0xFF, 0xFF, 0xFF));
   g.setColorAt(1, QColor(0xE6, 0xEA, 0xF0));
-  p.fillRect(img.rect(), g);
-  return img;
+  p.fillRect(miniBase_.rect(), g);
+  // Grey rounded frame.
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.setPen(QPen(QColor(0x80, 0x80, 0x80), 1));
+  p.setBrush(Qt::NoBrush);
+  p.drawRoundedRect(QRectF(0.5, 0.5, size.width() - 1, size.height() - 1), 3, 3);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  // The menu button always; the three strip buttons unless the bar follows
+  // the mouse.
+  p.drawImage(ButtonRect(kMenuButton, size, true).topLeft(), buttons_[kMenuButton]);
+  if (stripButtons)
+    for (int b = kHideButton; b <= kExitButton; ++b)
+      p.drawImage(ButtonRect(b, size, true).topLeft(), buttons_[static_cast<std::size_t>(b)]);
+  if (graphBox >= 0) paintMinSpeedBox(p, graphBox != 0);
+  p.end();
+  miniBaseSize_ = size;
+  miniBaseButtons_ = stripButtons;
+  miniBaseGraph_ = graphBox;
+  return miniBase_;
+}
+
+MiniBarLines LayOutMiniBar(const DisplayState& s, QSize client, bool showButtons, const QFont& panelFont) {
+  MiniBarLines out;
+  const bool twoLine = client.height() > kMiniOneLine.height();
+  const bool buttons = showButtons && !s.AutoSize;
+  const int w = client.width();
+  // Left of the strip buttons (and of the one-line bar's speed graph, which
+  // takes their place), with a little air.
+  const int beforeButtons = ButtonRect(kHideButton, client, true).left() - 3;
+  out.font1 = panelFont;
+  out.font1.setPointSize(8);
+  out.font2 = out.font1;
+  const DisplayTexts& t = s.texts;
+  if (!twoLine) {
+    const bool online = s.online;
+    if (online) out.font1.setPointSize(9);
+    const int right = buttons || MiniSpeedGraphShown(s, false) ? beforeButtons : w - 4;
+    out.line1Room = right - 20;
+    const QString text = q(online ? OnlineOneLineText(s) : OfflineMiniBarText(s, false));
+    out.line1 = CutToWidth(text, out.line1Room, QFontMetrics(out.font1));
+    return out;
+  }
+  const QFontMetrics fm(out.font1);
+  out.line2Room = (buttons ? beforeButtons : w - 4) - 5;
+  out.line2 = CutToWidth(q(t.StatusLine), out.line2Room, fm);
+  if (s.online) {
+    out.line1Right = q(TwoLineRightText(s));
+    const int rightStart = 228 - fm.horizontalAdvance(out.line1Right);
+    out.line1Room = rightStart - 6 - 20;
+    out.line1 = CutToWidth(q(t.MiniBarHint), out.line1Room, fm);
+  } else {
+    out.line1Room = w - 4 - 20;
+    out.line1 = CutToWidth(q(OfflineMiniBarText(s, true)), out.line1Room, fm);
+  }
+  return out;
 }
 
 void TMonitorPainter::RePaintMiniStatus(const DisplayState& s, QSize client, bool showButtons) {
   if (client.height() > 46) return;
   const bool twoLine = client.height() > kMiniOneLine.height();
+  const bool graph = MiniSpeedGraphShown(s, twoLine);
   QPainter p(&work_);
-  p.drawImage(0, 0, buildMiniBackground(client));
-  // Grey rounded frame.
-  p.setRenderHint(QPainter::Antialiasing, true);
-  p.setPen(QPen(QColor(0x80, 0x80, 0x80), 1));
-  p.setBrush(Qt::NoBrush);
-  p.drawRoundedRect(QRectF(0.5, 0.5, client.width() - 1, client.height() - 1), 3, 3);
-  p.setRenderHint(QPainter::Antialiasing, false);
-  // The menu button always; the three strip buttons unless the bar follows
-  // the mouse.
-  p.drawImage(ButtonRect(kMenuButton, client, true).topLeft(), buttons_[kMenuButton]);
-  if (showButtons && !s.AutoSize)
-    for (int b = kHideButton; b <= kExitButton; ++b)
-      p.drawImage(ButtonRect(b, client, true).topLeft(), buttons_[static_cast<std::size_t>(b)]);
+  p.drawImage(0, 0, miniBase(client, showButtons && !s.AutoSize, graph ? int(twoLine) : -1));
 
   p.setRenderHint(QPainter::TextAntialiasing, true);
-  QFont f = panelFont_;
-  f.setPointSize(8);
-  p.setFont(f);
-  const DisplayTexts& t = s.texts;
+  const MiniBarLines lines = LayOutMiniBar(s, client, showButtons, panelFont_);
+  p.setFont(lines.font1);
   if (s.online) {
     if (twoLine) {
-      ShadowText(p, 5, 24, q(t.StatusLine), kBlack, kWhite);
-      const QFontMetrics fm(f);
-      const int units = std::max(1, 140 / std::max(1, fm.horizontalAdvance(QLatin1Char('a'))));
+      p.setFont(lines.font2);
+      ShadowText(p, 5, 24, lines.line2, kBlack, kWhite);
+      p.setFont(lines.font1);
       p.setPen(kRed);
-      TextOut(p, 20, 4, CutToUnits(q(t.MiniBarHint), units));
-      TextOutRight(p, 228, 4, q(TwoLineRightText(s)));
+      TextOut(p, 20, 4, lines.line1);
+      TextOutRight(p, 228, 4, lines.line1Right);
     } else {
-      QFont f9 = f;
-      f9.setPointSize(9);
-      p.setFont(f9);
       p.setPen(kRed);
-      TextOut(p, 20, 4, q(OnlineOneLineText(s)));
+      TextOut(p, 20, 4, lines.line1);
     }
   } else {
     p.setPen(kBlack);
-    TextOut(p, 20, 4, q(OfflineMiniBarText(s, twoLine)));
-    if (twoLine) TextOut(p, 5, 24, q(t.StatusLine));
+    TextOut(p, 20, 4, lines.line1);
+    if (twoLine) {
+      p.setFont(lines.font2);
+      TextOut(p, 5, 24, lines.line2);
+    }
   }
+  if (graph) paintMinSpeedGraph(p, s, twoLine);
   p.end();
-  if (MiniSpeedGraphShown(s, twoLine)) RepaintMinSpeed(s, twoLine);
+}
+
+namespace {
+
+QRect minSpeedBox(bool twoLine) {
+  return twoLine ? QRect(QPoint(229, 2), QPoint(311, 21)) : QRect(QPoint(150, 2), QPoint(198, 21));
+}
+
+}  // namespace
+
+void TMonitorPainter::paintMinSpeedBox(QPainter& p, bool twoLine) const {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.setPen(QPen(kWhite, 1));
+  p.setBrush(kBlack);
+  p.drawRoundedRect(QRectF(minSpeedBox(twoLine)).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+  p.restore();
 }
 
 void TMonitorPainter::RepaintMinSpeed(const DisplayState& s, bool twoLine) {
   QPainter p(&work_);
+  paintMinSpeedBox(p, twoLine);
+  paintMinSpeedGraph(p, s, twoLine);
+}
+
+void TMonitorPainter::paintMinSpeedGraph(QPainter& p, const DisplayState& s, bool twoLine) const {
   p.setRenderHint(QPainter::Antialiasing, true);
-  const QRect box = twoLine ? QRect(QPoint(229, 2), QPoint(311, 21)) : QRect(QPoint(150, 2), QPoint(198, 21));
+  const QRect box = minSpeedBox(twoLine);
   const int left = twoLine ? 232 : 152;
   const int span = twoLine ? 76 : 42;
-  p.setPen(QPen(kWhite, 1));
-  p.setBrush(kBlack);
-  p.drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
 
   const int floor = box.bottom() - 2;
   const double height = box.height() - 5;

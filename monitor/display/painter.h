@@ -54,6 +54,18 @@ bool InDragArea(QPoint pos, int clientWidth);
 // the top 20 rows, from 23 pixels from the left to 40 from the right.
 bool InDoubleClickArea(QPoint pos, int clientWidth);
 
+// What the mini bar writes, each text cut to the room it has: line 1 at
+// (20, 4) up to the buttons, the small speed graph or the right-hand text,
+// that right-hand text ending at x 228 (two-line bar online), and line 2 at
+// (5, 24) up to the buttons of the two-line bar.
+struct MiniBarLines {
+  QString line1, line1Right, line2;
+  int line1Room = 0;  // pixels line 1 may take
+  int line2Room = 0;  // pixels line 2 may take
+  QFont font1, font2;
+};
+MiniBarLines LayOutMiniBar(const DisplayState& s, QSize client, bool showButtons, const QFont& panelFont);
+
 class TMonitorPainter {
  public:
   TMonitorPainter();
@@ -93,7 +105,11 @@ class TMonitorPainter {
   void restore(const QRect& r);
   void paintNumberPanel(const DisplayState& s, const std::function<void(QPainter&)>& lines);
   void buildButtons();
-  QImage buildMiniBackground(QSize size) const;
+  // The parts of the mini bar that never change: the ground, the frame, the
+  // buttons and the box of the small speed graph; built once per look.
+  const QImage& miniBase(QSize size, bool stripButtons, int graphBox);
+  void paintMinSpeedBox(QPainter& p, bool twoLine) const;
+  void paintMinSpeedGraph(QPainter& p, const DisplayState& s, bool twoLine) const;
 
   QImage background_;
   QImage work_;
@@ -102,6 +118,10 @@ class TMonitorPainter {
   QFont panelFont_;
   QColor panelTextColor_;
   bool chinese_ = true;
+  QImage miniBase_;
+  QSize miniBaseSize_;
+  bool miniBaseButtons_ = false;
+  int miniBaseGraph_ = -1;
 };
 
 // The x of history entry i (1..59) in the speed panel: 105 + 195 - i*195/61

@@ -205,7 +205,10 @@ QImage TrayImageList::image(int index) const {
 QIcon TrayImageList::icon(int index) const {
   const QImage img = image(index);
   if (img.isNull()) return {};
-  return QIcon(QPixmap::fromImage(WithTransparentColor(img, kSilver)));
+  const auto i = static_cast<std::size_t>(index);
+  if (icons_.size() != images_.size()) icons_.assign(images_.size(), QIcon());
+  if (icons_[i].isNull()) icons_[i] = QIcon(QPixmap::fromImage(WithTransparentColor(img, kSilver)));
+  return icons_[i];
 }
 
 int TrayImageList::TrafficLightImage(int upLevel, int downLevel) const {
@@ -215,6 +218,7 @@ int TrayImageList::TrafficLightImage(int upLevel, int downLevel) const {
 
 int TrayImageList::ApplyIconTheme(const std::string& theme) {
   images_ = builtin_;
+  icons_.clear();
   theme_ = theme;
   if (theme.empty() || core::SameTextNoCase(theme, "default")) {
     theme_ = "Default";

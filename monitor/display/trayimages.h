@@ -58,6 +58,8 @@ class TrayImageList {
 
  private:
   std::vector<QImage> images_;
+  // The icons made of the images so far (the tray takes one a second).
+  mutable std::vector<QIcon> icons_;
   std::vector<QImage> builtin_;
   std::array<std::array<int, 6>, 6> lightIndex_{};
   std::string theme_ = "Default";

@@ -86,7 +86,7 @@ TfrmSrv2cli::TfrmSrv2cli(const Options& options, QWidget* parent)
   server_ = new QTcpServer(this);
   connect(server_, &QTcpServer::newConnection, this, &TfrmSrv2cli::onNewConnection);
   connect(server_, &QTcpServer::acceptError, this,
-          [this](QAbstractSocket::SocketError) { SetLanStatusText(lantext::kServerError); });
+          [this](QAbstractSocket::SocketError) { SetLanStatusText(shown(Word::kLanServerError)); });
 
   client_ = new QTcpSocket(this);
   connect(client_, &QTcpSocket::readyRead, this, &TfrmSrv2cli::onClientData);
@@ -135,7 +135,7 @@ void TfrmSrv2cli::SetClientAddress(const std::string& address) { clientAddress_ 
 void TfrmSrv2cli::SetServerActive(bool active) {
   if (active) {
     if (server_->isListening()) return;
-    if (!server_->listen(options_.listenAddress, options_.port)) SetLanStatusText(lantext::kServerError);
+    if (!server_->listen(options_.listenAddress, options_.port)) SetLanStatusText(shown(Word::kLanServerError));
     return;
   }
   server_->close();
@@ -155,7 +155,7 @@ void TfrmSrv2cli::SetClientActive(bool active) {
   }
   if (client_->state() != QAbstractSocket::UnconnectedState) return;
   if (clientAddress_.empty()) {
-    SetLanStatusText(lantext::kConnectFailed);
+    SetLanStatusText(shown(Word::kLanConnectFailed));
     return;
   }
   ++connectAttempts_;
@@ -169,6 +169,8 @@ bool TfrmSrv2cli::ClientActive() const { return client_->state() != QAbstractSoc
 bool TfrmSrv2cli::ClientConnected() const { return client_->state() == QAbstractSocket::ConnectedState; }
 
 void TfrmSrv2cli::SetLanStatusText(const std::string& text) {
+  // The server sets its count every second: only a change is news.
+  if (text == statusText_) return;
   statusText_ = text;
   emit lanStatusChanged(QString::fromStdString(text));
 }
@@ -178,7 +180,7 @@ void TfrmSrv2cli::Tick() {
     if (!ClientActive()) SetClientActive(true);
     return;
   }
-  SetLanStatusText(lantext::kClientsOnline + std::to_string(ConnectionCount()));
+  SetLanStatusText(shown(Word::kClientsOnline) + std::to_string(ConnectionCount()));
 }
 
 // --- Server side ---------------------------------------------------------------
@@ -213,11 +215,11 @@ void TfrmSrv2cli::onNewConnection() {
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] { onServerClientGone(socket); });
     connect(socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
       // A client leaving is a disconnect, not an error.
-      if (error != QAbstractSocket::RemoteHostClosedError) SetLanStatusText(lantext::kServerError);
+      if (error != QAbstractSocket::RemoteHostClosedError) SetLanStatusText(shown(Word::kLanServerError));
     });
     const int n = ConnectionCount();
     SendToClients("maxconn", std::to_string(n));
-    SetLanStatusText(lantext::kClientsOnline + std::to_string(n));
+    SetLanStatusText(shown(Word::kClientsOnline) + std::to_string(n));
   }
 }
 
@@ -238,7 +240,7 @@ void TfrmSrv2cli::onServerClientGone(QTcpSocket* socket) {
   // The count without the client that left.
   const int n = ConnectionCount();
   SendToClients("maxconn", std::to_string(n));
-  SetLanStatusText(lantext::kClientsConnected + std::to_string(n));
+  SetLanStatusText(shown(Word::kClientsConnected) + std::to_string(n));
   SendToClients("hangup", "");
 }
 
@@ -252,24 +254,24 @@ bool TfrmSrv2cli::sendToServer(const char* word) {
 
 bool TfrmSrv2cli::RequestDial() {
   if (sendToServer("online")) return true;
-  emit popupRequested(QString::fromUtf8(lantext::kNoDialDevice));
+  emit popupRequested(QString::fromStdString(shown(Word::kLanNoDialDevice)));
   return false;
 }
 
 bool TfrmSrv2cli::RequestHangUp() {
   if (sendToServer("offline")) return true;
-  emit popupRequested(QString::fromUtf8(lantext::kNotOnline));
+  emit popupRequested(QString::fromStdString(shown(Word::kLanNotOnline)));
   return false;
 }
 
 void TfrmSrv2cli::onClientStateChanged(int state) {
   switch (static_cast<QAbstractSocket::SocketState>(state)) {
     case QAbstractSocket::ConnectingState:
-      SetLanStatusText(lantext::kConnecting);
+      SetLanStatusText(shown(Word::kLanConnecting));
       break;
     case QAbstractSocket::ConnectedState:
       clientWasConnected_ = true;
-      SetLanStatusText(lantext::kConnected);
+      SetLanStatusText(shown(Word::kLanConnected));
       break;
     default:
       break;
@@ -278,7 +280,7 @@ void TfrmSrv2cli::onClientStateChanged(int state) {
 
 void TfrmSrv2cli::onClientError(int error) {
   if (static_cast<QAbstractSocket::SocketError>(error) == QAbstractSocket::RemoteHostClosedError) return;
-  SetLanStatusText(lantext::kConnectFailed);
+  SetLanStatusText(shown(Word::kLanConnectFailed));
   // Closed, so that the next tick tries again.
   if (!clientWasConnected_ && client_->state() != QAbstractSocket::UnconnectedState) client_->abort();
 }
@@ -286,7 +288,7 @@ void TfrmSrv2cli::onClientError(int error) {
 void TfrmSrv2cli::onClientDisconnected() {
   if (!clientWasConnected_) return;
   clientWasConnected_ = false;
-  SetLanStatusText(lantext::kDisconnected);
+  SetLanStatusText(shown(Word::kLanDisconnected));
   // Without the server nothing tells its state: the shared line counts as down.
   setServerOnline(false);
 }
@@ -299,13 +301,13 @@ void TfrmSrv2cli::clientMessage(const LanMessage& message) {
   if (name == "msg") {
     emit dialStateText(QString::fromStdString(payload));
   } else if (name == "plan_overtime") {
-    SetLanStatusText(lantext::kPlanOvertimeShown);
-    emit popupRequested(QString::fromUtf8(lantext::kPlanOvertimeShown));
+    SetLanStatusText(shown(Word::kLanPlanOvertime));
+    emit popupRequested(QString::fromStdString(shown(Word::kLanPlanOvertime)));
   } else if (name == "otheruser") {
-    SetLanStatusText(lantext::kOtherUser);
-    emit popupRequested(QString::fromUtf8(lantext::kOtherUser));
+    SetLanStatusText(shown(Word::kLanOtherUser));
+    emit popupRequested(QString::fromStdString(shown(Word::kLanOtherUser)));
   } else if (name == "maxconn") {
-    SetLanStatusText(lantext::kClientsTotal + payload);
+    SetLanStatusText(shown(Word::kClientsTotal) + payload);
   } else if (name == "onnet") {
     serverAddress_ = payload;
     emit serverAddressChanged(QString::fromStdString(payload));

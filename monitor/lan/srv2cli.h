@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "monitor/displaywords.h"
 #include "monitor/lan/lanmessage.h"
 
 class QTcpServer;
@@ -48,7 +49,9 @@ inline constexpr quint16 kLanPort = 1024;
 // The LAN port: TARRIVO_LAN_PORT when it is a number 1..65535, else 1024.
 quint16 LanPort();
 
-// Texts of the LAN window, used verbatim (on the screen and on the wire).
+// The design's texts of the LAN window. The payloads of "otheruser" and
+// "plan_overtime" go on the wire as they are; what the window shows comes
+// from the words of the language (whose Chinese texts these are).
 namespace lantext {
 inline constexpr const char* kCaption = "Server_Client";
 inline constexpr const char* kNoDialDevice = "没有发现任何拨号设备,不能拨号!";
@@ -79,6 +82,8 @@ struct LanOptions {
   quint16 port = LanPort();
   // Where the server listens (all local addresses; tests use loopback).
   QHostAddress listenAddress = QHostAddress(QHostAddress::Any);
+  // The texts shown (status and popups).
+  DisplayWords words;
 };
 
 class TfrmSrv2cli : public QWidget {
@@ -116,7 +121,10 @@ class TfrmSrv2cli : public QWidget {
   const std::string& ClientAddress() const { return clientAddress_; }
   // The text at the end of the main window's status line.
   const std::string& LanStatusText() const { return statusText_; }
+  // Announced (lanStatusChanged) only when it changed.
   void SetLanStatusText(const std::string& text);
+  // The texts of a newly loaded language.
+  void SetWords(const DisplayWords& words) { options_.words = words; }
   // Messages waiting to go out (empty whenever no broadcast is running).
   std::size_t QueueLength() const { return queue_.size(); }
   quint16 Port() const { return options_.port; }
@@ -170,6 +178,7 @@ class TfrmSrv2cli : public QWidget {
   void clientMessage(const LanMessage& message);
   void setServerOnline(bool online);
   bool sendToServer(const char* word);
+  const std::string& shown(Word w) const { return options_.words[w]; }
 
   Options options_;
   bool isClient_ = false;

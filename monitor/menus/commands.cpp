@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "core/winreg.h"
 #include "monitor/display/maindisplay.h"
+#include "monitor/displaywords.h"
 #include "platform/codepage.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
@@ -154,9 +155,16 @@ void TMonitorCommands::PopupMenu1Popup() {
   const std::string def = DefaultConnection();
   const std::string last = LastConnection();
   menus_->RebuildConnections(connectionTexts(), def, last);
-  menus_->SpeedDial1->setText(QString::fromStdString(def).replace(QLatin1Char('&'), QStringLiteral("&&")));
+  // The default and the last connection are often the same one: the words
+  // of the tray menu's items say which item is which.
+  auto caption = [this](int tip, const std::string& name) {
+    const std::string words = lang_ ? lang_->TipsMain(tip) : std::string();
+    return QString::fromStdString(words.empty() ? name : words + "[" + name + "]")
+        .replace(QLatin1Char('&'), QStringLiteral("&&"));
+  };
+  menus_->SpeedDial1->setText(caption(37, def));
   menus_->SpeedDial1->setData(QString::fromStdString(def));
-  menus_->ReDial1->setText(QString::fromStdString(last).replace(QLatin1Char('&'), QStringLiteral("&&")));
+  menus_->ReDial1->setText(caption(38, last));
   menus_->ReDial1->setData(QString::fromStdString(last));
 }
 
@@ -286,7 +294,7 @@ QString TMonitorCommands::ButtonHint(int button) const {
     case 2: return menus_->N9->text().replace(QStringLiteral("&&"), QStringLiteral("&"));
     case 3: return tip(8);
     case 4: return tip(12);
-    case 5: return chinese_ ? QStringLiteral("IE过滤器!") : QStringLiteral("IE-Popup Cleaner!");
+    case 5: return QString::fromStdString(WordText(lang_, Word::kPopupCleanerHint, chinese_));
     case 6: return tip(14);
     case 7: return tip(15);
     case 8: return tip(16);

@@ -7,6 +7,7 @@
 
 #include "core/account.h"
 #include "core/pub.h"
+#include "monitor/displaywords.h"
 
 namespace tarrivo::monitor {
 
@@ -61,15 +62,17 @@ constexpr Caption kCaptions[] = {
     {32, "RunTiny1", "Run Tiny Window When in Tray"},
 };
 
-// Style items: their "nbk_sys_step2" keys (Style91 has a fixed caption).
+// Style items: their "nbk_sys_step2" keys (Style91's caption is a word of
+// the monitor's own section).
 constexpr std::array<int, 8> kStyleKeys = {7, 8, 9, 10, 11, 12, 183, 184};
-constexpr const char* kStyle91 = "月流量+日流量+次流量";
 
 }  // namespace
 
 std::string ApplicationTitle(const core::TLanguage& lang, bool chinese) {
   if (chinese) return "Orvane-ADSL计时计费管理 (豪华)";
-  return lang.Text("Control_main", 0, "Ledgora-Tollbook") + "(豪华)";
+  const WordEntry& suffix = WordEntries()[static_cast<std::size_t>(Word::kTitleSuffix) - 1];
+  return lang.Text("Control_main", 0, "Ledgora-Tollbook") +
+         lang.Text(kWordsSection, static_cast<int>(Word::kTitleSuffix), suffix.chinese);
 }
 
 std::string ConnectionFromCaption(const std::string& caption) {
@@ -103,7 +106,7 @@ TMonitorMenus::TMonitorMenus(QWidget* window) : QObject(window), window_(window)
   styleGroup_ = new QActionGroup(this);
   for (int i = 0; i < 9; ++i) {
     const std::string name = "Style" + std::to_string(i + 1) + "1";
-    const std::string caption = i < 8 ? "Style " + std::to_string(i + 1) : kStyle91;
+    const std::string caption = i < 8 ? "Style " + std::to_string(i + 1) : DisplayWords()[Word::kStyle91];
     QAction* a = WatchStatus1->addAction(menuText(caption));
     a->setObjectName(QString::fromStdString(name));
     a->setCheckable(true);
@@ -201,6 +204,7 @@ LanguageResult TMonitorMenus::LoadLanguage(core::TLanguage& lang, const std::str
   for (std::size_t i = 0; i < kStyleKeys.size(); ++i)
     Style[i]->setText(menuText(lang.Text("nbk_sys_step2", kStyleKeys[i], "Style " + std::to_string(i + 1))));
   Editor1->setText(menuText(lang.Text("Tips_main", 11, "Editor")));
+  Style[8]->setText(menuText(DisplayWords(lang, chinese)[Word::kStyle91]));
   CheckStyle(dispMsgStat);
 
   const auto defaults = core::DefaultWeekdayNames();
@@ -269,7 +273,7 @@ QMenu* TMonitorMenus::BuildTrayMenu(const core::TLanguage& lang, const std::stri
   menu->addSeparator();
   add(menu, kTrayMail, lang.TipsMain(66));
   add(menu, kTrayCheckVersion, lang.TipsMain(67));
-  add(menu, kTrayNews, "查看消息列表");
+  add(menu, kTrayNews, lang.Text("Control_main", 22, "查看消息列表"));
   menu->addSeparator();
   add(menu, kTrayExit, lang.TipsMain(69));
   return menu;

@@ -43,7 +43,7 @@ struct LanguageResult {
 
 // The application title: with code page 936 always "Orvane-ADSL计时计费管理
 // (豪华)", otherwise key 0 of "Control_main" (default "Ledgora-Tollbook")
-// followed by "(豪华)".
+// followed by the title suffix of the language ("(豪华)").
 std::string ApplicationTitle(const core::TLanguage& lang, bool chinese);
 
 class TMonitorMenus : public QObject {
@@ -115,7 +115,8 @@ class TMonitorMenus : public QObject {
   // The tray menu (owned by the caller); every item carries its command id
   // as data. Captions: key 37 + "[" + default + "]", key 38 + "[" + last +
   // "]", key 39, the history submenu (key 40: items 160 = key 40 and 161 to
-  // 166 = keys 41 to 46), key 66, key 67, "查看消息列表", key 69.
+  // 166 = keys 41 to 46), key 66, key 67, the news list (the caption of
+// ReadHistoryNews1, "Control_main" key 22, "查看消息列表"), key 69.
   static QMenu* BuildTrayMenu(const core::TLanguage& lang, const std::string& defaultName,
                               const std::string& lastName, QWidget* parent = nullptr);
 

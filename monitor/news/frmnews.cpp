@@ -9,11 +9,12 @@
 #include "core/datetime.h"
 #include "core/pub.h"
 #include "monitor/news/newsstore.h"
+#include "monitor/qtext.h"
 
 namespace tarrivo::monitor {
 
-TfrmNews::TfrmNews(QWidget* parent) : kit::TCustForm(bsDialog, parent) {
-  setWindowTitle(QStringLiteral("历史消息"));
+TfrmNews::TfrmNews(QWidget* parent) : kit::TCustForm(bsDialog, parent), words_(CurrentWords()) {
+  setWindowTitle(q(words_[Word::kNewsCaption]));
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
   setClientSize(460, 280);
 
@@ -21,7 +22,7 @@ TfrmNews::TfrmNews(QWidget* parent) : kit::TCustForm(bsDialog, parent) {
   layout->setContentsMargins(8, 8, 8, 8);
   lvNews = new QTreeWidget(Client());
   lvNews->setColumnCount(2);
-  lvNews->setHeaderLabels({QStringLiteral("时间"), QStringLiteral("信息内容")});
+  lvNews->setHeaderLabels({q(words_[Word::kNewsTime]), q(words_[Word::kNewsMessage])});
   lvNews->setRootIsDecorated(false);
   lvNews->setEditTriggers(QAbstractItemView::NoEditTriggers);
   lvNews->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -29,7 +30,7 @@ TfrmNews::TfrmNews(QWidget* parent) : kit::TCustForm(bsDialog, parent) {
   layout->addWidget(lvNews);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  btnClose = new QPushButton(QStringLiteral("关闭"), Client());
+  btnClose = new QPushButton(q(words_[Word::kClose]), Client());
   buttons->addWidget(btnClose);
   layout->addLayout(buttons);
   connect(btnClose, &QPushButton::clicked, this, [this] {
@@ -45,7 +46,7 @@ void TfrmNews::FormCreate() {
   if (items.empty()) {
     const core::TDateTime now = core::Now();
     const std::string time = core::DateToYMDText(now) + " " + core::TimeToHMSText(now);
-    new QTreeWidgetItem(lvNews, {QString::fromStdString(time), QStringLiteral("没有新的消息!")});
+    new QTreeWidgetItem(lvNews, {QString::fromStdString(time), q(words_[Word::kNoNews])});
   } else {
     for (const NewsItem& item : items)
       new QTreeWidgetItem(lvNews, {QString::fromStdString(item.key), QString::fromStdString(item.text)});

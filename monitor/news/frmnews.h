@@ -3,6 +3,7 @@
 // modally from the menu item "查看消息列表".
 
 #include "kit/custform.h"
+#include "monitor/displaywords.h"
 
 class QPushButton;
 class QTreeWidget;
@@ -24,6 +25,9 @@ class TfrmNews : public kit::TCustForm {
 
   QTreeWidget* lvNews = nullptr;
   QPushButton* btnClose = nullptr;
+
+ private:
+  DisplayWords words_;
 };
 
 }  // namespace tarrivo::monitor

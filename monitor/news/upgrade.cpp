@@ -17,6 +17,7 @@
 #include <mutex>
 
 #include "core/pub.h"
+#include "monitor/displaywords.h"
 #include "monitor/news/download.h"
 #include "platform/codepage.h"
 #include "platform/log.h"
@@ -69,13 +70,17 @@ struct UpgradeJob {
 };
 
 UpgradeTexts::UpgradeTexts() {
-  if (platform::GetACP() == 936) {
-    explanation = "正在下载新版本的安装程序。下载完成并通过签名校验后，即可开始安装。";
-    badSignature = "安装程序的数字签名校验失败，不能安装！";
-  } else {
-    explanation = "Downloading the installer of the new version. It can be started once its signature is verified.";
-    badSignature = "The installer's signature did not verify; it cannot be started!";
-  }
+  const DisplayWords w = CurrentWords();
+  caption = w[Word::kUpgradeCaption];
+  checking = w[Word::kUpgradeChecking];
+  close = w[Word::kClose];
+  next = w[Word::kUpgradeNext];
+  upToDate = w[Word::kUpgradeUpToDate];
+  failed = w[Word::kUpgradeFailed];
+  install = w[Word::kUpgradeInstall];
+  cancel = w[Word::kUpgradeCancel];
+  explanation = w[Word::kUpgradeExplanation];
+  badSignature = w[Word::kUpgradeBadSignature];
 }
 
 // --- Window --------------------------------------------------------------------

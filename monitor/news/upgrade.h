@@ -35,16 +35,18 @@ class QTimer;
 
 namespace tarrivo::monitor {
 
+// The window's texts, from the current language (the design's texts where
+// it has none).
 struct UpgradeTexts {
-  std::string caption = "软件升级";
-  std::string checking = "正在检测升级情况……";
-  std::string close = "关闭";
-  std::string next = "下一步";
-  std::string upToDate = "你现在使用的这个版本是最新版，无须升级！";
-  std::string failed = "出现意外情况，升级被中止！";
-  std::string install = "开始安装";
-  std::string cancel = "取消升级";
-  // Texts of the download page: in Chinese under code page 936, else English.
+  std::string caption;
+  std::string checking;
+  std::string close;
+  std::string next;
+  std::string upToDate;
+  std::string failed;
+  std::string install;
+  std::string cancel;
+  // Texts of the download page.
   std::string explanation;
   std::string badSignature;
   UpgradeTexts();

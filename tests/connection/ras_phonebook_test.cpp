@@ -1,7 +1,9 @@
 // The phone book of the dial-up stand-in: damaged files, passwords, the
 // Windows buffer conventions of the enumerations.
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,52 @@ TEST_F(PhonebookTest, DamagedPhoneBooksSkipBadEntriesAndNeverCrash) {
       EXPECT_FALSE(stored);
     }
   }
+}
+
+// The phone book and its passwords are kept between reads, and read again
+// as soon as another program changed them: also when the new text has the
+// old length and the old modification time, and the file is an old one.
+TEST_F(PhonebookTest, FilesChangedByAnotherProgramAreReadAgain) {
+  auto age = [&](const std::string& file) {
+    timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};  // modified long ago
+    ASSERT_EQ(utimensat(AT_FDCWD, env.path(file).c_str(), times, 0), 0);
+  };
+  auto userAndPassword = [] {
+    RASDIALPARAMSA params;
+    params.szEntryName = "Isp";
+    bool stored = false;
+    EXPECT_EQ(RasGetEntryDialParamsA("", &params, &stored), 0u);
+    return params.szUserName + "/" + (stored ? params.szPassword : "-");
+  };
+  env.writeFile("rasphone.pbk", "[Isp]\nDevice=sim\nUserName=alice\n");
+  RASDIALPARAMSA set;
+  set.szEntryName = "Isp";
+  set.szUserName = "alice";
+  set.szPassword = "secret";
+  ASSERT_EQ(RasSetEntryDialParamsA("", set, false), 0u);
+  age("rasphone.pbk");
+  age("rasphone.pbk.pwd");
+  EXPECT_EQ(userAndPassword(), "alice/secret");
+  EXPECT_EQ(userAndPassword(), "alice/secret");
+
+  // Rewritten in place (same file), same length, the old time put back.
+  const std::string pwd = env.readFile("rasphone.pbk.pwd");
+  env.writeFile("rasphone.pbk", "[Isp]\nDevice=sim\nUserName=bobby\n");
+  age("rasphone.pbk");
+  EXPECT_EQ(userAndPassword(), "bobby/secret");
+
+  // A password changed through the phone book's own calls.
+  set.szUserName = "bobby";
+  set.szPassword = "newer!";
+  ASSERT_EQ(RasSetEntryDialParamsA("", set, false), 0u);
+  EXPECT_EQ(userAndPassword(), "bobby/newer!");
+  // And back by another program, in place.
+  env.writeFile("rasphone.pbk.pwd", pwd);
+  age("rasphone.pbk.pwd");
+  EXPECT_EQ(userAndPassword(), "bobby/secret");
+  // Gone: nothing is kept.
+  std::remove(env.path("rasphone.pbk.pwd").c_str());
+  EXPECT_EQ(userAndPassword(), "bobby/-");
 }
 
 TEST_F(PhonebookTest, OverLongValuesAreCutToTheFieldsOfTheStructures) {

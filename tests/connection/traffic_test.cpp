@@ -178,6 +178,45 @@ TEST_F(TrafficTest, RasStatisticsOnTheNtFamily) {
   EXPECT_EQ(sample.received, 0);
 }
 
+// A connection's own statistics are its counts also while they are 0; only
+// where they cannot be read does the interface table take over. Every
+// sample tells its source.
+TEST_F(TrafficTest, ConnectionCountersKeepToTheConnectionsOwnStatistics) {
+  testing::NetFixture net(env);
+  net.set({{.name = "eth0", .index = 2, .rxBytes = 10, .address = "192.168.1.2/24"}});
+  const HRASCONN h = ras.addConnection("ISP");
+  InterfaceCounters counters;
+  SelectTrafficInterface(GetInterfaceRows(), false, "192.168.1.2", counters);
+  net.at("eth0").rxBytes = 500010;
+  net.write();
+
+  ::setenv("TARRIVO_WINVER", "5.1.2", 1);
+  TrafficSample sample;
+  ReadConnectionCounters(sample, "modem", h, counters);
+  EXPECT_EQ(sample.received, 0);
+  EXPECT_EQ(sample.totalReceived, 0);
+  EXPECT_EQ(sample.source, TrafficSource::kRasStatistics);
+  ras.addTraffic(h, 700, 300, 2000);
+  ReadConnectionCounters(sample, "modem", h, counters);
+  EXPECT_EQ(sample.received, 700);
+  EXPECT_EQ(sample.sent, 300);
+  EXPECT_EQ(sample.duration, 2000);
+
+  // The statistics cannot be read: the design's rule (interface counts on XP).
+  ras.failCall("RasGetConnectionStatistics", RAS_ERROR_INVALID_HANDLE);
+  ReadConnectionCounters(sample, "modem", h, counters);
+  EXPECT_EQ(sample.received, 500000);
+  EXPECT_EQ(sample.source, TrafficSource::kInterfaceTable);
+  ras.failCall("RasGetConnectionStatistics", 0);
+
+  // ReadTrafficCounters tells its source too; nothing read is kNone.
+  ReadTrafficCounters(sample, "modem", h, counters);
+  EXPECT_EQ(sample.source, TrafficSource::kRasStatistics);
+  InterfaceCounters none;
+  ReadTrafficCounters(sample, "modem", 0, none);
+  EXPECT_EQ(sample.source, TrafficSource::kNone);
+}
+
 TEST_F(TrafficTest, Windows98ReadsTheDialUpAdapterStatistics) {
   ::setenv("TARRIVO_WINVER", "4.10.1", 1);
   env.importRegistry(

@@ -417,3 +417,60 @@ TEST_F(DisplayTest, PhoneAndNetLinesStayEmptyWhileTheirFeeIsZero) {
 
 }  // namespace
 }  // namespace tarrivo::monitor
+
+namespace tarrivo::monitor {
+namespace {
+
+// Repaints asked for in one pass of the event loop are painted once, from
+// the state as it is then; an unchanged state is not painted again; a
+// hidden window is painted when it is shown.
+TEST_F(DisplayTest, RepaintsArePaintedOncePerPassAndOnlyWhenSomethingChanged) {
+  QWidget window(nullptr, Qt::Window | Qt::FramelessWindowHint);
+  TMonitorDisplay display(&window);
+  std::string status = "first";
+  int fills = 0;
+  display.setStateSource([&](DisplayState& s) {
+    ++fills;
+    s.texts.StatusText = status;
+  });
+  window.show();
+  settle();
+  const int atStart = display.paintCount();
+
+  for (int i = 0; i < 3; ++i) {
+    display.RepaintNumber();
+    display.RepaintSpeed();
+    display.RePaintMiniStatus();
+  }
+  display.FormPaint();
+  settle();
+  EXPECT_EQ(display.paintCount(), atStart + 1);
+  EXPECT_EQ(display.state().texts.StatusText, "first");
+
+  // Nothing changed: nothing painted.
+  display.RepaintNumber();
+  display.RepaintSpeed();
+  settle();
+  EXPECT_EQ(display.paintCount(), atStart + 1);
+
+  status = "second";
+  display.RepaintNumber();
+  settle();
+  EXPECT_EQ(display.paintCount(), atStart + 2);
+
+  // Hidden: asked for, not painted; painted when shown.
+  window.hide();
+  status = "third";
+  const int fillsHidden = fills;
+  display.RepaintNumber();
+  settle();
+  EXPECT_EQ(display.paintCount(), atStart + 2);
+  EXPECT_EQ(fills, fillsHidden);
+  window.show();
+  settle();
+  EXPECT_EQ(display.paintCount(), atStart + 3);
+  EXPECT_EQ(display.state().texts.StatusText, "third");
+}
+
+}  // namespace
+}  // namespace tarrivo::monitor

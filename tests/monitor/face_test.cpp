@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPainter>
+#include <QTimer>
 
 #include <filesystem>
 #include <string>
@@ -21,6 +22,7 @@
 #include "monitor/display/monitortray.h"
 #include "monitor/mainform.h"
 #include "monitor/display/trayimages.h"
+#include "monitor/lan/srv2cli.h"
 #include "monitor/menus/browserbutton.h"
 #include "monitor/menus/commands.h"
 #include "platform/clock.h"
@@ -103,6 +105,13 @@ TEST_F(FaceTest, TheMainWindowIsThePaintedPanelWithItsControls) {
   EXPECT_FALSE(core::RegKey(platform::HKEY_LOCAL_MACHINE, kBrowserButtonKey, false).text("Exec").empty());
 
   EXPECT_FALSE(form.meter()->MiniBarMode);
+  // Nothing in the window shows itself selected: the password box has no
+  // focus and no selection at the start.
+  EXPECT_NE(form.focusWidget(), form.edtPassword);
+  EXPECT_FALSE(form.edtPassword->hasSelectedText());
+  EXPECT_EQ(form.focusWidget(), form.face()->display());
+  // Before any tick the offline figures stand, no placeholder without a number.
+  EXPECT_EQ(form.meter()->Texts.SpeedPairText, form.language().Label(34) + "0.00|" + form.language().Label(35) + "0.00");
   EXPECT_EQ(form.face()->title(), "Orvane-ADSL计时计费管理 (豪华)");
   saveLarge(form.grab().toImage(), QStringLiteral("mainform_full"));
   form.face()->display()->ToggleMiniBar();
@@ -168,6 +177,43 @@ TEST_F(FaceTest, TrayImagesFollowTheIconMode) {
   form.ModifyTray("tip", true, form.TrafficLightImage(2, 3));
   EXPECT_EQ(form.face()->tray()->imageIndex(), kDesignImageCount + 15);
   EXPECT_EQ(form.face()->tray()->tip(), "tip");
+  waitFor([&] { return !form.meter()->RecordThreadsActive(); });
+}
+
+// A tick paints the window at most once, whatever it asked for; offline,
+// a tick that changed nothing shown paints nothing, and the LAN dial
+// server's unchanged client count is not announced again.
+TEST_F(FaceTest, ATickPaintsAtMostOnceAndAnUnchangedOneNotAtAll) {
+  TMainForm form(false);
+  form.timer111()->stop();
+  form.show();
+  waitFor([&] { return !form.meter()->RecordThreadsActive(); });
+  int lanAnnouncements = 0;
+  ASSERT_NE(form.lanWindow(), nullptr);
+  QObject::connect(form.lanWindow(), &TfrmSrv2cli::lanStatusChanged, [&] { ++lanAnnouncements; });
+  const TMonitorDisplay* display = form.face()->display();
+  auto tick = [&] {
+    clock.advanceSeconds(1);
+    form.meter()->Tick();
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  };
+  tick();
+  tick();
+  const int offline = display->paintCount();
+  for (int i = 0; i < 5; ++i) tick();
+  EXPECT_EQ(display->paintCount(), offline);
+  EXPECT_LE(lanAnnouncements, 1);
+
+  const platform::HRASCONN h = ras.addConnection("Sim");
+  for (int i = 0; i < 10; ++i) {
+    const int before = display->paintCount();
+    ras.addTraffic(h, 3000, 500, 1000);
+    tick();
+    EXPECT_LE(display->paintCount() - before, 1);
+  }
+  EXPECT_GT(display->paintCount(), offline);
+  ras.dropConnection(h);
+  tick();
   waitFor([&] { return !form.meter()->RecordThreadsActive(); });
 }
 

@@ -15,6 +15,7 @@
 
 #include "core/language.h"
 #include "fixtures/testenv.h"
+#include "monitor/displaywords.h"
 #include "platform/ini.h"
 
 namespace tarrivo::monitor {
@@ -236,7 +237,51 @@ TEST_P(LanguageFilesTest, EveryKeyInTheMonitorSourcesHasAText) {
   EXPECT_GT(found, 20);
 }
 
+// The monitor's own texts: each has its key in both files; the Chinese file
+// holds the design's text (nothing changes in Chinese), the English file a
+// translation without Chinese characters that keeps every figure.
+TEST_P(LanguageFilesTest, EveryTextOfTheMonitorsOwnSectionIsShipped) {
+  platform::IniFile ini;
+  ASSERT_TRUE(ini.load(shipped(std::string(GetParam()) + ".ln")));
+  core::TLanguage lang;
+  ASSERT_TRUE(lang.Load(shipped(std::string(GetParam()) + ".ln")));
+  const bool chinese = std::string(GetParam()) == "Chinese";
+  const std::regex figure("%[1-9]");
+  auto figures = [&](const std::string& text) {
+    std::multiset<std::string> found;
+    for (std::sregex_iterator it(text.begin(), text.end(), figure), end; it != end; ++it) found.insert(it->str());
+    return found;
+  };
+  for (const WordEntry& entry : WordEntries()) {
+    const int key = static_cast<int>(entry.word);
+    SCOPED_TRACE(std::string(GetParam()) + ": [" + kWordsSection + "] " + std::to_string(key) + " (" + entry.role + ")");
+    ASSERT_TRUE(ini.value(kWordsSection, std::to_string(key)).has_value());
+    const std::string text = lang.Text(kWordsSection, key);
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(figures(text), figures(entry.other ? entry.other : entry.chinese));
+    if (chinese) {
+      EXPECT_EQ(text, entry.other ? entry.other : entry.chinese);
+    } else {
+      const QString t = QString::fromStdString(text);
+      for (const QChar c : t) EXPECT_FALSE(c.unicode() >= 0x2E80 && c.unicode() <= 0x9FFF) << text;
+    }
+  }
+  // Nothing beyond the texts the monitor asks for.
+  EXPECT_EQ(ini.keys(kWordsSection).size(), WordEntries().size());
+}
+
 INSTANTIATE_TEST_SUITE_P(Shipped, LanguageFilesTest, ::testing::Values("Chinese", "English"));
+
+// The key list of the monitor's own section is documented.
+TEST(LanguageKeysDoc, ListsEveryTextOfTheMonitorsOwnSection) {
+  const std::string doc = slurp(std::string(TARRIVO_SOURCE_DIR) + "/docs/language-keys.md");
+  const auto at = doc.find(std::string("## `") + kWordsSection + "`");
+  ASSERT_NE(at, std::string::npos);
+  const std::string part = doc.substr(at);
+  for (const WordEntry& entry : WordEntries())
+    EXPECT_NE(part.find("\n| " + std::to_string(static_cast<int>(entry.word)) + " |"), std::string::npos)
+        << static_cast<int>(entry.word);
+}
 
 using LanguageIniTest = tarrivo::testing::TarrivoTest;
 

@@ -197,6 +197,26 @@ TEST_F(MenusTest, DefaultAndLastConnectionDefaults) {
   EXPECT_EQ(commands->DefaultConnection(), "My ISP");
 }
 
+// When the default and the last connection are the same, the two items
+// still read differently: the words of the tray menu say which is which.
+TEST_F(MenusTest, SpeedDialAndRedialItemsSayWhatTheyDo) {
+  env.copyProgramData();
+  env.importRegistry(
+      "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Velquor\\Tarrivo]\n\"DefaultDial\"=\"Beta\"\n"
+      "\"LastDial\"=\"Beta\"\n");
+  for (bool chinese : {true, false}) {
+    commands->LoadStartLanguage(0, chinese);
+    commands->SwitchLanguage(chinese ? "Chinese" : "English");
+    commands->PopupMenu1Popup();
+    EXPECT_NE(menus->SpeedDial1->text(), menus->ReDial1->text());
+    EXPECT_EQ(menus->SpeedDial1->text().toStdString(), lang.TipsMain(37) + "[Beta]");
+    EXPECT_EQ(menus->ReDial1->text().toStdString(), lang.TipsMain(38) + "[Beta]");
+    commands->SpeedDial1Click();
+    commands->ReDial1Click();
+  }
+  EXPECT_EQ(host.dialed, (std::vector<std::string>{"Beta", "Beta", "Beta", "Beta"}));
+}
+
 TEST_F(MenusTest, ShowAndHideFollowTheWindow) {
   host.visible = false;
   commands->PopupMenu1Popup();

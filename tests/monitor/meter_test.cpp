@@ -3,9 +3,11 @@
 #include <stdexcept>
 #include <thread>
 
+#include "connection/traffic.h"
 #include "core/pub.h"
 #include "core/winreg.h"
 #include "monitor/recoveryfile.h"
+#include "tests/connection/netfixture.h"
 #include "tests/monitor/meter_fixture.h"
 
 namespace tarrivo::monitor::testing {
@@ -87,6 +89,112 @@ TEST_F(MeterTest, ForeignConnectionIsMeteredFromItsFirstTickAndRecordedAtItsEnd)
   EXPECT_EQ(meter->AccountDay[0].connections, 1);
   EXPECT_NE(meter->Texts.LastDialStatus.find("今日上网1次"), std::string::npos);
   EXPECT_EQ(core::RegKey::root().text("LastDialStatus"), meter->Texts.LastDialStatus);
+}
+
+// The machine's network card moves a lot besides the connection. A
+// connection's dial-up counters read 0 in its first second; its figures
+// must still come from them alone, for the first connection of a run and
+// for the next one.
+TEST_F(MeterTest, EachConnectionCountsFromItsOwnCountersFromItsFirstSecond) {
+  tarrivo::testing::NetFixture net(env);
+  net.set({{.name = "lo", .index = 1, .address = "127.0.0.1/8"},
+           {.name = "eth0", .index = 2, .rxBytes = 400000000, .txBytes = 90000000, .address = "192.168.1.2/24"}});
+  connection::SelectTrafficInterface(connection::GetInterfaceRows(), false, "192.168.1.2", meter->Counters);
+  ASSERT_EQ(meter->Counters.selectedIndex, 1);
+  auto otherTraffic = [&] {
+    net.at("eth0").rxBytes += 120000000;
+    net.at("eth0").txBytes += 30000000;
+    net.write();
+  };
+  tick(2);
+  for (int connection = 1; connection <= 2; ++connection) {
+    SCOPED_TRACE(connection);
+    const platform::HRASCONN h = ras.addConnection("Sim");
+    otherTraffic();
+    tick();
+    ASSERT_TRUE(meter->NetConnected);
+    EXPECT_EQ(meter->RxConn, 0);
+    EXPECT_EQ(meter->TxConn, 0);
+    EXPECT_EQ(meter->RxSpeed, 0);
+    EXPECT_EQ(meter->TxSpeed, 0);
+    EXPECT_EQ(meter->Texts.DownSpeedText, "↓0.0");
+    EXPECT_EQ(meter->Texts.ConnTrafficText, "0.00MB");
+    for (int i = 1; i <= 10; ++i) {
+      otherTraffic();
+      ras.addTraffic(h, 4000, 1000);
+      tick();
+      EXPECT_EQ(meter->RxSpeed, 4000);
+      EXPECT_EQ(meter->TxSpeed, 1000);
+      EXPECT_EQ(meter->RxConn, 4000 * i);
+      EXPECT_EQ(meter->TxConn, 1000 * i);
+    }
+    EXPECT_EQ(meter->Texts.DownSpeedText, "↓3.9");
+    EXPECT_EQ(meter->Texts.ConnTrafficText, "0.05MB");
+    EXPECT_EQ(meter->Texts.TrafficText, "Sent:   10.00 KB;Recv:   40.00 KB");
+    ras.dropConnection(h);
+    tick();
+    settle();
+  }
+  const auto recs = records();
+  ASSERT_EQ(recs.size(), 2u);
+  for (const auto& r : recs) {
+    EXPECT_EQ(r.record.bytesReceived, 40000);
+    EXPECT_EQ(r.record.bytesSent, 10000);
+  }
+}
+
+// Offline, nothing of an ended connection stays on show: its addresses,
+// speeds, traffic and status go; the speed lines read 0 from the start.
+TEST_F(MeterTest, OfflineShowsNoFigureOfTheEndedConnection) {
+  tick();
+  EXPECT_EQ(meter->Texts.SpeedPairText, "U0.00|D0.00");
+  const platform::HRASCONN h = ras.addConnection("Sim");
+  for (int i = 0; i < 5; ++i) {
+    ras.addTraffic(h, 3000, 700);
+    tick();
+  }
+  ASSERT_EQ(meter->Texts.IpText, "10.0.0.2");
+  ASSERT_EQ(meter->Texts.SpeedPairText, "U0.68|D2.93");
+  ras.dropConnection(h);
+  tick();
+  settle();
+  tick();
+  const DisplayTexts& t = meter->Texts;
+  EXPECT_EQ(t.IpText, core::GetLocalIPText());  // this machine's own address
+  EXPECT_EQ(t.ServerIpText, "");
+  EXPECT_EQ(t.SpeedPairText, "U0.00|D0.00");
+  EXPECT_EQ(t.UpSpeedText, "↑0.0");
+  EXPECT_EQ(t.DownSpeedText, "↓0.0");
+  EXPECT_EQ(t.TotalSpeedText, "0.0");
+  EXPECT_EQ(t.TrafficText, "");
+  EXPECT_EQ(t.StatusText, "");
+  EXPECT_EQ(t.StatusLine, "本次网费0.00元; 本次话费0.00元; 本次用时00:00:00");
+  for (const auto& e : meter->SpeedHistory) EXPECT_EQ(e, (std::pair<double, double>{0, 0}));
+  EXPECT_EQ(meter->RxSpeed + meter->TxSpeed, 0);
+}
+
+// While the monitor's own dial runs, neither the network card's address nor
+// its traffic is shown as the connection's.
+TEST_F(MeterTest, WhileDiallingNothingOfAnotherInterfaceIsShown) {
+  tarrivo::testing::NetFixture net(env);
+  net.set({{.name = "eth0", .index = 2, .rxBytes = 400000000, .txBytes = 90000000, .address = "192.168.1.2/24"}});
+  connection::SelectTrafficInterface(connection::GetInterfaceRows(), false, "192.168.1.2", meter->Counters);
+  meter->OwnDial = true;
+  meter->OwnRasHandle = ras.addConnection("Sim", platform::RASCS_OpenPort);
+  for (int i = 0; i < 3; ++i) {
+    net.at("eth0").rxBytes += 5000000;
+    net.write();
+    tick();
+    ASSERT_TRUE(meter->ConnPresent);
+    EXPECT_FALSE(meter->NetConnected);
+    EXPECT_EQ(meter->Texts.IpText, "");
+    EXPECT_EQ(meter->RxSpeed, 0);
+    EXPECT_EQ(meter->RxConn, 0);
+  }
+  ras.setState(meter->OwnRasHandle, platform::RASCS_Connected);
+  meter->OnRasDialEvent(platform::RASCS_Connected, 0);
+  tick();
+  EXPECT_EQ(meter->Texts.IpText, "10.0.0.2");
 }
 
 TEST_F(MeterTest, ConnectionFoundRunningAtStartCountsFromItsRealStart) {

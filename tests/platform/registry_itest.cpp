@@ -283,6 +283,32 @@ const char kRegFile[] =
     "\"96163\"=\"用户[96163]\"\n"
     "\n";
 
+// The change stamp stays while nothing is written and moves with every
+// write, of this process or of another program (which leaves this
+// process's connection to the store as it was).
+TEST_F(TarrivoRegCommandTest, ChangeStampMovesWithEveryWriteOfAnyProgram) {
+  HKEY root = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Velquor\\Tarrivo", &root), ERROR_SUCCESS);
+  const RegStamp first = RegChangeStamp();
+  EXPECT_NE(first.generation, 0u);
+  RegListValues(root);
+  EXPECT_EQ(RegChangeStamp(), first);  // reads change nothing
+
+  const std::int32_t one = 1;
+  ASSERT_EQ(RegSetValueExA(root, "Mine", REG_DWORD, &one, sizeof one), ERROR_SUCCESS);
+  const RegStamp mine = RegChangeStamp();
+  EXPECT_NE(mine, first);
+
+  env.writeFile("theirs.reg", "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Velquor\\Tarrivo]\n\"Theirs\"=dword:00000002\n");
+  const ToolRun imported = runTarrivo(env, {"reg", "import", env.path("theirs.reg")});
+  ASSERT_EQ(imported.code, 0) << imported.err;
+  const RegStamp theirs = RegChangeStamp();
+  EXPECT_EQ(theirs.generation, mine.generation);  // the same connection saw it
+  EXPECT_NE(theirs, mine);
+  EXPECT_EQ(RegChangeStamp(), theirs);
+  RegCloseKey(root);
+}
+
 TEST_F(TarrivoRegCommandTest, ImportThenExportGivesBackEveryValue) {
   env.writeFile("in.reg", kRegFile);
   const ToolRun imported = runTarrivo(env, {"reg", "import", env.path("in.reg")});
