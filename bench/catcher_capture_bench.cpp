@@ -52,9 +52,10 @@ BENCHMARK(BM_CollectorRules)->Unit(benchmark::kMillisecond);
 
 void BM_ReadPageAnswer(benchmark::State& state) {
   const QJsonObject value = tarrivo::testing::FakeDevTools::completePage("Five thousand links", pageLinks());
-  const QByteArray message = QJsonDocument(QJsonObject{
-      {"id", 1}, {"result", QJsonObject{{"result", QJsonObject{{"type", "object"}, {"value", value}}}}}})
-                                 .toJson(QJsonDocument::Compact);
+  const QByteArray message =
+      QJsonDocument(QJsonObject{{"id", 1},
+                                {"result", QJsonObject{{"result", QJsonObject{{"type", "object"}, {"value", value}}}}}})
+          .toJson(QJsonDocument::Compact);
   for (auto _ : state) {
     auto parsed = ParsePageReply(message);
     benchmark::DoNotOptimize(parsed->links.size());
@@ -65,8 +66,13 @@ BENCHMARK(BM_ReadPageAnswer)->Unit(benchmark::kMillisecond);
 
 void BM_CaptureThroughDevTools(benchmark::State& state) {
   tarrivo::testing::FakeDevTools fake;
-  fake.addPage({"big", "Five thousand links", "http://127.0.0.1/big",
-                tarrivo::testing::FakeDevTools::completePage("Five thousand links", pageLinks()), {}, false, "page",
+  fake.addPage({"big",
+                "Five thousand links",
+                "http://127.0.0.1/big",
+                tarrivo::testing::FakeDevTools::completePage("Five thousand links", pageLinks()),
+                {},
+                false,
+                "page",
                 {}});
   for (auto _ : state) {
     LinkCapture capture;

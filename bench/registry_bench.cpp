@@ -22,7 +22,8 @@ std::string accountName(int i) { return "user" + std::to_string(i) + "[96163]"; 
 // A store of the size a real installation has: a score of accounts, each
 // with its tariff keys of 16 values.
 void fillStore() {
-  std::string text = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Velquor\\Tarrivo]\n\"DefaultName\"=\"user1[96163]\"\n\n";
+  std::string text =
+      "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Velquor\\Tarrivo]\n\"DefaultName\"=\"user1[96163]\"\n\n";
   for (int a = 0; a < kAccounts; ++a) {
     for (const char* sub : kSubKeys) {
       text += "[HKEY_LOCAL_MACHINE\\Software\\Velquor\\Tarrivo\\" + accountName(a) + "\\" + sub + "]\n";
@@ -79,7 +80,8 @@ BENCHMARK(BM_OpenReadClose_ReadRegText);
 void BM_OpenMissingKey(benchmark::State& state) {
   for (auto _ : state) {
     HKEY key = nullptr;
-    benchmark::DoNotOptimize(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Velquor\\Tarrivo\\user7[96163]\\Missing", &key));
+    benchmark::DoNotOptimize(
+        RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Velquor\\Tarrivo\\user7[96163]\\Missing", &key));
   }
   state.SetItemsProcessed(state.iterations());
 }

@@ -119,16 +119,14 @@ std::vector<TFeeRecord> monthOfRecords(int bytes) {
 }
 
 TAccountTariff ordinaryTariff() {
-  TAccountTariff t;  // the stored defaults of an account without keys...
+  TAccountTariff t;     // the stored defaults of an account without keys...
   t.phoneRate = 0.09L;  // ...with a telephone charge of 0.09 per 3 minutes
   t.firstPeriodRate = 0.2L;
   t.netHoliday = false;
   return t;
 }
 
-THolidayList tenHolidays() {
-  return {"0101", "0501", "0502", "0503", "1001", "1002", "1003", "0308", "0601", "1225"};
-}
+THolidayList tenHolidays() { return {"0101", "0501", "0502", "0503", "1001", "1002", "1003", "0308", "0601", "1225"}; }
 
 void runPricing(benchmark::State& state, const TAccountTariff& tariff, const std::vector<TFeeRecord>& records,
                 const THolidayList& holidays) {
@@ -147,9 +145,7 @@ void runPricing(benchmark::State& state, const TAccountTariff& tariff, const std
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
-void BM_PriceNetOrdinary(benchmark::State& state) {
-  runPricing(state, ordinaryTariff(), monthOfRecords(2000000), {});
-}
+void BM_PriceNetOrdinary(benchmark::State& state) { runPricing(state, ordinaryTariff(), monthOfRecords(2000000), {}); }
 BENCHMARK(BM_PriceNetOrdinary);
 
 void BM_PriceNetWindows(benchmark::State& state) {

@@ -162,9 +162,10 @@ void DevToolsCapture::nextPage() {
   connect(socket, &QWebSocket::disconnected, this, [this, socket] {
     if (socket == socket_) pageDone(std::nullopt);
   });
-  connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, socket](QAbstractSocket::SocketError) {
-    if (socket == socket_) pageDone(std::nullopt);
-  });
+  connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+          [this, socket](QAbstractSocket::SocketError) {
+            if (socket == socket_) pageDone(std::nullopt);
+          });
   pageTimer_->start(pageTimeoutMs_);
   socket->open(QUrl(targets_[index_].webSocketDebuggerUrl));
 }

@@ -36,8 +36,7 @@ constexpr const char* kApplicationTitle = "Havrel-Sitehaul";
 // The maker's site (caption and the link on the options page).
 constexpr const char* kMakerSite = "http://www.orvane.example/";
 
-const char* const kNoPagesText =
-    "没有找到打开的IE网页!\r你必须正在使用IE浏览\r一个网页，然后才能捕\r获并下载网页！";
+const char* const kNoPagesText = "没有找到打开的IE网页!\r你必须正在使用IE浏览\r一个网页，然后才能捕\r获并下载网页！";
 
 // Section "Control_Downplan": key -> control, with the control's own text
 // as the default.
@@ -254,8 +253,8 @@ void TfrmDownPlan::createOptionsPage(QWidget* page) {
   chkUseInnerText =
       place(new QCheckBox(QStringLiteral("使用链接标题做为文件名"), page), "chkUseInnerText", 222, 288, 221, 20);
   chkUseInnerText->setChecked(true);
-  lblHomePage = place(new kit::TRHttpLabel(QStringLiteral("点击这里访问我们的网站"), page), "lblHomePage", 8, 324,
-                      200, 18);
+  lblHomePage =
+      place(new kit::TRHttpLabel(QStringLiteral("点击这里访问我们的网站"), page), "lblHomePage", 8, 324, 200, 18);
   FlatButton2 = place(new QPushButton(QStringLiteral("返  回"), page), "FlatButton2", 359, 320, 84, 26);
 
   connect(FlatButton2, &QPushButton::clicked, this, &TfrmDownPlan::FlatButton2Click);
@@ -296,7 +295,8 @@ void TfrmDownPlan::CaptureLinks(quint16 port) {
     const platform::BrowserInstance browser = platform::EnsureBrowser({});
     const quint16 p = static_cast<quint16>(browser.port);
     QMetaObject::invokeMethod(
-        qApp, [self, p] {
+        qApp,
+        [self, p] {
           if (self) self->startCapture(p);
         },
         Qt::QueuedConnection);
@@ -326,9 +326,9 @@ void TfrmDownPlan::fillList(const LinkCollector& result) {
     items.reserve(result.rows().size());
     int number = 0;
     for (const CapturedLink& row : result.rows()) {
-      auto* item = new QTreeWidgetItem(QStringList{QString::number(++number), row.title, row.text,
-                                                   QString::fromLatin1(kStatePlan), QString(), row.address,
-                                                   row.fileName});
+      auto* item =
+          new QTreeWidgetItem(QStringList{QString::number(++number), row.title, row.text,
+                                          QString::fromLatin1(kStatePlan), QString(), row.address, row.fileName});
       item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
       item->setCheckState(colNumber, Qt::Unchecked);
       items << item;
@@ -373,8 +373,8 @@ void TfrmDownPlan::showNoPages() {
   if (noPagesBox_) delete noPagesBox_.data();
   QString text = QString::fromUtf8(kNoPagesText);
   text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  auto* box = new QMessageBox(QMessageBox::Information, QString::fromUtf8(kApplicationTitle), text,
-                              QMessageBox::Ok, this);
+  auto* box =
+      new QMessageBox(QMessageBox::Information, QString::fromUtf8(kApplicationTitle), text, QMessageBox::Ok, this);
   box->setAttribute(Qt::WA_DeleteOnClose);
   noPagesBox_ = box;
   box->open();

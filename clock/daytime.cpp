@@ -140,9 +140,8 @@ void DaytimeQuery::start(const QString& hostPort, int timeoutMs) {
       finishWithReply();
       return;
     }
-    finishWithFailure(Failure::ConnectionFailed, QStringLiteral("no answer from %1 within %2 ms")
-                                                     .arg(server_)
-                                                     .arg(timer_->interval()));
+    finishWithFailure(Failure::ConnectionFailed,
+                      QStringLiteral("no answer from %1 within %2 ms").arg(server_).arg(timer_->interval()));
   });
   timer_->start(timeoutMs);
   socket_->connectToHost(host, port);

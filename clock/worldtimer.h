@@ -25,10 +25,10 @@ class TfrmWorldTimer : public QWidget {
   Q_OBJECT
  public:
   // The strip's colours (the design gives them as 0xBBGGRR values).
-  static inline const QColor kShapeBrush{0xBA, 0xDA, 0xFE};   // 0xFEDABA
-  static inline const QColor kShapePen{0xFA, 0xD0, 0x70};     // 0x70D0FA
-  static inline const QColor kUnknownColor{0x00, 0x80, 0x00}; // green, no time yet
-  static inline const QColor kKnownColor{0xFF, 0x00, 0x00};   // red, a server's time
+  static inline const QColor kShapeBrush{0xBA, 0xDA, 0xFE};    // 0xFEDABA
+  static inline const QColor kShapePen{0xFA, 0xD0, 0x70};      // 0x70D0FA
+  static inline const QColor kUnknownColor{0x00, 0x80, 0x00};  // green, no time yet
+  static inline const QColor kKnownColor{0xFF, 0x00, 0x00};    // red, a server's time
   static constexpr int kAlpha = 150;
   static constexpr int kTimerPeriodMs = 1000;  // timer 2222
   static constexpr int kKnownInterval = 180;   // ticks between queries with a known time

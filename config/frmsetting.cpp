@@ -193,10 +193,7 @@ void TFrmSetting::buildNavigationBar() {
       {"navHelpers",
        {{"navMail", [this] { SYS_Step3(); }},
         {"navFavourites", [this] { SYS_Step2("5"); }},
-        {"navFilter",
-         [this] {
-           SYS_Step2("6");
-         }},
+        {"navFilter", [this] { SYS_Step2("6"); }},
         {"navOptimise",
          [this] {
            SYS_Step2("7");
@@ -358,7 +355,8 @@ void TFrmSetting::buildSystemContainer(QWidget* page) {
   addNotebook(step2->page("7"), "nbk_NetOpti", {"auto", "manu", "startup"});
   buildLanPage(step2->page("8"));
 
-  auto* step3 = addTabbedNotebook(nbksystem->page("3"), "FlatTabControl7", "nbk_sys_step3", {"0", "1", "2", "3"}, false);
+  auto* step3 =
+      addTabbedNotebook(nbksystem->page("3"), "FlatTabControl7", "nbk_sys_step3", {"0", "1", "2", "3"}, false);
   buildIPPage(step3->page("3"));
 }
 
@@ -412,8 +410,7 @@ void TFrmSetting::FormCreate(const QStringList& args) {
   edtServer->setEnabled(clientMode_);
   Label195->setText(clientMode_ ? QStringLiteral("本机为客户机") : QStringLiteral("本机为拨号服务器"));
   // 9. Caption.
-  const QString version =
-      q(platform::fileVersionText(platform::joinPath(platform::programDir(), "toolbox")));
+  const QString version = q(platform::fileVersionText(platform::joinPath(platform::programDir(), "toolbox")));
   setWindowTitle((platform::GetACP() == 936 ? QStringLiteral("系统配置(Build ") : QStringLiteral("Configure (Build ")) +
                  version + QStringLiteral(" 豪华版") + ")");
   // 10. About text.
@@ -451,9 +448,7 @@ void TFrmSetting::FormCreate(const QStringList& args) {
   kit::CenterWindow(this, nullptr);
 }
 
-void TFrmSetting::applyTexts() {
-  kit::ApplyLanguageTexts(this, language_, kToolboxTextSection, kToolboxTexts);
-}
+void TFrmSetting::applyTexts() { kit::ApplyLanguageTexts(this, language_, kToolboxTextSection, kToolboxTexts); }
 
 void TFrmSetting::WndProc(kit::UINT msg, kit::WPARAM wParam, kit::LPARAM lParam) {
   kit::TCustForm::WndProc(msg, wParam, lParam);

@@ -352,8 +352,10 @@ void TFrmSetting::buildIPPage(QWidget* page) {
   col->addLayout(fields);
   auto* buttons = new QHBoxLayout;
   const std::pair<const char*, void (TFrmSetting::*)()> actions[] = {
-      {"btnIPAdd", &TFrmSetting::IPAddClick},         {"btnIPRemove", &TFrmSetting::IPRemoveClick},
-      {"btnIPDelete", &TFrmSetting::IPDeleteCheckedClick}, {"btnIPImport", &TFrmSetting::IPImportClick},
+      {"btnIPAdd", &TFrmSetting::IPAddClick},
+      {"btnIPRemove", &TFrmSetting::IPRemoveClick},
+      {"btnIPDelete", &TFrmSetting::IPDeleteCheckedClick},
+      {"btnIPImport", &TFrmSetting::IPImportClick},
       {"btnIPExport", &TFrmSetting::IPExportClick},
   };
   for (const auto& [name, slot] : actions) {
@@ -396,7 +398,8 @@ void TFrmSetting::CHKautoClick() { core::SetStartWithSystem(CHKauto->isChecked()
 
 void TFrmSetting::LoadSystemPages() {
   const core::RegKey root = settings::OpenKey(r::key);
-  const int style = settings::Has(root, r::DispMsgStat) ? settings::Read(root, r::DispMsgStat) : kDispMsgStatPageDefault;
+  const int style =
+      settings::Has(root, r::DispMsgStat) ? settings::Read(root, r::DispMsgStat) : kDispMsgStatPageDefault;
   cbxDispMsg->setCurrentIndex(std::clamp(style, 0, 6));
   cbxDispLineSpeed->setCurrentIndex(std::clamp(settings::Read(root, r::DispSpeedMax), 0, 5));
   edtUserMaxSpeedValue->setText(QString::number(settings::Read(root, r::DispSpeedUserMax)));
@@ -483,8 +486,9 @@ void TFrmSetting::SaveSystemPages() {
 // --- IP list.
 
 void TFrmSetting::addIPRow(const core::TIpRange& row) {
-  auto* item = new QTreeWidgetItem(lvIP, {q(core::NormalizeNumberText(row.start)), q(core::NormalizeNumberText(row.stop)),
-                                          q(core::Trim(row.area)), q(core::Trim(row.place))});
+  auto* item =
+      new QTreeWidgetItem(lvIP, {q(core::NormalizeNumberText(row.start)), q(core::NormalizeNumberText(row.stop)),
+                                 q(core::Trim(row.area)), q(core::Trim(row.place))});
   item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
   item->setCheckState(0, Qt::Unchecked);
 }

@@ -34,8 +34,8 @@ class TEnterNet {
   std::string profileFile() const;
   std::string programPath() const;
 
-  std::string installDir;         // e.g. "C:\Program Files\EnterNet\" - as registered
-  std::string adapterInstanceId;  // NetCfgInstanceId of the PPPoE adapter
+  std::string installDir;                    // e.g. "C:\Program Files\EnterNet\" - as registered
+  std::string adapterInstanceId;             // NetCfgInstanceId of the PPPoE adapter
   std::vector<std::string> accountNames;     // user name + "[@EnterNet]"
   std::vector<std::string> connectionNames;  // profile name + "[@EnterNet]"
   std::vector<std::string> profileSections;  // "00".."99"

@@ -130,9 +130,7 @@ std::string RasStateTextCn(DWORD state) {
   return "连接状态 #" + std::to_string(state);
 }
 
-std::string RasStateTextLocal(DWORD state) {
-  return GetACP() == 936 ? RasStateTextCn(state) : RasStateText(state);
-}
+std::string RasStateTextLocal(DWORD state) { return GetACP() == 936 ? RasStateTextCn(state) : RasStateText(state); }
 
 DWORD GetRasStatistics(HRASCONN handle, DWORD* connectDurationMs, DWORD* bytesReceived, DWORD* bytesSent) {
   // Looked up at each call: the function exists from Windows 2000 on.
@@ -151,8 +149,10 @@ void StartNewConnectionWizard() {
     return;
   }
   const std::string path = core::settings::Read(key, core::settings::inetwiz::exe);
-  if (path.find("INETWIZ.EXE") != std::string::npos) WinExec(path, SW_SHOWNORMAL);
-  else RasCreatePhonebookEntryA(nullptr, "");
+  if (path.find("INETWIZ.EXE") != std::string::npos)
+    WinExec(path, SW_SHOWNORMAL);
+  else
+    RasCreatePhonebookEntryA(nullptr, "");
 }
 
 }  // namespace tarrivo::connection

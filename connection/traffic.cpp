@@ -124,8 +124,8 @@ void SelectTrafficInterface(const std::vector<platform::MIB_IFROW>& rows, bool p
   if (selected >= 0) counters.selectedIndex = selected;
 }
 
-void SampleInterface(const std::vector<platform::MIB_IFROW>& rows, InterfaceCounters& counters,
-                     TrafficSample& sample, std::string* ipText) {
+void SampleInterface(const std::vector<platform::MIB_IFROW>& rows, InterfaceCounters& counters, TrafficSample& sample,
+                     std::string* ipText) {
   const int i = counters.selectedIndex;
   if (i < 0 || static_cast<std::size_t>(i) >= rows.size() || static_cast<std::size_t>(i) >= counters.statArr.size())
     return;
@@ -159,8 +159,10 @@ void SampleInterface(const std::vector<platform::MIB_IFROW>& rows, InterfaceCoun
 
 void ReadInterfaceCounters(TrafficSample& sample, bool select, bool pppoe, InterfaceCounters& counters) {
   const auto rows = GetInterfaceRows();
-  if (select) SelectTrafficInterface(rows, pppoe, core::GetLocalIPText(), counters);
-  else SampleInterface(rows, counters, sample, nullptr);
+  if (select)
+    SelectTrafficInterface(rows, pppoe, core::GetLocalIPText(), counters);
+  else
+    SampleInterface(rows, counters, sample, nullptr);
 }
 
 void ReadTrafficCounters(TrafficSample& sample, std::string_view rasDeviceName, platform::HRASCONN ownConnection,

@@ -17,10 +17,10 @@ namespace tarrivo::connection {
 
 // Where the byte counts of a sample came from.
 enum class TrafficSource {
-  kNone,             // nothing could be read: the counts are those of an earlier sample
-  kDynData,          // Windows 9x dynamic statistics
-  kRasStatistics,    // the statistics of one RAS connection (its own bytes)
-  kInterfaceTable,   // the selected interface of the IP Helper table (every byte through it)
+  kNone,            // nothing could be read: the counts are those of an earlier sample
+  kDynData,         // Windows 9x dynamic statistics
+  kRasStatistics,   // the statistics of one RAS connection (its own bytes)
+  kInterfaceTable,  // the selected interface of the IP Helper table (every byte through it)
 };
 
 // One sample (signed 32-bit fields, as stored in the records).
@@ -28,11 +28,11 @@ struct TrafficSample {
   std::int32_t lineSpeed = 0;      // bits per second (0 when the source has none)
   std::int32_t totalReceived = 0;  // cumulative bytes
   std::int32_t totalSent = 0;
-  std::int32_t received = 0;       // bytes of the current connection
+  std::int32_t received = 0;  // bytes of the current connection
   std::int32_t sent = 0;
-  std::int32_t bufferErrors = 0;   // Windows 9x statistic, else 0
-  std::int32_t runts = 0;          // Windows 9x statistic, else 0
-  std::int32_t duration = 0;       // connection duration in ms (RAS statistics), else unchanged
+  std::int32_t bufferErrors = 0;  // Windows 9x statistic, else 0
+  std::int32_t runts = 0;         // Windows 9x statistic, else 0
+  std::int32_t duration = 0;      // connection duration in ms (RAS statistics), else unchanged
   // Set by every read: counts of different sources never compare.
   TrafficSource source = TrafficSource::kNone;
 };
@@ -40,15 +40,15 @@ struct TrafficSample {
 // Per-interface statistics, one entry per row of the interface table.
 struct TStatEntry {
   std::int32_t reserved = 0;
-  std::int32_t inChanges = 0;   // samples in which the incoming count changed
+  std::int32_t inChanges = 0;  // samples in which the incoming count changed
   std::int32_t outChanges = 0;
-  std::int32_t lastIn = 0;      // last incoming octet count
+  std::int32_t lastIn = 0;  // last incoming octet count
   std::int32_t lastOut = 0;
-  std::int32_t inTotal = 0;     // incoming bytes since selection
+  std::int32_t inTotal = 0;  // incoming bytes since selection
   std::int32_t outTotal = 0;
   std::int32_t lastInDiff = 0;  // last incoming difference
   std::int32_t lastOutDiff = 0;
-  std::int32_t maxInDiff = 0;   // largest incoming difference
+  std::int32_t maxInDiff = 0;  // largest incoming difference
   std::int32_t maxOutDiff = 0;
 };
 using TStatArr = std::vector<TStatEntry>;
@@ -90,8 +90,8 @@ void SelectTrafficInterface(const std::vector<platform::MIB_IFROW>& rows, bool p
 // sample (line speed 100, the 9x fields and the duration 0). `ipText`
 // receives the interface's address text. Nothing changes when no valid
 // interface is selected.
-void SampleInterface(const std::vector<platform::MIB_IFROW>& rows, InterfaceCounters& counters,
-                     TrafficSample& sample, std::string* ipText);
+void SampleInterface(const std::vector<platform::MIB_IFROW>& rows, InterfaceCounters& counters, TrafficSample& sample,
+                     std::string* ipText);
 
 // All interface rows (unsorted) and all address rows (sorted), or none.
 std::vector<platform::MIB_IFROW> GetInterfaceRows();

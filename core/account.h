@@ -76,7 +76,7 @@ struct TUserSetPlan {
   bool redialOn = settings::NoKeyValue(settings::plan::chkredial);
   std::int32_t redialCount = settings::NoKeyValue(settings::plan::meRedial);
   std::int32_t redialPause = settings::NoKeyValue(settings::plan::meReSec);  // seconds
-  std::array<TProgramEntry, kMaxPrograms> programs;  // Program
+  std::array<TProgramEntry, kMaxPrograms> programs;                          // Program
   std::int32_t programCount = 0;
   bool mayDial = settings::NoKeyValue(settings::plan::chkUnDial);
   bool timeLimitedPlanOn = settings::NoKeyValue(settings::plan::chkTimeLimitedPlan);
@@ -98,7 +98,7 @@ struct TUserSetPlan {
   long double monthFeeLimit = settings::NoKeyValue(settings::plan::edmonthfee);
   bool monthTimeLimitOn = settings::NoKeyValue(settings::plan::chkmonthtime);
   std::int32_t monthTimeLimit = settings::NoKeyValue(settings::plan::edmonthtime);  // minutes
-  std::string siteOnLine;           // plan: SiteOnLine (<= 100 bytes)
+  std::string siteOnLine;                                                           // plan: SiteOnLine (<= 100 bytes)
   std::int32_t phoneStartOffset = 0;  // root: phonestart (0 unless chkPhoneStart)
   std::int32_t netStartOffset = 0;    // root: netstart (0 unless chkNetStart)
   bool phoneOffsetOn = settings::NoKeyValue(settings::root::chkPhoneStart);
@@ -114,21 +114,21 @@ struct TUserSetPlan {
   bool mentionOn = settings::NoKeyValue(settings::plan::chkMention);
   std::int32_t mentionInterval = settings::NoKeyValue(settings::plan::meMention);  // minutes
   bool mailAutoCheck = settings::NoKeyValue(settings::mailcheck::autocheck);
-  std::int32_t mailCheckInterval = settings::NoKeyValue(settings::mailcheck::checkTime);  // minutes
-  bool cleanSurplusMailOn = settings::NoKeyValue(settings::mailcheck::ClearMoreRub);  // or CleanMoreRub
+  std::int32_t mailCheckInterval = settings::NoKeyValue(settings::mailcheck::checkTime);       // minutes
+  bool cleanSurplusMailOn = settings::NoKeyValue(settings::mailcheck::ClearMoreRub);           // or CleanMoreRub
   std::int32_t surplusMailCount = settings::NoKeyValue(settings::mailcheck::ClearMoreRubNum);  // or CleanMoreRubNum
   bool autoGetPassword = settings::NoKeyValue(settings::plan::chkAutoGetPassword);
   bool deleteRubbishMail = settings::NoKeyValue(settings::mailcheck::DeleteRubbish);
   bool getMailAddress = settings::NoKeyValue(settings::mailcheck::GetMailAddress);
   bool checkDeliver = settings::NoKeyValue(settings::mailcheck::checkDeliver);
   bool checkNoMessage = settings::NoKeyValue(settings::mailcheck::checkNoMsg);
-  std::string mailProgram;          // Mail\Mailcheck: MailProg
+  std::string mailProgram;  // Mail\Mailcheck: MailProg
   bool checkSummary = settings::NoKeyValue(settings::mailcheck::CheckSummary);
   bool downloadOn = settings::NoKeyValue(settings::plan::chkDownload);
-  std::string saveDir;              // root: savedir (<= 100 bytes)
+  std::string saveDir;  // root: savedir (<= 100 bytes)
   bool readModemLogs = settings::NoKeyValue(settings::root::LOGdeleted);
-  std::string accountName;          // the resolved name (<= 50 bytes)
-  std::int32_t tempRecordInterval = settings::NoKeyValue(settings::root::TempRecTime);  // seconds
+  std::string accountName;  // the resolved name (<= 50 bytes)
+  std::int32_t tempRecordInterval = settings::NoKeyValue(settings::root::TempRecTime);     // seconds
   std::int32_t messageDisplayTime = settings::NoKeyValue(settings::root::MsgDisplayTime);  // seconds
 };
 
@@ -183,30 +183,30 @@ struct TAccountTariff {
   long double nightFee = settings::NoKeyValue(settings::internet::MeNightYuan);
   bool monthPackageOn = settings::NoKeyValue(settings::month::chkmonth);
   bool packageIncludesPhone = settings::NoKeyValue(settings::month::chkPhoneMonth);
-  std::array<bool, 3> packageOn{};     // Month: chkMonthPack1..3
+  std::array<bool, 3> packageOn{};  // Month: chkMonthPack1..3
   bool countBySeconds = settings::NoKeyValue(settings::month::Month_calc_Sec);
   std::array<long double, 3> packageFee{settings::NoKeyValue(settings::month::meMonth),
-                                       settings::NoKeyValue(settings::month::meMonth1),
-                                       settings::NoKeyValue(settings::month::memonth2)};
+                                        settings::NoKeyValue(settings::month::meMonth1),
+                                        settings::NoKeyValue(settings::month::memonth2)};
   std::array<std::int32_t, 3> packageHours{settings::NoKeyValue(settings::month::meHour),
-                                          settings::NoKeyValue(settings::month::meHour1),
-                                          settings::NoKeyValue(settings::month::meHour2)};
+                                           settings::NoKeyValue(settings::month::meHour1),
+                                           settings::NoKeyValue(settings::month::meHour2)};
   bool capOn = settings::NoKeyValue(settings::month::chkbigmonth);
   bool minimumOn = settings::NoKeyValue(settings::month::chkmonthLow);
   std::int32_t minimumMinutes = settings::NoKeyValue(settings::month::meMinuteLow);
-  TDiscountWindows netWindows;         // AgioNetTime
-  TDiscountWindows phoneWindows;       // AgioPhoneTime
+  TDiscountWindows netWindows;    // AgioNetTime
+  TDiscountWindows phoneWindows;  // AgioPhoneTime
   bool fluxOn = settings::NoKeyValue(settings::monthflux::chkFlux);
   long double fluxBaseFee = settings::NoKeyValue(settings::monthflux::meFluxbaseFee);
   std::int32_t fluxBaseAmount = settings::NoKeyValue(settings::monthflux::meFluxbaseBytes);  // megabytes
-  std::int32_t fluxTierCount = settings::NoKeyValue(settings::monthflux::overBytes);  // at most 10
+  std::int32_t fluxTierCount = settings::NoKeyValue(settings::monthflux::overBytes);         // at most 10
   // The four numbers of each tier (meFlux_<i>): on switch (1 = on), from
   // (megabytes above the allowance, inclusive), to (exclusive), price per megabyte.
   std::array<long double, kMaxFluxTiers> fluxTierOn{};
   std::array<long double, kMaxFluxTiers> fluxTierFrom{};
   std::array<long double, kMaxFluxTiers> fluxTierTo{};
   std::array<long double, kMaxFluxTiers> fluxTierPrice{};
-  std::string accountName;             // the resolved name (<= 50 bytes)
+  std::string accountName;  // the resolved name (<= 50 bytes)
 };
 
 // The accounts of the PPPoE client (when installed) or of the LAN client
@@ -244,8 +244,7 @@ TAccountCredentials GetEntryDialParams(std::string_view entryName);
 // is left untouched and, with `showMessage`, the prompt is offered).
 int EnumDialAccounts(TAccountList& accounts, std::vector<std::string>& accountNames,
                      std::vector<std::string>& connectionNames, bool showMessage, bool requireEntries,
-                     std::string_view caption, std::string_view message,
-                     const TEmptyPhonebookPrompt& prompt = {});
+                     std::string_view caption, std::string_view message, const TEmptyPhonebookPrompt& prompt = {});
 
 // The root value DefaultName ("" when absent).
 std::string GetDefaultAccount();
@@ -255,8 +254,8 @@ std::string GetDefaultAccount();
 struct TStartOffsets {
   bool phoneOn = settings::NoKeyValue(settings::root::chkPhoneStart);
   bool netOn = settings::NoKeyValue(settings::root::chkNetStart);
-  std::int32_t phoneSeconds = 0;  // phonestart
-  std::int32_t netSeconds = 0;    // netstart
+  std::int32_t phoneSeconds = 0;                                             // phonestart
+  std::int32_t netSeconds = 0;                                               // netstart
   std::int32_t phoneUnit = settings::NoKeyValue(settings::root::cbxPstart);  // 0: earlier, else later
   std::int32_t netUnit = settings::NoKeyValue(settings::root::cbxNstart);
   bool phoneTimeSource = settings::NoKeyValue(settings::root::cbxPhoneFlag);

@@ -71,7 +71,8 @@ bool SetStartWithSystem(bool on, const std::string& monitorPath) {
   if (entry.empty()) return false;
   if (on) {
     platform::makeDirectories(entry.substr(0, entry.rfind('/')));
-    if (!platform::writeFileReplacing(entry, AutostartEntryText(monitorPath), platform::fileModeOr(entry, 0644), true)) {
+    if (!platform::writeFileReplacing(entry, AutostartEntryText(monitorPath), platform::fileModeOr(entry, 0644),
+                                      true)) {
       platform::logWarning("autostart", "cannot write " + entry);
       ok = false;
     }

@@ -24,7 +24,7 @@ constexpr int kMonthDays[2][12] = {{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 
 // 1899-12-29 at 06:00). `ok` is false for values that are not finite or lie
 // outside years 1..9999.
 struct Stamp {
-  std::int64_t day = 0;  // days since 0001-01-01, 1 based
+  std::int64_t day = 0;   // days since 0001-01-01, 1 based
   std::int64_t msec = 0;  // 0 .. 86399999
   bool ok = false;
 };
@@ -95,8 +95,7 @@ bool TryEncodeDate(int year, int month, int day, TDateTime* out) {
 }
 
 bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime* out) {
-  if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || msec < 0 ||
-      msec > 999)
+  if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || msec < 0 || msec > 999)
     return false;
   const std::int64_t ms = ((static_cast<std::int64_t>(hour) * 60 + minute) * 60 + second) * 1000 + msec;
   if (out) *out = static_cast<double>(ms) / static_cast<double>(kMSecsPerDay);

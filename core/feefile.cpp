@@ -127,8 +127,7 @@ bool sameConnection(const std::uint8_t* stored, const std::uint8_t* fresh, unsig
   const auto b = startSecond(getDouble(fresh + kOffStartDate), getDouble(fresh + kOffDialTime));
   std::string accountA, accountB;
   return a && b && *a == *b && getText(stored + kOffAccount, kFeeAccountMax, cp, &accountA) &&
-         getText(fresh + kOffAccount, kFeeAccountMax, cp, &accountB) &&
-         SameTextNoCase(Trim(accountA), Trim(accountB));
+         getText(fresh + kOffAccount, kFeeAccountMax, cp, &accountB) && SameTextNoCase(Trim(accountA), Trim(accountB));
 }
 
 // One name for a directory however it is spelt (relative, "..", links).
@@ -244,9 +243,7 @@ bool DecodeFeeRecord(const std::uint8_t* in, TFeeRecord* out, unsigned cp) {
   return true;
 }
 
-bool DecodeFeeRecord(const std::uint8_t* in, TFeeRecord* out) {
-  return DecodeFeeRecord(in, out, platform::GetACP());
-}
+bool DecodeFeeRecord(const std::uint8_t* in, TFeeRecord* out) { return DecodeFeeRecord(in, out, platform::GetACP()); }
 
 RecordFilesLock::RecordFilesLock(std::string_view recordDir) : lock_(recordDirKey(recordDir)) {}
 

@@ -50,12 +50,12 @@ inline constexpr std::size_t kFeeAddressMax = 20;
 inline constexpr std::size_t kFeeNoteMax = 20;
 
 struct TFeeRecord {
-  TDateTime startDate = 0;    // day of the start, no time part
-  TDateTime dialTime = 0;     // time of day the line was seized (phone charging starts)
-  TDateTime onlineTime = 0;   // time of day the network connection came up
-  TDateTime endDate = 0;      // day of the end
-  TDateTime hangupTime = 0;   // time of day the line was released
-  TDateTime offlineTime = 0;  // time of day the network connection ended
+  TDateTime startDate = 0;     // day of the start, no time part
+  TDateTime dialTime = 0;      // time of day the line was seized (phone charging starts)
+  TDateTime onlineTime = 0;    // time of day the network connection came up
+  TDateTime endDate = 0;       // day of the end
+  TDateTime hangupTime = 0;    // time of day the line was released
+  TDateTime offlineTime = 0;   // time of day the network connection ended
   std::uint8_t connected = 0;  // 1: recorded by the monitor, or a modem-log call that connected
   std::string phoneDuration;   // dial to hang-up as HH:MM:SS (hours may exceed 24), <= 20 bytes
   std::string accountName;     // account name; for a telephone call the dialed number, <= 50 bytes
@@ -72,8 +72,8 @@ struct TFeeRecord {
 // extreme charging unit of a tariff can make one) is held at the limit
 // instead of wrapping around.
 inline std::int32_t ItemCount(long long value) {
-  return static_cast<std::int32_t>(std::clamp<long long>(value, std::numeric_limits<std::int32_t>::min(),
-                                                         std::numeric_limits<std::int32_t>::max()));
+  return static_cast<std::int32_t>(
+      std::clamp<long long>(value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 struct TFeeItem {
@@ -89,19 +89,19 @@ struct TFeeItem {
   std::int32_t phoneMinutes = 0;  // billed phone minutes
   std::int32_t phoneUnits = 0;
   long double phoneFee = 0;
-  long double totalFee = 0;       // phone fee + net fee
-  long double carryAmount = 0;    // kept by the caller; reset to 0 when negative or NaN
+  long double totalFee = 0;     // phone fee + net fee
+  long double carryAmount = 0;  // kept by the caller; reset to 0 when negative or NaN
   TDateTime onlineTime = 0;
   TDateTime offlineTime = 0;
-  std::int32_t netSeconds = 0;    // net charged seconds
+  std::int32_t netSeconds = 0;  // net charged seconds
   long double netFee = 0;
   std::int32_t bytesReceived = 0;
   std::int32_t bytesSent = 0;
-  std::int32_t lineSpeed = 0;     // from the record, or kLineInternational/Domestic/Local
-  std::string accountName;        // <= 50 bytes (the dialed number for telephone calls)
-  std::string note;               // <= 20 bytes: country, area or "Local Phone"
-  std::string serverAddress;      // <= 20 bytes
-  std::string localAddress;       // <= 20 bytes
+  std::int32_t lineSpeed = 0;  // from the record, or kLineInternational/Domestic/Local
+  std::string accountName;     // <= 50 bytes (the dialed number for telephone calls)
+  std::string note;            // <= 20 bytes: country, area or "Local Phone"
+  std::string serverAddress;   // <= 20 bytes
+  std::string localAddress;    // <= 20 bytes
 };
 
 }  // namespace tarrivo::core

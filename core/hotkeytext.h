@@ -16,7 +16,7 @@ inline constexpr unsigned MOD_SHIFT = 0x0004;
 inline constexpr unsigned VK_F1 = 0x70;  // VK_F1..VK_F12 are consecutive
 
 struct HotKeySpec {
-  unsigned modifiers = 0;  // MOD_* or 0
+  unsigned modifiers = 0;   // MOD_* or 0
   unsigned virtualKey = 0;  // VK_F1..VK_F12, or 0 for anything else
   std::string atomText;     // modifier + "_" + key, as stored
 };

@@ -32,9 +32,7 @@ bool hasControlBytes(std::string_view text) {
   return false;
 }
 
-std::string absolute(std::string_view path) {
-  return platform::resolvePath(path);
-}
+std::string absolute(std::string_view path) { return platform::resolvePath(path); }
 
 }  // namespace
 

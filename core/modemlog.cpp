@@ -101,7 +101,8 @@ bool DeleteModemLogFile(std::string_view path, const ModemLogDeleter* deleter) {
 }
 
 std::string ModemLogFullPath(std::string_view loggingPath) {
-  if (loggingPath.find_first_of("/\\") == std::string_view::npos) return platform::joinPath(GetWindowsDir(), loggingPath);
+  if (loggingPath.find_first_of("/\\") == std::string_view::npos)
+    return platform::joinPath(GetWindowsDir(), loggingPath);
   return platform::resolvePath(loggingPath);
 }
 

@@ -110,8 +110,8 @@ ModemLogImport ImportModemLogs(std::string_view programDir, bool writeFlag, bool
 // date, dial time, number and marker: a log read again because an earlier
 // delete failed) is not stored twice. `busy`, when given, is set while the
 // log is being opened.
-int ImportModemLog(std::string_view programDir, std::string_view logPath, std::string_view recordPath,
-                   bool writeFlag, const ModemLogDeleter* deleter = nullptr, std::atomic<bool>* busy = nullptr);
+int ImportModemLog(std::string_view programDir, std::string_view logPath, std::string_view recordPath, bool writeFlag,
+                   const ModemLogDeleter* deleter = nullptr, std::atomic<bool>* busy = nullptr);
 
 // Deletes the log file of every modem (end of a connection). False when
 // there is no modem.

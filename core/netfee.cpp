@@ -243,13 +243,14 @@ TNetFeeResult ComputeNetFee(const TFeeRecord& record, std::int64_t& netSecondsTo
   }
 
   const long long seconds = SecondsBetweenParts(startDate, onlineTime, endDate, offlineTime);  // S
-  const long long billed = RoundToUnit(seconds, kind);                                          // B
-  const long long minutes = CeilMinutes(seconds);                                               // M
+  const long long billed = RoundToUnit(seconds, kind);                                         // B
+  const long long minutes = CeilMinutes(seconds);                                              // M
   netSecondsTotal += billed;
   r.chargedSeconds = ItemCount(billed);
 
   long double rate = t.netRate;
-  if (t.netOverTimeOn && !(static_cast<long double>(t.netThreshold) > static_cast<long double>(netSecondsTotal) / 60.0L)) {
+  if (t.netOverTimeOn &&
+      !(static_cast<long double>(t.netThreshold) > static_cast<long double>(netSecondsTotal) / 60.0L)) {
     rate = t.netRate2;
     r.overTime = true;
   }
@@ -358,9 +359,9 @@ void ConvertRecord(const TFeeRecord& record, TFeeItem& item) {
   item.netMark = kNetMarkConverted;
 }
 
-void PriceRecord(const TFeeRecord& record, int accountIndex, TFeeItem& item, bool restore,
-                 const TAccountTariff& tariff, const TSpecialList& specials, const THolidayList& holidays,
-                 bool& packageExhausted, TAccountList& accounts) {
+void PriceRecord(const TFeeRecord& record, int accountIndex, TFeeItem& item, bool restore, const TAccountTariff& tariff,
+                 const TSpecialList& specials, const THolidayList& holidays, bool& packageExhausted,
+                 TAccountList& accounts) {
   item.phoneMinutes = 0;
   item.phoneUnits = 0;
   item.phoneFee = 0;

@@ -35,16 +35,16 @@ void ConvertRecord(const TFeeRecord& record, TFeeItem& item);
 // totals. With `restore` set the five running totals (month phone fee, net
 // fee, phone minutes, net seconds, traffic) are left as they were.
 // `packageExhausted` is the caller's flag, kept across records.
-void PriceRecord(const TFeeRecord& record, int accountIndex, TFeeItem& item, bool restore,
-                 const TAccountTariff& tariff, const TSpecialList& specials, const THolidayList& holidays,
-                 bool& packageExhausted, TAccountList& accounts);
+void PriceRecord(const TFeeRecord& record, int accountIndex, TFeeItem& item, bool restore, const TAccountTariff& tariff,
+                 const TSpecialList& specials, const THolidayList& holidays, bool& packageExhausted,
+                 TAccountList& accounts);
 
 struct TNetFeeResult {
   long double fee = 0;
   std::int32_t chargedSeconds = 0;  // net charged seconds
   bool withinBase = false;          // traffic inside the base allowance
   bool cap = false;
-  bool package = false;             // a monthly package share applied
+  bool package = false;  // a monthly package share applied
   bool overTime = false;
   bool discount = false;
 };

@@ -54,8 +54,10 @@ long double weightedUnits(std::int32_t units, std::int32_t percent) {
 
 std::int32_t CountUnits(long long minutes, std::int32_t count, std::int32_t kind) {
   long long length = count;
-  if (kind == kUnitHours) length = static_cast<long long>(count) * 60;
-  else if (kind == kUnitSeconds) length = count / 60;
+  if (kind == kUnitHours)
+    length = static_cast<long long>(count) * 60;
+  else if (kind == kUnitSeconds)
+    length = count / 60;
   if (length < 1) length = 1;
   return ItemCount(minutes % length == 0 ? minutes / length : minutes / length + 1);
 }
@@ -159,8 +161,8 @@ bool FindCallCode(bool international, std::string_view number, TCallCode* match)
     c.name = data.substr(0, open);
     if (open != std::string::npos) {
       const std::size_t close = data.find(']', open + 1);
-      c.price = MoneyFromText(std::string_view(data).substr(
-          open + 1, close == std::string::npos ? std::string::npos : close - open - 1));
+      c.price = MoneyFromText(
+          std::string_view(data).substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1));
     }
     if (match) *match = std::move(c);
     return true;
@@ -221,8 +223,8 @@ TLineCharge ComputeLineCharge(const TFeeRecord& record, std::int64_t& phoneMinut
         const int n = std::min(t.phoneWindows.count, kMaxDiscountWindows);
         for (int i = 0; i < n; ++i) {
           const auto w = static_cast<std::size_t>(i);
-          const long long s = WindowSeconds(holidays, false, t.phoneWindows.start[w], t.phoneWindows.end[w],
-                                            dialTime, hangupTime, endDate, startDate);
+          const long long s = WindowSeconds(holidays, false, t.phoneWindows.start[w], t.phoneWindows.end[w], dialTime,
+                                            hangupTime, endDate, startDate);
           if (s > 0) {
             const long long minutes = CeilMinutes(s);
             discounted += minutes;
@@ -231,8 +233,8 @@ TLineCharge ComputeLineCharge(const TFeeRecord& record, std::int64_t& phoneMinut
         }
       }
     } else if (t.phoneHoliday) {
-      const long long k = WindowSeconds(holidays, true, t.phoneDiscountStart, t.phoneDiscountEnd, dialTime,
-                                        hangupTime, endDate, startDate);
+      const long long k = WindowSeconds(holidays, true, t.phoneDiscountStart, t.phoneDiscountEnd, dialTime, hangupTime,
+                                        endDate, startDate);
       if (k > 0) {
         discounted = CeilMinutes(k);
         weight = weightedUnits(CountUnits(discounted, count, kind), t.phonePayPercent);
@@ -247,7 +249,8 @@ TLineCharge ComputeLineCharge(const TFeeRecord& record, std::int64_t& phoneMinut
       r.fee = static_cast<long double>(units) * price * t.phonePayPercent / 100;
       r.discount = true;
     } else {
-      r.fee = (static_cast<long double>(static_cast<long long>(units) - CountUnits(discounted, count, kind)) + weight) * price;
+      r.fee = (static_cast<long double>(static_cast<long long>(units) - CountUnits(discounted, count, kind)) + weight) *
+              price;
       // Overlapping windows can count a minute twice; a call never earns money.
       if (r.fee < 0) r.fee = 0;
       r.discount = discounted > 0;
@@ -318,9 +321,9 @@ void PricePhoneCall(const TFeeRecord& record, TFeeItem& item, const TSpecialList
       const long long m2 = CeilMinutes(k2);
       const std::int32_t u1 = CountUnits(m1, s.unitCount, s.unitKind);
       const std::int32_t u2 = CountUnits(m2, s.unitCount, s.unitKind);
-      const long double weight =
-          static_cast<long double>(static_cast<long long>(u1) * s.payPercent1 + static_cast<long long>(u2) * s.payPercent2) /
-          100.0L;
+      const long double weight = static_cast<long double>(static_cast<long long>(u1) * s.payPercent1 +
+                                                          static_cast<long long>(u2) * s.payPercent2) /
+                                 100.0L;
       units = CountUnits(m, s.unitCount, s.unitKind);
       fee = (static_cast<long double>(static_cast<long long>(units) - u1 - u2) + weight) * code.price;
       if (fee < 0) fee = 0;  // overlapping windows never make a call earn money
@@ -355,8 +358,8 @@ void PricePhoneCall(const TFeeRecord& record, TFeeItem& item, const TSpecialList
         duration = ElapsedText(startDate, dialTime, endDate, hangupTime);
         m = TextToMinutesUp(duration);
       }
-      const long long k = WindowSeconds(holidays, t.holiday, t.windowStart, t.windowEnd, dialTime, hangupTime,
-                                        endDate, startDate);
+      const long long k =
+          WindowSeconds(holidays, t.holiday, t.windowStart, t.windowEnd, dialTime, hangupTime, endDate, startDate);
       const long long discounted = k >= 1 ? CeilMinutes(k) : 0;
       const std::int32_t du = CountUnits(discounted, t.unitCount, t.unitKind);
       const long double weight = weightedUnits(du, t.payPercent);

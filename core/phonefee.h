@@ -30,7 +30,7 @@ struct TLineCharge {
   std::int32_t units = 0;
   std::int32_t billedSeconds = 0;
   std::int32_t billedMinutes = 0;
-  bool package = false;   // included in the monthly package
+  bool package = false;  // included in the monthly package
   bool discount = false;
 };
 
@@ -56,15 +56,15 @@ void ToMinuteRate(std::int32_t& kind, std::int32_t& count, long double& price);
 // --- Call tariffs (keys under the suite's root).
 // Key `local`.
 struct TLocalCallTariff {
-  long double price = 0;          // fees
-  std::int32_t payPercent = 0;    // 100 - agioRate
-  TDateTime windowStart = 0;      // agioSitem
-  TDateTime windowEnd = 0;        // agioEitem
-  std::int32_t unitCount = 1;     // times
+  long double price = 0;                 // fees
+  std::int32_t payPercent = 0;           // 100 - agioRate
+  TDateTime windowStart = 0;             // agioSitem
+  TDateTime windowEnd = 0;               // agioEitem
+  std::int32_t unitCount = 1;            // times
   std::int32_t unitKind = kUnitMinutes;  // cblphour
-  bool holiday = true;            // agioHoliday
-  bool firstCallOn = false;       // chkFirstCall
-  long double firstCallPrice = 0; // FirstCall
+  bool holiday = true;                   // agioHoliday
+  bool firstCallOn = false;              // chkFirstCall
+  long double firstCallPrice = 0;        // FirstCall
 };
 // Opens (creating) the key; when even that fails: prices 0, pay percent 0,
 // a window from now to now, unit 1 minute, holiday switch on.
@@ -72,21 +72,21 @@ TLocalCallTariff LoadLocalCallTariff();
 
 // Key `0086\Standard` (domestic) or `Country\Standard` (international).
 struct TCallStandard {
-  TDateTime start1 = 0, stop1 = 0;  // timestart1, Timestop1
-  std::int32_t payPercent1 = 0;     // 100 - everyDayAgio
-  TDateTime start2 = 0, stop2 = 0;  // timestart2, Timestop2
-  std::int32_t payPercent2 = 0;     // 100 - SpecialDayAgio
-  std::int32_t unitCount = 1;       // Pwhile
+  TDateTime start1 = 0, stop1 = 0;       // timestart1, Timestop1
+  std::int32_t payPercent1 = 0;          // 100 - everyDayAgio
+  TDateTime start2 = 0, stop2 = 0;       // timestart2, Timestop2
+  std::int32_t payPercent2 = 0;          // 100 - SpecialDayAgio
+  std::int32_t unitCount = 1;            // Pwhile
   std::int32_t unitKind = kUnitMinutes;  // cbdphour
-  bool holiday = false;             // ChkHoliday (international only)
+  bool holiday = false;                  // ChkHoliday (international only)
 };
 // A key that cannot be opened: windows from now to now, pay percents 0,
 // unit 1 minute, holiday switch off.
 TCallStandard LoadCallStandard(bool international);
 
 struct TCallCode {
-  std::string code;   // value name: area or country code
-  std::string name;   // the area's or country's name
+  std::string code;       // value name: area or country code
+  std::string name;       // the area's or country's name
   long double price = 0;  // per unit
 };
 // The first code of `0086\Area` / `country\country` (enumeration order)

@@ -37,37 +37,37 @@ struct PriceWalkInput {
   std::vector<std::string> accountNames;  // the account-name list; index i is slot i of the table
   TSpecialList specials;                  // special numbers and holidays, loaded once by the caller
   THolidayList holidays;
-  std::string defaultAccount;             // GetDefaultAccount()
-  TDateTime today = 0;                    // the day of the day totals
-  bool addCarryOver = true;               // add each account's pastTime / pastFee to the month
+  std::string defaultAccount;                    // GetDefaultAccount()
+  TDateTime today = 0;                           // the day of the day totals
+  bool addCarryOver = true;                      // add each account's pastTime / pastFee to the month
   const std::atomic<bool>* terminate = nullptr;  // checked between records
 };
 
 // One record as the walk met it.
 struct PricedRecord {
-  std::size_t file = 0;       // index into PriceWalkInput::files
-  std::uint64_t index = 0;    // record number in that file, from 0
-  TFeeRecord record;          // as stored (a default record when unreadable)
-  TFeeItem item;              // the priced item (the error record's item when unreadable)
-  bool readable = true;       // false: damaged bytes, shown as the error record, not priced
-  bool skipped = false;       // a negative date or time: counts in no total
-  int accountIndex = 0;       // slot whose totals it went into
+  std::size_t file = 0;     // index into PriceWalkInput::files
+  std::uint64_t index = 0;  // record number in that file, from 0
+  TFeeRecord record;        // as stored (a default record when unreadable)
+  TFeeItem item;            // the priced item (the error record's item when unreadable)
+  bool readable = true;     // false: damaged bytes, shown as the error record, not priced
+  bool skipped = false;     // a negative date or time: counts in no total
+  int accountIndex = 0;     // slot whose totals it went into
 };
 
 struct PriceWalkTotals {
-  long double monthFee = 0;   // total fees + the monthly phone quota + carry-over fees
+  long double monthFee = 0;  // total fees + the monthly phone quota + carry-over fees
   long double dayFee = 0;
   std::int64_t monthSeconds = 0;  // net charged seconds + carry-over seconds
   std::int64_t daySeconds = 0;
-  std::int32_t monthMB = 0;       // (received + sent) / 1000000 per record
+  std::int32_t monthMB = 0;  // (received + sent) / 1000000 per record
   std::int32_t dayMB = 0;
   // Per account slot: today's connections.
   std::array<std::int64_t, kMaxAccounts> accountDaySeconds{};
   std::array<long double, kMaxAccounts> accountDayFee{};
   std::array<std::int32_t, kMaxAccounts> accountDayCount{};
-  long double monthlyQuota = 0;   // the fixed monthly phone amount added to monthFee
-  std::uint64_t records = 0;      // records met
-  std::uint64_t priced = 0;       // records priced and counted
+  long double monthlyQuota = 0;  // the fixed monthly phone amount added to monthFee
+  std::uint64_t records = 0;     // records met
+  std::uint64_t priced = 0;      // records priced and counted
   std::uint64_t unreadable = 0;
   std::vector<std::string> failedFiles;  // files whose reading ended on an I/O error
   bool terminated = false;

@@ -94,8 +94,8 @@ std::string ReplaceFileNameChars(std::string_view text) {
 std::string PadZeros(long long number, int width) {
   // The sign stays in front of the zeros ("-05", not "0-5").
   const bool negative = number < 0;
-  const unsigned long long mag = negative ? 0ULL - static_cast<unsigned long long>(number)
-                                          : static_cast<unsigned long long>(number);
+  const unsigned long long mag =
+      negative ? 0ULL - static_cast<unsigned long long>(number) : static_cast<unsigned long long>(number);
   std::string digits = std::to_string(mag);
   const std::size_t sign = negative ? 1 : 0;
   if (width > 0 && digits.size() + sign < static_cast<std::size_t>(width))
@@ -108,8 +108,7 @@ std::string PadSpaces(std::string_view text, int width) {
   // fixed-pitch reports this aligns, just as it takes two GBK bytes.
   std::string r = Trim(text);
   const std::size_t len = platform::ansiLength(r);
-  if (width > 0 && len < static_cast<std::size_t>(width))
-    r.insert(0, static_cast<std::size_t>(width) - len, ' ');
+  if (width > 0 && len < static_cast<std::size_t>(width)) r.insert(0, static_cast<std::size_t>(width) - len, ' ');
   return r;
 }
 

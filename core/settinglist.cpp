@@ -178,18 +178,30 @@ std::string formatStored(Kind kind, const std::vector<std::uint8_t>& data) {
 
 std::string_view typeName(Kind kind) {
   switch (kind) {
-    case Kind::kText: return "text";
-    case Kind::kInteger: return "integer";
-    case Kind::kBoolean: return "boolean";
-    case Kind::kDouble: return "double";
-    case Kind::kExtended: return "extended";
-    case Kind::kIntText: return "text:integer";
-    case Kind::kMoneyText: return "text:money";
-    case Kind::kRealText: return "text:number";
-    case Kind::kMinutesText: return "text:duration";
-    case Kind::kTimeText: return "text:time";
-    case Kind::kBinary: return "binary";
-    case Kind::kMultiText: return "multi-text";
+    case Kind::kText:
+      return "text";
+    case Kind::kInteger:
+      return "integer";
+    case Kind::kBoolean:
+      return "boolean";
+    case Kind::kDouble:
+      return "double";
+    case Kind::kExtended:
+      return "extended";
+    case Kind::kIntText:
+      return "text:integer";
+    case Kind::kMoneyText:
+      return "text:money";
+    case Kind::kRealText:
+      return "text:number";
+    case Kind::kMinutesText:
+      return "text:duration";
+    case Kind::kTimeText:
+      return "text:time";
+    case Kind::kBinary:
+      return "binary";
+    case Kind::kMultiText:
+      return "multi-text";
   }
   return "";
 }
@@ -201,8 +213,9 @@ std::string filterName(std::string_view under) {
   std::string sub;
   std::string full;
   if (platform::RegParseKeyName(under, &hive, &sub))
-    full = std::string(hive == platform::HKEY_DYN_DATA ? "HKDD" : hive == platform::HKEY_LOCAL_MACHINE ? "HKLM"
-                                                                                                        : "HKCU") +
+    full = std::string(hive == platform::HKEY_DYN_DATA        ? "HKDD"
+                       : hive == platform::HKEY_LOCAL_MACHINE ? "HKLM"
+                                                              : "HKCU") +
            "\\" + sub;
   else
     full = "HKLM\\" + join(kRegRoot, under);

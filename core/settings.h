@@ -168,8 +168,10 @@ constexpr long long ParseSeconds(std::string_view t) {
   long long parts[3] = {0, 0, 0};
   int n = 0;
   for (std::size_t i = 0; i < t.size() && n < 3; ++i) {
-    if (t[i] == ':') ++n;
-    else if (t[i] >= '0' && t[i] <= '9') parts[n] = parts[n] * 10 + (t[i] - '0');
+    if (t[i] == ':')
+      ++n;
+    else if (t[i] >= '0' && t[i] <= '9')
+      parts[n] = parts[n] * 10 + (t[i] - '0');
   }
   return parts[0] * 3600 + parts[1] * 60 + parts[2];
 }
@@ -248,8 +250,7 @@ inline constexpr bool kStoredAsText<TimeTextSetting> = true;
 
 LONG WriteText(platform::HKEY key, const Setting& s, std::string_view text, Parts parts = {});
 template <typename S>
-  requires kStoredAsText<S>
-LONG Write(platform::HKEY key, const S& s, std::string_view text, Parts parts = {}) {
+requires kStoredAsText<S> LONG Write(platform::HKEY key, const S& s, std::string_view text, Parts parts = {}) {
   return WriteText(key, s, text, parts);
 }
 LONG Write(platform::HKEY key, const IntegerSetting& s, int value, Parts parts = {});
@@ -278,10 +279,10 @@ LONG WriteValue(const S& s, const V& value, Parts keyParts = {}) {
 // --- Listing (the console's `tarrivo settings`).
 
 struct SettingRow {
-  std::string key;      // full key name, e.g. HKLM\Software\Velquor\Tarrivo\plan
-  std::string name;     // value name
-  std::string type;     // the kind: text, integer, text:money, ...
-  std::string def;      // the default
+  std::string key;   // full key name, e.g. HKLM\Software\Velquor\Tarrivo\plan
+  std::string name;  // value name
+  std::string type;  // the kind: text, integer, text:money, ...
+  std::string def;   // the default
   // The stored value as its kind reads it; "-" when absent, "***" for a
   // secret, "bytes:" and hex digits when its size does not fit its kind.
   std::string current;

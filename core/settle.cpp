@@ -104,10 +104,10 @@ struct Journal {
 };
 
 bool writeJournal(const std::string& dir, const Journal& j) {
-  const std::string text = std::string(kJournalSource) + "=" + j.source + "\n" + std::string(kJournalSourceSize) +
-                           "=" + std::to_string(j.sourceRecords * kFeeRecordSize) + "\n" +
-                           std::string(kJournalMonth) + "=" + j.month + "\n" + std::string(kJournalScratchSize) +
-                           "=" + std::to_string(j.scratchBytes.value_or(0)) + "\n";
+  const std::string text = std::string(kJournalSource) + "=" + j.source + "\n" + std::string(kJournalSourceSize) + "=" +
+                           std::to_string(j.sourceRecords * kFeeRecordSize) + "\n" + std::string(kJournalMonth) + "=" +
+                           j.month + "\n" + std::string(kJournalScratchSize) + "=" +
+                           std::to_string(j.scratchBytes.value_or(0)) + "\n";
   return platform::writeFileReplacing(platform::joinPath(dir, kSettleJournalFile), text, kRecordFileMode,
                                       /*flush=*/true);
 }
@@ -357,8 +357,7 @@ bool recoverHoldingTheLock(const std::string& dir) {
     if (exists(monthScratch) && !exists(scratch)) {
       removeQuietly(monthScratch);
     } else {
-      if (exists(monthScratch) && !platform::replaceFile(monthScratch, platform::joinPath(dir, j.month)))
-        return false;
+      if (exists(monthScratch) && !platform::replaceFile(monthScratch, platform::joinPath(dir, j.month))) return false;
       if (exists(scratch) && !(carryOver(dir, j) && platform::replaceFile(scratch, platform::joinPath(dir, j.source))))
         return false;
     }
@@ -488,8 +487,8 @@ bool RecoverSettlement(std::string_view recordDir) {
   return recoverHoldingTheLock(std::string(recordDir));
 }
 
-SettleOutcome SettleAccount(std::string_view recordDir, const std::vector<std::string>& accountNames,
-                            int accountIndex, bool force, const SettleHooks* hooks) {
+SettleOutcome SettleAccount(std::string_view recordDir, const std::vector<std::string>& accountNames, int accountIndex,
+                            bool force, const SettleHooks* hooks) {
   SettleOutcome outcome;
   if (accountNames.empty()) return outcome;
   if (accountIndex < 0 || accountIndex >= static_cast<int>(accountNames.size())) accountIndex = 0;

@@ -52,9 +52,9 @@ enum class SettleResult {
 
 struct SettleOutcome {
   SettleResult result = SettleResult::kNotDue;
-  int moved = 0;                 // records written to the month file
-  std::string monthFile;         // its name, when settling
-  TDateTime cutDate = 0;         // records started on or before it were settled
+  int moved = 0;          // records written to the month file
+  std::string monthFile;  // its name, when settling
+  TDateTime cutDate = 0;  // records started on or before it were settled
 };
 
 // Settlement values of an account (key <account>\balance).
@@ -86,8 +86,8 @@ bool RecoverSettlement(std::string_view recordDir);
 // Settles the records of accountNames[accountIndex] (an index outside the
 // list means 0). With `force` (the configuration program's manual
 // settlement) the period is settled now, up to today.
-SettleOutcome SettleAccount(std::string_view recordDir, const std::vector<std::string>& accountNames,
-                            int accountIndex, bool force, const SettleHooks* hooks = nullptr);
+SettleOutcome SettleAccount(std::string_view recordDir, const std::vector<std::string>& accountNames, int accountIndex,
+                            bool force, const SettleHooks* hooks = nullptr);
 
 // Settles the telephone calls (and the telephone parts of connections).
 // `confirm` asks the user (OK = true); an empty one counts as OK.

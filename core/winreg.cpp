@@ -151,8 +151,7 @@ bool EnumRegSubKeys(HKEY parent, std::string_view subKey, std::vector<std::strin
   HKEY key = nullptr;
   if (OpenRegKey(parent, subKey, &key, false)) {
     std::string name;
-    for (DWORD i = 0; platform::RegEnumKeyExA(key, i, &name) == platform::ERROR_SUCCESS; ++i)
-      list.push_back(name);
+    for (DWORD i = 0; platform::RegEnumKeyExA(key, i, &name) == platform::ERROR_SUCCESS; ++i) list.push_back(name);
     platform::RegCloseKey(key);
   }
   return !list.empty();
@@ -277,33 +276,44 @@ long double RegKey::extended(std::string_view name, long double def) const {
 }
 
 void RegKey::setText(std::string_view name, std::string_view value) const {
-  if (key_) WriteRegText(key_, name, value);
-  else notWritten(name);
+  if (key_)
+    WriteRegText(key_, name, value);
+  else
+    notWritten(name);
 }
 
 void RegKey::setInteger(std::string_view name, int value) const {
-  if (key_) WriteRegInt(key_, name, value);
-  else notWritten(name);
+  if (key_)
+    WriteRegInt(key_, name, value);
+  else
+    notWritten(name);
 }
 
 void RegKey::setBoolean(std::string_view name, bool value) const {
-  if (key_) WriteRegBool(key_, name, value);
-  else notWritten(name);
+  if (key_)
+    WriteRegBool(key_, name, value);
+  else
+    notWritten(name);
 }
 
 void RegKey::setReal(std::string_view name, double value) const {
-  if (key_) WriteRegFloat(key_, name, value);
-  else notWritten(name);
+  if (key_)
+    WriteRegFloat(key_, name, value);
+  else
+    notWritten(name);
 }
 
 void RegKey::setExtended(std::string_view name, long double value) const {
-  if (key_) WriteRegExtended(key_, name, value);
-  else notWritten(name);
+  if (key_)
+    WriteRegExtended(key_, name, value);
+  else
+    notWritten(name);
 }
 
 LONG RegKey::replaceValues(const std::vector<platform::RegValue>& values) const {
   if (!key_) {
-    platform::logWarning("registry", "list of " + std::to_string(values.size()) + " values not written: its key is not open");
+    platform::logWarning("registry",
+                         "list of " + std::to_string(values.size()) + " values not written: its key is not open");
     return platform::ERROR_INVALID_HANDLE;
   }
   return platform::RegReplaceValues(key_, values);

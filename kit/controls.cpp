@@ -11,9 +11,7 @@
 namespace tarrivo::kit {
 
 // ---------------------------------------------------------------- TRHttpLabel
-TRHttpLabel::TRHttpLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
-  applyColor(normalColor_);
-}
+TRHttpLabel::TRHttpLabel(const QString& text, QWidget* parent) : QLabel(text, parent) { applyColor(normalColor_); }
 
 void TRHttpLabel::setNormalColor(const QColor& c) {
   normalColor_ = c;
@@ -53,9 +51,7 @@ void TRHttpLabel::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 // ---------------------------------------------------------------- TR3DLabel
-TR3DLabel::TR3DLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
-  setTextFormat(Qt::PlainText);
-}
+TR3DLabel::TR3DLabel(const QString& text, QWidget* parent) : QLabel(text, parent) { setTextFormat(Qt::PlainText); }
 
 void TR3DLabel::setFrontColor(const QColor& c) {
   frontColor_ = c;
@@ -108,9 +104,7 @@ TRFlatDateTimePicker::TRFlatDateTimePicker(QWidget* parent)
   fitHeight();
 }
 
-QColor TRFlatDateTimePicker::currentColor() const {
-  return (hasFocus() || hovered_) ? colorFocused_ : colorFlat_;
-}
+QColor TRFlatDateTimePicker::currentColor() const { return (hasFocus() || hovered_) ? colorFocused_ : colorFlat_; }
 
 void TRFlatDateTimePicker::setColorFlat(const QColor& c) {
   colorFlat_ = c;

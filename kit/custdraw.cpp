@@ -50,45 +50,45 @@ namespace {
 // 21 x 21 pictures: '.' outside the button, 'o' outline, 'h' highlight,
 // 'f' face (shaded top to bottom), 'x' the mark.
 const char* const kClosePicture[21] = {
-    "..ooooooooooooooooo..", ".ohhhhhhhhhhhhhhhhho.", "ohffffffffffffffffffo",
-    "ohffffffffffffffffffo", "ohffffffffffffffffffo", "ohfffxxfffffffxxffffo",
-    "ohffffxxfffffxxfffffo", "ohfffffxxfffxxffffffo", "ohffffffxxfxxfffffffo",
-    "ohfffffffxxxffffffffo", "ohfffffffxxxffffffffo", "ohffffffxxfxxfffffffo",
-    "ohfffffxxfffxxffffffo", "ohffffxxfffffxxfffffo", "ohfffxxfffffffxxffffo",
-    "ohfffxfffffffffxffffo", "ohffffffffffffffffffo", "ohffffffffffffffffffo",
-    "ohffffffffffffffffffo", ".offfffffffffffffffo.", "..ooooooooooooooooo..",
+    "..ooooooooooooooooo..", ".ohhhhhhhhhhhhhhhhho.", "ohffffffffffffffffffo", "ohffffffffffffffffffo",
+    "ohffffffffffffffffffo", "ohfffxxfffffffxxffffo", "ohffffxxfffffxxfffffo", "ohfffffxxfffxxffffffo",
+    "ohffffffxxfxxfffffffo", "ohfffffffxxxffffffffo", "ohfffffffxxxffffffffo", "ohffffffxxfxxfffffffo",
+    "ohfffffxxfffxxffffffo", "ohffffxxfffffxxfffffo", "ohfffxxfffffffxxffffo", "ohfffxfffffffffxffffo",
+    "ohffffffffffffffffffo", "ohffffffffffffffffffo", "ohffffffffffffffffffo", ".offfffffffffffffffo.",
+    "..ooooooooooooooooo..",
 };
 const char* const kMaximizePicture[21] = {
-    "..ooooooooooooooooo..", ".ohhhhhhhhhhhhhhhhho.", "ohffffffffffffffffffo",
-    "ohffffffffffffffffffo", "ohffffffffffffffffffo", "ohfffxxxxxxxxxxxffffo",
-    "ohfffxxxxxxxxxxxffffo", "ohfffxfffffffffxffffo", "ohfffxfffffffffxffffo",
-    "ohfffxfffffffffxffffo", "ohfffxfffffffffxffffo", "ohfffxfffffffffxffffo",
-    "ohfffxfffffffffxffffo", "ohfffxfffffffffxffffo", "ohfffxfffffffffxffffo",
-    "ohfffxxxxxxxxxxxffffo", "ohffffffffffffffffffo", "ohffffffffffffffffffo",
-    "ohffffffffffffffffffo", ".offfffffffffffffffo.", "..ooooooooooooooooo..",
+    "..ooooooooooooooooo..", ".ohhhhhhhhhhhhhhhhho.", "ohffffffffffffffffffo", "ohffffffffffffffffffo",
+    "ohffffffffffffffffffo", "ohfffxxxxxxxxxxxffffo", "ohfffxxxxxxxxxxxffffo", "ohfffxfffffffffxffffo",
+    "ohfffxfffffffffxffffo", "ohfffxfffffffffxffffo", "ohfffxfffffffffxffffo", "ohfffxfffffffffxffffo",
+    "ohfffxfffffffffxffffo", "ohfffxfffffffffxffffo", "ohfffxfffffffffxffffo", "ohfffxxxxxxxxxxxffffo",
+    "ohffffffffffffffffffo", "ohffffffffffffffffffo", "ohffffffffffffffffffo", ".offfffffffffffffffo.",
+    "..ooooooooooooooooo..",
 };
 const char* const kMinimizePicture[21] = {
-    "..ooooooooooooooooo..", ".ohhhhhhhhhhhhhhhhho.", "ohffffffffffffffffffo",
-    "ohffffffffffffffffffo", "ohffffffffffffffffffo", "ohffffffffffffffffffo",
-    "ohffffffffffffffffffo", "ohffffffffffffffffffo", "ohffffffffffffffffffo",
-    "ohffffffffffffffffffo", "ohffffffffffffffffffo", "ohffffffffffffffffffo",
-    "ohffffffffffffffffffo", "ohffffffffffffffffffo", "ohfffxxxxxxxxfffffffo",
-    "ohfffxxxxxxxxfffffffo", "ohffffffffffffffffffo", "ohffffffffffffffffffo",
-    "ohffffffffffffffffffo", ".offfffffffffffffffo.", "..ooooooooooooooooo..",
+    "..ooooooooooooooooo..", ".ohhhhhhhhhhhhhhhhho.", "ohffffffffffffffffffo", "ohffffffffffffffffffo",
+    "ohffffffffffffffffffo", "ohffffffffffffffffffo", "ohffffffffffffffffffo", "ohffffffffffffffffffo",
+    "ohffffffffffffffffffo", "ohffffffffffffffffffo", "ohffffffffffffffffffo", "ohffffffffffffffffffo",
+    "ohffffffffffffffffffo", "ohffffffffffffffffffo", "ohfffxxxxxxxxfffffffo", "ohfffxxxxxxxxfffffffo",
+    "ohffffffffffffffffffo", "ohffffffffffffffffffo", "ohffffffffffffffffffo", ".offfffffffffffffffo.",
+    "..ooooooooooooooooo..",
 };
 
 QRgb pictureColour(char c, int row) {
   switch (c) {
-    case 'o': return qRgb(0x80, 0x80, 0x80);
-    case 'h': return qRgb(0xFF, 0xFF, 0xFF);
-    case 'x': return qRgb(0x33, 0x33, 0x33);
+    case 'o':
+      return qRgb(0x80, 0x80, 0x80);
+    case 'h':
+      return qRgb(0xFF, 0xFF, 0xFF);
+    case 'x':
+      return qRgb(0x33, 0x33, 0x33);
     case 'f': {
       const QColor lo = colorFromRGBValue(kCaptionGrey);
       const double t = row / 20.0;
-      return qRgb(int(255 + (lo.red() - 255) * t), int(255 + (lo.green() - 255) * t),
-                  int(255 + (lo.blue() - 255) * t));
+      return qRgb(int(255 + (lo.red() - 255) * t), int(255 + (lo.green() - 255) * t), int(255 + (lo.blue() - 255) * t));
     }
-    default: return qRgba(0, 0, 0, 0);
+    default:
+      return qRgba(0, 0, 0, 0);
   }
 }
 

@@ -17,7 +17,7 @@ namespace tarrivo::kit {
 QColor colorFromRGBValue(quint32 bgr);
 
 // The skinned windows' colours.
-inline constexpr quint32 kCaptionGrey = 0xCBD3D6;   // gradient end of caption and strips
+inline constexpr quint32 kCaptionGrey = 0xCBD3D6;  // gradient end of caption and strips
 inline constexpr quint32 kClientBackground = 0xFAFAFA;
 inline constexpr quint32 kFrameGrey = 0x808080;
 inline constexpr quint32 kActiveTitle = 0xC08000;
@@ -39,7 +39,6 @@ QImage CaptionGlyphImage(CaptionGlyph glyph);
 // is dropped), inside a Latin word with "-" appended, or else before the
 // character. A Chinese (two-byte) character is never split. `measure` gives
 // the width of a piece of text.
-QStringList WrapTextToWidth(const QString& text, int width,
-                            const std::function<int(const QString&)>& measure);
+QStringList WrapTextToWidth(const QString& text, int width, const std::function<int(const QString&)>& measure);
 
 }  // namespace tarrivo::kit

@@ -85,8 +85,10 @@ class TCustForm::ClientArea : public QWidget {
     const Qt::Alignment align = label->alignment();
     const int total = fm.height() * int(lines.size());
     int y = inner.top();
-    if (align & Qt::AlignVCenter) y = inner.top() + (inner.height() - total) / 2;
-    else if (align & Qt::AlignBottom) y = inner.bottom() + 1 - total;
+    if (align & Qt::AlignVCenter)
+      y = inner.top() + (inner.height() - total) / 2;
+    else if (align & Qt::AlignBottom)
+      y = inner.bottom() + 1 - total;
     for (const QString& line : lines) {
       const QRect lineBox(inner.left(), y, inner.width(), fm.height());
       p.drawText(lineBox, int(align & Qt::AlignHorizontal_Mask) | Qt::AlignTop | Qt::TextSingleLine, line);
@@ -158,14 +160,19 @@ void TCustForm::rebuildBitmaps() const {
 QFont TCustForm::captionFont() {
   const bool chinese = platform::GetACP() == 936;
   const QStringList wanted = chinese
-      ? QStringList{QStringLiteral("隶书"), QStringLiteral("LiSu"), QStringLiteral("STLiti"),
-                    QStringLiteral("AR PL UKai CN"), QStringLiteral("AR PL UKai TW"),
-                    QStringLiteral("Noto Serif CJK SC"), QStringLiteral("WenQuanYi Zen Hei"),
-                    QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC")}
-      : QStringList{QStringLiteral("Comic Sans MS"), QStringLiteral("Comic Neue"),
-                    QStringLiteral("Comic Relief"), QStringLiteral("DejaVu Sans"),
-                    QStringLiteral("Liberation Sans"), QStringLiteral("WenQuanYi Micro Hei"),
-                    QStringLiteral("Noto Sans CJK SC")};
+                                 ? QStringList{QStringLiteral("隶书"),
+                                               QStringLiteral("LiSu"),
+                                               QStringLiteral("STLiti"),
+                                               QStringLiteral("AR PL UKai CN"),
+                                               QStringLiteral("AR PL UKai TW"),
+                                               QStringLiteral("Noto Serif CJK SC"),
+                                               QStringLiteral("WenQuanYi Zen Hei"),
+                                               QStringLiteral("WenQuanYi Micro Hei"),
+                                               QStringLiteral("Noto Sans CJK SC")}
+                                 : QStringList{QStringLiteral("Comic Sans MS"),   QStringLiteral("Comic Neue"),
+                                               QStringLiteral("Comic Relief"),    QStringLiteral("DejaVu Sans"),
+                                               QStringLiteral("Liberation Sans"), QStringLiteral("WenQuanYi Micro Hei"),
+                                               QStringLiteral("Noto Sans CJK SC")};
   // The designed face comes first; behind it the installed faces of the same
   // role, so a system without it still shows the title (Chinese included).
   QStringList families{wanted.front()};
@@ -182,13 +189,15 @@ QFont TCustForm::captionFont() {
 QRect TCustForm::captionButtonRect(CaptionHit button) const {
   const int r = ClientWidth() - kBorder;
   switch (button) {
-    case CaptionHit::Close: return QRect(QPoint(r - kButtonSize, 0), QPoint(r, kCaptionHeight));
+    case CaptionHit::Close:
+      return QRect(QPoint(r - kButtonSize, 0), QPoint(r, kCaptionHeight));
     case CaptionHit::Maximize:
       return QRect(QPoint(r - 2 * kButtonSize - kButtonGap, 0), QPoint(r - kButtonSize - kButtonGap, kCaptionHeight));
     case CaptionHit::Minimize:
       return QRect(QPoint(r - 3 * kButtonSize - 2 * kButtonGap, 0),
                    QPoint(r - 2 * kButtonSize - kButtonGap, kCaptionHeight));
-    default: return {};
+    default:
+      return {};
   }
 }
 
@@ -398,8 +407,10 @@ void TCustForm::mouseDoubleClickEvent(QMouseEvent* e) {
 void TCustForm::toggleMaximized(bool byDoubleClick) {
   maximized_ = !maximized_;
   if (byDoubleClick) {
-    if (maximized_) showMaximized();
-    else showNormal();
+    if (maximized_)
+      showMaximized();
+    else
+      showNormal();
   } else {
     sysCommand(maximized_ ? SC_MAXIMIZE : SC_RESTORE);
   }
@@ -409,29 +420,47 @@ void TCustForm::toggleMaximized(bool byDoubleClick) {
 
 void TCustForm::sysCommand(UINT command) {
   switch (command) {
-    case SC_CLOSE: close(); break;
-    case SC_MAXIMIZE: showMaximized(); break;
-    case SC_RESTORE: showNormal(); break;
-    case SC_MINIMIZE: showMinimized(); break;
-    default: break;
+    case SC_CLOSE:
+      close();
+      break;
+    case SC_MAXIMIZE:
+      showMaximized();
+      break;
+    case SC_RESTORE:
+      showNormal();
+      break;
+    case SC_MINIMIZE:
+      showMinimized();
+      break;
+    default:
+      break;
   }
 }
 
 // ---------------------------------------------------------------- messages
 void TCustForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_CLOSE: close(); break;
-    case WM_SYSCOMMAND: sysCommand(static_cast<UINT>(wParam & 0xFFF0)); break;
-    case WM_TRAYNOTIFY: trayCallback(lParam); break;
-    default: break;
+    case WM_CLOSE:
+      close();
+      break;
+    case WM_SYSCOMMAND:
+      sysCommand(static_cast<UINT>(wParam & 0xFFF0));
+      break;
+    case WM_TRAYNOTIFY:
+      trayCallback(lParam);
+      break;
+    default:
+      break;
   }
 }
 
 void TCustForm::trayCallback(LPARAM mouse) {
   if (inTrayCallback_) return;
   inTrayCallback_ = true;
-  if (mouse == WM_RBUTTONDOWN) showIconPopupMenu();
-  else if (mouse == WM_LBUTTONDOWN) RestoreCustForm();
+  if (mouse == WM_RBUTTONDOWN)
+    showIconPopupMenu();
+  else if (mouse == WM_LBUTTONDOWN)
+    RestoreCustForm();
   inTrayCallback_ = false;
 }
 
@@ -529,8 +558,10 @@ void CenterWindow(QWidget* window, QWidget* owner) {
   QWidget* anchor = owner ? owner->window() : QApplication::activeWindow();
   if (anchor == window) anchor = nullptr;
   QRect area;
-  if (anchor && anchor->isVisible()) area = anchor->frameGeometry();
-  else if (QScreen* s = QGuiApplication::primaryScreen()) area = s->availableGeometry();
+  if (anchor && anchor->isVisible())
+    area = anchor->frameGeometry();
+  else if (QScreen* s = QGuiApplication::primaryScreen())
+    area = s->availableGeometry();
   if (!area.isValid()) return;
   window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
 }

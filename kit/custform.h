@@ -43,7 +43,7 @@ class TCustForm : public QWidget {
   static constexpr int kMenuHeight = 19;     // SM_CYMENU: the title starts right of it
   static constexpr int kButtonSize = 18;
   static constexpr int kButtonGap = 3;
-  static constexpr int kFrame = 4;           // frame around the client area
+  static constexpr int kFrame = 4;  // frame around the client area
   static constexpr int kClientTop = kCaptionHeight + 5;
   static constexpr UINT kTrayId = 1;
 

@@ -41,7 +41,10 @@ TfrmAbout::TfrmAbout(QWidget* owner) : TCustForm(bsDialog, owner) {
   Button1->setObjectName(QStringLiteral("Button1"));
   Button1->setGeometry(65, 97, 75, 25);
   Button1->setDefault(true);
-  connect(Button1, &QPushButton::clicked, this, [this] { setModalResult(mrOk); close(); });
+  connect(Button1, &QPushButton::clicked, this, [this] {
+    setModalResult(mrOk);
+    close();
+  });
   CenterWindow(this, owner);
 }
 

@@ -32,9 +32,7 @@ AtomTable& atoms() {
   return table;
 }
 
-bool sameName(std::string_view a, std::string_view b) {
-  return normalizeClassName(a) == normalizeClassName(b);
-}
+bool sameName(std::string_view a, std::string_view b) { return normalizeClassName(a) == normalizeClassName(b); }
 
 }  // namespace
 
@@ -89,41 +87,62 @@ std::uint32_t keysymForVirtualKey(UINT vk) {
   if (vk >= VK_F1 && vk <= VK_F24) return 0xFFBE + (vk - VK_F1);
   if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD0 + 9) return 0xFFB0 + (vk - VK_NUMPAD0);
   switch (vk) {
-    case VK_BACK: return 0xFF08;
-    case VK_TAB: return 0xFF09;
-    case VK_RETURN: return 0xFF0D;
-    case VK_PAUSE: return 0xFF13;
-    case VK_ESCAPE: return 0xFF1B;
-    case VK_SPACE: return 0x0020;
-    case VK_PRIOR: return 0xFF55;
-    case VK_NEXT: return 0xFF56;
-    case VK_END: return 0xFF57;
-    case VK_HOME: return 0xFF50;
-    case VK_LEFT: return 0xFF51;
-    case VK_UP: return 0xFF52;
-    case VK_RIGHT: return 0xFF53;
-    case VK_DOWN: return 0xFF54;
-    case VK_SNAPSHOT: return 0xFF61;
-    case VK_INSERT: return 0xFF63;
-    case VK_DELETE: return 0xFFFF;
-    case VK_MULTIPLY: return 0xFFAA;
-    case VK_ADD: return 0xFFAB;
-    case VK_SUBTRACT: return 0xFFAD;
-    case VK_DECIMAL: return 0xFFAE;
-    case VK_DIVIDE: return 0xFFAF;
-    default: return 0;
+    case VK_BACK:
+      return 0xFF08;
+    case VK_TAB:
+      return 0xFF09;
+    case VK_RETURN:
+      return 0xFF0D;
+    case VK_PAUSE:
+      return 0xFF13;
+    case VK_ESCAPE:
+      return 0xFF1B;
+    case VK_SPACE:
+      return 0x0020;
+    case VK_PRIOR:
+      return 0xFF55;
+    case VK_NEXT:
+      return 0xFF56;
+    case VK_END:
+      return 0xFF57;
+    case VK_HOME:
+      return 0xFF50;
+    case VK_LEFT:
+      return 0xFF51;
+    case VK_UP:
+      return 0xFF52;
+    case VK_RIGHT:
+      return 0xFF53;
+    case VK_DOWN:
+      return 0xFF54;
+    case VK_SNAPSHOT:
+      return 0xFF61;
+    case VK_INSERT:
+      return 0xFF63;
+    case VK_DELETE:
+      return 0xFFFF;
+    case VK_MULTIPLY:
+      return 0xFFAA;
+    case VK_ADD:
+      return 0xFFAB;
+    case VK_SUBTRACT:
+      return 0xFFAD;
+    case VK_DECIMAL:
+      return 0xFFAE;
+    case VK_DIVIDE:
+      return 0xFFAF;
+    default:
+      return 0;
   }
 }
 
 // ---------------------------------------------------------------- grabs
 namespace {
 
-constexpr std::uint16_t kRelevantMods =
-    XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
+constexpr std::uint16_t kRelevantMods = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
 // Caps Lock and Num Lock must not stop a hot key, so every combination of
 // them is grabbed too.
-constexpr std::uint16_t kLockVariants[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2,
-                                           XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
+constexpr std::uint16_t kLockVariants[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
 
 std::uint16_t xModifiers(UINT mods) {
   std::uint16_t m = 0;
@@ -193,8 +212,8 @@ class HotKeyTable : public QObject, public QAbstractNativeEventFilter {
     bool ok = true;
     for (xcb_window_t root : rootWindows(c)) {
       for (std::uint16_t lock : kLockVariants) {
-        xcb_void_cookie_t cookie = xcb_grab_key_checked(c, 1, root, xmods | lock, code,
-                                                        XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        xcb_void_cookie_t cookie =
+            xcb_grab_key_checked(c, 1, root, xmods | lock, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
         if (xcb_generic_error_t* err = xcb_request_check(c, cookie)) {
           free(err);
           ok = false;

@@ -47,7 +47,7 @@ inline constexpr UINT VK_ADD = 0x6B;
 inline constexpr UINT VK_SUBTRACT = 0x6D;
 inline constexpr UINT VK_DECIMAL = 0x6E;
 inline constexpr UINT VK_DIVIDE = 0x6F;
-inline constexpr UINT VK_F1 = 0x70;       // .. VK_F24 = 0x87, consecutive
+inline constexpr UINT VK_F1 = 0x70;  // .. VK_F24 = 0x87, consecutive
 inline constexpr UINT VK_F12 = 0x7B;
 inline constexpr UINT VK_F24 = 0x87;
 

@@ -10,9 +10,9 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QTabBar>
-#include <QToolBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QToolBox>
 #include <QTreeWidget>
 #include <QWidget>
 
@@ -75,8 +75,10 @@ std::optional<TextSlot> itemSlot(QObject* o, int i) {
                       return item ? item->text() : QString();
                     },
                     [table, i](const QString& t) {
-                      if (QTableWidgetItem* item = table->horizontalHeaderItem(i)) item->setText(t);
-                      else table->setHorizontalHeaderItem(i, new QTableWidgetItem(t));
+                      if (QTableWidgetItem* item = table->horizontalHeaderItem(i))
+                        item->setText(t);
+                      else
+                        table->setHorizontalHeaderItem(i, new QTableWidgetItem(t));
                     }};
   }
   if (auto* view = qobject_cast<QAbstractItemView*>(o); view && view->model()) {
@@ -132,9 +134,12 @@ AppliedTexts ApplyLanguageTexts(QWidget* window, const core::TLanguage& language
     QObject* control = name.isEmpty() && !entry.control.empty() ? nullptr : findControl(window, name);
     std::optional<TextSlot> slot;
     if (control) {
-      if (entry.role == TextRole::Hint) slot = hintSlot(control);
-      else if (item >= 0) slot = itemSlot(control, item);
-      else slot = captionSlot(control, window);
+      if (entry.role == TextRole::Hint)
+        slot = hintSlot(control);
+      else if (item >= 0)
+        slot = itemSlot(control, item);
+      else
+        slot = captionSlot(control, window);
     }
     if (!slot) {
       result.missingControls << QString::fromUtf8(entry.control.data(), static_cast<qsizetype>(entry.control.size()));

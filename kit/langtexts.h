@@ -32,8 +32,8 @@ struct ControlText {
 };
 
 struct AppliedTexts {
-  int applied = 0;             // texts put on a control
-  QStringList missingControls; // controls named by the table but not found
+  int applied = 0;              // texts put on a control
+  QStringList missingControls;  // controls named by the table but not found
 };
 
 // Applies `texts` from `section` of `language` to `window` and the controls

@@ -86,9 +86,7 @@ MaskLayout::MaskLayout(const QString& mask) : mask_(mask) {
   for (int g = 0; g < groups_.size(); ++g) groups_[g].fromLeft = !right_ || (decimal_ && g == 1);
 }
 
-bool MaskLayout::isDigitPlace(int pos) const {
-  return pos >= 0 && pos < places_.size() && places_[pos].isNull();
-}
+bool MaskLayout::isDigitPlace(int pos) const { return pos >= 0 && pos < places_.size() && places_[pos].isNull(); }
 
 QString MaskLayout::emptyContent() const {
   QString out;
@@ -377,10 +375,14 @@ void TMaskEdit::contextMenuEvent(QContextMenuEvent* e) {
   copy->setEnabled(hasSelectedText());
   pasteAction->setEnabled(!isReadOnly() && !QApplication::clipboard()->text().isEmpty());
   QAction* chosen = menu.exec(e->globalPos());
-  if (chosen == cut) cutSelection();
-  else if (chosen == copy) copySelection();
-  else if (chosen == pasteAction) paste();
-  else if (chosen == all) selectAll();
+  if (chosen == cut)
+    cutSelection();
+  else if (chosen == copy)
+    copySelection();
+  else if (chosen == pasteAction)
+    paste();
+  else if (chosen == all)
+    selectAll();
 }
 
 }  // namespace tarrivo::kit

@@ -22,20 +22,21 @@
 namespace tarrivo::kit {
 
 // The masks of the number fields of the configuration and plan pages.
-inline constexpr const char* kMask4d3 = "!9999.999;1; ";  // meNet, meFirstNet, meN1, meNrYuan, meFluxBaseFee, meFluxMoney
-inline constexpr const char* kMask3d3 = "!999.999;1; ";   // mePhone, mefirstPhone, mePrYuan
-inline constexpr const char* kMask4d2 = "!9999.99;1; ";   // meMonth, meNightYuan; plan fee limits
-inline constexpr const char* kMask5d2 = "!99999.99;1; ";  // meBigMonth
-inline constexpr const char* kMask3d2 = "!999.99;1; ";    // mePlimited, mePphone, meFirstCall
-inline constexpr const char* kMaskHHMM = "!99:99;1; ";    // meNrt0, meNight0, mePrt0, edTb1, ... plan time limits
-inline constexpr const char* kMaskHHHMM = "!999:99;1; ";  // edMonthTime (up to 999 hours)
-inline constexpr const char* kMaskDigits2 = "!99;1; ";    // mePedate, meNrate, mePrate, mePt1, mePt2, meMmin
-inline constexpr const char* kMaskDigits3 = "!999;1; ";   // encounter, edCounter, meHour, meMoreRub
-inline constexpr const char* kMaskDigits4 = "!9999;1; ";  // meNt, meMinutelow, meIdlesse
-inline constexpr const char* kMaskDigits5 = "!99999;1; "; // meFluxBaseBytes, meFlux0, meFlux1
-inline constexpr const char* kMaskLength7 = "9999999;1;0"; // edtRLen
-inline constexpr const char* kMaskNumber8 = "99999999;1;_"; // edtNumber
-inline constexpr const char* kMaskIPAddress = "!999.999.999.999;1; "; // edtServer
+inline constexpr const char* kMask4d3 =
+    "!9999.999;1; ";  // meNet, meFirstNet, meN1, meNrYuan, meFluxBaseFee, meFluxMoney
+inline constexpr const char* kMask3d3 = "!999.999;1; ";      // mePhone, mefirstPhone, mePrYuan
+inline constexpr const char* kMask4d2 = "!9999.99;1; ";      // meMonth, meNightYuan; plan fee limits
+inline constexpr const char* kMask5d2 = "!99999.99;1; ";     // meBigMonth
+inline constexpr const char* kMask3d2 = "!999.99;1; ";       // mePlimited, mePphone, meFirstCall
+inline constexpr const char* kMaskHHMM = "!99:99;1; ";       // meNrt0, meNight0, mePrt0, edTb1, ... plan time limits
+inline constexpr const char* kMaskHHHMM = "!999:99;1; ";     // edMonthTime (up to 999 hours)
+inline constexpr const char* kMaskDigits2 = "!99;1; ";       // mePedate, meNrate, mePrate, mePt1, mePt2, meMmin
+inline constexpr const char* kMaskDigits3 = "!999;1; ";      // encounter, edCounter, meHour, meMoreRub
+inline constexpr const char* kMaskDigits4 = "!9999;1; ";     // meNt, meMinutelow, meIdlesse
+inline constexpr const char* kMaskDigits5 = "!99999;1; ";    // meFluxBaseBytes, meFlux0, meFlux1
+inline constexpr const char* kMaskLength7 = "9999999;1;0";   // edtRLen
+inline constexpr const char* kMaskNumber8 = "99999999;1;_";  // edtNumber
+inline constexpr const char* kMaskIPAddress = "!999.999.999.999;1; ";  // edtServer
 
 // A parsed mask and the placing of texts into it. The content of a field is a
 // text as long as the mask: separators at their places, a digit or a blank in
@@ -80,8 +81,8 @@ class MaskLayout {
   void fill(const QString& part, const Group& g, QString& content) const;
 
   QString mask_;
-  QVector<QChar> places_;  // QChar() for a digit place, else the separator
-  QVector<Group> groups_;  // groups of digit places, in order; one more than separator runs
+  QVector<QChar> places_;        // QChar() for a digit place, else the separator
+  QVector<Group> groups_;        // groups of digit places, in order; one more than separator runs
   QVector<QString> separators_;  // the separator runs between the groups
   bool right_ = false;
   bool saveSeparators_ = true;

@@ -61,8 +61,7 @@ QRegion RegionFromBitmap(const QImage& picture, QRgb transparent) {
 }
 
 TfrmMsg::TfrmMsg(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                          Qt::WindowDoesNotAcceptFocus) {
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus) {
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("提醒"));
@@ -117,8 +116,8 @@ bool ShowMessagePopup(const QString& text) {
   if (inProgress) return false;
   inProgress = true;
   QPointer<TfrmMsg>& popup = popupSlot();
-  const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
-                                                        : QRect(0, 0, 800, 600);
+  const QRect screen =
+      QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect(0, 0, 800, 600);
   if (!popup) {
     popup = new TfrmMsg(nullptr);
     popup->move(screen.x() + screen.width() - popup->width(), screen.y() + screen.height());

@@ -70,15 +70,17 @@ void TTabStrip::bindNotebook(TNotebook* notebook, const QStringList& pageNames) 
   notebook_ = notebook;
   pageNames_ = pageNames;
   if (!notebook) return;
-  pageConnection_ = connect(notebook, &TNotebook::pageChanged, this,
-                            [this](int, const QString& name) { pageShown(name); });
+  pageConnection_ =
+      connect(notebook, &TNotebook::pageChanged, this, [this](int, const QString& name) { pageShown(name); });
   if (currentIndex() >= 0) tabSelected(currentIndex());
 }
 
 void TTabStrip::showTab(int index) {
   if (index < 0 || index >= count()) return;
-  if (index != currentIndex()) setCurrentIndex(index);  // shows the page through currentChanged
-  else tabSelected(index);
+  if (index != currentIndex())
+    setCurrentIndex(index);  // shows the page through currentChanged
+  else
+    tabSelected(index);
 }
 
 QString TTabStrip::pageNameOfTab(int index) const {

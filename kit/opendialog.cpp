@@ -53,9 +53,7 @@ QString ProgramPathRefusedText() {
                    : QStringLiteral("A program path cannot contain \"|\". Choose another program or rename it.");
 }
 
-QString ExecutableFilterText() {
-  return chinese() ? QStringLiteral("可执行文件") : QStringLiteral("Executable files");
-}
+QString ExecutableFilterText() { return chinese() ? QStringLiteral("可执行文件") : QStringLiteral("Executable files"); }
 
 void SetUpOpenDialog(QFileDialog& dialog, const QString& initialDir, const QString& filter, const QString& title,
                      const QString& executableText) {
@@ -121,8 +119,7 @@ QString OpenFileDialog(const QString& initialDir, const QString& filter, QWidget
 QString ChooseProgramFile(const QString& initialDir, const QString& filter, QWidget* owner,
                           const QString& executableText) {
   QFileDialog dialog(owner);
-  SetUpOpenDialog(dialog, initialDir, filter, {},
-                  executableText.isEmpty() ? ExecutableFilterText() : executableText);
+  SetUpOpenDialog(dialog, initialDir, filter, {}, executableText.isEmpty() ? ExecutableFilterText() : executableText);
   const QString chosen = runOpenDialog(dialog);
   if (chosen.isEmpty()) return {};
   if (!ProgramPathAcceptable(chosen)) {

@@ -76,7 +76,7 @@ class ProgramEntry {
   int exec();
 
  private:
-  int argc_;  // the application keeps a reference to it
+  int argc_;                           // the application keeps a reference to it
   std::unique_ptr<QApplication> app_;  // null when one existed before
   std::unique_ptr<platform::NamedMutex> mutex_;
   Outcome outcome_ = Outcome::Run;

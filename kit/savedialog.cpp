@@ -21,8 +21,7 @@ QStringList qtNameFilters(const QString& filter) {
   return out;
 }
 
-QString SaveFileDialog(const QString& initialDir, const QString& filter, const QString& initialName,
-                       QWidget* owner) {
+QString SaveFileDialog(const QString& initialDir, const QString& filter, const QString& initialName, QWidget* owner) {
   QFileDialog dialog(owner);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);

@@ -10,10 +10,10 @@
 
 namespace tarrivo::kit {
 
-inline constexpr UINT SND_SYNC = 0x0000;       // played in the background all the same
+inline constexpr UINT SND_SYNC = 0x0000;  // played in the background all the same
 inline constexpr UINT SND_ASYNC = 0x0001;
 inline constexpr UINT SND_NODEFAULT = 0x0002;
-inline constexpr UINT SND_MEMORY = 0x0004;     // not supported: answers false
+inline constexpr UINT SND_MEMORY = 0x0004;  // not supported: answers false
 inline constexpr UINT SND_LOOP = 0x0008;
 inline constexpr UINT SND_NOSTOP = 0x0010;
 inline constexpr UINT SND_PURGE = 0x0040;

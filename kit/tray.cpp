@@ -78,11 +78,20 @@ class TrayTable : public QObject {
                              [window, id, callback](QSystemTrayIcon::ActivationReason reason) {
                                UINT mouse = 0;
                                switch (reason) {
-                                 case QSystemTrayIcon::Trigger: mouse = WM_LBUTTONDOWN; break;
-                                 case QSystemTrayIcon::Context: mouse = WM_RBUTTONDOWN; break;
-                                 case QSystemTrayIcon::DoubleClick: mouse = WM_LBUTTONDBLCLK; break;
-                                 case QSystemTrayIcon::MiddleClick: mouse = WM_MBUTTONDOWN; break;
-                                 default: return;
+                                 case QSystemTrayIcon::Trigger:
+                                   mouse = WM_LBUTTONDOWN;
+                                   break;
+                                 case QSystemTrayIcon::Context:
+                                   mouse = WM_RBUTTONDOWN;
+                                   break;
+                                 case QSystemTrayIcon::DoubleClick:
+                                   mouse = WM_LBUTTONDBLCLK;
+                                   break;
+                                 case QSystemTrayIcon::MiddleClick:
+                                   mouse = WM_MBUTTONDOWN;
+                                   break;
+                                 default:
+                                   return;
                                }
                                PostMessageA(window, callback, id, static_cast<LPARAM>(mouse));
                              });
@@ -98,10 +107,14 @@ bool Shell_NotifyIconA(UINT message, const NOTIFYICONDATAA& data) {
   TrayTable* table = TrayTable::instance();
   if (!table) return false;
   switch (message) {
-    case NIM_ADD: return table->add(data);
-    case NIM_MODIFY: return table->modify(data);
-    case NIM_DELETE: return table->remove(data);
-    default: return false;
+    case NIM_ADD:
+      return table->add(data);
+    case NIM_MODIFY:
+      return table->modify(data);
+    case NIM_DELETE:
+      return table->remove(data);
+    default:
+      return false;
   }
 }
 

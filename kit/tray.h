@@ -28,12 +28,12 @@ inline constexpr UINT NIF_TIP = 0x04;
 
 struct NOTIFYICONDATAA {
   UINT cbSize = 88;
-  HWND hWnd;                 // a window of this process
+  HWND hWnd;  // a window of this process
   UINT uID = 0;
-  UINT uFlags = 0;           // NIF_* saying which of the fields below count
+  UINT uFlags = 0;  // NIF_* saying which of the fields below count
   UINT uCallbackMessage = 0;
-  QIcon hIcon;               // null: the application's icon
-  std::string szTip;         // UTF-8; as much as fits in 63 bytes of the ANSI code page
+  QIcon hIcon;        // null: the application's icon
+  std::string szTip;  // UTF-8; as much as fits in 63 bytes of the ANSI code page
 };
 
 // NIM_ADD (false when the icon exists), NIM_MODIFY and NIM_DELETE (false

@@ -1,8 +1,8 @@
 #include "kit/winmsg.h"
 
 #include <QCoreApplication>
-#include <QHash>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
@@ -122,9 +122,8 @@ class Bus {
     std::lock_guard lock(mutex_);  // the endpoint cannot die while we queue
     auto it = endpoints_.find(id);
     if (it == endpoints_.end()) return false;
-    return QMetaObject::invokeMethod(it->second, "deliverQueued", Qt::QueuedConnection,
-                                     Q_ARG(quint32, m.msg), Q_ARG(quint64, m.wParam),
-                                     Q_ARG(qint64, m.lParam));
+    return QMetaObject::invokeMethod(it->second, "deliverQueued", Qt::QueuedConnection, Q_ARG(quint32, m.msg),
+                                     Q_ARG(quint64, m.wParam), Q_ARG(qint64, m.lParam));
   }
 
   bool postRemote(const std::string& lowerClass, const WindowMessage& m);

@@ -26,13 +26,13 @@ inline constexpr UINT WM_CLOSE = 0x0010;
 inline constexpr UINT WM_SYSCOMMAND = 0x0112;
 inline constexpr UINT WM_HOTKEY = 0x0312;
 inline constexpr UINT WM_MOUSEMOVE = 0x0200;
-inline constexpr UINT WM_LBUTTONDOWN = 0x0201;    // 513
+inline constexpr UINT WM_LBUTTONDOWN = 0x0201;  // 513
 inline constexpr UINT WM_LBUTTONUP = 0x0202;
 inline constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
-inline constexpr UINT WM_RBUTTONDOWN = 0x0204;    // 516
+inline constexpr UINT WM_RBUTTONDOWN = 0x0204;  // 516
 inline constexpr UINT WM_RBUTTONUP = 0x0205;
 inline constexpr UINT WM_MBUTTONDOWN = 0x0207;
-inline constexpr UINT WM_USER = 0x0400;            // 1024
+inline constexpr UINT WM_USER = 0x0400;  // 1024
 
 // System commands (wParam of WM_SYSCOMMAND).
 inline constexpr UINT SC_MINIMIZE = 0xF020;
@@ -41,28 +41,28 @@ inline constexpr UINT SC_CLOSE = 0xF060;
 inline constexpr UINT SC_RESTORE = 0xF120;
 
 // Messages that cross programs, all with zero parameters.
-inline constexpr UINT WM_TRAYNOTIFY = WM_USER + 100;          // 1124, tray icon callback
-inline constexpr UINT WM_SHOWMAINWINDOW = WM_USER + 300;      // 1324 -> "TMainform"
-inline constexpr UINT WM_DETAILVIEW_FIRST = WM_USER + 301;    // 1325 -> "TFrmDetail"
-inline constexpr UINT WM_DETAILVIEW_LAST = WM_USER + 307;     // 1331 -> "TFrmDetail"
-inline constexpr UINT WM_SETTINGSSAVED = WM_USER + 400;       // 1424 -> "TMainform"
-inline constexpr UINT WM_POPVANE_NOTIFY = 1524;               // -> "TfrmPopvanes"
-inline constexpr UINT WM_POPVANE_CLOSE = 1525;                // -> "TfrmPopvanes"
-inline constexpr UINT WM_MAIL_CHECKNOW = 1625;                // -> "TfrmCheckMail"
-inline constexpr UINT WM_MAIL_CLOSE = 1626;                   // -> "TfrmCheckMail"
-inline constexpr UINT WM_MAIL_SETTINGSCHANGED = WM_USER + 603; // 1627 -> "TfrmCheckMail"
-inline constexpr UINT WM_CLOSECLOCK = 1725;                   // -> "TfrmWorldTimer"
-inline constexpr UINT WM_CURRENTVALUE = 1824;                 // -> "TfrmTimer"
+inline constexpr UINT WM_TRAYNOTIFY = WM_USER + 100;            // 1124, tray icon callback
+inline constexpr UINT WM_SHOWMAINWINDOW = WM_USER + 300;        // 1324 -> "TMainform"
+inline constexpr UINT WM_DETAILVIEW_FIRST = WM_USER + 301;      // 1325 -> "TFrmDetail"
+inline constexpr UINT WM_DETAILVIEW_LAST = WM_USER + 307;       // 1331 -> "TFrmDetail"
+inline constexpr UINT WM_SETTINGSSAVED = WM_USER + 400;         // 1424 -> "TMainform"
+inline constexpr UINT WM_POPVANE_NOTIFY = 1524;                 // -> "TfrmPopvanes"
+inline constexpr UINT WM_POPVANE_CLOSE = 1525;                  // -> "TfrmPopvanes"
+inline constexpr UINT WM_MAIL_CHECKNOW = 1625;                  // -> "TfrmCheckMail"
+inline constexpr UINT WM_MAIL_CLOSE = 1626;                     // -> "TfrmCheckMail"
+inline constexpr UINT WM_MAIL_SETTINGSCHANGED = WM_USER + 603;  // 1627 -> "TfrmCheckMail"
+inline constexpr UINT WM_CLOSECLOCK = 1725;                     // -> "TfrmWorldTimer"
+inline constexpr UINT WM_CURRENTVALUE = 1824;                   // -> "TfrmTimer"
 
 // Window classes the programs look each other up by.
-inline constexpr const char* kClassMainForm = "TMainform";       // monitor
-inline constexpr const char* kClassDetail = "TFrmDetail";        // history browser
-inline constexpr const char* kClassWorldTimer = "TfrmWorldTimer"; // clock window
-inline constexpr const char* kClassSetting = "TFrmSetting";      // configuration program
-inline constexpr const char* kClassDownPlan = "TfrmDownPlan";    // web page catcher
-inline constexpr const char* kClassTinyTimer = "TfrmTimer";      // outside tiny window
-inline constexpr const char* kClassCheckMail = "TfrmCheckMail";  // outside mail checker
-inline constexpr const char* kClassPopvanes = "TfrmPopvanes";    // outside popup cleaner
+inline constexpr const char* kClassMainForm = "TMainform";         // monitor
+inline constexpr const char* kClassDetail = "TFrmDetail";          // history browser
+inline constexpr const char* kClassWorldTimer = "TfrmWorldTimer";  // clock window
+inline constexpr const char* kClassSetting = "TFrmSetting";        // configuration program
+inline constexpr const char* kClassDownPlan = "TfrmDownPlan";      // web page catcher
+inline constexpr const char* kClassTinyTimer = "TfrmTimer";        // outside tiny window
+inline constexpr const char* kClassCheckMail = "TfrmCheckMail";    // outside mail checker
+inline constexpr const char* kClassPopvanes = "TfrmPopvanes";      // outside popup cleaner
 
 // A window message as it arrives.
 struct WindowMessage {

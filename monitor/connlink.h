@@ -48,8 +48,7 @@ platform::DWORD HangUpRas(HRASCONN handle);
 // Counters of the dial-up connection `handle` being metered: its own
 // statistics where the system has them (also while they read 0), else the
 // source of the running system.
-void SampleRasTraffic(TrafficSample& sample, std::string_view deviceName, HRASCONN handle,
-                      InterfaceCounters& counters);
+void SampleRasTraffic(TrafficSample& sample, std::string_view deviceName, HRASCONN handle, InterfaceCounters& counters);
 // The text of a connection state, Chinese or English.
 std::string RasStateName(platform::RASCONNSTATE state, bool chinese);
 // The text of a dial-up error.

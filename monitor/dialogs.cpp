@@ -94,7 +94,8 @@ TfrmClose::TfrmClose(QWidget* parent) : kit::TCustForm(bsToolWindow, parent) {
   if (windowTitle().isEmpty()) setWindowTitle(QStringLiteral("退出校验！"));
 
   auto* grid = new QGridLayout(Client());
-  Label1 = new QLabel(q(lang.Text("control_Exit", 0, "你要退出Havrel拨号器吗？请点击以下按钮确定你的操作。")), Client());
+  Label1 =
+      new QLabel(q(lang.Text("control_Exit", 0, "你要退出Havrel拨号器吗？请点击以下按钮确定你的操作。")), Client());
   Label1->setWordWrap(true);
   Label2 = new QLabel(q(lang.Text("control_Exit", 1, "退出密码")), Client());
   FlatEdit1 = new QLineEdit(Client());
@@ -127,8 +128,10 @@ void TfrmClose::showEvent(QShowEvent* e) {
   // The question is always there to be read; only the password part is
   // greyed when no password is asked for.
   Label1->setEnabled(true);
-  if (withPassword) FlatEdit1->setFocus();
-  else btnOK->setFocus();
+  if (withPassword)
+    FlatEdit1->setFocus();
+  else
+    btnOK->setFocus();
   centreOnScreen(this);
   kit::TCustForm::showEvent(e);
 }

@@ -135,16 +135,26 @@ std::string StatusLineFor(int style, const DisplayTexts& t) {
 
 std::string StatusLineFor(int style, const DisplayTexts& t, const DisplayWords& w) {
   switch (style) {
-    case 0: return w(Word::kStyle0, {t.NetFeeText, t.CallFeeText, t.ConnTimeText});
-    case 1: return w(Word::kStyle1, {t.ConnFeeText, t.MonthFeeText, t.ConnTimeText});
-    case 2: return w(Word::kStyle2, {t.NowFeeLeftText, t.NowTimeLeftText});
-    case 3: return w(Word::kStyle3, {t.DayFeeLeftText, t.DayTimeLeftText});
-    case 4: return w(Word::kStyle4, {t.MonthFeeLeftText, t.MonthTimeLeftText});
-    case 5: return w(Word::kStyle5, {t.PackageTimeText, t.MonthTimeText, t.PackageLeftText, t.ConnTimeText});
-    case 6: return w(Word::kStyle6, {t.ConnTimeText, t.DayTimeText, t.MonthTimeText});
-    case 7: return w(Word::kStyle7, {t.ConnFeeText, t.DayFeeText, t.MonthFeeText});
-    case 8: return w(Word::kStyle8, {t.MonthTrafficText, t.DayTrafficText, t.ConnTrafficText});
-    default: return {};
+    case 0:
+      return w(Word::kStyle0, {t.NetFeeText, t.CallFeeText, t.ConnTimeText});
+    case 1:
+      return w(Word::kStyle1, {t.ConnFeeText, t.MonthFeeText, t.ConnTimeText});
+    case 2:
+      return w(Word::kStyle2, {t.NowFeeLeftText, t.NowTimeLeftText});
+    case 3:
+      return w(Word::kStyle3, {t.DayFeeLeftText, t.DayTimeLeftText});
+    case 4:
+      return w(Word::kStyle4, {t.MonthFeeLeftText, t.MonthTimeLeftText});
+    case 5:
+      return w(Word::kStyle5, {t.PackageTimeText, t.MonthTimeText, t.PackageLeftText, t.ConnTimeText});
+    case 6:
+      return w(Word::kStyle6, {t.ConnTimeText, t.DayTimeText, t.MonthTimeText});
+    case 7:
+      return w(Word::kStyle7, {t.ConnFeeText, t.DayFeeText, t.MonthFeeText});
+    case 8:
+      return w(Word::kStyle8, {t.MonthTrafficText, t.DayTrafficText, t.ConnTrafficText});
+    default:
+      return {};
   }
 }
 

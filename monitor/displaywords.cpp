@@ -11,7 +11,8 @@ using W = Word;
 
 constexpr std::array<WordEntry, kWordCount> kEntries = {{
     {W::kStyle0, "本次网费%1元; 本次话费%2元; 本次用时%3", nullptr, "status style 0: net fee, phone fee, time now"},
-    {W::kStyle1, "本次计费%1元; 本月计费%2元; 本次用时%3", nullptr, "status style 1: fee now, fee this month, time now"},
+    {W::kStyle1, "本次计费%1元; 本月计费%2元; 本次用时%3", nullptr,
+     "status style 1: fee now, fee this month, time now"},
     {W::kStyle2, "本次计划剩余费用%1元; 本次计划剩余时间%2", nullptr, "status style 2: fee and time left now"},
     {W::kStyle3, "本日计划剩余费用%1元; 本日计划剩余时间%2", nullptr, "status style 3: fee and time left today"},
     {W::kStyle4, "本月计划剩余费用%1元; 本月计划剩余时间%2", nullptr, "status style 4: fee and time left this month"},
@@ -21,7 +22,8 @@ constexpr std::array<WordEntry, kWordCount> kEntries = {{
     {W::kStyle8, "本月流量%1;本日流量%2;本次流量%3", nullptr, "status style 8: traffic this month, today, now"},
     {W::kNoStream, "注意:宽带断流(失步)!", nullptr, "status after 60 seconds without any traffic"},
     {W::kTotalTraffic, "总流量: %1MB", nullptr, "tray tip: month traffic of every account"},
-    {W::kLastDial, "上次下网%1|今日上网%2次|", nullptr, "last-dial status: end of the last connection | connections today |"},
+    {W::kLastDial, "上次下网%1|今日上网%2次|", nullptr,
+     "last-dial status: end of the last connection | connections today |"},
     {W::kLastWord, "上次", nullptr, "left out of the last-dial status on a mini bar that shows only its first part"},
     {W::kTodayLong, "今日上网", nullptr, "the \"connections today\" words of the last-dial status"},
     {W::kTodayShort, "今", nullptr, "their short form on a one-line mini bar"},

@@ -57,7 +57,7 @@ enum class Word : int {
   kStyle91,        // caption of the status style item Style91
   kClientsOnline,  // LAN server: clients online
   kClientsConnected,
-  kClientsTotal,   // 30 LAN client: clients of the server
+  kClientsTotal,  // 30 LAN client: clients of the server
   kLanServerError,
   kLanConnecting,
   kLanConnected,
@@ -73,8 +73,8 @@ enum class Word : int {
   kJudgeCaption,  // management password dialog
   kJudgePrompt,
   kJudgeButton,
-  kUserHint,      // hint of the user name box
-  kPasswordHint,  // hint of the password box
+  kUserHint,          // hint of the user name box
+  kPasswordHint,      // hint of the password box
   kPopupCleanerHint,  // hint of button 5
   kSplashCaption,
   kNewsCaption,  // 50 news list window

@@ -19,8 +19,8 @@
 #include <cmath>
 
 #include "connection/accountlist.h"
-#include "core/datetime.h"
 #include "core/autostart.h"
+#include "core/datetime.h"
 #include "core/feefile.h"
 #include "core/mgmtpassword.h"
 #include "core/modemlog.h"
@@ -33,18 +33,18 @@
 #include "kit/sound.h"
 #include "kit/tray.h"
 #include "monitor/dialing/dialer.h"
+#include "monitor/dialing/landiallink.h"
 #include "monitor/dialing/widgetdialview.h"
 #include "monitor/dialogs.h"
 #include "monitor/display/monitorface.h"
-#include "monitor/menus/commands.h"
 #include "monitor/hotkeys.h"
 #include "monitor/lan/srv2cli.h"
-#include "monitor/dialing/landiallink.h"
+#include "monitor/menus/commands.h"
 #include "monitor/news/newsagent.h"
-#include "monitor/news/upgrade.h"
 #include "monitor/news/newsthreads.h"
-#include "monitor/qtext.h"
+#include "monitor/news/upgrade.h"
 #include "monitor/plan/planguard.h"
+#include "monitor/qtext.h"
 #include "platform/codepage.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
@@ -197,8 +197,7 @@ void TMainForm::FormCreate(bool showSplash) {
   }
   // 19. A connection already running: its duration, plus the 4 seconds a
   // start takes.
-  if (active.handle != 0)
-    SampleRasTraffic(meter_->Sample, meter_->DeviceName, active.handle, meter_->Counters);
+  if (active.handle != 0) SampleRasTraffic(meter_->Sample, meter_->DeviceName, active.handle, meter_->Counters);
   const std::int64_t d = meter_->Sample.duration;
   double keptDuration = 0;
   if (active.handle != 0 && d >= 1) {
@@ -242,9 +241,7 @@ void TMainForm::FormCreate(bool showSplash) {
     }
   }
   // 24. Is the autostart value there (for the configuration menu)?
-  {
-    AutostartRegistered = settings::Has(settings::OpenKey(settings::run::key), settings::run::Tarrivo);
-  }
+  { AutostartRegistered = settings::Has(settings::OpenKey(settings::run::key), settings::run::Tarrivo); }
   // 25. The connection list.
   CBIsp->blockSignals(true);
   CBIsp->clear();
@@ -428,9 +425,8 @@ void TMainForm::registerHotKeys() {
   for (int i = 1; i <= 6; ++i) {
     const HotKeySpec spec = ParseHotKey(opts_.hotKeys[static_cast<std::size_t>(i - 1)]);
     HotKeyAtoms[static_cast<std::size_t>(i)] = kit::GlobalAddAtomA(spec.atomText);
-    HotKeyRegistered[static_cast<std::size_t>(i)] =
-        kit::RegisterHotKey(kit::HWND(endpoint_), HotKeyAtoms[static_cast<std::size_t>(i)], spec.modifiers,
-                            spec.virtualKey);
+    HotKeyRegistered[static_cast<std::size_t>(i)] = kit::RegisterHotKey(
+        kit::HWND(endpoint_), HotKeyAtoms[static_cast<std::size_t>(i)], spec.modifiers, spec.virtualKey);
   }
 }
 
@@ -806,9 +802,8 @@ void TMainForm::createLanWindow() {
     meter_->Texts.StatusText = text.toStdString();
     refreshTexts();
   });
-  connect(lanWindow_, &TfrmSrv2cli::serverAddressChanged, this, [this](const QString& address) {
-    meter_->Texts.ServerIpText = address.left(50).toStdString();
-  });
+  connect(lanWindow_, &TfrmSrv2cli::serverAddressChanged, this,
+          [this](const QString& address) { meter_->Texts.ServerIpText = address.left(50).toStdString(); });
 }
 
 bool TMainForm::LanWindowExists() const { return lanWindow_ != nullptr; }

@@ -12,8 +12,8 @@
 #include "core/modemlog.h"
 #include "core/phonefee.h"
 #include "core/pub.h"
-#include "core/settle.h"
 #include "core/settings.h"
+#include "core/settle.h"
 #include "core/winreg.h"
 #include "monitor/recoveryfile.h"
 #include "platform/codepage.h"
@@ -524,8 +524,7 @@ void MeterCore::FillRunningRecord(const std::string& ip, const std::string& serv
   r.bytesReceived = RxConn;
   r.bytesSent = TxConn;
   r.lineSpeed = LineSpeed;
-  r.serverAddress =
-      platform::truncateToAnsiBytes(KeptClientIp.empty() ? serverIp : KeptServerIp, core::kFeeAddressMax);
+  r.serverAddress = platform::truncateToAnsiBytes(KeptClientIp.empty() ? serverIp : KeptServerIp, core::kFeeAddressMax);
   r.localAddress = platform::truncateToAnsiBytes(KeptClientIp.empty() ? ip : KeptClientIp, core::kFeeAddressMax);
 }
 
@@ -645,15 +644,13 @@ void MeterCore::ComposePlanTexts(long double phone, long double net, long long p
   const int index = MeteredIndex() < 0 ? 0 : MeteredIndex();
   const auto i = static_cast<std::size_t>(index);
   const AccountDayTotals& day = AccountDay[i];
-  const long long monthMinutes =
-      static_cast<long long>(Accounts.monthPhoneMinutes[i]) + Accounts.carrySeconds[i] / 60;
+  const long long monthMinutes = static_cast<long long>(Accounts.monthPhoneMinutes[i]) + Accounts.carrySeconds[i] / 60;
   t.NowFeeLeftText = MoneyText(Plan.connFeeLimit - phone - net);
   t.NowTimeLeftText = SignedHMS(Plan.connTimeLimit * 60LL - phoneSeconds);
   t.DayFeeLeftText = MoneyText(Plan.dayFeeLimit - day.fee - phone - net);
   t.DayTimeLeftText = SignedHMS(Plan.dayTimeLimit * 60LL - day.seconds - phoneSeconds);
-  t.MonthFeeLeftText = MoneyText(Plan.monthFeeLimit -
-                                 (Accounts.monthPhoneFee[i] + Accounts.monthNetFee[i] + Accounts.carryFee[i]) -
-                                 phone - net);
+  t.MonthFeeLeftText = MoneyText(
+      Plan.monthFeeLimit - (Accounts.monthPhoneFee[i] + Accounts.monthNetFee[i] + Accounts.carryFee[i]) - phone - net);
   t.MonthTimeLeftText = SignedHMS((Plan.monthTimeLimit - monthMinutes) * 60 - phoneSeconds);
   long long packageHours = 0;
   for (int p = 0; p < 3; ++p)
@@ -738,13 +735,13 @@ void MeterCore::RecoverUnfinishedConnection(double runningStart) {
       if (end < runningStart && found->xmitPresent) {
         auto date = [](double d) { return core::DateToYMDText(d); };
         auto time = [](double t) { return core::TimeToHMSText(t); };
-        const std::string text =
-            Label(136) + "\r" + Label(137) + "\r" + Label(138) + "\r" + Label(139) + date(r.startDate) + Label(140) +
-            date(r.endDate) + "\r" + Label(141) + time(r.dialTime) + Label(142) + time(r.hangupTime) + "\r" +
-            Label(143) + time(r.onlineTime) + Label(144) + time(r.offlineTime) + "\r" + Label(145) +
-            std::to_string(r.bytesReceived) + Label(146) + std::to_string(r.bytesSent) + "\r" + Label(147) +
-            std::to_string(r.lineSpeed) + Label(148) + r.accountName + "\r" + Label(149) + r.serverAddress +
-            Label(150) + r.localAddress + Label(151);
+        const std::string text = Label(136) + "\r" + Label(137) + "\r" + Label(138) + "\r" + Label(139) +
+                                 date(r.startDate) + Label(140) + date(r.endDate) + "\r" + Label(141) +
+                                 time(r.dialTime) + Label(142) + time(r.hangupTime) + "\r" + Label(143) +
+                                 time(r.onlineTime) + Label(144) + time(r.offlineTime) + "\r" + Label(145) +
+                                 std::to_string(r.bytesReceived) + Label(146) + std::to_string(r.bytesSent) + "\r" +
+                                 Label(147) + std::to_string(r.lineSpeed) + Label(148) + r.accountName + "\r" +
+                                 Label(149) + r.serverAddress + Label(150) + r.localAddress + Label(151);
         if (host_->AskYesNo(Label(152), text)) {
           BusyHold hold(RecordFilesBusy);
           platform::makeDirectories(core::FeeDirectory());
@@ -797,8 +794,8 @@ void MeterCore::OnConnectionEnded() {
   }
   HistoryWriterBusy = true;
   const core::TFeeRecord record = *Running;
-  const bool skip = LineBusy || NoDialTone ||
-                    (Plan.phoneTimeSource && (record.bytesReceived == 0 || record.bytesSent == 0));
+  const bool skip =
+      LineBusy || NoDialTone || (Plan.phoneTimeSource && (record.bytesReceived == 0 || record.bytesSent == 0));
   const std::string path = core::FeeFilePath(core::FeeDirectory(), core::kThisMonFile);
   // TWriteToHistory.
   StartThread([this, record, skip, path] {

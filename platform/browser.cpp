@@ -56,7 +56,7 @@ bool preparePrivateFolder(const std::string& dir) {
   const auto slash = dir.rfind('/');
   if (slash != std::string::npos && slash > 0) makeDirectories(dir.substr(0, slash));
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  struct stat st{};
+  struct stat st {};
   if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return false;
   if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) return false;
   return true;
@@ -92,9 +92,9 @@ std::vector<std::string> browserArguments(const BrowserOptions& options, const s
     for (const char* a : {"--headless", "--no-sandbox", "--disable-gpu"}) args.emplace_back(a);
   }
   // The browser contacts nothing by itself; DevTools listens on loopback only.
-  for (const char* a : {"--disable-quic", "--no-first-run", "--disable-background-networking",
-                        "--disable-component-update", "--disable-sync", "--remote-debugging-address=127.0.0.1",
-                        "--remote-debugging-port=0"})
+  for (const char* a :
+       {"--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update",
+        "--disable-sync", "--remote-debugging-address=127.0.0.1", "--remote-debugging-port=0"})
     args.emplace_back(a);
   args.push_back("--user-data-dir=" + profileDir);
   // Addresses follow "--" so that none is taken for a switch.

@@ -37,10 +37,9 @@ double SystemClock::now() const {
   clock_gettime(CLOCK_REALTIME, &ts);
   tm local{};
   localtime_r(&ts.tv_sec, &local);
-  const long long days =
-      daysFromCivil(local.tm_year + 1900LL, static_cast<unsigned>(local.tm_mon + 1),
-                    static_cast<unsigned>(local.tm_mday)) +
-      kEpochOffset;
+  const long long days = daysFromCivil(local.tm_year + 1900LL, static_cast<unsigned>(local.tm_mon + 1),
+                                       static_cast<unsigned>(local.tm_mday)) +
+                         kEpochOffset;
   // A leap second (tm_sec 60) is folded into the last second of the day.
   const int sec = local.tm_sec > 59 ? 59 : local.tm_sec;
   const long long ms = (local.tm_hour * 3600LL + local.tm_min * 60LL + sec) * 1000LL + ts.tv_nsec / 1000000;

@@ -17,10 +17,14 @@ namespace {
 // includes the euro sign at 0x80 as Windows does).
 std::string iconvName(unsigned cp) {
   switch (cp) {
-    case 936: return "CP936";
-    case 1252: return "CP1252";
-    case 65001: return "UTF-8";
-    default: return "CP" + std::to_string(cp);
+    case 936:
+      return "CP936";
+    case 1252:
+      return "CP1252";
+    case 65001:
+      return "UTF-8";
+    default:
+      return "CP" + std::to_string(cp);
   }
 }
 
@@ -60,9 +64,7 @@ unsigned usableCodePage(unsigned cp) {
 
 // CP1252 leaves five bytes undefined; Windows maps them to the C1 controls of
 // the same value so that every byte survives a round trip.
-bool cp1252Undefined(unsigned char b) {
-  return b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
-}
+bool cp1252Undefined(unsigned char b) { return b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D; }
 
 // Length of the well-formed UTF-8 sequence at the start of `s`, 0 when the
 // bytes there are not one.
@@ -191,8 +193,7 @@ std::string ansiToUtf8(std::string_view ansi, unsigned cp) {
     out += '?';
     // A lead byte with a trail byte that forms no character: both bytes are
     // one unknown character, unless the trail byte is plain ASCII.
-    if (cp == 936 && b >= 0x81 && b <= 0xFE && rest.size() >= 2 &&
-        static_cast<unsigned char>(rest[1]) >= 0x40)
+    if (cp == 936 && b >= 0x81 && b <= 0xFE && rest.size() >= 2 && static_cast<unsigned char>(rest[1]) >= 0x40)
       return 2;
     return 1;
   });

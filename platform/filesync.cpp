@@ -42,9 +42,7 @@ bool syncDescriptorOf(const std::string& path, int flags) {
 
 bool syncFile(std::string_view path) { return syncDescriptorOf(std::string(path), O_RDONLY); }
 
-bool syncDirectory(std::string_view dir) {
-  return syncDescriptorOf(std::string(dir), O_RDONLY | O_DIRECTORY);
-}
+bool syncDirectory(std::string_view dir) { return syncDescriptorOf(std::string(dir), O_RDONLY | O_DIRECTORY); }
 
 void setFileSyncEnabled(bool enabled) { syncEnabled.store(enabled); }
 

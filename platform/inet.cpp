@@ -98,7 +98,7 @@ struct InternetHandle {
   bool headersDone = false;
   std::string currentHeaders;  // of the response being received
   long currentStatus = 0;
-  std::string finalHeaders;    // of the final response
+  std::string finalHeaders;  // of the final response
   long status = 0;
   Clock::time_point lastActivity;
 
@@ -119,20 +119,31 @@ namespace {
 
 DWORD errorOf(CURLcode code) {
   switch (code) {
-    case CURLE_OK: return INET_ERROR_SUCCESS;
-    case CURLE_UNSUPPORTED_PROTOCOL: return ERROR_INTERNET_UNRECOGNIZED_SCHEME;
-    case CURLE_URL_MALFORMAT: return ERROR_INTERNET_INVALID_URL;
+    case CURLE_OK:
+      return INET_ERROR_SUCCESS;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return ERROR_INTERNET_UNRECOGNIZED_SCHEME;
+    case CURLE_URL_MALFORMAT:
+      return ERROR_INTERNET_INVALID_URL;
     case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_COULDNT_RESOLVE_HOST: return ERROR_INTERNET_NAME_NOT_RESOLVED;
-    case CURLE_COULDNT_CONNECT: return ERROR_INTERNET_CANNOT_CONNECT;
-    case CURLE_OPERATION_TIMEDOUT: return ERROR_INTERNET_TIMEOUT;
-    case CURLE_ABORTED_BY_CALLBACK: return ERROR_INTERNET_OPERATION_CANCELLED;
-    case CURLE_TOO_MANY_REDIRECTS: return ERROR_HTTP_REDIRECT_FAILED;
-    case CURLE_WEIRD_SERVER_REPLY: return ERROR_HTTP_INVALID_SERVER_RESPONSE;
+    case CURLE_COULDNT_RESOLVE_HOST:
+      return ERROR_INTERNET_NAME_NOT_RESOLVED;
+    case CURLE_COULDNT_CONNECT:
+      return ERROR_INTERNET_CANNOT_CONNECT;
+    case CURLE_OPERATION_TIMEDOUT:
+      return ERROR_INTERNET_TIMEOUT;
+    case CURLE_ABORTED_BY_CALLBACK:
+      return ERROR_INTERNET_OPERATION_CANCELLED;
+    case CURLE_TOO_MANY_REDIRECTS:
+      return ERROR_HTTP_REDIRECT_FAILED;
+    case CURLE_WEIRD_SERVER_REPLY:
+      return ERROR_HTTP_INVALID_SERVER_RESPONSE;
     case CURLE_RECV_ERROR:
     case CURLE_PARTIAL_FILE:
-    case CURLE_GOT_NOTHING: return ERROR_INTERNET_CONNECTION_RESET;
-    default: return ERROR_INTERNET_CONNECTION_ABORTED;
+    case CURLE_GOT_NOTHING:
+      return ERROR_INTERNET_CONNECTION_RESET;
+    default:
+      return ERROR_INTERNET_CONNECTION_ABORTED;
   }
 }
 
@@ -176,8 +187,10 @@ std::string noProxyList(const std::string& bypass) {
     std::string item = bypass.substr(i, j - i);
     i = j;
     if (item.empty()) continue;
-    if (equalsNoCase(item, "<local>")) item = "localhost,127.0.0.1,::1";
-    else if (item.rfind("*.", 0) == 0) item = item.substr(1);
+    if (equalsNoCase(item, "<local>"))
+      item = "localhost,127.0.0.1,::1";
+    else if (item.rfind("*.", 0) == 0)
+      item = item.substr(1);
     if (!list.empty()) list += ',';
     list += item;
   }
@@ -198,8 +211,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     if (sp != std::string_view::npos) {
       long code = 0;
       std::size_t k = sp + 1;
-      while (k < line.size() && std::isdigit(static_cast<unsigned char>(line[k])))
-        code = code * 10 + (line[k++] - '0');
+      while (k < line.size() && std::isdigit(static_cast<unsigned char>(line[k]))) code = code * 10 + (line[k++] - '0');
       h->currentStatus = code;
     }
     return n;
@@ -373,7 +385,8 @@ bool sendAndWaitHeaders(InternetHandle* h) {
     lastError = INET_ERROR_SUCCESS;
     return true;
   }
-  if (h->done && !h->headersDone) return fail(h->result == CURLE_OK ? ERROR_HTTP_INVALID_SERVER_RESPONSE : errorOf(h->result));
+  if (h->done && !h->headersDone)
+    return fail(h->result == CURLE_OK ? ERROR_HTTP_INVALID_SERVER_RESPONSE : errorOf(h->result));
   return false;  // time-out or cancel, error already set
 }
 
@@ -428,8 +441,8 @@ std::string encodeObject(std::string_view object) {
 
 // --- Calls ---------------------------------------------------------------------
 
-HINTERNET InternetOpenA(std::string_view agent, DWORD accessType, std::string_view proxy,
-                        std::string_view proxyBypass, DWORD) {
+HINTERNET InternetOpenA(std::string_view agent, DWORD accessType, std::string_view proxy, std::string_view proxyBypass,
+                        DWORD) {
   if (!curlReady()) {
     fail(ERROR_INTERNET_CONNECTION_ABORTED);
     return nullptr;
@@ -489,8 +502,8 @@ HINTERNET InternetConnectA(HINTERNET session, std::string_view server, INTERNET_
   std::string host(stripSpace(server));
   // "host:port" ("[v6]:port") names the port unless the caller gave a port
   // of its own.
-  const bool defaultPort = port == INTERNET_INVALID_PORT_NUMBER || port == INTERNET_DEFAULT_HTTP_PORT ||
-                           port == INTERNET_DEFAULT_HTTPS_PORT;
+  const bool defaultPort =
+      port == INTERNET_INVALID_PORT_NUMBER || port == INTERNET_DEFAULT_HTTP_PORT || port == INTERNET_DEFAULT_HTTPS_PORT;
   std::string portText;
   bool hasPort = false;
   if (!host.empty() && host.front() == '[') {
@@ -508,7 +521,8 @@ HINTERNET InternetConnectA(HINTERNET session, std::string_view server, INTERNET_
       hasPort = true;
     }
     host = host.substr(1, close - 1);
-  } else if (const auto colon = host.find(':'); colon != std::string::npos && host.find(':', colon + 1) == std::string::npos) {
+  } else if (const auto colon = host.find(':');
+             colon != std::string::npos && host.find(':', colon + 1) == std::string::npos) {
     portText = host.substr(colon + 1);
     hasPort = true;
     host.resize(colon);
@@ -532,9 +546,9 @@ HINTERNET InternetConnectA(HINTERNET session, std::string_view server, INTERNET_
   h->host = host;
   h->connectFlags = flags;
   h->scheme = (flags & kFlagSecure) ? "https" : "http";
-  h->port = port == INTERNET_INVALID_PORT_NUMBER ? (h->scheme == "https" ? INTERNET_DEFAULT_HTTPS_PORT
-                                                                         : INTERNET_DEFAULT_HTTP_PORT)
-                                                 : port;
+  h->port = port == INTERNET_INVALID_PORT_NUMBER
+                ? (h->scheme == "https" ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT)
+                : port;
   if (!user.empty()) {
     h->settings.user = std::string(user);
     h->settings.password = std::string(password);
@@ -672,10 +686,17 @@ bool InternetSetOptionA(HINTERNET handle, DWORD option, DWORD value) {
   if (!handle) return fail(INET_ERROR_INVALID_HANDLE);
   Settings& s = handle->settings;
   switch (option) {
-    case INTERNET_OPTION_CONNECT_TIMEOUT: s.connectTimeout = value; return true;
-    case INTERNET_OPTION_SEND_TIMEOUT: s.sendTimeout = value; return true;
-    case INTERNET_OPTION_RECEIVE_TIMEOUT: s.receiveTimeout = value; return true;
-    default: return fail(ERROR_INTERNET_INVALID_OPTION);
+    case INTERNET_OPTION_CONNECT_TIMEOUT:
+      s.connectTimeout = value;
+      return true;
+    case INTERNET_OPTION_SEND_TIMEOUT:
+      s.sendTimeout = value;
+      return true;
+    case INTERNET_OPTION_RECEIVE_TIMEOUT:
+      s.receiveTimeout = value;
+      return true;
+    default:
+      return fail(ERROR_INTERNET_INVALID_OPTION);
   }
 }
 
@@ -684,11 +705,20 @@ bool InternetSetOptionA(HINTERNET handle, DWORD option, std::string_view value) 
   if (handle->kind == InternetHandle::Kind::Request && handle->sent) return fail(ERROR_INTERNET_INVALID_OPTION);
   Settings& s = handle->settings;
   switch (option) {
-    case INTERNET_OPTION_USERNAME: s.user = std::string(value); return true;
-    case INTERNET_OPTION_PASSWORD: s.password = std::string(value); return true;
-    case INTERNET_OPTION_PROXY_USERNAME: s.proxyUser = std::string(value); return true;
-    case INTERNET_OPTION_PROXY_PASSWORD: s.proxyPassword = std::string(value); return true;
-    default: return fail(ERROR_INTERNET_INVALID_OPTION);
+    case INTERNET_OPTION_USERNAME:
+      s.user = std::string(value);
+      return true;
+    case INTERNET_OPTION_PASSWORD:
+      s.password = std::string(value);
+      return true;
+    case INTERNET_OPTION_PROXY_USERNAME:
+      s.proxyUser = std::string(value);
+      return true;
+    case INTERNET_OPTION_PROXY_PASSWORD:
+      s.proxyPassword = std::string(value);
+      return true;
+    default:
+      return fail(ERROR_INTERNET_INVALID_OPTION);
   }
 }
 

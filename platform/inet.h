@@ -115,16 +115,14 @@ HINTERNET InternetOpenA(std::string_view agent, DWORD accessType, std::string_vi
 
 // Opens an http:// or https:// address and waits for the response headers.
 // `headers` are extra request header lines ("Name: value", CRLF separated).
-HINTERNET InternetOpenUrlA(HINTERNET session, std::string_view url, std::string_view headers = {},
-                           DWORD flags = 0);
+HINTERNET InternetOpenUrlA(HINTERNET session, std::string_view url, std::string_view headers = {}, DWORD flags = 0);
 
 // A connection to `server` (a host name or address; "host:port" names the
 // port when `port` is the default). `user`/`password` answer a server's
 // authentication request (never sent to another host after a redirect).
 // Nothing goes over the network until a request is sent.
-HINTERNET InternetConnectA(HINTERNET session, std::string_view server, INTERNET_PORT port,
-                           std::string_view user, std::string_view password, DWORD service,
-                           DWORD flags = 0);
+HINTERNET InternetConnectA(HINTERNET session, std::string_view server, INTERNET_PORT port, std::string_view user,
+                           std::string_view password, DWORD service, DWORD flags = 0);
 
 // A request on a connection: `object` is the path with its query ("/a/b?x=1";
 // a missing leading "/" is added), `version` "HTTP/1.0" or "HTTP/1.1" (empty

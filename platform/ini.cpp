@@ -57,10 +57,14 @@ std::optional<int> leadingInt(std::string_view text) {
   std::size_t digits = 0;
   for (char c : text) {
     unsigned d;
-    if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
-    else if (base == 16 && c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
-    else if (base == 16 && c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
-    else break;
+    if (c >= '0' && c <= '9')
+      d = static_cast<unsigned>(c - '0');
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      d = static_cast<unsigned>(c - 'a' + 10);
+    else if (base == 16 && c >= 'A' && c <= 'F')
+      d = static_cast<unsigned>(c - 'A' + 10);
+    else
+      break;
     value = value * base + d;
     ++digits;
   }
@@ -137,7 +141,8 @@ bool IniFile::load(std::string_view path) {
     const std::string_view t = stripBlanks(line);
     if (!t.empty() && t.front() == '[') {
       const auto close = t.rfind(']');
-      const std::string_view name = close == std::string_view::npos || close == 0 ? t.substr(1) : t.substr(1, close - 1);
+      const std::string_view name =
+          close == std::string_view::npos || close == 0 ? t.substr(1) : t.substr(1, close - 1);
       sections_.push_back(Section{std::string(stripBlanks(name)), {}, line});
       continue;
     }
@@ -149,8 +154,10 @@ bool IniFile::load(std::string_view path) {
       entry.key = std::string(stripBlanks(t.substr(0, eq)));
       entry.value = std::string(stripBlanks(t.substr(eq + 1)));
     }
-    if (sections_.empty()) preamble_.push_back(std::move(line));
-    else sections_.back().entries.push_back(std::move(entry));
+    if (sections_.empty())
+      preamble_.push_back(std::move(line));
+    else
+      sections_.back().entries.push_back(std::move(entry));
   }
   return true;
 }
@@ -162,8 +169,10 @@ std::string IniFile::serialize() const {
   for (const auto& section : sections_) {
     out.append(section.line.empty() ? "[" + section.name + "]" : section.line).append(eol);
     for (const auto& e : section.entries) {
-      if (e.verbatim) out.append(e.line);
-      else out.append(e.key).append("=").append(e.value);
+      if (e.verbatim)
+        out.append(e.line);
+      else
+        out.append(e.key).append("=").append(e.value);
       out.append(eol);
     }
   }
@@ -248,8 +257,8 @@ bool IniFile::write(std::string_view section, std::string_view key, std::string_
     // A new section goes to the end, set off by a blank line.
     if (!sections_.empty()) {
       auto& last = sections_.back().entries;
-      const bool endsBlank = !last.empty() && last.back().verbatim && last.back().key.empty() &&
-                             stripBlanks(last.back().line).empty();
+      const bool endsBlank =
+          !last.empty() && last.back().verbatim && last.back().key.empty() && stripBlanks(last.back().line).empty();
       if (!endsBlank) last.push_back(Entry{{}, {}, {}, true});
     } else if (!preamble_.empty() && !stripBlanks(preamble_.back()).empty()) {
       preamble_.emplace_back();
@@ -271,7 +280,8 @@ bool IniFile::write(std::string_view section, std::string_view key, std::string_
   std::size_t at = 0;
   for (std::size_t i = 0; i < s->entries.size(); ++i)
     if (!s->entries[i].key.empty()) at = i + 1;
-  s->entries.insert(s->entries.begin() + static_cast<std::ptrdiff_t>(at), Entry{std::string(stripBlanks(key)), v, {}, false});
+  s->entries.insert(s->entries.begin() + static_cast<std::ptrdiff_t>(at),
+                    Entry{std::string(stripBlanks(key)), v, {}, false});
   return true;
 }
 

@@ -24,13 +24,12 @@
 
 namespace tarrivo::platform {
 
-std::string GetPrivateProfileStringA(std::string_view section, std::string_view key,
-                                     std::string_view defaultValue, std::string_view file);
+std::string GetPrivateProfileStringA(std::string_view section, std::string_view key, std::string_view defaultValue,
+                                     std::string_view file);
 // The leading number of the value (as Windows: "12abc" gives 12, "0x1F"
 // gives 31, "-7" gives -7; 32-bit wrap-around), the default when absent or
 // not a number.
-int GetPrivateProfileIntA(std::string_view section, std::string_view key, int defaultValue,
-                          std::string_view file);
+int GetPrivateProfileIntA(std::string_view section, std::string_view key, int defaultValue, std::string_view file);
 // Writes key=value (creating file and section). True on success. A section
 // or key name that could not be read back as written (empty, a line break,
 // "=" in a key) is refused; line breaks in a value become blanks so that a

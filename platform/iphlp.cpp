@@ -44,11 +44,16 @@ bool safeName(const std::string& name) {
 
 DWORD typeOf(long long arphrd) {
   switch (arphrd) {
-    case 1: return MIB_IF_TYPE_ETHERNET;    // ARPHRD_ETHER
-    case 512: return MIB_IF_TYPE_PPP;       // ARPHRD_PPP
-    case 772: return MIB_IF_TYPE_LOOPBACK;  // ARPHRD_LOOPBACK
-    case 256: return MIB_IF_TYPE_SLIP;      // ARPHRD_SLIP
-    default: return MIB_IF_TYPE_OTHER;
+    case 1:
+      return MIB_IF_TYPE_ETHERNET;  // ARPHRD_ETHER
+    case 512:
+      return MIB_IF_TYPE_PPP;  // ARPHRD_PPP
+    case 772:
+      return MIB_IF_TYPE_LOOPBACK;  // ARPHRD_LOOPBACK
+    case 256:
+      return MIB_IF_TYPE_SLIP;  // ARPHRD_SLIP
+    default:
+      return MIB_IF_TYPE_OTHER;
   }
 }
 
@@ -117,10 +122,14 @@ std::vector<MIB_IFROW> readInterfaceRows() {
     row.dwAdminStatus = (flags & 0x1) ? MIB_IF_ADMIN_STATUS_UP : MIB_IF_ADMIN_STATUS_DOWN;  // IFF_UP
     std::string oper;
     readText(dir + "/operstate", &oper);
-    if (oper == "up" || (oper == "unknown" && (flags & 0x1))) row.dwOperStatus = MIB_IF_OPER_STATUS_OPERATIONAL;
-    else if (oper == "dormant") row.dwOperStatus = MIB_IF_OPER_STATUS_CONNECTING;
-    else if (oper == "down" || oper == "lowerlayerdown") row.dwOperStatus = MIB_IF_OPER_STATUS_DISCONNECTED;
-    else row.dwOperStatus = MIB_IF_OPER_STATUS_NON_OPERATIONAL;
+    if (oper == "up" || (oper == "unknown" && (flags & 0x1)))
+      row.dwOperStatus = MIB_IF_OPER_STATUS_OPERATIONAL;
+    else if (oper == "dormant")
+      row.dwOperStatus = MIB_IF_OPER_STATUS_CONNECTING;
+    else if (oper == "down" || oper == "lowerlayerdown")
+      row.dwOperStatus = MIB_IF_OPER_STATUS_DISCONNECTED;
+    else
+      row.dwOperStatus = MIB_IF_OPER_STATUS_NON_OPERATIONAL;
 
     // rx: bytes packets errs drop fifo frame compressed multicast;
     // tx: bytes packets errs drop fifo colls carrier compressed.

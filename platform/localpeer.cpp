@@ -11,8 +11,7 @@ bool localPeerIsSameUser(std::intptr_t fd) {
 #if defined(SO_PEERCRED)
   struct ucred cred {};
   socklen_t len = sizeof cred;
-  if (getsockopt(static_cast<int>(fd), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred)
-    return false;
+  if (getsockopt(static_cast<int>(fd), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred) return false;
   return cred.uid == geteuid();
 #else
   uid_t uid = 0;

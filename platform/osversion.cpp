@@ -12,12 +12,12 @@ struct KnownVersion {
 
 // Build numbers of the releases the suite distinguishes.
 constexpr KnownVersion kKnown[] = {
-    {4, 0, VER_PLATFORM_WIN32_WINDOWS, 950},   // Windows 95
-    {4, 10, VER_PLATFORM_WIN32_WINDOWS, 1998}, // Windows 98
-    {4, 90, VER_PLATFORM_WIN32_WINDOWS, 3000}, // Windows ME
-    {4, 0, VER_PLATFORM_WIN32_NT, 1381},       // NT 4
-    {5, 0, VER_PLATFORM_WIN32_NT, 2195},       // 2000
-    {5, 1, VER_PLATFORM_WIN32_NT, 2600},       // XP
+    {4, 0, VER_PLATFORM_WIN32_WINDOWS, 950},    // Windows 95
+    {4, 10, VER_PLATFORM_WIN32_WINDOWS, 1998},  // Windows 98
+    {4, 90, VER_PLATFORM_WIN32_WINDOWS, 3000},  // Windows ME
+    {4, 0, VER_PLATFORM_WIN32_NT, 1381},        // NT 4
+    {5, 0, VER_PLATFORM_WIN32_NT, 2195},        // 2000
+    {5, 1, VER_PLATFORM_WIN32_NT, 2600},        // XP
 };
 
 bool parseNumber(std::string_view& text, std::uint32_t* out) {

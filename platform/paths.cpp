@@ -66,8 +66,7 @@ std::string userCacheDir() {
     struct passwd pw {};
     struct passwd* found = nullptr;
     char buf[4096];
-    if (getpwuid_r(geteuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_dir &&
-        found->pw_dir[0] == '/')
+    if (getpwuid_r(geteuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_dir && found->pw_dir[0] == '/')
       h = found->pw_dir;
   }
   return h.empty() ? std::string() : joinPath(h, ".cache");
@@ -109,10 +108,10 @@ std::string runtimeDirInstead(const std::string& taken, const std::string& fallb
     complainOnce(LogLevel::kWarning, taken + " is not a private directory of this user; using " + fallback);
     return fallback;
   }
-  complainOnce(LogLevel::kError, taken + " is not a private directory of this user and " +
-                                     (fallback.empty() ? std::string("no home folder is known")
-                                                       : fallback + " cannot be made") +
-                                     ": locks, window messages and connection state are unavailable");
+  complainOnce(LogLevel::kError,
+               taken + " is not a private directory of this user and " +
+                   (fallback.empty() ? std::string("no home folder is known") : fallback + " cannot be made") +
+                   ": locks, window messages and connection state are unavailable");
   return {};
 }
 
@@ -170,8 +169,7 @@ const std::string& executableDir() {
 }
 
 std::string programDir() {
-  if (const char* home = std::getenv("TARRIVO_HOME"); home && *home)
-    return withoutTrailingSlash(slashes(home));
+  if (const char* home = std::getenv("TARRIVO_HOME"); home && *home) return withoutTrailingSlash(slashes(home));
   return executableDir();
 }
 

@@ -15,8 +15,10 @@ namespace tarrivo::platform {
 bool ExitWindowsEx(unsigned flags) {
   const char* configured = std::getenv("TARRIVO_POWEROFF_CMD");
   std::string command;
-  if (configured && *configured) command = configured;
-  else command = (flags & EWX_REBOOT) ? "systemctl reboot" : "systemctl poweroff";
+  if (configured && *configured)
+    command = configured;
+  else
+    command = (flags & EWX_REBOOT) ? "systemctl reboot" : "systemctl poweroff";
   const std::vector<std::string> words = splitCommandLine(command);
   if (words.empty()) return false;
   const std::string program = detail::findProgram(words[0]);

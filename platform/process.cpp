@@ -19,10 +19,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -223,7 +223,8 @@ pid_t spawn(const std::string& program, const std::vector<std::string>& args, co
 
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   if (!std::getenv("TARRIVO_DEBUG_CHILDREN")) posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  if (!options.workingDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, resolvePath(options.workingDir).c_str());
+  if (!options.workingDir.empty())
+    posix_spawn_file_actions_addchdir_np(&actions, resolvePath(options.workingDir).c_str());
 
   // Own process group; no signal mask or ignored signals inherited from us.
   sigset_t none, all;
@@ -292,7 +293,8 @@ std::vector<std::string> splitCommandLine(std::string_view commandLine) {
   std::size_t i = 0;
   const std::size_t n = commandLine.size();
   while (true) {
-    while (i < n && (commandLine[i] == ' ' || commandLine[i] == '\t' || commandLine[i] == '\r' || commandLine[i] == '\n'))
+    while (i < n &&
+           (commandLine[i] == ' ' || commandLine[i] == '\t' || commandLine[i] == '\r' || commandLine[i] == '\n'))
       ++i;
     if (i >= n) break;
     const bool programWord = words.empty();
@@ -349,7 +351,8 @@ bool WinExec(std::string_view commandLine, int show) {
   for (std::size_t i = 0; i < words.size(); ++i) {
     if (i) candidate += ' ';
     candidate += words[i];
-    if (isBrowserWord(candidate)) return openInBrowser({words.begin() + static_cast<std::ptrdiff_t>(i + 1), words.end()}) != 0;
+    if (isBrowserWord(candidate))
+      return openInBrowser({words.begin() + static_cast<std::ptrdiff_t>(i + 1), words.end()}) != 0;
   }
   return startCommandLine(commandLine, {}) != 0;
 }

@@ -46,11 +46,14 @@ constexpr ErrorText kErrorTexts[] = {
     {ERROR_CORRUPT_PHONEBOOK, "The phone book file holds invalid information.", "电话簿文件中有无效信息。"},
     {ERROR_DISCONNECTION, "The connection was closed.", "连接已关闭。"},
     {ERROR_REMOTE_DISCONNECTION, "The connection was closed by the remote computer.", "连接被远程计算机关闭。"},
-    {ERROR_HARDWARE_FAILURE, "The modem was disconnected because of a hardware failure.", "由于硬件故障，调制解调器已断开。"},
+    {ERROR_HARDWARE_FAILURE, "The modem was disconnected because of a hardware failure.",
+     "由于硬件故障，调制解调器已断开。"},
     {ERROR_USER_DISCONNECTION, "The connection was closed by the user.", "用户断开了连接。"},
     {ERROR_INVALID_SIZE, "The structure size is not valid.", "结构大小无效。"},
-    {ERROR_PORT_NOT_AVAILABLE, "The modem is already in use or is not configured for dialing out.", "调制解调器正在使用或未配置为拨出。"},
-    {ERROR_CANNOT_PROJECT_CLIENT, "The computer could not be registered on the remote network.", "无法在远程网络上注册计算机。"},
+    {ERROR_PORT_NOT_AVAILABLE, "The modem is already in use or is not configured for dialing out.",
+     "调制解调器正在使用或未配置为拨出。"},
+    {ERROR_CANNOT_PROJECT_CLIENT, "The computer could not be registered on the remote network.",
+     "无法在远程网络上注册计算机。"},
     {ERROR_UNKNOWN, "An unknown error occurred.", "发生未知错误。"},
     {ERROR_NO_CONNECTION, "The connection dropped.", "连接已断开。"},
     {ERROR_LINE_BUSY, "The line is busy.", "线路忙。"},
@@ -58,12 +61,12 @@ constexpr ErrorText kErrorTexts[] = {
     {ERROR_NO_ANSWER, "The remote computer did not answer.", "远程计算机没有应答。"},
     {ERROR_NO_CARRIER, "No carrier was detected.", "未检测到载波。"},
     {ERROR_NO_DIALTONE, "No dial tone was detected.", "未检测到拨号音。"},
-    {ERROR_AUTHENTICATION_FAILURE,
-     "Access was denied because the user name or password is not valid on the domain.",
+    {ERROR_AUTHENTICATION_FAILURE, "Access was denied because the user name or password is not valid on the domain.",
      "用户名或密码无效，访问被拒绝。"},
     {ERROR_PORT_OR_DEVICE, "There is a hardware failure in the modem or the port.", "调制解调器或端口出现硬件故障。"},
     {ERROR_PPP_TIMEOUT, "The remote computer did not respond in time.", "远程计算机没有及时响应。"},
-    {ERROR_PROJECTION_NOT_COMPLETE, "The network settings of the connection are not complete yet.", "连接的网络设置尚未完成。"},
+    {ERROR_PROJECTION_NOT_COMPLETE, "The network settings of the connection are not complete yet.",
+     "连接的网络设置尚未完成。"},
     {ERROR_PROTOCOL_NOT_CONFIGURED, "The network protocol is not configured.", "未配置该网络协议。"},
 };
 
@@ -98,8 +101,7 @@ bool RasIsValidEntryName(std::string_view name) {
   return true;
 }
 
-DWORD RasEnumEntriesA(std::string_view phonebook, std::vector<RASENTRYNAMEA>* entries, DWORD* lpcb,
-                      DWORD* lpcEntries) {
+DWORD RasEnumEntriesA(std::string_view phonebook, std::vector<RASENTRYNAMEA>* entries, DWORD* lpcb, DWORD* lpcEntries) {
   if (!entries || !lpcb || !lpcEntries) return RAS_ERROR_INVALID_PARAMETER;
   if (!entries->empty() && (*entries)[0].dwSize != RASENTRYNAMEA::kSize) return ERROR_INVALID_SIZE;
   std::vector<RASENTRYNAMEA> found;
@@ -171,8 +173,7 @@ void setPhonebookEntryDialogs(RasCreateEntryDialog create, RasEditEntryDialog ed
   gEditDialog = std::move(edit);
 }
 
-DWORD RasDialA(std::string_view phonebook, const RASDIALPARAMSA& params, RasDialFunc notifier,
-               HRASCONN* lphRasConn) {
+DWORD RasDialA(std::string_view phonebook, const RASDIALPARAMSA& params, RasDialFunc notifier, HRASCONN* lphRasConn) {
   if (!lphRasConn) return RAS_ERROR_INVALID_PARAMETER;
   *lphRasConn = 0;
   if (params.dwSize != RASDIALPARAMSA::kSize) return ERROR_INVALID_SIZE;
@@ -273,7 +274,8 @@ DWORD RasGetErrorStringA(DWORD error, std::string* text) {
   }
   // Every RAS code has a text, even one this table does not describe.
   if (error >= 600 && error < 1000) {
-    *text = (chinese ? std::string("远程访问错误 ") : std::string("Remote access error ")) + std::to_string(error) + ".";
+    *text =
+        (chinese ? std::string("远程访问错误 ") : std::string("Remote access error ")) + std::to_string(error) + ".";
     return 0;
   }
   text->clear();

@@ -72,10 +72,9 @@ inline constexpr RASCONNSTATE RASCS_Disconnected = 8193;
 // The states a successful dial passes through, in order (what the simulated
 // line reports; pppd lines report the same steps as pppd reaches them).
 inline constexpr RASCONNSTATE kRasDialSequence[] = {
-    RASCS_OpenPort,        RASCS_PortOpened,     RASCS_ConnectDevice, RASCS_DeviceConnected,
-    RASCS_AllDevicesConnected, RASCS_Authenticate, RASCS_AuthNotify,  RASCS_AuthProject,
-    RASCS_AuthLinkSpeed,   RASCS_AuthAck,        RASCS_Authenticated, RASCS_Projected,
-    RASCS_Connected};
+    RASCS_OpenPort,      RASCS_PortOpened, RASCS_ConnectDevice, RASCS_DeviceConnected, RASCS_AllDevicesConnected,
+    RASCS_Authenticate,  RASCS_AuthNotify, RASCS_AuthProject,   RASCS_AuthLinkSpeed,   RASCS_AuthAck,
+    RASCS_Authenticated, RASCS_Projected,  RASCS_Connected};
 
 // --- Result codes (the Windows values).
 inline constexpr DWORD RAS_SUCCESS = 0;
@@ -221,8 +220,7 @@ using RasDialFunc = std::function<void(unsigned unMsg, RASCONNSTATE state, DWORD
 // *lpcb: in, the byte size of the caller's buffer (records of kSize bytes);
 // out, the bytes needed. When the entries do not fit: ERROR_BUFFER_TOO_SMALL
 // and nothing is written to `entries`. *lpcEntries: the number of entries.
-DWORD RasEnumEntriesA(std::string_view phonebook, std::vector<RASENTRYNAMEA>* entries, DWORD* lpcb,
-                      DWORD* lpcEntries);
+DWORD RasEnumEntriesA(std::string_view phonebook, std::vector<RASENTRYNAMEA>* entries, DWORD* lpcb, DWORD* lpcEntries);
 DWORD RasGetEntryPropertiesA(std::string_view phonebook, std::string_view entryName, RASENTRYA* entry);
 // Creates or replaces the entry's properties (the user name and password
 // are kept).
@@ -244,8 +242,7 @@ bool RasIsValidEntryName(std::string_view entryName);
 DWORD RasCreatePhonebookEntryA(void* owner, std::string_view phonebook);
 DWORD RasEditPhonebookEntryA(void* owner, std::string_view phonebook, std::string_view entryName);
 using RasCreateEntryDialog = std::function<DWORD(void* owner, std::string_view phonebook)>;
-using RasEditEntryDialog =
-    std::function<DWORD(void* owner, std::string_view phonebook, std::string_view entryName)>;
+using RasEditEntryDialog = std::function<DWORD(void* owner, std::string_view phonebook, std::string_view entryName)>;
 // Empty functions remove the hooks.
 void setPhonebookEntryDialogs(RasCreateEntryDialog create, RasEditEntryDialog edit);
 
@@ -254,8 +251,7 @@ void setPhonebookEntryDialogs(RasCreateEntryDialog create, RasEditEntryDialog ed
 // (0 when the call fails at once, with the error as result). Without a
 // notifier the call waits until the connection is up or the dial failed and
 // returns 0 or the dial's error.
-DWORD RasDialA(std::string_view phonebook, const RASDIALPARAMSA& params, RasDialFunc notifier,
-               HRASCONN* lphRasConn);
+DWORD RasDialA(std::string_view phonebook, const RASDIALPARAMSA& params, RasDialFunc notifier, HRASCONN* lphRasConn);
 // Ends the connection (also one still dialling): its helper is stopped and
 // the connection disappears from every program's list. A handle whose
 // connection is already gone answers 0 when this process knew it.
@@ -298,8 +294,8 @@ struct RasConnectionInfo {
   DWORD error = 0;
   std::string clientIP;
   std::string serverIP;
-  std::string interfaceName;  // "ppp0" for pppd lines
-  std::int64_t pid = 0;       // the helper process
+  std::string interfaceName;    // "ppp0" for pppd lines
+  std::int64_t pid = 0;         // the helper process
   double connectedSeconds = 0;  // 0 before the connection is up
   RAS_STATS stats;
 };
@@ -312,11 +308,9 @@ class RasBackend {
   virtual ~RasBackend() = default;
   virtual DWORD enumEntries(std::string_view phonebook, std::vector<RASENTRYNAMEA>* entries) = 0;
   virtual DWORD getEntryProperties(std::string_view phonebook, std::string_view entryName, RASENTRYA* entry) = 0;
-  virtual DWORD setEntryProperties(std::string_view phonebook, std::string_view entryName,
-                                   const RASENTRYA& entry) = 0;
+  virtual DWORD setEntryProperties(std::string_view phonebook, std::string_view entryName, const RASENTRYA& entry) = 0;
   virtual DWORD getEntryDialParams(std::string_view phonebook, RASDIALPARAMSA* params, bool* passwordStored) = 0;
-  virtual DWORD setEntryDialParams(std::string_view phonebook, const RASDIALPARAMSA& params,
-                                   bool removePassword) = 0;
+  virtual DWORD setEntryDialParams(std::string_view phonebook, const RASDIALPARAMSA& params, bool removePassword) = 0;
   virtual DWORD deleteEntry(std::string_view phonebook, std::string_view entryName) = 0;
   virtual DWORD dial(std::string_view phonebook, const RASDIALPARAMSA& params, RasDialFunc notifier,
                      HRASCONN* handle) = 0;

@@ -36,8 +36,10 @@ void FakeRas::failNextDial(DWORD error) {
 
 void FakeRas::failCall(std::string_view function, DWORD error) {
   std::lock_guard lock(mutex_);
-  if (error == 0) failures_.erase(std::string(function));
-  else failures_[std::string(function)] = error;
+  if (error == 0)
+    failures_.erase(std::string(function));
+  else
+    failures_[std::string(function)] = error;
 }
 
 void FakeRas::applyNotification(const Notification& n) {
@@ -143,9 +145,9 @@ void FakeRas::addTraffic(HRASCONN handle, DWORD received, DWORD sent, DWORD mill
 
 void FakeRas::dropConnection(HRASCONN handle) {
   std::lock_guard lock(mutex_);
-  connections_.erase(std::remove_if(connections_.begin(), connections_.end(),
-                                    [&](const Connection& c) { return c.handle == handle; }),
-                     connections_.end());
+  connections_.erase(
+      std::remove_if(connections_.begin(), connections_.end(), [&](const Connection& c) { return c.handle == handle; }),
+      connections_.end());
 }
 
 void FakeRas::setStatisticsAvailable(bool available) {
@@ -275,9 +277,9 @@ DWORD FakeRas::deleteEntry(std::string_view, std::string_view entryName) {
   ++calls_["RasDeleteEntryA"];
   const std::string key = lowered(stripBlanks(entryName));
   const auto before = entries_.size();
-  entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
-                                [&](const FakeRasEntry& e) { return lowered(e.name) == key; }),
-                 entries_.end());
+  entries_.erase(
+      std::remove_if(entries_.begin(), entries_.end(), [&](const FakeRasEntry& e) { return lowered(e.name) == key; }),
+      entries_.end());
   return entries_.size() == before ? ERROR_CANNOT_FIND_PHONEBOOK_ENTRY : 0;
 }
 
@@ -328,9 +330,9 @@ DWORD FakeRas::hangUp(HRASCONN handle) {
   Connection* c = find(handle);
   if (!c) return 0;
   c->cancelled = true;
-  connections_.erase(std::remove_if(connections_.begin(), connections_.end(),
-                                    [&](const Connection& x) { return x.handle == handle; }),
-                     connections_.end());
+  connections_.erase(
+      std::remove_if(connections_.begin(), connections_.end(), [&](const Connection& x) { return x.handle == handle; }),
+      connections_.end());
   // Notifications still queued for it are dropped.
   queue_.erase(std::remove_if(queue_.begin(), queue_.end(), [&](const Notification& n) { return n.handle == handle; }),
                queue_.end());

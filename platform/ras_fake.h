@@ -92,8 +92,7 @@ class FakeRas final : public RasBackend {
   DWORD getEntryDialParams(std::string_view phonebook, RASDIALPARAMSA* params, bool* passwordStored) override;
   DWORD setEntryDialParams(std::string_view phonebook, const RASDIALPARAMSA& params, bool removePassword) override;
   DWORD deleteEntry(std::string_view phonebook, std::string_view entryName) override;
-  DWORD dial(std::string_view phonebook, const RASDIALPARAMSA& params, RasDialFunc notifier,
-             HRASCONN* handle) override;
+  DWORD dial(std::string_view phonebook, const RASDIALPARAMSA& params, RasDialFunc notifier, HRASCONN* handle) override;
   DWORD hangUp(HRASCONN handle) override;
   DWORD enumConnections(std::vector<RASCONNA>* connections) override;
   DWORD getConnectStatus(HRASCONN handle, RASCONNSTATUSA* status) override;

@@ -39,11 +39,16 @@ struct Options {
 bool parseOptions(int argc, char** argv, Options* o) {
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string key = argv[i], value = argv[i + 1];
-    if (key == "--statedir") o->stateDir = value;
-    else if (key == "--handle") o->handle = std::strtoull(value.c_str(), nullptr, 10);
-    else if (key == "--phonebook") o->phonebook = value;
-    else if (key == "--entry") o->entry = value;
-    else return false;
+    if (key == "--statedir")
+      o->stateDir = value;
+    else if (key == "--handle")
+      o->handle = std::strtoull(value.c_str(), nullptr, 10);
+    else if (key == "--phonebook")
+      o->phonebook = value;
+    else if (key == "--entry")
+      o->entry = value;
+    else
+      return false;
   }
   return !o->stateDir.empty() && o->handle != 0 && !o->phonebook.empty() && !o->entry.empty();
 }
@@ -117,7 +122,8 @@ bool Helper::takeLock() {
   std::string tmp = lockFile(opt_.stateDir, opt_.handle) + ".XXXXXX";
   lockFd_ = mkostemp(tmp.data(), O_CLOEXEC);
   if (lockFd_ < 0) return false;
-  if (flock(lockFd_, LOCK_EX | LOCK_NB) != 0 || rename(tmp.c_str(), lockFile(opt_.stateDir, opt_.handle).c_str()) != 0) {
+  if (flock(lockFd_, LOCK_EX | LOCK_NB) != 0 ||
+      rename(tmp.c_str(), lockFile(opt_.stateDir, opt_.handle).c_str()) != 0) {
     unlink(tmp.c_str());
     return false;
   }
@@ -225,8 +231,7 @@ DWORD Helper::nextSimFailure() {
     codes.push_back(!item.empty() && end && *end == '\0' && v < 100000 ? static_cast<DWORD>(v) : 0);
     pos = comma + 1;
   }
-  const std::string file =
-      opt_.stateDir + "/sim-" + entryFileKey(opt_.phonebook, entry_.name) + ".dials";
+  const std::string file = opt_.stateDir + "/sim-" + entryFileKey(opt_.phonebook, entry_.name) + ".dials";
   const int fd = openLocked(file);
   if (fd < 0) return 0;
   std::string text(4096, '\0');
@@ -299,10 +304,10 @@ constexpr PppdFailure kPppdFailures[] = {
 // pppd's exit status when the output named no reason.
 DWORD errorOfExitStatus(int status) {
   switch (status) {
-    case 6:   // serial port lock failed
-    case 7:   // serial port open failed
+    case 6:  // serial port lock failed
+    case 7:  // serial port open failed
       return ERROR_PORT_NOT_AVAILABLE;
-    case 8:   // connect script failed
+    case 8:  // connect script failed
       return ERROR_NO_ANSWER;
     case 10:  // PPP negotiation failed
       return ERROR_PPP_TIMEOUT;
@@ -372,8 +377,10 @@ pid_t startPppd(const std::string& peer, int* outFd) {
     dup2(fds[1], STDERR_FILENO);
     const char* argv[] = {"pppd", "call", peer.c_str(), "nodetach", nullptr};
     for (const auto& c : candidates) {
-      if (c.find('/') == std::string::npos) execvp(c.c_str(), const_cast<char* const*>(argv));
-      else execv(c.c_str(), const_cast<char* const*>(argv));
+      if (c.find('/') == std::string::npos)
+        execvp(c.c_str(), const_cast<char* const*>(argv));
+      else
+        execv(c.c_str(), const_cast<char* const*>(argv));
     }
     _exit(127);
   }
@@ -554,8 +561,7 @@ int Helper::run() {
   }
   entry_ = std::move(*entry);
   // One line per entry at a time, as one modem per entry.
-  const std::string entryLock =
-      opt_.stateDir + "/entry-" + entryFileKey(opt_.phonebook, entry_.name) + ".lock";
+  const std::string entryLock = opt_.stateDir + "/entry-" + entryFileKey(opt_.phonebook, entry_.name) + ".lock";
   entryLockFd_ = open(entryLock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (entryLockFd_ < 0 || flock(entryLockFd_, LOCK_EX | LOCK_NB) != 0) {
     removeFiles();

@@ -32,7 +32,7 @@ namespace rasimpl {
 namespace {
 
 // Keys of a section that are not the device's own settings.
-constexpr std::string_view kCommonKeys[] = {"PhoneNumber", "UserName", "Device",  "DeviceName",
+constexpr std::string_view kCommonKeys[] = {"PhoneNumber", "UserName", "Device",      "DeviceName",
                                             "DeviceType",  "AreaCode", "CountryCode", "Password"};
 
 bool isCommonKey(std::string_view key) {
@@ -50,19 +50,28 @@ std::optional<PhonebookEntry> entryOf(const IniFile& ini, const std::string& nam
   PhonebookEntry e;
   e.name = name;
   for (const auto& [key, value] : ini.entries(name)) {
-    if (equalsNoCase(key, "PhoneNumber")) e.phoneNumber = limited(value, RAS_MaxPhoneNumber);
-    else if (equalsNoCase(key, "UserName")) e.userName = limited(value, UNLEN);
-    else if (equalsNoCase(key, "Device")) e.device = value;
-    else if (equalsNoCase(key, "DeviceName")) e.deviceName = limited(value, RAS_MaxDeviceName);
-    else if (equalsNoCase(key, "DeviceType")) e.deviceType = limited(value, RAS_MaxDeviceType);
-    else if (equalsNoCase(key, "AreaCode")) e.areaCode = limited(value, RAS_MaxAreaCode);
-    else if (equalsNoCase(key, "CountryCode")) e.countryCode = static_cast<DWORD>(std::strtoul(value.c_str(), nullptr, 10));
-    else if (!isCommonKey(key)) e.settings.emplace_back(key, value);
+    if (equalsNoCase(key, "PhoneNumber"))
+      e.phoneNumber = limited(value, RAS_MaxPhoneNumber);
+    else if (equalsNoCase(key, "UserName"))
+      e.userName = limited(value, UNLEN);
+    else if (equalsNoCase(key, "Device"))
+      e.device = value;
+    else if (equalsNoCase(key, "DeviceName"))
+      e.deviceName = limited(value, RAS_MaxDeviceName);
+    else if (equalsNoCase(key, "DeviceType"))
+      e.deviceType = limited(value, RAS_MaxDeviceType);
+    else if (equalsNoCase(key, "AreaCode"))
+      e.areaCode = limited(value, RAS_MaxAreaCode);
+    else if (equalsNoCase(key, "CountryCode"))
+      e.countryCode = static_cast<DWORD>(std::strtoul(value.c_str(), nullptr, 10));
+    else if (!isCommonKey(key))
+      e.settings.emplace_back(key, value);
   }
   if (!isValidDevice(e.device)) return std::nullopt;
   if (e.deviceType.empty()) e.deviceType = "modem";
   if (e.deviceName.empty())
-    e.deviceName = e.device == "sim" ? "Tarrivo Line Simulator" : limited("pppd " + pppdPeer(e.device), RAS_MaxDeviceName);
+    e.deviceName =
+        e.device == "sim" ? "Tarrivo Line Simulator" : limited("pppd " + pppdPeer(e.device), RAS_MaxDeviceName);
   return e;
 }
 
@@ -167,8 +176,8 @@ std::string pppdPeer(std::string_view device) {
   const std::string_view peer = device.substr(5);
   if (peer.empty() || peer.size() > 64 || peer.front() == '.' || peer.front() == '-') return {};
   for (char c : peer) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                    c == '_' || c == '-';
+    const bool ok =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
     if (!ok) return {};
   }
   return std::string(peer);
@@ -236,8 +245,10 @@ DWORD writeEntry(const std::string& path, std::string_view name, const RASENTRYA
   bool ok = ini.write(section, "PhoneNumber", limited(entry.szLocalPhoneNumber, RAS_MaxPhoneNumber));
   if (!userName.empty()) ok = ok && ini.write(section, "UserName", userName);
   ok = ok && ini.write(section, "Device", entry.device);
-  if (!entry.szDeviceName.empty()) ok = ok && ini.write(section, "DeviceName", limited(entry.szDeviceName, RAS_MaxDeviceName));
-  if (!entry.szDeviceType.empty()) ok = ok && ini.write(section, "DeviceType", limited(entry.szDeviceType, RAS_MaxDeviceType));
+  if (!entry.szDeviceName.empty())
+    ok = ok && ini.write(section, "DeviceName", limited(entry.szDeviceName, RAS_MaxDeviceName));
+  if (!entry.szDeviceType.empty())
+    ok = ok && ini.write(section, "DeviceType", limited(entry.szDeviceType, RAS_MaxDeviceType));
   if (!entry.szAreaCode.empty()) ok = ok && ini.write(section, "AreaCode", limited(entry.szAreaCode, RAS_MaxAreaCode));
   if (entry.dwCountryCode != 0) ok = ok && ini.write(section, "CountryCode", std::to_string(entry.dwCountryCode));
   for (const auto& [key, value] : entry.deviceSettings) {

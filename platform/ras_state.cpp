@@ -54,13 +54,9 @@ std::string stateDir() {
   return dir;
 }
 
-std::string stateFile(const std::string& dir, HRASCONN handle) {
-  return dir + "/" + std::to_string(handle) + ".conn";
-}
+std::string stateFile(const std::string& dir, HRASCONN handle) { return dir + "/" + std::to_string(handle) + ".conn"; }
 
-std::string lockFile(const std::string& dir, HRASCONN handle) {
-  return dir + "/" + std::to_string(handle) + ".lock";
-}
+std::string lockFile(const std::string& dir, HRASCONN handle) { return dir + "/" + std::to_string(handle) + ".lock"; }
 
 HRASCONN allocateHandle(const std::string& dir) {
   const int fd = openLocked(dir + "/handles.seq");
@@ -78,8 +74,7 @@ HRASCONN allocateHandle(const std::string& dir) {
   const auto seed = static_cast<std::uint64_t>(bootMs()) * 1000;
   HRASCONN next = (last >= seed ? last : seed) + 1;
   const std::string text = std::to_string(next) + "\n";
-  if (ftruncate(fd, 0) != 0 || pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
-    next = 0;
+  if (ftruncate(fd, 0) != 0 || pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) next = 0;
   close(fd);
   return next;
 }
@@ -137,25 +132,44 @@ bool parseState(std::string_view text, LineState* s) {
     const auto eq = line.find('=');
     if (eq == std::string_view::npos) continue;
     const std::string_view key = line.substr(0, eq), value = line.substr(eq + 1);
-    if (key == "handle") haveHandle = number(value, &out.handle);
-    else if (key == "pid") number(value, &out.pid);
-    else if (key == "entry") out.entry = value;
-    else if (key == "phonebook") out.phonebook = value;
-    else if (key == "device") out.device = value;
-    else if (key == "deviceType") out.deviceType = value;
-    else if (key == "deviceName") out.deviceName = value;
-    else if (key == "state") number(value, &out.state);
-    else if (key == "error") number(value, &out.error);
-    else if (key == "clientIP") out.clientIP = value;
-    else if (key == "serverIP") out.serverIP = value;
-    else if (key == "interface") out.interfaceName = value;
-    else if (key == "bps") number(value, &out.bps);
-    else if (key == "startedMs") number(value, &out.startedMs);
-    else if (key == "connectedMs") number(value, &out.connectedMs);
-    else if (key == "rxRate") number(value, &out.traffic.rxRate);
-    else if (key == "txRate") number(value, &out.traffic.txRate);
-    else if (key == "idleEvery") number(value, &out.traffic.idleEvery);
-    else if (key == "idleFor") number(value, &out.traffic.idleFor);
+    if (key == "handle")
+      haveHandle = number(value, &out.handle);
+    else if (key == "pid")
+      number(value, &out.pid);
+    else if (key == "entry")
+      out.entry = value;
+    else if (key == "phonebook")
+      out.phonebook = value;
+    else if (key == "device")
+      out.device = value;
+    else if (key == "deviceType")
+      out.deviceType = value;
+    else if (key == "deviceName")
+      out.deviceName = value;
+    else if (key == "state")
+      number(value, &out.state);
+    else if (key == "error")
+      number(value, &out.error);
+    else if (key == "clientIP")
+      out.clientIP = value;
+    else if (key == "serverIP")
+      out.serverIP = value;
+    else if (key == "interface")
+      out.interfaceName = value;
+    else if (key == "bps")
+      number(value, &out.bps);
+    else if (key == "startedMs")
+      number(value, &out.startedMs);
+    else if (key == "connectedMs")
+      number(value, &out.connectedMs);
+    else if (key == "rxRate")
+      number(value, &out.traffic.rxRate);
+    else if (key == "txRate")
+      number(value, &out.traffic.txRate);
+    else if (key == "idleEvery")
+      number(value, &out.traffic.idleEvery);
+    else if (key == "idleFor")
+      number(value, &out.traffic.idleFor);
   }
   if (!haveHandle || out.handle == 0) return false;
   *s = std::move(out);
@@ -228,7 +242,8 @@ RAS_STATS statisticsOf(const LineState& s) {
   } else if (!s.interfaceName.empty() && s.interfaceName.find('/') == std::string::npos &&
              s.interfaceName.front() != '.') {
     const char* root = std::getenv("TARRIVO_SYSNET");
-    const std::string base = std::string(root && *root ? root : "/sys/class/net") + "/" + s.interfaceName + "/statistics/";
+    const std::string base =
+        std::string(root && *root ? root : "/sys/class/net") + "/" + s.interfaceName + "/statistics/";
     st.dwBytesRcved = static_cast<DWORD>(readCounter(base + "rx_bytes"));
     st.dwBytesXmited = static_cast<DWORD>(readCounter(base + "tx_bytes"));
     st.dwFramesRcved = static_cast<DWORD>(readCounter(base + "rx_packets"));

@@ -131,8 +131,8 @@ class SystemRas final : public RasBackend {
     const auto e = loadEntry(path, stripBlanks(params.szEntryName));
     if (!e) return ERROR_CANNOT_FIND_PHONEBOOK_ENTRY;
     if (const DWORD rc = writeUserName(path, e->name, params.szUserName); rc != 0) return rc;
-    const bool ok = storePassword(path, e->name,
-                                  removePassword ? std::nullopt : std::optional<std::string>(params.szPassword));
+    const bool ok =
+        storePassword(path, e->name, removePassword ? std::nullopt : std::optional<std::string>(params.szPassword));
     return ok ? 0 : ERROR_CANNOT_WRITE_PHONEBOOK;
   }
 
@@ -154,8 +154,8 @@ class SystemRas final : public RasBackend {
 
     // The line takes its settings from the phone book; credentials are not
     // handed on (pppd keeps its own), so nothing secret is in the arguments.
-    const std::vector<std::string> args = {helper, "--statedir", dir,  "--handle", std::to_string(h),
-                                           "--phonebook", path, "--entry", entry->name};
+    const std::vector<std::string> args = {helper,        "--statedir", dir,       "--handle", std::to_string(h),
+                                           "--phonebook", path,         "--entry", entry->name};
     int fd = -1;
     if (!spawnDetached(args, &fd)) return ERROR_UNKNOWN;
 

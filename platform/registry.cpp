@@ -22,8 +22,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -40,11 +40,11 @@
 namespace tarrivo::platform {
 
 struct RegKeyObject {
-  std::int64_t id = 0;       // row of the key
-  std::int64_t hive = 0;     // row of its hive root
-  std::string lpath;         // folded path below the hive ("" for the hive)
-  std::string path;          // the path as it was asked for
-  std::uint64_t store = 0;   // id of the store the row belongs to
+  std::int64_t id = 0;      // row of the key
+  std::int64_t hive = 0;    // row of its hive root
+  std::string lpath;        // folded path below the hive ("" for the hive)
+  std::string path;         // the path as it was asked for
+  std::uint64_t store = 0;  // id of the store the row belongs to
 };
 
 namespace {
@@ -68,10 +68,14 @@ std::int64_t predefinedHive(HKEY key) {
 
 HKEY hiveHandle(std::int64_t hive) {
   switch (hive) {
-    case 1: return HKEY_LOCAL_MACHINE;
-    case 2: return HKEY_CURRENT_USER;
-    case 3: return HKEY_DYN_DATA;
-    default: return nullptr;
+    case 1:
+      return HKEY_LOCAL_MACHINE;
+    case 2:
+      return HKEY_CURRENT_USER;
+    case 3:
+      return HKEY_DYN_DATA;
+    default:
+      return nullptr;
   }
 }
 
@@ -372,9 +376,8 @@ class Store {
   // The store holds passwords: owner-only, also for the WAL files SQLite
   // creates beside it (it gives them the mode of the database file).
   static void restrictMode(const std::string& path) {
-    struct stat st{};
-    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
-        (st.st_mode & 0077) != 0) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 0077) != 0) {
       chmod(path.c_str(), 0600);
     }
   }
@@ -445,8 +448,8 @@ class Store {
       const std::uint64_t id = (std::uint64_t{rd()} << 32 | rd()) & 0x7FFFFFFFFFFFFFFFull;
       sqlite3_stmt* s = nullptr;
       const bool ok = execPragma(kSchema) &&
-                      sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO meta(name, value) VALUES('store', ?1)", -1,
-                                         &s, nullptr) == SQLITE_OK &&
+                      sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO meta(name, value) VALUES('store', ?1)", -1, &s,
+                                         nullptr) == SQLITE_OK &&
                       sqlite3_bind_int64(s, 1, static_cast<sqlite3_int64>(id)) == SQLITE_OK &&
                       sqlite3_step(s) == SQLITE_DONE;
       sqlite3_finalize(s);
@@ -503,14 +506,18 @@ LONG fromSqlite(int rc, bool write) {
   switch (rc & 0xFF) {
     case SQLITE_OK:
     case SQLITE_ROW:
-    case SQLITE_DONE: return ERROR_SUCCESS;
+    case SQLITE_DONE:
+      return ERROR_SUCCESS;
     case SQLITE_READONLY:
     case SQLITE_PERM:
     case SQLITE_AUTH:
-    case SQLITE_CANTOPEN: return ERROR_ACCESS_DENIED;
+    case SQLITE_CANTOPEN:
+      return ERROR_ACCESS_DENIED;
     case SQLITE_CORRUPT:
-    case SQLITE_NOTADB: return ERROR_BADDB;
-    default: return write ? ERROR_CANTWRITE : ERROR_CANTREAD;
+    case SQLITE_NOTADB:
+      return ERROR_BADDB;
+    default:
+      return write ? ERROR_CANTWRITE : ERROR_CANTREAD;
   }
 }
 
@@ -651,8 +658,8 @@ LONG findKey(Store& st, const KeyRef& parent, const std::string& lpath, std::int
 // The deepest existing level is looked for from the bottom up, so the usual
 // case (the key or its parent exists) costs one or two lookups, and the work
 // grows with what is written, not with the square of the depth.
-LONG createKeys(Store& st, std::int64_t hive, std::int64_t parentId, const std::string& parentLpath,
-                const KeyPath& sub, std::int64_t* id) {
+LONG createKeys(Store& st, std::int64_t hive, std::int64_t parentId, const std::string& parentLpath, const KeyPath& sub,
+                std::int64_t* id) {
   const std::size_t levels = sub.names.size();
   // ends[i]: length of the folded path down to level i of `sub` (i = 0 is
   // the parent itself).
@@ -666,7 +673,7 @@ LONG createKeys(Store& st, std::int64_t hive, std::int64_t parentId, const std::
   }
   std::size_t have = 0;  // levels of `sub` that exist
   std::int64_t current = parentId;
-  std::string path;      // their path as spelled when they were created
+  std::string path;  // their path as spelled when they were created
   for (std::size_t i = levels; i > 0; --i) {
     Query find(st, kFindKeyFull);
     const int rc = find.bind(1, hive).bind(2, std::string_view(lpath).substr(0, ends[i])).step();
@@ -752,8 +759,8 @@ struct ImportOp {
   enum class Kind { kKey, kDeleteKey, kSetValue, kDeleteValue } kind = Kind::kKey;
   int line = 0;
   std::int64_t hive = 0;
-  std::string keyText;      // for kKey / kDeleteKey: the path below the hive
-  std::string name;         // value name
+  std::string keyText;  // for kKey / kDeleteKey: the path below the hive
+  std::string name;     // value name
   DWORD type = REG_NONE;
   std::vector<std::uint8_t> data;
 };
@@ -787,8 +794,7 @@ bool readQuoted(std::string_view s, std::size_t& pos, std::string* out, std::str
 
 // Parses "xx,xx,..." (blanks allowed around bytes, one trailing comma
 // allowed). On error `badOffset` is where the bad byte starts.
-bool parseHexBytes(std::string_view s, std::vector<std::uint8_t>* out, std::string* reason,
-                   std::size_t* badOffset) {
+bool parseHexBytes(std::string_view s, std::vector<std::uint8_t>* out, std::string* reason, std::size_t* badOffset) {
   if (trimBlanks(s).empty()) return true;
   for (std::size_t start = 0;;) {
     const std::size_t comma = s.find(',', start);
@@ -805,8 +811,8 @@ bool parseHexBytes(std::string_view s, std::vector<std::uint8_t>* out, std::stri
       *badOffset = start;
       return false;
     }
-    out->push_back(static_cast<std::uint8_t>(tok.size() == 2 ? hexDigit(tok[0]) * 16 + hexDigit(tok[1])
-                                                             : hexDigit(tok[0])));
+    out->push_back(
+        static_cast<std::uint8_t>(tok.size() == 2 ? hexDigit(tok[0]) * 16 + hexDigit(tok[1]) : hexDigit(tok[0])));
     if (lastToken) return true;
     start = comma + 1;
   }
@@ -856,16 +862,15 @@ bool parseRegText(std::string_view text, std::vector<ImportOp>* ops, ParseError*
       std::string sub;
       if (!RegParseKeyName(inner, &hive, &sub)) {
         const std::string_view first = inner.substr(0, inner.find('\\'));
-        return fail(lineNo, first.empty() ? "key section without a key name"
-                                          : "unknown hive '" + std::string(first) + "'");
+        return fail(lineNo,
+                    first.empty() ? "key section without a key name" : "unknown hive '" + std::string(first) + "'");
       }
       KeyPath key;
       if (splitPath(sub, &key) != ERROR_SUCCESS)
         return fail(lineNo, key.names.size() >= kMaxKeyDepth
                                 ? "key nested deeper than " + std::to_string(kMaxKeyDepth) + " levels"
                                 : std::string("key name longer than 255 bytes"));
-      if (key.path.find('\r') != std::string::npos)
-        return fail(lineNo, "key name with a line break");
+      if (key.path.find('\r') != std::string::npos) return fail(lineNo, "key name with a line break");
       if (op.kind == ImportOp::Kind::kDeleteKey && key.names.empty()) return fail(lineNo, "a hive cannot be deleted");
       op.hive = predefinedHive(hive);
       op.keyText = std::move(sub);
@@ -874,8 +879,7 @@ bool parseRegText(std::string_view text, std::vector<ImportOp>* ops, ParseError*
       continue;
     }
 
-    if (line[0] != '"' && line[0] != '@')
-      return fail(lineNo, "line is neither a key section nor a value");
+    if (line[0] != '"' && line[0] != '@') return fail(lineNo, "line is neither a key section nor a value");
     if (section == kNone) return fail(lineNo, "value before the first key section");
     if (section == kDeleted) return fail(lineNo, "value under a deleted key");
 
@@ -923,7 +927,8 @@ bool parseRegText(std::string_view text, std::vector<ImportOp>* ops, ParseError*
       op.type = REG_BINARY;
       if (p < data.size() && data[p] == '(') {
         const std::size_t close = data.find(')', p);
-        const std::string_view num = close == std::string_view::npos ? std::string_view{} : data.substr(p + 1, close - p - 1);
+        const std::string_view num =
+            close == std::string_view::npos ? std::string_view{} : data.substr(p + 1, close - p - 1);
         if (num.empty() || num.size() > 8) return fail(lineNo, "hex(N) needs a type number of 1 to 8 hex digits");
         DWORD t = 0;
         for (char c : num) {
@@ -1037,14 +1042,15 @@ bool exportValue(std::string& out, const RegValue& v) {
   }
   prefix += '=';
   const std::string_view bytes(reinterpret_cast<const char*>(v.data.data()), v.data.size());
-  if (v.type == REG_SZ && isValidUtf8(bytes) && bytes.find_first_of(std::string_view("\0\r\n", 3)) == std::string_view::npos) {
+  if (v.type == REG_SZ && isValidUtf8(bytes) &&
+      bytes.find_first_of(std::string_view("\0\r\n", 3)) == std::string_view::npos) {
     out += prefix;
     appendQuoted(out, bytes);
     out += '\n';
   } else if (v.type == REG_DWORD && v.data.size() == 4) {
     char buf[16];
-    const std::uint32_t x = std::uint32_t(v.data[0]) | std::uint32_t(v.data[1]) << 8 |
-                            std::uint32_t(v.data[2]) << 16 | std::uint32_t(v.data[3]) << 24;
+    const std::uint32_t x = std::uint32_t(v.data[0]) | std::uint32_t(v.data[1]) << 8 | std::uint32_t(v.data[2]) << 16 |
+                            std::uint32_t(v.data[3]) << 24;
     std::snprintf(buf, sizeof buf, "dword:%08x\n", x);
     out += prefix;
     out += buf;
@@ -1264,8 +1270,7 @@ LONG replaceValues(HKEY key, const std::vector<RegValue>& values) {
 LONG deleteValueEx(HKEY key, std::string_view name) {
   name = cName(name);
   bool existed = false;
-  const LONG rc =
-      changeKey(key, [&](Store& st, std::int64_t id) { return deleteValue(st, id, name, &existed); });
+  const LONG rc = changeKey(key, [&](Store& st, std::int64_t id) { return deleteValue(st, id, name, &existed); });
   if (rc != ERROR_SUCCESS) return rc;
   return existed ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
 }
@@ -1470,9 +1475,12 @@ bool RegExportText(std::string_view keyPath, std::string* out, std::string* erro
   }
   if (rc != ERROR_SUCCESS) {
     if (error) {
-      if (!why.empty()) *error = why;
-      else if (rc == ERROR_FILE_NOT_FOUND) *error = "key not found: " + std::string(keyPath);
-      else *error = RegErrorText(rc);
+      if (!why.empty())
+        *error = why;
+      else if (rc == ERROR_FILE_NOT_FOUND)
+        *error = "key not found: " + std::string(keyPath);
+      else
+        *error = RegErrorText(rc);
     }
     return false;
   }
@@ -1507,19 +1515,32 @@ std::string RegStoreError() {
 
 std::string RegErrorText(LONG code) {
   switch (code) {
-    case ERROR_SUCCESS: return "success";
-    case ERROR_FILE_NOT_FOUND: return "not found";
-    case ERROR_PATH_NOT_FOUND: return "the registry store's folder does not exist";
-    case ERROR_ACCESS_DENIED: return "access denied";
-    case ERROR_INVALID_HANDLE: return "invalid key handle";
-    case ERROR_INVALID_PARAMETER: return "invalid parameter";
-    case ERROR_MORE_DATA: return "more data";
-    case ERROR_NO_MORE_ITEMS: return "no more items";
-    case ERROR_BADDB: return "the registry store is damaged or of a newer version";
-    case ERROR_CANTREAD: return "cannot read the registry store";
-    case ERROR_CANTWRITE: return "cannot write the registry store";
-    case ERROR_KEY_DELETED: return "the key was deleted";
-    default: return "error " + std::to_string(code);
+    case ERROR_SUCCESS:
+      return "success";
+    case ERROR_FILE_NOT_FOUND:
+      return "not found";
+    case ERROR_PATH_NOT_FOUND:
+      return "the registry store's folder does not exist";
+    case ERROR_ACCESS_DENIED:
+      return "access denied";
+    case ERROR_INVALID_HANDLE:
+      return "invalid key handle";
+    case ERROR_INVALID_PARAMETER:
+      return "invalid parameter";
+    case ERROR_MORE_DATA:
+      return "more data";
+    case ERROR_NO_MORE_ITEMS:
+      return "no more items";
+    case ERROR_BADDB:
+      return "the registry store is damaged or of a newer version";
+    case ERROR_CANTREAD:
+      return "cannot read the registry store";
+    case ERROR_CANTWRITE:
+      return "cannot write the registry store";
+    case ERROR_KEY_DELETED:
+      return "the key was deleted";
+    default:
+      return "error " + std::to_string(code);
   }
 }
 

@@ -38,8 +38,8 @@ inline constexpr LONG ERROR_INVALID_HANDLE = 6;
 inline constexpr LONG ERROR_INVALID_PARAMETER = 87;
 inline constexpr LONG ERROR_MORE_DATA = 234;
 inline constexpr LONG ERROR_NO_MORE_ITEMS = 259;
-inline constexpr LONG ERROR_BADDB = 1009;        // the store is damaged or of a newer format
-inline constexpr LONG ERROR_CANTREAD = 1012;     // the store could not be read (busy too long)
+inline constexpr LONG ERROR_BADDB = 1009;     // the store is damaged or of a newer format
+inline constexpr LONG ERROR_CANTREAD = 1012;  // the store could not be read (busy too long)
 inline constexpr LONG ERROR_CANTWRITE = 1013;
 inline constexpr LONG ERROR_KEY_DELETED = 1018;  // the open key was deleted meanwhile
 

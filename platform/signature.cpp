@@ -17,7 +17,7 @@ namespace tarrivo::platform {
 namespace {
 
 constexpr std::size_t kKeyIdBytes = 8;
-constexpr std::size_t kSigBytes = crypto_sign_BYTES;             // 64
+constexpr std::size_t kSigBytes = crypto_sign_BYTES;              // 64
 constexpr std::size_t kPublicBytes = crypto_sign_PUBLICKEYBYTES;  // 32
 constexpr std::size_t kSecretBytes = crypto_sign_SECRETKEYBYTES;  // 64
 constexpr std::size_t kHashBytes = crypto_generichash_BYTES_MAX;  // 64
@@ -116,12 +116,13 @@ std::optional<Signature> parseSignature(std::string_view text) {
     return std::nullopt;
   auto sig = fromBase64(trimLine(ls[1]));
   auto global = fromBase64(trimLine(ls[3]));
-  if (!sig || sig->size() != 2 + kKeyIdBytes + kSigBytes || !global || global->size() != kSigBytes)
-    return std::nullopt;
+  if (!sig || sig->size() != 2 + kKeyIdBytes + kSigBytes || !global || global->size() != kSigBytes) return std::nullopt;
   Signature s;
   if ((*sig)[0] != 'E') return std::nullopt;
-  if ((*sig)[1] == 'D') s.prehashed = true;
-  else if ((*sig)[1] != 'd') return std::nullopt;
+  if ((*sig)[1] == 'D')
+    s.prehashed = true;
+  else if ((*sig)[1] != 'd')
+    return std::nullopt;
   std::memcpy(s.id.data(), sig->data() + 2, kKeyIdBytes);
   std::memcpy(s.sig.data(), sig->data() + 2 + kKeyIdBytes, kSigBytes);
   s.trustedComment = ls[2].substr(std::strlen("trusted comment: "));
@@ -139,7 +140,9 @@ std::optional<std::array<unsigned char, kHashBytes>> hashFile(const std::string&
   while (in) {
     in.read(block.data(), static_cast<std::streamsize>(block.size()));
     const auto got = in.gcount();
-    if (got > 0) crypto_generichash_update(&state, reinterpret_cast<unsigned char*>(block.data()), static_cast<unsigned long long>(got));
+    if (got > 0)
+      crypto_generichash_update(&state, reinterpret_cast<unsigned char*>(block.data()),
+                                static_cast<unsigned long long>(got));
   }
   if (in.bad()) return std::nullopt;
   std::array<unsigned char, kHashBytes> hash{};
@@ -212,14 +215,22 @@ SignatureCheck VerifyFileSignatureFiles(std::string_view filePath, std::string_v
 
 const char* SignatureCheckText(SignatureCheck result) {
   switch (result) {
-    case SignatureCheck::Valid: return "valid signature";
-    case SignatureCheck::MissingFile: return "signed file missing";
-    case SignatureCheck::MissingSignature: return "signature missing";
-    case SignatureCheck::MissingKey: return "public key missing";
-    case SignatureCheck::MalformedKey: return "public key unreadable";
-    case SignatureCheck::MalformedSignature: return "signature unreadable";
-    case SignatureCheck::WrongKey: return "signed with another key";
-    case SignatureCheck::Invalid: return "signature does not match";
+    case SignatureCheck::Valid:
+      return "valid signature";
+    case SignatureCheck::MissingFile:
+      return "signed file missing";
+    case SignatureCheck::MissingSignature:
+      return "signature missing";
+    case SignatureCheck::MissingKey:
+      return "public key missing";
+    case SignatureCheck::MalformedKey:
+      return "public key unreadable";
+    case SignatureCheck::MalformedSignature:
+      return "signature unreadable";
+    case SignatureCheck::WrongKey:
+      return "signed with another key";
+    case SignatureCheck::Invalid:
+      return "signature does not match";
   }
   return "unknown";
 }
@@ -242,11 +253,13 @@ SigningKeyPair GenerateSigningKeyPair() {
   Bytes pub{'E', 'd'};
   pub.insert(pub.end(), id.begin(), id.end());
   pub.insert(pub.end(), pk.begin(), pk.end());
-  pair.publicKeyText = "untrusted comment: minisign public key " + idHex + "\n" + toBase64(pub.data(), pub.size()) + "\n";
+  pair.publicKeyText =
+      "untrusted comment: minisign public key " + idHex + "\n" + toBase64(pub.data(), pub.size()) + "\n";
   Bytes sec{'E', 'd'};
   sec.insert(sec.end(), id.begin(), id.end());
   sec.insert(sec.end(), sk.begin(), sk.end());
-  pair.secretKeyText = "untrusted comment: unencrypted secret key " + idHex + "\n" + toBase64(sec.data(), sec.size()) + "\n";
+  pair.secretKeyText =
+      "untrusted comment: unencrypted secret key " + idHex + "\n" + toBase64(sec.data(), sec.size()) + "\n";
   sodium_memzero(sk.data(), sk.size());
   sodium_memzero(sec.data(), sec.size());
   return pair;
@@ -269,14 +282,16 @@ std::string SignFile(std::string_view filePath, std::string_view secretKeyText, 
   const auto message = messageOf(resolvePath(filePath), prehashed);
   if (!message) return {};
   std::array<unsigned char, kSigBytes> sig{};
-  crypto_sign_detached(sig.data(), nullptr, reinterpret_cast<const unsigned char*>(message->data()), message->size(), sk);
+  crypto_sign_detached(sig.data(), nullptr, reinterpret_cast<const unsigned char*>(message->data()), message->size(),
+                       sk);
   std::string comment(trustedComment);
   for (char& c : comment)
     if (c == '\n' || c == '\r') c = ' ';
   std::string global(reinterpret_cast<const char*>(sig.data()), sig.size());
   global += comment;
   std::array<unsigned char, kSigBytes> globalSig{};
-  crypto_sign_detached(globalSig.data(), nullptr, reinterpret_cast<const unsigned char*>(global.data()), global.size(), sk);
+  crypto_sign_detached(globalSig.data(), nullptr, reinterpret_cast<const unsigned char*>(global.data()), global.size(),
+                       sk);
   Bytes first{'E', static_cast<unsigned char>(prehashed ? 'D' : 'd')};
   first.insert(first.end(), id, id + kKeyIdBytes);
   first.insert(first.end(), sig.begin(), sig.end());

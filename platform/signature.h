@@ -21,13 +21,13 @@ namespace tarrivo::platform {
 
 enum class SignatureCheck {
   Valid,
-  MissingFile,        // the signed file cannot be read
-  MissingSignature,   // no signature text (file absent or empty)
-  MissingKey,         // no public key text
-  MalformedKey,       // the key text is not an Ed25519 public key
-  MalformedSignature, // the signature text cannot be read
-  WrongKey,           // signed with another key (key ids differ)
-  Invalid,            // the signature does not match the file or comment
+  MissingFile,         // the signed file cannot be read
+  MissingSignature,    // no signature text (file absent or empty)
+  MissingKey,          // no public key text
+  MalformedKey,        // the key text is not an Ed25519 public key
+  MalformedSignature,  // the signature text cannot be read
+  WrongKey,            // signed with another key (key ids differ)
+  Invalid,             // the signature does not match the file or comment
 };
 
 // Checks the file at `filePath` against a signature text and a key text.

@@ -15,8 +15,7 @@ int main(int argc, char** argv) {
   if (!entry.shouldRun()) return entry.exitCode();
   tarrivo::clock::TfrmWorldTimer form(tarrivo::clock::ReadTimerSettings());
   // A tool window does not count as the last window of the program.
-  QObject::connect(&form, &tarrivo::clock::TfrmWorldTimer::ended, qApp, &QCoreApplication::quit,
-                   Qt::QueuedConnection);
+  QObject::connect(&form, &tarrivo::clock::TfrmWorldTimer::ended, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
   form.show();
   return entry.exec();
 }

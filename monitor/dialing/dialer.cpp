@@ -208,8 +208,7 @@ bool TDialer::planAllows(std::string* message) const {
     if (p.connTimeLimitOn && lastMinutes >= p.connTimeLimit) reached(160);
     if (p.dayFeeLimitOn && p.dayFeeLimit <= m_.AccountDay[n].fee) reached(21);
     if (p.dayTimeLimitOn && m_.AccountDay[n].seconds >= static_cast<long long>(p.dayTimeLimit) * 60) reached(22);
-    if (p.monthFeeLimitOn && p.monthFeeLimit <= m_.Accounts.monthPhoneFee[n] + m_.Accounts.monthNetFee[n])
-      reached(23);
+    if (p.monthFeeLimitOn && p.monthFeeLimit <= m_.Accounts.monthPhoneFee[n] + m_.Accounts.monthNetFee[n]) reached(23);
     if (p.monthTimeLimitOn && m_.Accounts.monthPhoneMinutes[n] >= p.monthTimeLimit) {
       allowed = false;
       if (!reason2.empty()) reason2 += lang_.Label(24);

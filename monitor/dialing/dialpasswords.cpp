@@ -26,7 +26,7 @@ struct Line {
   bool header = false;
   std::string section;  // of a header
   bool keyLine = false;
-  std::string key;        // trimmed, as in the file
+  std::string key;         // trimmed, as in the file
   std::string_view value;  // into text: after "=", blanks trimmed
 };
 
@@ -53,7 +53,8 @@ std::vector<Line> splitLines(const std::string& bytes, bool* crlf) {
     if (!t.empty() && t.front() == '[') {
       const std::size_t close = t.find(']');
       l.header = true;
-      l.section = std::string(stripBlanks(t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1)));
+      l.section =
+          std::string(stripBlanks(t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1)));
     } else if (!t.empty() && t.front() != ';') {
       const std::size_t eq = l.text.find('=');
       if (eq != std::string::npos) {
@@ -92,7 +93,8 @@ std::string ReadDialPassword(std::string_view user) {
     }
     if (!inSection || !l.keyLine) continue;
     // The first key of that name counts, as with every INI reader.
-    if (core::SameTextNoCase(utf8 ? l.key : platform::ansiToUtf8(l.key), user)) return core::DecodeStoredPassword(l.value);
+    if (core::SameTextNoCase(utf8 ? l.key : platform::ansiToUtf8(l.key), user))
+      return core::DecodeStoredPassword(l.value);
   }
   return {};
 }

@@ -9,7 +9,7 @@
 namespace tarrivo::monitor {
 
 struct DisplayOptions {
-  int DispMsgStat = core::settings::NoKeyValue(core::settings::root::DispMsgStat);  // status style 0..8
+  int DispMsgStat = core::settings::NoKeyValue(core::settings::root::DispMsgStat);    // status style 0..8
   int DispSpeedMax = core::settings::NoKeyValue(core::settings::root::DispSpeedMax);  // scale choice 0..5
   // The user's own scale top (KB/s).
   int DispSpeedUserMax = core::settings::NoKeyValue(core::settings::root::DispSpeedUserMax);
@@ -20,7 +20,7 @@ struct DisplayOptions {
   int TrayIcon = core::settings::NoKeyValue(core::settings::skin::TrayIcon);  // 0 "Tranfic Light", 1 "Speed Light"
   std::string UserTrayTheme{core::settings::skin::UserTrayTheme.def};
   std::string Theme_directory = std::string(core::settings::skin::Theme_directory.def) + "\\";  // ends with "\\"
-  double SpeedMax = 15;        // the scale top that follows from the above
+  double SpeedMax = 15;  // the scale top that follows from the above
 };
 
 // Reads every option (defaults when absent); `currentSpeedMax` stays the

@@ -76,8 +76,10 @@ QString CutToWidth(const QString& text, int width, const QFontMetrics& fm) {
   int lo = 0, hi = static_cast<int>(text.size());
   while (lo < hi) {
     const int mid = (lo + hi + 1) / 2;
-    if (fm.horizontalAdvance(text.left(mid)) <= room) lo = mid;
-    else hi = mid - 1;
+    if (fm.horizontalAdvance(text.left(mid)) <= room)
+      lo = mid;
+    else
+      hi = mid - 1;
   }
   // The dots may sit closer to some letters than the sum of the widths says.
   QString cut = withDots(text, lo);

@@ -27,7 +27,8 @@ namespace {
 bool shapesSupported() { return QGuiApplication::platformName() != QLatin1String("offscreen"); }
 
 // A hint looks like one: a pale ground, a thin frame and some room.
-const QString kHintStyle = QStringLiteral("QLabel{background:#FFFFE1;color:#000000;border:1px solid #808080;padding:1px 3px;}");
+const QString kHintStyle =
+    QStringLiteral("QLabel{background:#FFFFE1;color:#000000;border:1px solid #808080;padding:1px 3px;}");
 
 QRect screenOf(const QWidget* w) {
   const QScreen* s = w->screen();
@@ -224,9 +225,7 @@ void TMonitorDisplay::RepaintMinSpeed(bool now) {
   request(kMiniPart, now, false);
 }
 
-void TMonitorDisplay::FormPaint() {
-  request(kAllParts, false, true);
-}
+void TMonitorDisplay::FormPaint() { request(kAllParts, false, true); }
 
 void TMonitorDisplay::paintEvent(QPaintEvent*) {
   if (firstPaint_) {

@@ -50,9 +50,9 @@ class TMonitorDisplay : public QWidget {
   void readskin();
   double SpeedMax() const { return options_.SpeedMax; }
   int TrayIconMode() const { return options_.TrayIcon; }
-  void setTrayIconMode(int mode);        // writes `TrayIcon` of key Skin
-  void setDisplayStyle(int style);       // writes `DispMsgStat`
-  void setShowFlux(int mode);            // writes `ShowFlux`
+  void setTrayIconMode(int mode);   // writes `TrayIcon` of key Skin
+  void setDisplayStyle(int style);  // writes `DispMsgStat`
+  void setShowFlux(int mode);       // writes `ShowFlux`
   // Toggle the check marks and the mode (menu items AutoSize1, DoubleMinibar1).
   void AutoSizeClick();
   void DoubleMinibarClick();

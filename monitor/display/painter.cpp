@@ -20,8 +20,16 @@ namespace {
 
 // The left and right edges (inclusive) of the row buttons 0 to 9.
 constexpr std::array<std::pair<int, int>, 10> kRowButtons = {{
-    {11, 32}, {39, 60}, {68, 88}, {95, 116}, {123, 145},
-    {151, 172}, {179, 200}, {207, 228}, {235, 256}, {263, 284},
+    {11, 32},
+    {39, 60},
+    {68, 88},
+    {95, 116},
+    {123, 145},
+    {151, 172},
+    {179, 200},
+    {207, 228},
+    {235, 256},
+    {263, 284},
 }};
 constexpr int kRowTop = 24;
 constexpr int kRowBottom = 52;
@@ -103,8 +111,10 @@ void drawGlyph(QPainter& p, int b) {
         const double a = i * M_PI / 8;
         const double r = (i % 2 == 0) ? 8.0 : 6.0;
         const QPointF pt(11 + r * std::cos(a), 14 + r * std::sin(a));
-        if (i == 0) gear.moveTo(pt);
-        else gear.lineTo(pt);
+        if (i == 0)
+          gear.moveTo(pt);
+        else
+          gear.lineTo(pt);
       }
       gear.closeSubpath();
       p.drawPath(gear);
@@ -260,11 +270,16 @@ QRect ButtonRect(int button, QSize client, bool miniBar) {
   // Strip buttons: on the two-line mini bar they sit on line 2.
   const int top = (miniBar && client.height() > kMiniOneLine.height()) ? 26 : kStripTop;
   switch (button) {
-    case kMenuButton: return QRect(4, kStripTop, 10, kStripSize);
-    case kHideButton: return QRect(w - 50, top, kStripSize, kStripSize);
-    case kMiniBarButton: return QRect(w - 35, top, kStripSize, kStripSize);
-    case kExitButton: return QRect(w - 20, top, kStripSize, kStripSize);
-    default: return {};
+    case kMenuButton:
+      return QRect(4, kStripTop, 10, kStripSize);
+    case kHideButton:
+      return QRect(w - 50, top, kStripSize, kStripSize);
+    case kMiniBarButton:
+      return QRect(w - 35, top, kStripSize, kStripSize);
+    case kExitButton:
+      return QRect(w - 20, top, kStripSize, kStripSize);
+    default:
+      return {};
   }
 }
 
@@ -344,11 +359,11 @@ void TMonitorPainter::BuildBackground(const DisplayState& s) {
     p.setBrush(g);
     p.drawRoundedRect(r, 5, 5);
   };
-  panel(QRectF(4.5, 22.5, 311, 32), QColor(0xFF, 0xF4, 0xE8), QColor(0xF0, 0xD8, 0xC8));  // buttons
-  panel(QRectF(4.5, 56.5, 97, 105), QColor(0xFF, 0xFC, 0xE8), QColor(0xF6, 0xEA, 0xC8));  // totals
-  panel(QRectF(103.5, 56.5, 212, 57), QColor(0xF4, 0xF8, 0xFF), QColor(0xDC, 0xE8, 0xF8));  // speed
+  panel(QRectF(4.5, 22.5, 311, 32), QColor(0xFF, 0xF4, 0xE8), QColor(0xF0, 0xD8, 0xC8));     // buttons
+  panel(QRectF(4.5, 56.5, 97, 105), QColor(0xFF, 0xFC, 0xE8), QColor(0xF6, 0xEA, 0xC8));     // totals
+  panel(QRectF(103.5, 56.5, 212, 57), QColor(0xF4, 0xF8, 0xFF), QColor(0xDC, 0xE8, 0xF8));   // speed
   panel(QRectF(103.5, 115.5, 212, 46), QColor(0xFF, 0xFF, 0xFF), QColor(0xEE, 0xEE, 0xF2));  // lines
-  panel(QRectF(4.5, 163.5, 311, 20), QColor(0xFF, 0xFF, 0xF4), QColor(0xEE, 0xEA, 0xDC));  // status
+  panel(QRectF(4.5, 163.5, 311, 20), QColor(0xFF, 0xFF, 0xF4), QColor(0xEE, 0xEA, 0xDC));    // status
 
   // Window buttons and caption-strip buttons from the image list.
   p.setRenderHint(QPainter::Antialiasing, false);
@@ -432,9 +447,7 @@ void paintTotals(QPainter& p, const DisplayState& s, const QFont& font) {
   }
 }
 
-QFont statusFont(bool chinese) {
-  return PanelFont(chinese ? QStringLiteral("宋体") : QStringLiteral("Arial"), 9);
-}
+QFont statusFont(bool chinese) { return PanelFont(chinese ? QStringLiteral("宋体") : QStringLiteral("Arial"), 9); }
 
 }  // namespace
 

@@ -6,13 +6,20 @@ namespace tarrivo::monitor {
 
 double SpeedMaxFor(int dispSpeedMax, int userMax, double current) {
   switch (dispSpeedMax) {
-    case 0: return 7;
-    case 1: return 15;
-    case 2: return 40;
-    case 3: return 60;
-    case 4: return 110;
-    case 5: return userMax > 0 ? static_cast<double>(userMax) : current;
-    default: return current;
+    case 0:
+      return 7;
+    case 1:
+      return 15;
+    case 2:
+      return 40;
+    case 3:
+      return 60;
+    case 4:
+      return 110;
+    case 5:
+      return userMax > 0 ? static_cast<double>(userMax) : current;
+    default:
+      return current;
   }
 }
 

@@ -226,8 +226,10 @@ void TfrmSrv2cli::onNewConnection() {
 void TfrmSrv2cli::onServerClientData(QTcpSocket* socket) {
   // A word is the whole text of a read.
   const std::string text = platform::ansiToUtf8(socket->readAll().toStdString());
-  if (text == "online") emit dialRequested();
-  else if (text == "offline") emit hangUpRequested();
+  if (text == "online")
+    emit dialRequested();
+  else if (text == "offline")
+    emit hangUpRequested();
 }
 
 void TfrmSrv2cli::onServerClientGone(QTcpSocket* socket) {

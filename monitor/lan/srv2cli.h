@@ -110,8 +110,8 @@ class TfrmSrv2cli : public QWidget {
 
   // --- State.
   bool IsClient() const { return isClient_; }
-  bool ServerActive() const;          // listening
-  bool ClientActive() const;          // connecting or connected
+  bool ServerActive() const;  // listening
+  bool ClientActive() const;  // connecting or connected
   bool ClientConnected() const;
   int ConnectionCount() const { return static_cast<int>(connections_.size()); }
   // Client side: the server reported its connection up ("onnet").

@@ -12,8 +12,8 @@ namespace tarrivo::monitor {
 
 namespace settings = core::settings;
 
-std::string RegisterBrowserButton(const std::string& executablePath, const std::string& title,
-                                  const std::string& hint, const QIcon& icon) {
+std::string RegisterBrowserButton(const std::string& executablePath, const std::string& title, const std::string& hint,
+                                  const QIcon& icon) {
   std::string name = executablePath.substr(executablePath.find_last_of("/\\") + 1);
   if (name.size() > 4 && core::SameTextNoCase(std::string_view(name).substr(name.size() - 4), ".exe"))
     name.resize(name.size() - 4);

@@ -19,7 +19,7 @@ inline constexpr const char* kBrowserButtonExtension = "{57E91B47-F1EA-11D1-B792
 // its text values (ButtonText, Default Visible, Exec, HotIcon, Icon,
 // MenuText, MenuStatusBar, script, CLSID, ClsidExtension). Returns the path
 // of the icon file.
-std::string RegisterBrowserButton(const std::string& executablePath, const std::string& title,
-                                  const std::string& hint, const QIcon& icon);
+std::string RegisterBrowserButton(const std::string& executablePath, const std::string& title, const std::string& hint,
+                                  const QIcon& icon);
 
 }  // namespace tarrivo::monitor

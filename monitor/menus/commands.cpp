@@ -69,13 +69,17 @@ void TMonitorCommands::connectMenus() {
   for (int i = 0; i < 9; ++i)
     connect(m.Style[static_cast<std::size_t>(i)], &QAction::triggered, this, [this, i] { StyleClick(i); });
   connect(m.TranficLight1, &QAction::triggered, this, [this] {
-    if (display_) display_->setTrayIconMode(0);
-    else WriteTrayIconMode(0);
+    if (display_)
+      display_->setTrayIconMode(0);
+    else
+      WriteTrayIconMode(0);
     menus_->CheckTrayIconMode(0);
   });
   connect(m.SpeedLight1, &QAction::triggered, this, [this] {
-    if (display_) display_->setTrayIconMode(1);
-    else WriteTrayIconMode(1);
+    if (display_)
+      display_->setTrayIconMode(1);
+    else
+      WriteTrayIconMode(1);
     menus_->CheckTrayIconMode(1);
   });
   connect(m.AutoSize1, &QAction::triggered, this, [this](bool on) {
@@ -95,8 +99,10 @@ void TMonitorCommands::connectMenus() {
     }
   });
   auto flux = [this](int mode) {
-    if (display_) display_->setShowFlux(mode);
-    else WriteShowFlux(mode);
+    if (display_)
+      display_->setShowFlux(mode);
+    else
+      WriteShowFlux(mode);
     menus_->CheckShowFlux(mode);
   };
   connect(m.ShowFluxinMiniBar1, &QAction::triggered, this, [flux] { flux(0); });
@@ -217,13 +223,13 @@ void TMonitorCommands::OpenHistoryView(unsigned id) {
 
 void TMonitorCommands::AlwaysOnTop1Click() { host_->ZTopWindow(); }
 
-void TMonitorCommands::RunTiny1Click() {
-  settings::WriteValue(settings::root::TinyWin, menus_->RunTiny1->isChecked());
-}
+void TMonitorCommands::RunTiny1Click() { settings::WriteValue(settings::root::TinyWin, menus_->RunTiny1->isChecked()); }
 
 void TMonitorCommands::StyleClick(int style) {
-  if (display_) display_->setDisplayStyle(style);
-  else WriteDispMsgStat(style);
+  if (display_)
+    display_->setDisplayStyle(style);
+  else
+    WriteDispMsgStat(style);
   menus_->CheckStyle(style);
   dispMsgStat_ = style;
   host_->DisplayStyleChanged(style);
@@ -233,13 +239,27 @@ void TMonitorCommands::StyleClick(int style) {
 
 bool TMonitorCommands::WMCommand(unsigned id) {
   switch (id) {
-    case kTraySpeedDial: SpeedDial1Click(); return true;
-    case kTrayRedial: ReDial1Click(); return true;
-    case kTrayHangUp: hangup1Click(); return true;
-    case kTrayMail: CheckNewMail1Click(); return true;
-    case kTrayCheckVersion: host_->CheckNewVersion(); return true;
-    case kTrayNews: host_->ReadHistoryNews(); return true;
-    case kTrayExit: host_->RequestExit(); return true;
+    case kTraySpeedDial:
+      SpeedDial1Click();
+      return true;
+    case kTrayRedial:
+      ReDial1Click();
+      return true;
+    case kTrayHangUp:
+      hangup1Click();
+      return true;
+    case kTrayMail:
+      CheckNewMail1Click();
+      return true;
+    case kTrayCheckVersion:
+      host_->CheckNewVersion();
+      return true;
+    case kTrayNews:
+      host_->ReadHistoryNews();
+      return true;
+    case kTrayExit:
+      host_->RequestExit();
+      return true;
     default:
       if (id >= kTrayHistoryFirst && id <= kTrayHistoryLast) {
         OpenHistoryView(id);
@@ -251,13 +271,26 @@ bool TMonitorCommands::WMCommand(unsigned id) {
 
 void TMonitorCommands::HotKey(int id) {
   switch (id) {
-    case 1: SpeedDial1Click(); break;
-    case 2: ReDial1Click(); break;
-    case 3: hangup1Click(); break;
-    case 4: tool1Click(); break;
-    case 5: Clerkess1Click(); break;
-    case 6: CheckNewMail1Click(); break;
-    default: break;
+    case 1:
+      SpeedDial1Click();
+      break;
+    case 2:
+      ReDial1Click();
+      break;
+    case 3:
+      hangup1Click();
+      break;
+    case 4:
+      tool1Click();
+      break;
+    case 5:
+      Clerkess1Click();
+      break;
+    case 6:
+      CheckNewMail1Click();
+      break;
+    default:
+      break;
   }
 }
 
@@ -267,43 +300,83 @@ void TMonitorCommands::ButtonClick(int button) {
       host_->ClearRedialCount();
       host_->Dial();
       break;
-    case 1: host_->HangUp(); break;
-    case 2: N9Click(); break;
-    case 3: Clerkess1Click(); break;
-    case 4: tool1Click(); break;
-    case 5: sbnhomeClick(); break;
-    case 6: programs_->StartCatcher(); break;
-    case 7: CheckNewMail1Click(); break;
-    case 8: sbnSearchClick(); break;
-    case 9: sbnphoneClick(); break;
-    case kMenuButton: ShowPopupMenu(); break;
-    case kHideButton: host_->HideToTray(); break;
+    case 1:
+      host_->HangUp();
+      break;
+    case 2:
+      N9Click();
+      break;
+    case 3:
+      Clerkess1Click();
+      break;
+    case 4:
+      tool1Click();
+      break;
+    case 5:
+      sbnhomeClick();
+      break;
+    case 6:
+      programs_->StartCatcher();
+      break;
+    case 7:
+      CheckNewMail1Click();
+      break;
+    case 8:
+      sbnSearchClick();
+      break;
+    case 9:
+      sbnphoneClick();
+      break;
+    case kMenuButton:
+      ShowPopupMenu();
+      break;
+    case kHideButton:
+      host_->HideToTray();
+      break;
     case kMiniBarButton:
       if (display_) display_->ToggleMiniBar();
       break;
-    case kExitButton: host_->RequestExit(); break;
-    default: break;
+    case kExitButton:
+      host_->RequestExit();
+      break;
+    default:
+      break;
   }
 }
 
 QString TMonitorCommands::ButtonHint(int button) const {
   auto tip = [this](int key) { return lang_ ? QString::fromStdString(lang_->TipsMain(key)) : QString(); };
   switch (button) {
-    case 0: return tip(9);
-    case 1: return tip(10);
-    case 2: return menus_->N9->text().replace(QStringLiteral("&&"), QStringLiteral("&"));
-    case 3: return tip(8);
-    case 4: return tip(12);
-    case 5: return QString::fromStdString(WordText(lang_, Word::kPopupCleanerHint, chinese_));
-    case 6: return tip(14);
-    case 7: return tip(15);
-    case 8: return tip(16);
-    case 9: return tip(13);
-    case kMenuButton: return tip(20);
-    case kHideButton: return tip(17);
-    case kMiniBarButton: return tip(18);
-    case kExitButton: return tip(19);
-    default: return {};
+    case 0:
+      return tip(9);
+    case 1:
+      return tip(10);
+    case 2:
+      return menus_->N9->text().replace(QStringLiteral("&&"), QStringLiteral("&"));
+    case 3:
+      return tip(8);
+    case 4:
+      return tip(12);
+    case 5:
+      return QString::fromStdString(WordText(lang_, Word::kPopupCleanerHint, chinese_));
+    case 6:
+      return tip(14);
+    case 7:
+      return tip(15);
+    case 8:
+      return tip(16);
+    case 9:
+      return tip(13);
+    case kMenuButton:
+      return tip(20);
+    case kHideButton:
+      return tip(17);
+    case kMiniBarButton:
+      return tip(18);
+    case kExitButton:
+      return tip(19);
+    default:
+      return {};
   }
 }
 
@@ -311,8 +384,10 @@ void TMonitorCommands::TrayNotify(kit::LPARAM mouse) {
   // A callback that arrives while one is handled (the menu is modal) is dropped.
   if (inTrayCallback_) return;
   inTrayCallback_ = true;
-  if (mouse == kit::WM_RBUTTONDOWN || mouse == kit::WM_RBUTTONUP) ShowTrayMenu();
-  else if (mouse == kit::WM_LBUTTONDOWN) host_->ShowMainWindow();
+  if (mouse == kit::WM_RBUTTONDOWN || mouse == kit::WM_RBUTTONUP)
+    ShowTrayMenu();
+  else if (mouse == kit::WM_LBUTTONDOWN)
+    host_->ShowMainWindow();
   inTrayCallback_ = false;
 }
 
@@ -324,8 +399,10 @@ void TMonitorCommands::ShowTrayMenu() {
     const unsigned id = a->data().toUInt();
     connect(a, &QAction::triggered, this, [this, id] {
       // The command comes back to the main window as WM_COMMAND.
-      if (owner_) kit::PostMessageA(owner_, WM_COMMAND, id, 0);
-      else WMCommand(id);
+      if (owner_)
+        kit::PostMessageA(owner_, WM_COMMAND, id, 0);
+      else
+        WMCommand(id);
     });
   }
   if (window_) window_->activateWindow();

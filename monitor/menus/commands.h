@@ -85,7 +85,7 @@ class TMonitorCommands : public QObject {
   void tool1Click();
   void CheckNewMail1Click();  // the mail check (sbnmailClick)
   void N9Click();
-  void sbnhomeClick();        // popup cleaner
+  void sbnhomeClick();  // popup cleaner
   void sbnphoneClick();
   void sbnSearchClick();
   void EditorClick();

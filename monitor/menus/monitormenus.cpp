@@ -243,8 +243,10 @@ void TMonitorMenus::RebuildConnections(const std::vector<std::string>& names, co
   }
   for (const std::string& name : names) {
     std::string caption = name;
-    if (name == defaultName) caption = "* " + name;
-    else if (name == lastName) caption = "# " + name;
+    if (name == defaultName)
+      caption = "* " + name;
+    else if (name == lastName)
+      caption = "# " + name;
     QAction* a = Connect1->addAction(menuText(caption));
     a->setData(QString::fromStdString(caption));
     connect(a, &QAction::triggered, this, [this, a] { emit connectionChosen(a->data().toString()); });

@@ -34,8 +34,8 @@ inline constexpr unsigned kTrayHistoryLast = 166;
 
 // What a language file sets besides the captions.
 struct LanguageResult {
-  bool loaded = false;           // the file existed
-  std::string title;             // the application title
+  bool loaded = false;  // the file existed
+  std::string title;    // the application title
   std::string fontName = "Arial";
   int charSet = 1;
   std::array<std::string, 7> weekdayNames;  // Sunday to Saturday
@@ -116,9 +116,9 @@ class TMonitorMenus : public QObject {
   // as data. Captions: key 37 + "[" + default + "]", key 38 + "[" + last +
   // "]", key 39, the history submenu (key 40: items 160 = key 40 and 161 to
   // 166 = keys 41 to 46), key 66, key 67, the news list (the caption of
-// ReadHistoryNews1, "Control_main" key 22, "查看消息列表"), key 69.
-  static QMenu* BuildTrayMenu(const core::TLanguage& lang, const std::string& defaultName,
-                              const std::string& lastName, QWidget* parent = nullptr);
+  // ReadHistoryNews1, "Control_main" key 22, "查看消息列表"), key 69.
+  static QMenu* BuildTrayMenu(const core::TLanguage& lang, const std::string& defaultName, const std::string& lastName,
+                              QWidget* parent = nullptr);
 
  signals:
   // A connection item of the submenu was chosen (its caption).

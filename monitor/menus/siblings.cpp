@@ -116,9 +116,7 @@ void TSiblingPrograms::Help() {
   platform::ShellExecuteA("open", kMakerHelpPage, "", dir, platform::SW_SHOWNORMAL);
 }
 
-void TSiblingPrograms::HomePage() {
-  platform::ShellExecuteA("open", kMakerHomePage, "", "", platform::SW_SHOWNORMAL);
-}
+void TSiblingPrograms::HomePage() { platform::ShellExecuteA("open", kMakerHomePage, "", "", platform::SW_SHOWNORMAL); }
 
 void TSiblingPrograms::MailToAuthor() { platform::ShellExecuteA("open", kMakerMail, "", "", platform::SW_SHOWNORMAL); }
 

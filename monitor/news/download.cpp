@@ -99,7 +99,8 @@ DownloadResult DownloadFile(const std::string& address, const std::string& fileN
 
   // 5. The length, the file, the blocks.
   std::uint64_t length = 0;
-  if (HttpQueryInfoNumber(request, HTTP_QUERY_CONTENT_LENGTH, &length)) result.length = static_cast<std::int64_t>(length);
+  if (HttpQueryInfoNumber(request, HTTP_QUERY_CONTENT_LENGTH, &length))
+    result.length = static_cast<std::int64_t>(length);
   const std::string path = joinPath(dir, name);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) {

@@ -21,12 +21,12 @@ struct DownloadOptions {
 };
 
 struct DownloadResult {
-  bool ok = false;          // the whole body was saved
+  bool ok = false;  // the whole body was saved
   bool cancelled = false;
-  std::string path;         // the file written ("" when none was created)
+  std::string path;  // the file written ("" when none was created)
   std::uint64_t received = 0;
-  std::int64_t length = -1; // content length, -1 when the server gave none
-  int status = 0;           // HTTP status, 0 without an answer
+  std::int64_t length = -1;  // content length, -1 when the server gave none
+  int status = 0;            // HTTP status, 0 without an answer
 };
 
 // The name under which `fileName` can be saved in `dir` without replacing a

@@ -1,5 +1,6 @@
 #include "monitor/news/upgrade.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -7,7 +8,6 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QHBoxLayout>
 
 #include <chrono>
 #include <cmath>
@@ -46,7 +46,8 @@ struct UpgradeJob {
     std::lock_guard lock(mutex);
     if (!window) return;
     TfrmUpgrade* w = window;
-    QMetaObject::invokeMethod(w, [w, f] { f(w); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        w, [w, f] { f(w); }, Qt::QueuedConnection);
   }
 
   void decide(Decision d) {
@@ -217,8 +218,8 @@ void TfrmUpgrade::btnCheckClick() {
 void TfrmUpgrade::btnInstallClick() {
   if (installerPath_.empty()) return;
   // Checked again now: the file may have changed since the download.
-  const auto result = platform::VerifyFileSignatureFiles(installerPath_, installerPath_ + kSignatureSuffix,
-                                                         kUpgradeKeyFile);
+  const auto result =
+      platform::VerifyFileSignatureFiles(installerPath_, installerPath_ + kSignatureSuffix, kUpgradeKeyFile);
   const std::string quoted = "\"" + installerPath_ + "\"";
   // The word must start exactly the file that was checked.
   if (result != platform::SignatureCheck::Valid || platform::programPathFor(installerPath_) != installerPath_) {
@@ -345,10 +346,10 @@ void TChkNewVerThread::download() {
     return;
   }
   // Runnable only now that it is known to be the maker's.
-  std::filesystem::permissions(result.path,
-                               std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
-                                   std::filesystem::perms::others_exec,
-                               std::filesystem::perm_options::add, ec);
+  std::filesystem::permissions(
+      result.path,
+      std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec | std::filesystem::perms::others_exec,
+      std::filesystem::perm_options::add, ec);
   const QString path = QString::fromStdString(result.path);
   job_->post([path](TfrmUpgrade* w) { w->threadDownloadReady(path); });
 }

@@ -15,28 +15,26 @@ namespace settings = core::settings;
 namespace {
 
 // Switch and file of events 1 to 9.
-constexpr const settings::BooleanSetting* kSwitches[] = {
-    nullptr,
-    &settings::sound::chkon,
-    &settings::sound::chkoff,
-    &settings::sound::chkautohangup,
-    &settings::sound::chkmail,
-    &settings::sound::chkidle,
-    &settings::sound::chknostream,
-    &settings::sound::chkNowExpire,
-    &settings::sound::chkDayExpire,
-    &settings::sound::chkMonExpire};
-constexpr const settings::TextSetting* kFiles[] = {
-    nullptr,
-    &settings::sound::on,
-    &settings::sound::off,
-    &settings::sound::autohangup,
-    &settings::sound::newmail,
-    &settings::sound::idlesound,
-    &settings::sound::nostream,
-    &settings::sound::nowExpire,
-    &settings::sound::dayExpire,
-    &settings::sound::MonExpire};
+constexpr const settings::BooleanSetting* kSwitches[] = {nullptr,
+                                                         &settings::sound::chkon,
+                                                         &settings::sound::chkoff,
+                                                         &settings::sound::chkautohangup,
+                                                         &settings::sound::chkmail,
+                                                         &settings::sound::chkidle,
+                                                         &settings::sound::chknostream,
+                                                         &settings::sound::chkNowExpire,
+                                                         &settings::sound::chkDayExpire,
+                                                         &settings::sound::chkMonExpire};
+constexpr const settings::TextSetting* kFiles[] = {nullptr,
+                                                   &settings::sound::on,
+                                                   &settings::sound::off,
+                                                   &settings::sound::autohangup,
+                                                   &settings::sound::newmail,
+                                                   &settings::sound::idlesound,
+                                                   &settings::sound::nostream,
+                                                   &settings::sound::nowExpire,
+                                                   &settings::sound::dayExpire,
+                                                   &settings::sound::MonExpire};
 
 }  // namespace
 

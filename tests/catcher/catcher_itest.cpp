@@ -4,8 +4,8 @@
 // and by "tarrivo links" alike.
 
 #include <QCoreApplication>
-#include <QListWidget>
 #include <QElapsedTimer>
+#include <QListWidget>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -33,8 +33,8 @@ namespace {
 using tarrivo::testing::FakeDevTools;
 using tarrivo::testing::HttpTestServer;
 using tarrivo::testing::TarrivoTest;
-using tarrivo::testing::waitForEvents;
 using tarrivo::testing::TestEnv;
+using tarrivo::testing::waitForEvents;
 
 struct CommandRun {
   int code = -1;
@@ -67,15 +67,25 @@ class LinksCommand : public TarrivoTest {};
 
 TEST_F(LinksCommand, ListsTheRowsOfTheCatcherTabSeparated) {
   FakeDevTools fake;
-  fake.addPage({"p1", "Front\tpage", "http://127.0.0.1/",
+  fake.addPage({"p1",
+                "Front\tpage",
+                "http://127.0.0.1/",
                 FakeDevTools::completePage("Front\tpage", {{"http://127.0.0.1/a.html", "Line\none"},
                                                            {"mailto:x@example.test", "Mail"},
                                                            {"http://127.0.0.1/b.zip", "Zip"}}),
-                {}, false, "page", {}});
-  fake.addPage({"p2", "Second", "http://127.0.0.1/2",
-                FakeDevTools::completePage("Second", {{"http://127.0.0.1/a.html", "Again"},
-                                                      {"http://127.0.0.1/c.gif", "Pic"}}),
-                {}, false, "page", {}});
+                {},
+                false,
+                "page",
+                {}});
+  fake.addPage(
+      {"p2",
+       "Second",
+       "http://127.0.0.1/2",
+       FakeDevTools::completePage("Second", {{"http://127.0.0.1/a.html", "Again"}, {"http://127.0.0.1/c.gif", "Pic"}}),
+       {},
+       false,
+       "page",
+       {}});
   const CommandRun r = runLinks({"--port", QString::number(fake.port())});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.lines, QStringList({"Front page\tLine one\thttp://127.0.0.1/a.html",
@@ -128,9 +138,8 @@ class HeadlessChromium : public TarrivoTest {
   bool openTab(const std::string& url) {
     QNetworkAccessManager nam;
     nam.setProxy(QNetworkProxy::NoProxy);
-    QNetworkRequest req(QUrl(QStringLiteral("http://127.0.0.1:%1/json/new?%2")
-                                 .arg(browser_.port)
-                                 .arg(QString::fromStdString(url))));
+    QNetworkRequest req(
+        QUrl(QStringLiteral("http://127.0.0.1:%1/json/new?%2").arg(browser_.port).arg(QString::fromStdString(url))));
     QNetworkReply* reply = nam.sendCustomRequest(req, "PUT");
     const bool done = waitForEvents([&] { return reply->isFinished(); });
     const bool ok = done && reply->error() == QNetworkReply::NoError;
@@ -158,7 +167,7 @@ TEST_F(HeadlessChromium, WindowAndConsoleListTheSameRows) {
   ASSERT_GT(browser_.pid, 0);
   EXPECT_EQ(platform::runningBrowserPort(), browser_.port);
   // The profile is private to this user.
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(platform::browserProfileDir().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   ASSERT_TRUE(openTab(web.url("/two.html")));

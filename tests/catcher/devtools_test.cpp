@@ -59,14 +59,14 @@ TEST(PageReply, CompletePagesOnly) {
   EXPECT_EQ(page->links[1].text, "");
   EXPECT_EQ(page->links[2].href, "http://a/5");
 
-  for (const char* reply : {
-           R"({"id":1,"result":{"result":{"type":"object","value":{"readyState":"loading","title":"T","links":[["http://a/1","x"]]}}}})",
-           R"({"id":1,"result":{"result":{"type":"object","value":{"readyState":"interactive"}}}})",
-           R"({"id":1,"result":{"result":{"type":"object"},"exceptionDetails":{"text":"Uncaught"}}})",
-           R"({"id":2,"result":{"result":{"type":"object","value":{"readyState":"complete","links":[]}}}})",
-           R"({"id":1,"error":{"code":-32000,"message":"busy"}})",
-           R"({"id":1,"result":{"result":{"type":"string","value":"complete"}}})",
-           "[]", "garbage", ""})
+  for (
+      const char* reply :
+      {R"({"id":1,"result":{"result":{"type":"object","value":{"readyState":"loading","title":"T","links":[["http://a/1","x"]]}}}})",
+       R"({"id":1,"result":{"result":{"type":"object","value":{"readyState":"interactive"}}}})",
+       R"({"id":1,"result":{"result":{"type":"object"},"exceptionDetails":{"text":"Uncaught"}}})",
+       R"({"id":2,"result":{"result":{"type":"object","value":{"readyState":"complete","links":[]}}}})",
+       R"({"id":1,"error":{"code":-32000,"message":"busy"}})",
+       R"({"id":1,"result":{"result":{"type":"string","value":"complete"}}})", "[]", "garbage", ""})
     EXPECT_FALSE(ParsePageReply(reply)) << reply;
 }
 
@@ -93,23 +93,49 @@ class DevToolsCaptureTest : public TarrivoTest {
 
 TEST_F(DevToolsCaptureTest, ReadsCompletePagesInListOrderAndSkipsTheRest) {
   FakeDevTools fake;
-  fake.addPage({"p1", "One", "http://127.0.0.1/1",
+  fake.addPage({"p1",
+                "One",
+                "http://127.0.0.1/1",
                 FakeDevTools::completePage("One", {{"http://127.0.0.1/shared", "S"}, {"http://127.0.0.1/a", "A"}}),
-                {}, false, "page", {}});
-  fake.addPage({"loading", "Two", "http://127.0.0.1/2",
-                QJsonObject{{"readyState", "loading"}, {"title", "Two"},
-                            {"links", QJsonArray{QJsonArray{"http://127.0.0.1/never", "N"}}}},
-                {}, false, "page", {}});
-  fake.addPage({"busy", "Busy", "http://127.0.0.1/b", {}, {}, true, "page", {}});
-  fake.addPage({"worker", "W", "http://127.0.0.1/w",
-                FakeDevTools::completePage("W", {{"http://127.0.0.1/worker", "W"}}), {}, false, "service_worker",
+                {},
+                false,
+                "page",
                 {}});
-  fake.addPage({"elsewhere", "E", "http://127.0.0.1/e",
-                FakeDevTools::completePage("E", {{"http://127.0.0.1/e", "E"}}), {}, false, "page",
+  fake.addPage({"loading",
+                "Two",
+                "http://127.0.0.1/2",
+                QJsonObject{{"readyState", "loading"},
+                            {"title", "Two"},
+                            {"links", QJsonArray{QJsonArray{"http://127.0.0.1/never", "N"}}}},
+                {},
+                false,
+                "page",
+                {}});
+  fake.addPage({"busy", "Busy", "http://127.0.0.1/b", {}, {}, true, "page", {}});
+  fake.addPage({"worker",
+                "W",
+                "http://127.0.0.1/w",
+                FakeDevTools::completePage("W", {{"http://127.0.0.1/worker", "W"}}),
+                {},
+                false,
+                "service_worker",
+                {}});
+  fake.addPage({"elsewhere",
+                "E",
+                "http://127.0.0.1/e",
+                FakeDevTools::completePage("E", {{"http://127.0.0.1/e", "E"}}),
+                {},
+                false,
+                "page",
                 "ws://192.0.2.1:9/devtools/page/elsewhere"});
-  fake.addPage({"p3", "Three", "http://127.0.0.1/3",
+  fake.addPage({"p3",
+                "Three",
+                "http://127.0.0.1/3",
                 FakeDevTools::completePage("Three", {{"http://127.0.0.1/shared", "S3"}, {"http://127.0.0.1/b", "B"}}),
-                {}, false, "page", {}});
+                {},
+                false,
+                "page",
+                {}});
 
   const Outcome o = capture(fake, 500);
   EXPECT_EQ(o.error, "");
@@ -130,16 +156,34 @@ TEST_F(DevToolsCaptureTest, HostileAnswers) {
   FakeDevTools fake;
   QJsonArray many;
   for (int i = 0; i < 50; ++i)
-    many.append(QJsonArray{QStringLiteral("http://127.0.0.1/%1\r\n").arg(i), QString("x\ty\nz\x01") + QString(900, 'w')});
-  fake.addPage({"many", QString(2000, 'T'), "http://127.0.0.1/m",
-                QJsonObject{{"readyState", "complete"}, {"title", QString(2000, 'T')}, {"links", many}}, {}, false,
-                "page", {}});
+    many.append(
+        QJsonArray{QStringLiteral("http://127.0.0.1/%1\r\n").arg(i), QString("x\ty\nz\x01") + QString(900, 'w')});
+  fake.addPage({"many",
+                QString(2000, 'T'),
+                "http://127.0.0.1/m",
+                QJsonObject{{"readyState", "complete"}, {"title", QString(2000, 'T')}, {"links", many}},
+                {},
+                false,
+                "page",
+                {}});
   fake.addPage({"junk", "J", "http://127.0.0.1/j", {}, QByteArray("\xff\xfe not json at all"), false, "page", {}});
-  fake.addPage({"wrongid", "W", "http://127.0.0.1/w", {},
-                R"({"id":99,"result":{"result":{"value":{"readyState":"complete","links":[["http://127.0.0.1/no","no"]]}}}})",
-                false, "page", {}});
-  fake.addPage({"types", "T", "http://127.0.0.1/t",
-                QJsonObject{{"readyState", "complete"}, {"title", 5}, {"links", "not a list"}}, {}, false, "page", {}});
+  fake.addPage(
+      {"wrongid",
+       "W",
+       "http://127.0.0.1/w",
+       {},
+       R"({"id":99,"result":{"result":{"value":{"readyState":"complete","links":[["http://127.0.0.1/no","no"]]}}}})",
+       false,
+       "page",
+       {}});
+  fake.addPage({"types",
+                "T",
+                "http://127.0.0.1/t",
+                QJsonObject{{"readyState", "complete"}, {"title", 5}, {"links", "not a list"}},
+                {},
+                false,
+                "page",
+                {}});
   const Outcome o = capture(fake, 500);
   EXPECT_EQ(o.error, "");
   ASSERT_EQ(o.rows.size(), 50);

@@ -40,17 +40,27 @@ class DownPlanTest : public TarrivoTest {
     env.copyProgramData();
     // No browser is ever started by these tests.
     setenv("TARRIVO_BROWSER", "/nonexistent/chromium", 1);
-    fake_.addPage({"p1", "新闻中心", "http://127.0.0.1/news",
+    fake_.addPage({"p1",
+                   "新闻中心",
+                   "http://127.0.0.1/news",
                    FakeDevTools::completePage("新闻中心", {{"http://127.0.0.1/news/a.html", "头条"},
-                                                          {"http://127.0.0.1/news/b.zip", "下载包"},
-                                                          {"http://127.0.0.1/news/c.html", "体育"},
-                                                          {"javascript:void(0)", "脚本"}}),
-                   {}, false, "page", {}});
-    fake_.addPage({"p2", "Photo gallery", "http://127.0.0.1/photos",
+                                                           {"http://127.0.0.1/news/b.zip", "下载包"},
+                                                           {"http://127.0.0.1/news/c.html", "体育"},
+                                                           {"javascript:void(0)", "脚本"}}),
+                   {},
+                   false,
+                   "page",
+                   {}});
+    fake_.addPage({"p2",
+                   "Photo gallery",
+                   "http://127.0.0.1/photos",
                    FakeDevTools::completePage("Photo gallery", {{"http://127.0.0.1/photos/1.gif", "First"},
-                                                               {"http://127.0.0.1/news/a.html", "Shared news"},
-                                                               {"http://127.0.0.1/photos/list.html", "All photos"}}),
-                   {}, false, "page", {}});
+                                                                {"http://127.0.0.1/news/a.html", "Shared news"},
+                                                                {"http://127.0.0.1/photos/list.html", "All photos"}}),
+                   {},
+                   false,
+                   "page",
+                   {}});
   }
   void capture(TfrmDownPlan& form) {
     QSignalSpy done(&form, &TfrmDownPlan::captureFinished);
@@ -181,7 +191,8 @@ TEST_F(DownPlanTest, NoOpenPageGivesTheNoticeAndKeepsTheButtonsOff) {
   ASSERT_TRUE(waitForEvents([&] { return done.count() > 0; }));
   EXPECT_EQ(form.rowCount(), 0);
   ASSERT_NE(form.noPagesBox(), nullptr);
-  EXPECT_EQ(form.noPagesBox()->text(), "没有找到打开的IE网页!\n你必须正在使用IE浏览\n一个网页，然后才能捕\n获并下载网页！");
+  EXPECT_EQ(form.noPagesBox()->text(),
+            "没有找到打开的IE网页!\n你必须正在使用IE浏览\n一个网页，然后才能捕\n获并下载网页！");
   EXPECT_FALSE(form.btnOptions->isEnabled());
   EXPECT_FALSE(form.btnStart->isEnabled());
   EXPECT_TRUE(form.btnGrasp->isEnabled());

@@ -72,11 +72,12 @@ TEST(LinkRules, FileNamesFromAddresses) {
 
 TEST(LinkCollector, OneRowPerAddressWithTheFirstPagesTitle) {
   LinkCollector c;
-  c.addPage({"First page", {{"http://127.0.0.1/shared.html", "Shared"},
-                            {"http://127.0.0.1/a.zip", "Archive"},
-                            {"javascript:go()", "Script"},
-                            {"mailto:x@y.test", "Mail"},
-                            {"http://127.0.0.1/a.zip", "Again"}}});
+  c.addPage({"First page",
+             {{"http://127.0.0.1/shared.html", "Shared"},
+              {"http://127.0.0.1/a.zip", "Archive"},
+              {"javascript:go()", "Script"},
+              {"mailto:x@y.test", "Mail"},
+              {"http://127.0.0.1/a.zip", "Again"}}});
   c.addPage({"Second page", {{"http://127.0.0.1/b.gif", "Picture"}, {"http://127.0.0.1/shared.html", "Shared too"}}});
   c.addPage({"Only scripts", {{"javascript:x()", "x"}}});
   ASSERT_EQ(c.rows().size(), 3);

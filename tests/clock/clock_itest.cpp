@@ -17,8 +17,8 @@ namespace {
 
 using tarrivo::testing::DaytimeTestServer;
 using tarrivo::testing::TarrivoTest;
-using tarrivo::testing::waitForEvents;
 using tarrivo::testing::TestEnv;
+using tarrivo::testing::waitForEvents;
 
 class ClockProgram : public TarrivoTest {
  protected:

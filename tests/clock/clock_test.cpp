@@ -67,12 +67,12 @@ TEST(DaytimeReply, OffsetsTakenModuloOneDay) {
   const Case cases[] = {
       {43200, "15:15:00"},
       {0, "03:15:00"},
-      {-8 * 3600, "19:15:00"},            // negative offset beyond the received time
+      {-8 * 3600, "19:15:00"},  // negative offset beyond the received time
       {-3 * 3600 - 15 * 60, "00:00:00"},
       {20 * 3600 + 45 * 60, "00:00:00"},
       {10LL * 86400 + 1, "03:15:01"},
       {-10LL * 86400 - 1, "03:14:59"},
-      {2147483647LL * 3600, nullptr},     // any product of two 32-bit settings
+      {2147483647LL * 3600, nullptr},  // any product of two 32-bit settings
   };
   for (const auto& c : cases) {
     const auto t = ShownTimeOfReply("Tue May 20 03:15:00 2003", c.offset);
@@ -300,8 +300,8 @@ TEST_F(WorldTimerTest, DraggedFromAnywhereOnTheStrip) {
   const QPoint start = form.pos();
   // The strip has no caption: a press anywhere on it drags.
   QTest::mousePress(&form, Qt::LeftButton, {}, QPoint(20, 7));
-  QMouseEvent move(QEvent::MouseMove, QPointF(60, 37), form.mapToGlobal(QPointF(60, 37)), Qt::NoButton,
-                   Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent move(QEvent::MouseMove, QPointF(60, 37), form.mapToGlobal(QPointF(60, 37)), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
   QCoreApplication::sendEvent(&form, &move);
   QTest::mouseRelease(&form, Qt::LeftButton, {}, QPoint(60, 37));
   EXPECT_EQ(form.pos(), start + QPoint(40, 30));

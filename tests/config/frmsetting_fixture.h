@@ -42,7 +42,8 @@ class FrmSettingTest : public tarrivo::testing::TarrivoTest {
   void SetUp() override { env.copyProgramData(); }
   TFrmSetting& open(const QStringList& args = {"a"}, std::vector<std::string> names = {"Demo ISP", "Second", "Third"},
                     bool lanClient = false) {
-    form_ = std::make_unique<TFrmSetting>(SettingSources{args, [names, lanClient] { return Listing(names, lanClient); }});
+    form_ =
+        std::make_unique<TFrmSetting>(SettingSources{args, [names, lanClient] { return Listing(names, lanClient); }});
     form_->notify = [this](const QString& text, const QString& caption) { notices_ << caption + ":" + text; };
     form_->show();
     pump();

@@ -7,14 +7,14 @@
 #include <fstream>
 
 #include "config/toolboxtexts.h"
-#include "core/language.h"
-#include "kit/langtexts.h"
 #include "core/autostart.h"
 #include "core/ipuserfile.h"
+#include "core/language.h"
 #include "core/mgmtpassword.h"
 #include "core/settings.h"
 #include "core/winreg.h"
 #include "frmsetting_fixture.h"
+#include "kit/langtexts.h"
 #include "kit/maskedit.h"
 #include "kit/notebook.h"
 #include "kit/winmsg.h"
@@ -155,20 +155,13 @@ TEST_F(FrmSettingTest, NavigationButtonsShowTheirPages) {
     const char* book;
     const char* page;
   } cases[] = {
-      {"navIntro", "about", "nbkMain", "about"},
-      {"navTariff", "network", "nbk_isp_step2", "menu"},
-      {"navLimits", "network", "nbk_isp_step4", "menu"},
-      {"navAutoDial", "system", "nbk_sys_step2", "2"},
-      {"navPrograms", "system", "nbk_sys_step2", "3"},
-      {"navHotKeys", "system", "nbk_sys_step2", "4"},
-      {"navLanguage", "system", "nbk_sys_step2", "0"},
-      {"navStartup", "system", "nbk_sys_step2", "1"},
-      {"navTiming", "network", "nbk_sys_step1", "menu"},
-      {"navLan", "system", "nbk_sys_step2", "8"},
-      {"navMail", "system", "nbksystem", "3"},
-      {"navFavourites", "system", "nbk_sys_step2", "5"},
-      {"navFilter", "system", "nbk_filter", "title"},
-      {"navOptimise", "system", "nbk_NetOpti", "auto"},
+      {"navIntro", "about", "nbkMain", "about"},         {"navTariff", "network", "nbk_isp_step2", "menu"},
+      {"navLimits", "network", "nbk_isp_step4", "menu"}, {"navAutoDial", "system", "nbk_sys_step2", "2"},
+      {"navPrograms", "system", "nbk_sys_step2", "3"},   {"navHotKeys", "system", "nbk_sys_step2", "4"},
+      {"navLanguage", "system", "nbk_sys_step2", "0"},   {"navStartup", "system", "nbk_sys_step2", "1"},
+      {"navTiming", "network", "nbk_sys_step1", "menu"}, {"navLan", "system", "nbk_sys_step2", "8"},
+      {"navMail", "system", "nbksystem", "3"},           {"navFavourites", "system", "nbk_sys_step2", "5"},
+      {"navFilter", "system", "nbk_filter", "title"},    {"navOptimise", "system", "nbk_NetOpti", "auto"},
   };
   for (const auto& c : cases) {
     click(c.button);
@@ -370,8 +363,10 @@ TEST_F(FrmSettingTest, ClosePostsToTheMonitorAndTheMailCheckerEvenWithoutChanges
   monitor.registerClass(kit::kClassMainForm);
   mail.registerClass("TFrmCheckMail");
   std::vector<unsigned> got;
-  QObject::connect(&monitor, &kit::MessageEndpoint::messageReceived, [&](quint32 m, quint64, qint64) { got.push_back(m); });
-  QObject::connect(&mail, &kit::MessageEndpoint::messageReceived, [&](quint32 m, quint64, qint64) { got.push_back(m); });
+  QObject::connect(&monitor, &kit::MessageEndpoint::messageReceived,
+                   [&](quint32 m, quint64, qint64) { got.push_back(m); });
+  QObject::connect(&mail, &kit::MessageEndpoint::messageReceived,
+                   [&](quint32 m, quint64, qint64) { got.push_back(m); });
   open();
   close();
   pump(50);
@@ -447,7 +442,8 @@ TEST_F(IpListPage, EditsAreSavedToTheUserListOnClose) {
 TEST_F(IpListPage, ImportAddsNewStartsAndBadFilesChangeNothing) {
   TFrmSetting& f = open();
   add("1.1.1.1", "1.1.1.9", "A", "");
-  core::WriteIpListFile(env.path("good.dat"), {{"001.001.001.001", "9.9.9.9", "dup", ""}, {"2.2.2.2", "2.2.2.3", "new", ""}});
+  core::WriteIpListFile(env.path("good.dat"),
+                        {{"001.001.001.001", "9.9.9.9", "dup", ""}, {"2.2.2.2", "2.2.2.3", "new", ""}});
   EXPECT_TRUE(f.ImportIPFile(QString::fromStdString(env.path("good.dat"))));
   ASSERT_EQ(list()->topLevelItemCount(), 2);
   EXPECT_EQ(list()->topLevelItem(1)->text(2), "new");

@@ -31,8 +31,10 @@ class ToolboxRenders : public FrmSettingTest, public ::testing::WithParamInterfa
     env.writeFile("setting/language.ini", std::string("[Now]\nlangset=") + GetParam().name + "\n");
     // Places in the code page's own script: the records hold ANSI texts.
     const bool chinese = std::string(GetParam().acp) == "936";
-    core::SaveIpUserList({{"202.096.000.000", "202.096.255.255", chinese ? "北京" : "Beijing", chinese ? "北京市 电信" : "Beijing Telecom"},
-                          {"061.128.000.000", "061.128.127.255", chinese ? "上海" : "Shanghai", chinese ? "上海市 网通" : "Shanghai Netcom"}});
+    core::SaveIpUserList({{"202.096.000.000", "202.096.255.255", chinese ? "北京" : "Beijing",
+                           chinese ? "北京市 电信" : "Beijing Telecom"},
+                          {"061.128.000.000", "061.128.127.255", chinese ? "上海" : "Shanghai",
+                           chinese ? "上海市 网通" : "Shanghai Netcom"}});
     QDir().mkpath(dir_);
   }
   void TearDown() override {
@@ -60,7 +62,12 @@ TEST_P(ToolboxRenders, EveryPage) {
   const Shot shots[] = {
       {"tariff-menu", [&] { f.ISP_Step2(); }},
       {"plan-menu", [&] { f.OpenPlanMenu(-1); }},
-      {"timing-menu", [&] { f.showContainer("network"); f.container("nbkNetWork")->setActivePage("5"); f.container("nbk_sys_step1")->setActivePage("menu"); }},
+      {"timing-menu",
+       [&] {
+         f.showContainer("network");
+         f.container("nbkNetWork")->setActivePage("5");
+         f.container("nbk_sys_step1")->setActivePage("menu");
+       }},
       {"timing-corrections", [&] { f.container("nbk_sys_step1")->setActivePage("0"); }},
       {"monitoring", [&] { f.container("nbk_sys_step1")->setActivePage("1"); }},
       {"telecom", [&] { f.showContainer("telecom"); }},
@@ -74,7 +81,11 @@ TEST_P(ToolboxRenders, EveryPage) {
       {"optimise", sys2("7")},
       {"lan", sys2("8")},
       {"mail", [&] { f.SYS_Step3(); }},
-      {"iplist", [&] { f.SYS_Step3(); f.container("nbk_sys_step3")->setActivePage("3"); }},
+      {"iplist",
+       [&] {
+         f.SYS_Step3();
+         f.container("nbk_sys_step3")->setActivePage("3");
+       }},
   };
   for (const auto& s : shots) {
     s.show();

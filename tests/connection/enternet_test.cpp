@@ -23,7 +23,9 @@ class EnterNetTest : public testing::TarrivoTest {
     env.importRegistry(
         "REGEDIT4\n\n"
         "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\EnterNet.exe]\n"
-        "\"path\"=\" " + dir + "/app \"\n\n"
+        "\"path\"=\" " +
+        dir +
+        "/app \"\n\n"
         "[HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet002\\Control\\Class\\{4D36E972-E325-11CE-BFC1-08002BE10318}\\0000]\n"
         "\"ComponentId\"=\"ms_ndiswan\"\n\"NetCfgInstanceId\"=\"{WRONG}\"\n\n"
         "[HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet002\\Control\\Class\\{4D36E972-E325-11CE-BFC1-08002BE10318}\\0001]\n"
@@ -60,11 +62,12 @@ TEST_F(EnterNetTest, InstallDirectoryIsTheRegisteredPathWithoutApp) {
 }
 
 TEST_F(EnterNetTest, ProfilesInSectionOrderSkippingThoseWithoutSession) {
-  install("[05]\nSession=Second\nUserName=bob\nConnectionStatus=1\n"
-          "[00]\nSession=First\nUserName=alice\n"
-          "[03]\nUserName=nobody\n"
-          "[100]\nSession=Out of range\n"
-          "[AB]\nSession=Not a number\n");
+  install(
+      "[05]\nSession=Second\nUserName=bob\nConnectionStatus=1\n"
+      "[00]\nSession=First\nUserName=alice\n"
+      "[03]\nUserName=nobody\n"
+      "[100]\nSession=Out of range\n"
+      "[AB]\nSession=Not a number\n");
   TEnterNet net;
   EXPECT_EQ(net.connectionNames, (std::vector<std::string>{"First[@EnterNet]", "Second[@EnterNet]"}));
   EXPECT_EQ(net.accountNames, (std::vector<std::string>{"alice[@EnterNet]", "bob[@EnterNet]"}));
@@ -73,7 +76,8 @@ TEST_F(EnterNetTest, ProfilesInSectionOrderSkippingThoseWithoutSession) {
 }
 
 TEST_F(EnterNetTest, TheLastConnectedProfileWinsAndTheFileIsReadAfresh) {
-  install("[00]\nSession=First\nUserName=a\nConnectionStatus=0\n[05]\nSession=Second\nUserName=b\nConnectionStatus=0\n");
+  install(
+      "[00]\nSession=First\nUserName=a\nConnectionStatus=0\n[05]\nSession=Second\nUserName=b\nConnectionStatus=0\n");
   TEnterNet net;
   EXPECT_EQ(net.GetConnectedProfile(), "Second");
   env.writeFile("EnterNet/app/EnterNet.ini",
@@ -88,11 +92,13 @@ TEST_F(EnterNetTest, AdapterAddressIsTheFirstOfItsList) {
   TEnterNet net;
   EXPECT_EQ(net.GetAdapterIP(), "");  // no TCP/IP key yet
   platform::HKEY key = nullptr;
-  ASSERT_EQ(platform::RegCreateKeyExA(platform::HKEY_LOCAL_MACHINE,
-                                      "SYSTEM\\ControlSet001\\Services\\Tcpip\\Parameters\\Interfaces\\{1234-ADAPTER}",
-                                      &key),
-            platform::ERROR_SUCCESS);
-  const char multi[] = "61.2.3.4\0" "10.0.0.1\0";
+  ASSERT_EQ(
+      platform::RegCreateKeyExA(platform::HKEY_LOCAL_MACHINE,
+                                "SYSTEM\\ControlSet001\\Services\\Tcpip\\Parameters\\Interfaces\\{1234-ADAPTER}", &key),
+      platform::ERROR_SUCCESS);
+  const char multi[] =
+      "61.2.3.4\0"
+      "10.0.0.1\0";
   ASSERT_EQ(platform::RegSetValueExA(key, "IPAddress", 7 /* REG_MULTI_SZ */, multi, sizeof multi), 0);
   platform::RegCloseKey(key);
   EXPECT_EQ(net.GetAdapterIP(), "61.2.3.4");

@@ -15,10 +15,10 @@ class IpHelperTest : public testing::TarrivoTest {};
 
 TEST_F(IpHelperTest, InterfaceRowsFromTheKernelFiles) {
   testing::NetFixture net(env);
-  net.set({{.name = "lo", .index = 1, .rxBytes = 500, .txBytes = 500, .address = "127.0.0.1/8", .type = 772},
-           {.name = "eth0", .index = 3, .rxBytes = (1ULL << 32) + 7, .txBytes = 99, .address = "192.168.1.20/24"},
-           {.name = "ppp0", .index = 2, .rxBytes = 1, .txBytes = 2, .alias = "NTS EnterNet PPPoE Adapter",
-            .type = 512}});
+  net.set(
+      {{.name = "lo", .index = 1, .rxBytes = 500, .txBytes = 500, .address = "127.0.0.1/8", .type = 772},
+       {.name = "eth0", .index = 3, .rxBytes = (1ULL << 32) + 7, .txBytes = 99, .address = "192.168.1.20/24"},
+       {.name = "ppp0", .index = 2, .rxBytes = 1, .txBytes = 2, .alias = "NTS EnterNet PPPoE Adapter", .type = 512}});
   const auto rows = readInterfaceRows();
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].wszName, "lo");

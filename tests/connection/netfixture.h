@@ -17,9 +17,9 @@ struct FixtureInterface {
   int index = 0;
   std::uint64_t rxBytes = 0;
   std::uint64_t txBytes = 0;
-  std::string alias{};  // becomes the description when set
+  std::string alias{};    // becomes the description when set
   std::string address{};  // "a.b.c.d/prefix", empty for none
-  int type = 1;         // ARPHRD
+  int type = 1;           // ARPHRD
 };
 
 class NetFixture {

@@ -17,8 +17,8 @@
 
 #include "connection/ras.h"
 #include "fixtures/testenv.h"
-#include "platform/ras.h"
 #include "platform/paths.h"
+#include "platform/ras.h"
 
 namespace tarrivo {
 namespace {
@@ -258,10 +258,8 @@ TEST_F(DialTest, BusyLineThenSuccess) {
 TEST_F(DialTest, FailureListsRunInTurnAndWhereEachCodeShows) {
   env.writeFile("rasphone.pbk", "[Line]\nDevice=sim\nSimFail=692, 691,0,680\nSimPace=10\n");
   const std::vector<std::vector<Event>> expected = {
-      {{0, 0}, {0, 692}},
-      {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {5, 691}},
-      successSequence(),
-      {{0, 0}, {1, 0}, {2, 0}, {2, 680}},
+      {{0, 0}, {0, 692}}, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {5, 691}},
+      successSequence(),  {{0, 0}, {1, 0}, {2, 0}, {2, 680}},
       successSequence(),
   };
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -372,8 +370,9 @@ TEST_F(DialTest, HangUpFromAnotherProgramEndsTheDialWithUserDisconnection) {
 }
 
 TEST_F(DialTest, ConnectionDialledByTheConsoleOutlivesIt) {
-  RunResult r = run({tarrivo(), "ras", "new", "Shared ISP", "--phone", "16300", "--user", "bob", "--password", "pw",
-               "--set", "SimPace=20", "--set", "SimRxRate=10000", "--set", "SimTxRate=1000", "--set", "SimSpeed=52000"});
+  RunResult r =
+      run({tarrivo(), "ras", "new", "Shared ISP", "--phone", "16300", "--user", "bob", "--password", "pw", "--set",
+           "SimPace=20", "--set", "SimRxRate=10000", "--set", "SimTxRate=1000", "--set", "SimSpeed=52000"});
   ASSERT_EQ(r.status, 0) << r.out;
   r = run({tarrivo(), "ras", "new", "Busy", "--set", "SimFail=676", "--set", "SimPace=5"});
   ASSERT_EQ(r.status, 0) << r.out;
@@ -485,8 +484,18 @@ TEST_F(PppdTest, FollowsPppdToConnectedCountsAndHangsUpBySignal) {
   Recorder rec;
   const HRASCONN h = dial("Real", rec);
   ASSERT_TRUE(rec.waitDone());
-  EXPECT_EQ(rec.events(), (std::vector<Event>{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {10, 0},
-                                              {12, 0}, {14, 0}, {18, 0}, {RASCS_Connected, 0}}));
+  EXPECT_EQ(rec.events(), (std::vector<Event>{{0, 0},
+                                              {1, 0},
+                                              {2, 0},
+                                              {3, 0},
+                                              {4, 0},
+                                              {5, 0},
+                                              {6, 0},
+                                              {10, 0},
+                                              {12, 0},
+                                              {14, 0},
+                                              {18, 0},
+                                              {RASCS_Connected, 0}}));
   EXPECT_EQ(env.readFile("pppd-args"), "call good nodetach\n");
 
   RASPPPIPA ip;

@@ -43,19 +43,23 @@ TEST_F(PhonebookTest, DamagedPhoneBooksSkipBadEntriesAndNeverCrash) {
        "garbage before any section\n=no key\n[Good]\nthis line has no equals sign\n\x01\x02\x03\nDevice=sim\n"
        "PhoneNumber=123\n;comment\n",
        {"Good"}},
-      {"duplicate names, first one counts", "[Dup]\nDevice=sim\n[dup]\nDevice=pppd:other\n[Other]\nDevice=sim\n",
+      {"duplicate names, first one counts",
+       "[Dup]\nDevice=sim\n[dup]\nDevice=pppd:other\n[Other]\nDevice=sim\n",
        {"Dup", "Other"}},
       {"over-long name skipped, longest allowed kept",
-       "[" + longName + "]\nDevice=sim\n[" + maxName + "]\nDevice=sim\n", {maxName}},
-      {"missing and unknown devices", "[NoDevice]\nPhoneNumber=1\n[Unknown]\nDevice=modem0\n[Ok]\nDevice=sim\n",
+       "[" + longName + "]\nDevice=sim\n[" + maxName + "]\nDevice=sim\n",
+       {maxName}},
+      {"missing and unknown devices",
+       "[NoDevice]\nPhoneNumber=1\n[Unknown]\nDevice=modem0\n[Ok]\nDevice=sim\n",
        {"Ok"}},
-      {"unsafe pppd peers", "[Up]\nDevice=pppd:../../etc/passwd\n[Dot]\nDevice=pppd:.hidden\n[Empty]\nDevice=pppd:\n"
+      {"unsafe pppd peers",
+       "[Up]\nDevice=pppd:../../etc/passwd\n[Dot]\nDevice=pppd:.hidden\n[Empty]\nDevice=pppd:\n"
        "[Fine]\nDevice=pppd:provider-1\n",
        {"Fine"}},
-      {"brackets, blanks and empty names", "[a]b]\nDevice=sim\n[]\nDevice=sim\n[   ]\nDevice=sim\n[x]\nDevice=sim\n",
+      {"brackets, blanks and empty names",
+       "[a]b]\nDevice=sim\n[]\nDevice=sim\n[   ]\nDevice=sim\n[x]\nDevice=sim\n",
        {"x"}},
-      {"NUL bytes and CR line ends", "[Nul\0Name]\r\nDevice=sim\r\n[Crlf]\r\nDevice=sim\r\n"s,
-       {"Crlf"}},
+      {"NUL bytes and CR line ends", "[Nul\0Name]\r\nDevice=sim\r\n[Crlf]\r\nDevice=sim\r\n"s, {"Crlf"}},
       {"not UTF-8", "[\xc9\xcf\xcd\xf8]\nDevice=sim\n[Plain]\nDevice=sim\n", {"\xe4\xb8\x8a\xe7\xbd\x91", "Plain"}},
       {"empty file", "", {}},
       {"only garbage", "\xff\xfe\x00\x01 binary [[[ ]]] ===\n"s, {}},
@@ -274,7 +278,9 @@ TEST_F(PhonebookTest, UnknownEntriesAndBadNamesAreRefused) {
   EXPECT_EQ(RasSetEntryPropertiesA("", "Fine", entry), ERROR_DEVICE_DOES_NOT_EXIST);
   EXPECT_EQ(RasDeleteEntryA("", "Nobody"), ERROR_CANNOT_OPEN_PHONEBOOK);
   HRASCONN h = 0;
-  EXPECT_EQ(RasDialA("", params, [](unsigned, RASCONNSTATE, DWORD) {}, &h), ERROR_CANNOT_FIND_PHONEBOOK_ENTRY);
+  EXPECT_EQ(RasDialA(
+                "", params, [](unsigned, RASCONNSTATE, DWORD) {}, &h),
+            ERROR_CANNOT_FIND_PHONEBOOK_ENTRY);
   EXPECT_EQ(h, 0u);
 }
 
@@ -296,9 +302,12 @@ struct ErrorCase {
 
 TEST_F(PhonebookTest, ErrorTextsForTheCodesTheSuiteMeets) {
   const ErrorCase cases[] = {
-      {619, "The port was disconnected."},     {631, "The connection was closed by the user."},
-      {676, "The line is busy."},              {678, "The remote computer did not answer."},
-      {679, "No carrier was detected."},       {680, "No dial tone was detected."},
+      {619, "The port was disconnected."},
+      {631, "The connection was closed by the user."},
+      {676, "The line is busy."},
+      {678, "The remote computer did not answer."},
+      {679, "No carrier was detected."},
+      {680, "No dial tone was detected."},
       {691, "Access was denied because the user name or password is not valid on the domain."},
       {692, "There is a hardware failure in the modem or the port."},
   };
@@ -336,8 +345,8 @@ TEST_F(PhonebookTest, EntryDialogsAreHooks) {
 }
 
 TEST_F(PhonebookTest, StatisticsExistFromWindows2000On) {
-  const std::pair<const char*, bool> cases[] = {
-      {"4.0.1", false}, {"4.10.1", false}, {"4.90.1", false}, {"4.0.2", false}, {"5.0.2", true}, {"5.1.2", true}};
+  const std::pair<const char*, bool> cases[] = {{"4.0.1", false}, {"4.10.1", false}, {"4.90.1", false},
+                                                {"4.0.2", false}, {"5.0.2", true},   {"5.1.2", true}};
   for (const auto& [winver, available] : cases) {
     ::setenv("TARRIVO_WINVER", winver, 1);
     EXPECT_EQ(RasLookupConnectionStatistics() != nullptr, available) << winver;

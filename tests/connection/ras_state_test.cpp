@@ -139,7 +139,9 @@ TEST_F(LineStateTest, MissingHelperProgramFailsTheDialAtOnce) {
   RASDIALPARAMSA params;
   params.szEntryName = "A";
   HRASCONN h = 5;
-  EXPECT_EQ(RasDialA("", params, [](unsigned, RASCONNSTATE, DWORD) {}, &h), ERROR_DEVICE_DOES_NOT_EXIST);
+  EXPECT_EQ(RasDialA(
+                "", params, [](unsigned, RASCONNSTATE, DWORD) {}, &h),
+            ERROR_DEVICE_DOES_NOT_EXIST);
   EXPECT_EQ(h, 0u);
   ::unsetenv("TARRIVO_LINESIM");
 }

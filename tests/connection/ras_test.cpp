@@ -234,7 +234,9 @@ TEST_F(RasAccessTest, FakeDialWithoutScriptConnects) {
   RASDIALPARAMSA params;
   params.szEntryName = "isp";
   HRASCONN h = 0;
-  ASSERT_EQ(RasDialA("", params, [&](unsigned, RASCONNSTATE s, DWORD) { states.push_back(s); }, &h), 0u);
+  ASSERT_EQ(RasDialA(
+                "", params, [&](unsigned, RASCONNSTATE s, DWORD) { states.push_back(s); }, &h),
+            0u);
   EXPECT_EQ(states, std::vector<RASCONNSTATE>(std::begin(kRasDialSequence), std::end(kRasDialSequence)));
   EXPECT_EQ(GetActiveRasConnection(), h);
   ras.addTraffic(h, 0xFFFFFFF0u, 10, 1000);

@@ -31,7 +31,11 @@ TEST_F(TrafficTest, PppoeOnXpCountsTheSelectedInterfaceWithoutLineSpeed) {
   testing::NetFixture net(env);
   net.set({{.name = "lo", .index = 1, .rxBytes = 100, .txBytes = 100, .address = "127.0.0.1/8"},
            {.name = "eth0", .index = 2, .rxBytes = 5000, .txBytes = 4000, .address = "192.168.1.2/24"},
-           {.name = "ppp0", .index = 3, .rxBytes = 1000, .txBytes = 200, .alias = "NTS EnterNet PPPoE Adapter",
+           {.name = "ppp0",
+            .index = 3,
+            .rxBytes = 1000,
+            .txBytes = 200,
+            .alias = "NTS EnterNet PPPoE Adapter",
             .address = "61.1.2.3/32"}});
   InterfaceCounters counters;
   TrafficSample sample;

@@ -22,10 +22,9 @@ struct DateCase {
 
 TEST_F(DateTimeTest, DatesMapToTheStoredDayNumbers) {
   const DateCase cases[] = {
-      {1899, 12, 30, 0, 7},        {1899, 12, 29, -1, 6},      {1900, 1, 1, 2, 2},
-      {1970, 1, 1, 25569, 5},      {2000, 1, 1, 36526, 7},     {2003, 12, 31, 37986, 4},
-      {2004, 2, 29, 38046, 1},     {2100, 3, 1, 73110, 2},     {9999, 12, 31, 2958465, 6},
-      {1, 1, 1, -693593, 2},       {1600, 2, 29, -109512, 3},  {1001, 1, 1, -328351, 5},
+      {1899, 12, 30, 0, 7},       {1899, 12, 29, -1, 6},    {1900, 1, 1, 2, 2},        {1970, 1, 1, 25569, 5},
+      {2000, 1, 1, 36526, 7},     {2003, 12, 31, 37986, 4}, {2004, 2, 29, 38046, 1},   {2100, 3, 1, 73110, 2},
+      {9999, 12, 31, 2958465, 6}, {1, 1, 1, -693593, 2},    {1600, 2, 29, -109512, 3}, {1001, 1, 1, -328351, 5},
   };
   for (const DateCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.year) + "-" + std::to_string(c.month) + "-" + std::to_string(c.day));
@@ -69,8 +68,8 @@ TEST_F(DateTimeTest, InvalidPartsAreRefused) {
   struct Case {
     int y, m, d;
   };
-  for (const Case c : {Case{2003, 2, 29}, Case{1900, 2, 29}, Case{2004, 4, 31}, Case{2004, 0, 1},
-                       Case{2004, 13, 1}, Case{2004, 1, 0}, Case{0, 1, 1}, Case{10000, 1, 1}}) {
+  for (const Case c : {Case{2003, 2, 29}, Case{1900, 2, 29}, Case{2004, 4, 31}, Case{2004, 0, 1}, Case{2004, 13, 1},
+                       Case{2004, 1, 0}, Case{0, 1, 1}, Case{10000, 1, 1}}) {
     TDateTime out = 42;
     EXPECT_FALSE(TryEncodeDate(c.y, c.m, c.d, &out)) << c.y << "-" << c.m << "-" << c.d;
     EXPECT_EQ(out, 42);
@@ -79,8 +78,8 @@ TEST_F(DateTimeTest, InvalidPartsAreRefused) {
   struct TimeCase {
     int h, m, s, ms;
   };
-  for (const TimeCase c : {TimeCase{24, 0, 0, 0}, TimeCase{0, 60, 0, 0}, TimeCase{0, 0, 60, 0},
-                           TimeCase{0, 0, 0, 1000}, TimeCase{-1, 0, 0, 0}, TimeCase{0, 0, -3, 0}}) {
+  for (const TimeCase c : {TimeCase{24, 0, 0, 0}, TimeCase{0, 60, 0, 0}, TimeCase{0, 0, 60, 0}, TimeCase{0, 0, 0, 1000},
+                           TimeCase{-1, 0, 0, 0}, TimeCase{0, 0, -3, 0}}) {
     TDateTime out = 42;
     EXPECT_FALSE(TryEncodeTime(c.h, c.m, c.s, c.ms, &out));
     EXPECT_EQ(out, 42);

@@ -112,10 +112,7 @@ TEST_F(FeeFileTest, ShortTextsAreCutToTheirFieldsAtCharacterBoundaries) {
   const std::string chinese25 = chinese26.substr(0, 25 * 3);
   std::string mixed = std::string(49, 'b') + "网";  // the two-byte character does not fit
   const Case cases[] = {
-      {fifty, 50, fifty},
-      {fifty + "xyz", 50, fifty},
-      {chinese26, 50, chinese25},
-      {mixed, 49, std::string(49, 'b')},
+      {fifty, 50, fifty}, {fifty + "xyz", 50, fifty}, {chinese26, 50, chinese25}, {mixed, 49, std::string(49, 'b')},
       {"", 0, ""},
   };
   for (const Case& c : cases) {
@@ -154,14 +151,10 @@ TEST_F(FeeFileTest, DamagedBytesAreUnreadable) {
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const Case cases[] = {
-      {"duration length 21", 49, 21, false},
-      {"duration length 20", 49, 20, true},
-      {"account length 51", 70, 51, false},
-      {"account length 50", 70, 50, true},
-      {"server length 255", 136, 255, false},
-      {"local length 21", 157, 21, false},
-      {"padding not zero", 121, 0x55, true},
-      {"tail padding not zero", 183, 0x55, true},
+      {"duration length 21", 49, 21, false},  {"duration length 20", 49, 20, true},
+      {"account length 51", 70, 51, false},   {"account length 50", 70, 50, true},
+      {"server length 255", 136, 255, false}, {"local length 21", 157, 21, false},
+      {"padding not zero", 121, 0x55, true},  {"tail padding not zero", 183, 0x55, true},
   };
   const FeeRecordBytes good = EncodeFeeRecord(simpleRecord(37956, 0.5));
   for (const Case& c : cases) {
@@ -267,8 +260,7 @@ TEST_F(FeeFileTest, ARepeatIsTheSameAccountStartingInTheSameWholeSecond) {
   const Case cases[] = {
       {"the recovery file's copy, in whole seconds", EncodeTime(10, 0, 5), "user[16300]", AppendResult::kDuplicate},
       {"the very same start", EncodeTime(10, 0, 5, 400), "user[16300]", AppendResult::kDuplicate},
-      {"the account with other case and blanks", EncodeTime(10, 0, 5, 999), " USER[16300] ",
-       AppendResult::kDuplicate},
+      {"the account with other case and blanks", EncodeTime(10, 0, 5, 999), " USER[16300] ", AppendResult::kDuplicate},
       {"the next second", EncodeTime(10, 0, 6), "user[16300]", AppendResult::kAppended},
       {"another account in the same second", EncodeTime(10, 0, 5, 400), "other[1]", AppendResult::kAppended},
   };
@@ -354,11 +346,8 @@ TEST_F(FeeFileTest, MonthFileNameIsThePreviousMonth) {
     const char* name;
   };
   const Case cases[] = {
-      {2004, 1, 21, "fee200312.fic"},
-      {2004, 1, 1, "fee200312.fic"},
-      {2004, 3, 31, "fee200402.fic"},
-      {2003, 12, 21, "fee200311.fic"},
-      {2010, 11, 5, "fee201010.fic"},
+      {2004, 1, 21, "fee200312.fic"},  {2004, 1, 1, "fee200312.fic"},  {2004, 3, 31, "fee200402.fic"},
+      {2003, 12, 21, "fee200311.fic"}, {2010, 11, 5, "fee201010.fic"},
   };
   for (const Case& c : cases) EXPECT_EQ(MonthFileName(EncodeDate(c.y, c.m, c.d)), c.name);
 }

@@ -449,17 +449,19 @@ TEST_F(TarrivoTest, EnableModemLoggingSetsEveryModemAndThePathWhereTheSystemHasN
     bool pathSet;
   };
   const Case cases[] = {
-      {"", false, false},         // XP writes its own ModemLog_*.txt
-      {"4.0.2", false, true},     // NT 4
-      {"4.0.1", true, true},      // Windows 95
-      {"4.10.1", true, false},    // Windows 98
-      {"4.90.1", true, false},    // Windows ME
+      {"", false, false},       // XP writes its own ModemLog_*.txt
+      {"4.0.2", false, true},   // NT 4
+      {"4.0.1", true, true},    // Windows 95
+      {"4.10.1", true, false},  // Windows 98
+      {"4.90.1", true, false},  // Windows ME
   };
   for (const Case& c : cases) {
     platform::RegDeleteKeyA(platform::HKEY_LOCAL_MACHINE, "SYSTEM");
     platform::RegDeleteKeyA(platform::HKEY_LOCAL_MACHINE, "System");
-    if (*c.winver) setenv("TARRIVO_WINVER", c.winver, 1);
-    else unsetenv("TARRIVO_WINVER");
+    if (*c.winver)
+      setenv("TARRIVO_WINVER", c.winver, 1);
+    else
+      unsetenv("TARRIVO_WINVER");
     const char* key = c.win9x ? k9xModemKey : kNtModemKey;
     EXPECT_FALSE(EnableModemLogging(true, c.win9x)) << "no modem";
     env.importRegistry(std::string("REGEDIT4\n\n") + regModem(key, "0000", "") + regModem(key, "0001", ""));

@@ -57,9 +57,9 @@ TEST_F(NetFeeTest, FirstPeriodCoversThreeMinutesThenChargesByUnit) {
   };
   // 3.00 per hour: one started minute costs 0.05.
   const Case cases[] = {
-      {180, 0.2L, 180, 180},   // first period alone; whole minutes into the total
-      {100, 0.2L, 120, 120},   // rounded up to whole minutes
-      {181, 0.25L, 60, 60},    // 1 second after the first period, rounded to a minute
+      {180, 0.2L, 180, 180},  // first period alone; whole minutes into the total
+      {100, 0.2L, 120, 120},  // rounded up to whole minutes
+      {181, 0.25L, 60, 60},   // 1 second after the first period, rounded to a minute
       {300, 0.3L, 120, 120},
   };
   for (const Case& c : cases) {
@@ -177,10 +177,10 @@ TEST_F(NetFeeTest, UnitKindsAndCountsGiveThePricePerSecond) {
     long long cents;
   };
   const Case cases[] = {
-      {kUnitHours, 1, 3, 61, 300},      // one started hour
-      {kUnitHours, 2, 3, 3601, 300},    // two hours billed at 1.50 per hour
-      {kUnitMinutes, 1, 0.05L, 61, 10}, // two started minutes
-      {kUnitMinutes, 0, 0.05L, 30, 5},  // a count of 0 counts as 1
+      {kUnitHours, 1, 3, 61, 300},       // one started hour
+      {kUnitHours, 2, 3, 3601, 300},     // two hours billed at 1.50 per hour
+      {kUnitMinutes, 1, 0.05L, 61, 10},  // two started minutes
+      {kUnitMinutes, 0, 0.05L, 30, 5},   // a count of 0 counts as 1
       {kUnitSeconds, 10, 0.01L, 100, 10},
   };
   for (const Case& c : cases) {
@@ -332,8 +332,7 @@ TEST_F(NetFeeTest, TrafficTariffBaseAllowanceAndTiers) {
     EXPECT_EQ(item.netSeconds, 0) << c.what;  // the time tariff is skipped
     EXPECT_EQ(accounts.monthNetSeconds[0], 0) << c.what;
     EXPECT_EQ(accounts.monthTraffic[0], c.monthBefore + c.bytes / 1000) << c.what;
-    EXPECT_NEAR(static_cast<double>(accounts.monthNetFee[0]), static_cast<double>(c.monthNetFeeAfter), 1e-12)
-        << c.what;
+    EXPECT_NEAR(static_cast<double>(accounts.monthNetFee[0]), static_cast<double>(c.monthNetFeeAfter), 1e-12) << c.what;
   }
 }
 
@@ -535,10 +534,10 @@ TEST(NetMarkTest, LaterFlagsWin) {
     return r;
   };
   const Case cases[] = {
-      {f(false, false, false, false, false), false, 0},  {f(true, false, false, false, false), false, 2},
-      {f(true, true, false, false, false), false, 3},    {f(true, true, true, false, false), false, 8},
-      {f(true, true, true, false, false), true, 81},     {f(true, true, true, true, false), true, 9},
-      {f(true, true, true, true, true), true, 53},       {f(false, false, false, false, true), false, 53},
+      {f(false, false, false, false, false), false, 0}, {f(true, false, false, false, false), false, 2},
+      {f(true, true, false, false, false), false, 3},   {f(true, true, true, false, false), false, 8},
+      {f(true, true, true, false, false), true, 81},    {f(true, true, true, true, false), true, 9},
+      {f(true, true, true, true, true), true, 53},      {f(false, false, false, false, true), false, 53},
   };
   for (const Case& c : cases) EXPECT_EQ(NetMarkFor(c.flags, c.exhausted), c.mark);
 }
@@ -561,9 +560,9 @@ TEST(IsHolidayTest, MonthAndDayOfEachEntry) {
     bool holiday;
   };
   const Case cases[] = {
-      {{"0501"}, 5, 1, true},         {{"0501"}, 5, 2, false},  {{"1001", "0501"}, 5, 1, true},
-      {{"xx01"}, 1, 1, true},         {{"05xx"}, 5, 1, true},   {{""}, 1, 1, false},
-      {{}, 5, 1, false},              {{"1225"}, 12, 25, true},
+      {{"0501"}, 5, 1, true}, {{"0501"}, 5, 2, false},  {{"1001", "0501"}, 5, 1, true},
+      {{"xx01"}, 1, 1, true}, {{"05xx"}, 5, 1, true},   {{""}, 1, 1, false},
+      {{}, 5, 1, false},      {{"1225"}, 12, 25, true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(IsHoliday(c.list, EncodeDate(2004, c.month, c.day)), c.holiday) << c.month << "-" << c.day;
@@ -590,13 +589,12 @@ TEST(WindowSecondsTest, PlacesTheWindowAndOverlaps) {
       {"weekday, holiday switch", &none, true, 0, 0, T(10, 0), T(11, 0), d, d, 0},
       {"Saturday, holiday switch", &none, true, 0, 0, T(10, 0), T(11, 0), Sat(), Sat(), 3600},
       {"Saturday, switch off", &none, false, 0, 0, T(10, 0), T(11, 0), Sat(), Sat(), 0},
-      {"holiday, holiday switch", &mayDay, true, T(20, 0), T(21, 0), T(10, 0), T(11, 0),
-       EncodeDate(2004, 5, 5), EncodeDate(2004, 5, 5), 3600},
+      {"holiday, holiday switch", &mayDay, true, T(20, 0), T(21, 0), T(10, 0), T(11, 0), EncodeDate(2004, 5, 5),
+       EncodeDate(2004, 5, 5), 3600},
       {"Friday into Saturday", &none, true, T(23, 0), T(7, 0), T(22, 0), T(9, 0), Sat(), Sat() - 1, 10 * 3600},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(WindowSeconds(*c.holidays, c.sw, c.ws, c.we, c.on, c.off, c.endDate, c.startDate), c.seconds)
-        << c.what;
+    EXPECT_EQ(WindowSeconds(*c.holidays, c.sw, c.ws, c.we, c.on, c.off, c.endDate, c.startDate), c.seconds) << c.what;
 }
 
 TEST(TrimHolidayEndsTest, CutsRestDaysOffBothEnds) {

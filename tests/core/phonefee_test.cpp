@@ -248,7 +248,8 @@ TEST_F(PhoneFeeTest, CountingByStartedMinutesUsesThePricePerMinute) {
   TAccountTariff t = phoneTariff();
   std::int64_t total = 0;
   // By calls: 10 minutes = 4 units of 0.09.
-  EXPECT_EQ(cents(ComputeLineCharge(netRecord(Wed(), T(10, 0), Wed(), T(10, 10)), total, t, specials, holidays).fee), 36);
+  EXPECT_EQ(cents(ComputeLineCharge(netRecord(Wed(), T(10, 0), Wed(), T(10, 10)), total, t, specials, holidays).fee),
+            36);
   t.countByCalls = false;
   const TLineCharge c = ComputeLineCharge(netRecord(Wed(), T(10, 0), Wed(), T(10, 10)), total, t, specials, holidays);
   EXPECT_EQ(cents(c.fee), 30);
@@ -345,8 +346,8 @@ TEST(CountUnitsTest, UnitLengthByKind) {
     int units;
   };
   const Case cases[] = {
-      {11, 3, 1, 4}, {6, 3, 1, 2},  {0, 3, 1, 0},   {9, 3, 1, 3},   {60, 1, 0, 1},  {61, 1, 0, 2},
-      {5, 30, 2, 5}, {5, 120, 2, 3}, {7, 0, 1, 7},  {3, 3, 1, 1},
+      {11, 3, 1, 4}, {6, 3, 1, 2},  {0, 3, 1, 0},   {9, 3, 1, 3}, {60, 1, 0, 1},
+      {61, 1, 0, 2}, {5, 30, 2, 5}, {5, 120, 2, 3}, {7, 0, 1, 7}, {3, 3, 1, 1},
   };
   for (const Case& c : cases)
     EXPECT_EQ(CountUnits(c.minutes, c.count, c.kind), c.units) << c.minutes << "/" << c.count << "/" << c.kind;
@@ -359,11 +360,10 @@ TEST(ToMinuteRateTest, PricePerMinute) {
     long double perMinute;
   };
   const Case cases[] = {
-      {1, 3, 0.09L, 0.03L},  // 0.09 per 3 minutes
-      {2, 6, 0.05L, 0.5L},   // per 6 seconds: 10 times the price
-      {0, 1, 6.0L, 0.1L},    // per hour
-      {0, 2, 6.0L, 0.05L},
-      {1, 0, 0.09L, 0.09L},  // a count of 0 counts as 1
+      {1, 3, 0.09L, 0.03L},                        // 0.09 per 3 minutes
+      {2, 6, 0.05L, 0.5L},                         // per 6 seconds: 10 times the price
+      {0, 1, 6.0L, 0.1L},                          // per hour
+      {0, 2, 6.0L, 0.05L},  {1, 0, 0.09L, 0.09L},  // a count of 0 counts as 1
   };
   for (const Case& c : cases) {
     int kind = c.kind, count = c.count;

@@ -70,8 +70,7 @@ TEST_F(PubTest, TextHelpers) {
       {"HostOfURL", host, "https://example.com/", "https:"},
       {"HostOfURL", host, "http://", ""},
   };
-  for (const TextCase& c : cases)
-    EXPECT_EQ(c.fn(c.input), c.expected) << c.helper << "(\"" << c.input << "\")";
+  for (const TextCase& c : cases) EXPECT_EQ(c.fn(c.input), c.expected) << c.helper << "(\"" << c.input << "\")";
 }
 
 TEST_F(PubTest, PaddingPickingAndSwapping) {
@@ -105,7 +104,8 @@ TEST_F(PubTest, ComplementTextIsItsOwnInverse) {
   EXPECT_EQ(ComplementText(""), "");
   EXPECT_EQ(ComplementText("   "), "");
   EXPECT_EQ(ComplementText(" A1 "), std::string("\xBE\xCE"));
-  for (const std::string& plain : std::vector<std::string>{"secret", "p@ss w0rd", "x", "a\xE4\xB8\xAD", std::string(255, 'z')}) {
+  for (const std::string& plain :
+       std::vector<std::string>{"secret", "p@ss w0rd", "x", "a\xE4\xB8\xAD", std::string(255, 'z')}) {
     const std::string stored = ComplementText("  " + plain + "\t");
     ASSERT_EQ(stored.size(), plain.size());
     for (std::size_t i = 0; i < plain.size(); ++i)
@@ -129,14 +129,29 @@ TEST_F(PubTest, NumberConversionsTakeOnlyWholeNumbers) {
   };
   const double bad = NAN;
   const Case cases[] = {
-      {"3.00", 3.0, -7777},       {" 0.090 ", 0.09, -7777}, {"60", 60, 60},
-      {"+5", 5, 5},               {"-2.5", -2.5, -7777},    {".5", 0.5, -7777},
-      {"1.", 1.0, -7777},         {"1e3", 1000, -7777},     {"00.50", 0.5, -7777},
-      {"", bad, -7777},           {"  ", bad, -7777},       {"1,5", bad, -7777},
-      {"12abc", bad, -7777},      {"inf", bad, -7777},      {"nan", bad, -7777},
-      {"0x10", bad, -7777},       {"-", bad, -7777},        {"+-1", bad, -7777},
-      {"1e", bad, -7777},         {"1e99999", bad, -7777},    {"2147483647", 2147483647.0, 2147483647},
-      {"2147483648", 2147483648.0, -7777},                  {"-2147483648", -2147483648.0, -2147483647 - 1},
+      {"3.00", 3.0, -7777},
+      {" 0.090 ", 0.09, -7777},
+      {"60", 60, 60},
+      {"+5", 5, 5},
+      {"-2.5", -2.5, -7777},
+      {".5", 0.5, -7777},
+      {"1.", 1.0, -7777},
+      {"1e3", 1000, -7777},
+      {"00.50", 0.5, -7777},
+      {"", bad, -7777},
+      {"  ", bad, -7777},
+      {"1,5", bad, -7777},
+      {"12abc", bad, -7777},
+      {"inf", bad, -7777},
+      {"nan", bad, -7777},
+      {"0x10", bad, -7777},
+      {"-", bad, -7777},
+      {"+-1", bad, -7777},
+      {"1e", bad, -7777},
+      {"1e99999", bad, -7777},
+      {"2147483647", 2147483647.0, 2147483647},
+      {"2147483648", 2147483648.0, -7777},
+      {"-2147483648", -2147483648.0, -2147483647 - 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("\"" + c.text + "\"");
@@ -194,22 +209,13 @@ TEST_F(PubTest, DurationTextsParse) {
     long long minutesUp;   // TextToMinutesUp
   };
   const Case cases[] = {
-      {"01:00", 0, 60},
-      {"00:00:01", 1, 1},
-      {"", 0, 0},
-      {"00:00:00", 0, 0},
-      {"1:02:03", 3723, 63},
-      {"120", 0, 0},
+      {"01:00", 0, 60},         {"00:00:01", 1, 1},    {"", 0, 0},
+      {"00:00:00", 0, 0},       {"1:02:03", 3723, 63}, {"120", 0, 0},
       {"00:01:xx", 0, 2},  // unreadable seconds count one second when rounding up
-      {" 00:59:59 ", 3599, 60},
-      {"00:60", 0, 60},
-      {"10:00:00", 36000, 600},
-      {"ab:00:00", 0, 0},
-      {"00:cd:00", 0, 0},
-      {"00:cd", 0, 0},
+      {" 00:59:59 ", 3599, 60}, {"00:60", 0, 60},      {"10:00:00", 36000, 600},
+      {"ab:00:00", 0, 0},       {"00:cd:00", 0, 0},    {"00:cd", 0, 0},
       {"- 01:00:05", -3605, 0},  // negative carry-over as the history browser writes it
-      {"-01:00:05", -3605, 0},
-      {"0", 0, 0},
+      {"-01:00:05", -3605, 0},  {"0", 0, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(HMSTextToSeconds(c.text), c.hmsSeconds) << "\"" << c.text << "\"";
@@ -236,7 +242,7 @@ TEST_F(PubTest, IntervalsBetweenDateTimes) {
       {day, day, 0, "00:00:00"},
       {day + EncodeTime(0, 0, 10), day, 10, "00:00:10"},
       {day + EncodeTime(0, 0, 10, 999), day, 10, "00:00:10"},  // milliseconds dropped
-      {day + 2 - 1e-11, day, 172800, "48:00:00"},               // noise below a whole day carries
+      {day + 2 - 1e-11, day, 172800, "48:00:00"},              // noise below a whole day carries
       {day + 3 + EncodeTime(1, 2, 3), day, 3 * 86400 + 3723, "73:02:03"},
   };
   for (const Case& c : cases) {
@@ -259,7 +265,7 @@ TEST_F(PubTest, IntervalsBetweenDateTimes) {
   EXPECT_EQ(TimeOfDaySeconds(day + EncodeTime(13, 14, 15, 600)), 13 * 3600 + 14 * 60 + 15);
   EXPECT_EQ(TimeOfDaySeconds(std::nan("")), 0);
   EXPECT_EQ(SecondsToTimeOfDay(3723), EncodeTime(1, 2, 3));
-  EXPECT_EQ(SecondsToTimeOfDay(-3), 0);     // a few seconds before midnight
+  EXPECT_EQ(SecondsToTimeOfDay(-3), 0);  // a few seconds before midnight
   EXPECT_EQ(SecondsToTimeOfDay(-63), 0);
   EXPECT_EQ(SecondsToTimeOfDay(86400), 0);  // no time of day
   EXPECT_EQ(CeilMinutes(0), 0);
@@ -276,7 +282,7 @@ TEST_F(PubTest, ClampDayToMonth) {
     int year, month, day, expected;
   };
   const Case cases[] = {
-      {2004, 2, 31, 29}, {2003, 2, 31, 28}, {2004, 4, 31, 30}, {2004, 13, 31, 31}, {2004, 0, 31, 31},
+      {2004, 2, 31, 29}, {2003, 2, 31, 28},  {2004, 4, 31, 30}, {2004, 13, 31, 31}, {2004, 0, 31, 31},
       {2004, 1, 31, 31}, {2004, 11, 31, 30}, {2004, 2, 15, 15}, {1900, 2, 30, 29},  // every fourth year
   };
   for (const Case& c : cases)
@@ -321,8 +327,8 @@ TEST_F(PubTest, OperatingSystemVersion) {
     int level;
   };
   const Case cases[] = {
-      {nullptr, 5, 1, "winnt", 3},   {"4.10.1", 4, 10, "win9x", 1}, {"4.90.1", 4, 90, "win9x", 1},
-      {"4.0.2", 4, 0, "winnt", 2},   {"5.0.2", 5, 0, "winnt", 3},   {"3.10.0", 3, 10, "win3x", 0},
+      {nullptr, 5, 1, "winnt", 3}, {"4.10.1", 4, 10, "win9x", 1}, {"4.90.1", 4, 90, "win9x", 1},
+      {"4.0.2", 4, 0, "winnt", 2}, {"5.0.2", 5, 0, "winnt", 3},   {"3.10.0", 3, 10, "win3x", 0},
       {"6.0.3", 6, 0, "win2k", 3},
   };
   for (const Case& c : cases) {
@@ -350,7 +356,7 @@ TEST_F(PubTest, FilesAndDirectories) {
   env.writeFile("Fee\\c.txt", "C");
   env.writeFile("Fee\\fee200312.fic", "D");
   env.writeFile("Fee\\sub.fic\\inner", "E");  // a directory that matches the mask
-  env.writeFile("old\\a.fic", "kept");         // an existing target is not overwritten
+  env.writeFile("old\\a.fic", "kept");        // an existing target is not overwritten
   fs::create_directories(env.path("old"));
   EXPECT_TRUE(DirectoryExists(env.path("Fee")));
   EXPECT_TRUE(DirectoryExists("Fee"));  // relative to the program directory

@@ -12,9 +12,9 @@ namespace tarrivo::core {
 namespace {
 
 using testing::CommandRun;
-using testing::TarrivoTest;
 using testing::table;
 using testing::tarrivo;
+using testing::TarrivoTest;
 
 TEST_F(TarrivoTest, PriceCommandPricesTheOpenPeriod) {
   env.importRegistry(testing::kPricingRegistry);
@@ -78,8 +78,7 @@ TEST_F(TarrivoTest, SettleCommandMovesTheTelephoneCallsWhenForced) {
   EXPECT_NE(notDue.out.find("telephone calls: not due"), std::string::npos) << notDue.out;
   const CommandRun forced = tarrivo({"settle", "--force"});
   EXPECT_EQ(forced.rc, 0) << forced.out;
-  EXPECT_NE(forced.out.find("telephone calls: settled 1 record(s) into " + MonthFileName(Today())),
-            std::string::npos)
+  EXPECT_NE(forced.out.find("telephone calls: settled 1 record(s) into " + MonthFileName(Today())), std::string::npos)
       << forced.out;
   EXPECT_EQ(FeeRecordCount(env.path("Fee/AutoGet.fic")), 0u);
   // Without a phone book or PPPoE client the machine's one account is the LAN
@@ -101,10 +100,11 @@ TEST_F(TarrivoTest, ModemLogImportCommandStoresTheLoggedCalls) {
 01-15-2004 10:30:01.000 - Writes: 300 bytes
 01-15-2004 10:30:01.100 - Modem closed.
 )");
-  env.importRegistry("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Velquor\\Tarrivo]\n\"LOGdeleted\"=hex:ff,ff,ff,ff\n\n"
-                     "[HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet001\\Control\\Class\\"
-                     "{4D36E96D-E325-11CE-BFC1-08002BE10318}\\0000]\n\"LoggingPath\"=\"" +
-                     env.path("logs/ModemLog_A.txt") + "\"\n");
+  env.importRegistry(
+      "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Velquor\\Tarrivo]\n\"LOGdeleted\"=hex:ff,ff,ff,ff\n\n"
+      "[HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet001\\Control\\Class\\"
+      "{4D36E96D-E325-11CE-BFC1-08002BE10318}\\0000]\n\"LoggingPath\"=\"" +
+      env.path("logs/ModemLog_A.txt") + "\"\n");
   const CommandRun run = tarrivo({"modemlog", "import"});
   EXPECT_EQ(run.rc, 0) << run.out;
   EXPECT_NE(run.out.find("logs read: 1, calls stored: 1"), std::string::npos) << run.out;

@@ -11,9 +11,9 @@ namespace tarrivo::core::settings {
 namespace {
 
 using testing::CommandRun;
-using testing::TarrivoTest;
 using testing::table;
 using testing::tarrivo;
+using testing::TarrivoTest;
 
 constexpr const char* kRoot = "HKLM\\Software\\Velquor\\Tarrivo";
 constexpr const char* kAccount = "alice[16300]";

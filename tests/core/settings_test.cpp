@@ -35,23 +35,31 @@ std::string lower(std::string_view text) {
 
 bool isWhole(std::string_view t) { return std::regex_match(std::string(t), std::regex(R"(-?[0-9]+)")); }
 bool isDecimal(std::string_view t) { return std::regex_match(std::string(t), std::regex(R"(-?[0-9]+(\.[0-9]+)?)")); }
-bool isClock(std::string_view t) { return std::regex_match(std::string(t), std::regex(R"([0-9]{2}:[0-9]{2}(:[0-9]{2})?)")); }
+bool isClock(std::string_view t) {
+  return std::regex_match(std::string(t), std::regex(R"([0-9]{2}:[0-9]{2}(:[0-9]{2})?)"));
+}
 
 // Whether `text` is a value of the declaration's kind, as its reader takes it.
 bool fitsKind(Kind kind, std::string_view text) {
   switch (kind) {
-    case Kind::kBoolean: return text == "true" || text == "false";
+    case Kind::kBoolean:
+      return text == "true" || text == "false";
     case Kind::kInteger:
-    case Kind::kIntText: return isWhole(text);
+    case Kind::kIntText:
+      return isWhole(text);
     case Kind::kDouble:
     case Kind::kExtended:
     case Kind::kMoneyText:
-    case Kind::kRealText: return isDecimal(text);
+    case Kind::kRealText:
+      return isDecimal(text);
     case Kind::kMinutesText:
-    case Kind::kTimeText: return isClock(text);
+    case Kind::kTimeText:
+      return isClock(text);
     case Kind::kBinary:
-    case Kind::kMultiText: return text.empty();
-    case Kind::kText: return true;
+    case Kind::kMultiText:
+      return text.empty();
+    case Kind::kText:
+      return true;
   }
   return false;
 }
@@ -70,8 +78,8 @@ TEST(SettingsCatalogueTest, OneDeclarationPerStoredValue) {
   for (const Setting* s : AllSettings()) {
     EXPECT_TRUE(ids.insert(std::string(s->id)).second) << "identifier twice: " << s->id;
     // Registry key and value names compare without case.
-    const std::string where = std::to_string(static_cast<int>(s->key->hive)) + "|" + lower(s->key->path) + "|" +
-                              lower(s->name);
+    const std::string where =
+        std::to_string(static_cast<int>(s->key->hive)) + "|" + lower(s->key->path) + "|" + lower(s->name);
     EXPECT_TRUE(values.insert(where).second) << "value declared twice: " << s->id;
     EXPECT_FALSE(s->control.empty()) << s->id << " names no control or field";
   }
@@ -81,7 +89,8 @@ TEST(SettingsCatalogueTest, OneDeclarationPerStoredValue) {
 // what the readers give for an absent value and for an absent key.
 TEST_F(SettingsTest, SettingsReadersGiveTheDeclaredDefaults) {
   platform::HKEY empty = nullptr;
-  ASSERT_EQ(platform::RegCreateKeyExA(platform::HKEY_LOCAL_MACHINE, "Software\\Empty", &empty), platform::ERROR_SUCCESS);
+  ASSERT_EQ(platform::RegCreateKeyExA(platform::HKEY_LOCAL_MACHINE, "Software\\Empty", &empty),
+            platform::ERROR_SUCCESS);
   for (const Setting* s : AllSettings()) {
     SCOPED_TRACE(std::string(s->id));
     switch (s->kind) {
@@ -318,8 +327,8 @@ TEST(SettingsSourceScanTest, EveryRegistryValueIsReadThroughTheCatalogue) {
       if (ext != ".cpp" && ext != ".h") continue;
       const std::string name = e.path().filename().string();
       // The catalogue itself and the typed registry access beneath it.
-      if (std::string(folder) == "core" && (name.rfind("settings.", 0) == 0 || name == "settinglist.cpp" ||
-                                            name.rfind("winreg.", 0) == 0))
+      if (std::string(folder) == "core" &&
+          (name.rfind("settings.", 0) == 0 || name == "settinglist.cpp" || name.rfind("winreg.", 0) == 0))
         continue;
       std::ifstream in(e.path());
       std::stringstream buffer;
@@ -331,8 +340,9 @@ TEST(SettingsSourceScanTest, EveryRegistryValueIsReadThroughTheCatalogue) {
       std::istringstream lines(source);
       std::string line;
       for (int n = 1; std::getline(lines, line); ++n) {
-        const std::string where = std::string(folder) + "/" + fs::relative(e.path(), fs::path(TARRIVO_SOURCE_DIR) / folder).string() +
-                                  ":" + std::to_string(n);
+        const std::string where = std::string(folder) + "/" +
+                                  fs::relative(e.path(), fs::path(TARRIVO_SOURCE_DIR) / folder).string() + ":" +
+                                  std::to_string(n);
         if (std::regex_search(line, direct)) leftovers.push_back(where + ": " + line);
         for (auto m = std::sregex_iterator(line.begin(), line.end(), reference); m != std::sregex_iterator(); ++m) {
           std::string group = (*m)[1];
@@ -348,7 +358,8 @@ TEST(SettingsSourceScanTest, EveryRegistryValueIsReadThroughTheCatalogue) {
   EXPECT_TRUE(leftovers.empty()) << "registry accesses by literal name:\n" << ::testing::PrintToString(leftovers);
   EXPECT_TRUE(unknown.empty()) << "not in the catalogue:\n" << ::testing::PrintToString(unknown);
   // The scan found the readers it is about.
-  for (const char* folder : {"core", "connection", "monitor", "config"}) EXPECT_GT(referencesPerFolder[folder], 0) << folder;
+  for (const char* folder : {"core", "connection", "monitor", "config"})
+    EXPECT_GT(referencesPerFolder[folder], 0) << folder;
 }
 
 }  // namespace

@@ -111,8 +111,8 @@ TEST_F(SettleTest, IncludingThePhoneChargeMovesTheAccountsRecordsUpToTheCutDate)
 
 TEST_F(SettleTest, ExcludingThePhoneChargeSettlesOnlyTheNetworkPart) {
   setToday(2004, 3, 10);
-  balance("bob[16301]", std::string("\"PhoneBalance\"=dword:0000000a\n\"canphone\"=") + kOn + "\n\"chkincld\"=" +
-                            kOff + "\n");
+  balance("bob[16301]",
+          std::string("\"PhoneBalance\"=dword:0000000a\n\"canphone\"=") + kOn + "\n\"chkincld\"=" + kOff + "\n");
   const TFeeRecord net = rec(2004, 3, 1, 0.4, "bob[16301]");
   const TFeeRecord call = rec(2004, 3, 2, 0.4, "bob[16301]", kLinePhoneCall);
   const TFeeRecord later = rec(2004, 3, 11, 0.4, "bob[16301]");
@@ -139,14 +139,14 @@ TEST_F(SettleTest, ExcludingThePhoneChargeSettlesOnlyTheNetworkPart) {
 TEST_F(SettleTest, SettlementDecisionAndCutDate) {
   struct Case {
     const char* what;
-    int y, m, d;         // today
-    int day;             // PhoneBalance
+    int y, m, d;  // today
+    int day;      // PhoneBalance
     bool automatic;
     bool doneBefore;
     double lastBalance;  // 0: never settled
     bool force;
     SettleResult result;
-    double cut;          // expected cut date when settling
+    double cut;  // expected cut date when settling
   };
   const Case cases[] = {
       {"never settled", 2004, 2, 5, 21, true, false, 0, false, SettleResult::kSettled, EncodeDate(2004, 2, 21)},
@@ -220,7 +220,9 @@ TEST_F(SettleTest, UnreadableRecordsStayInTheOpenPeriodByteForByte) {
   FeeRecordBytes damaged = EncodeFeeRecord(rec(2004, 1, 2, 0.1, "alice[16300]"));
   damaged[70] = 99;
   const FeeRecordBytes good = EncodeFeeRecord(rec(2004, 1, 3, 0.1, "alice[16300]"));
-  const auto raw = [](const FeeRecordBytes& b) { return std::string(reinterpret_cast<const char*>(b.data()), b.size()); };
+  const auto raw = [](const FeeRecordBytes& b) {
+    return std::string(reinterpret_cast<const char*>(b.data()), b.size());
+  };
   env.writeFile("Fee/ThisMon.fic", raw(damaged) + raw(good) + std::string(20, 'x'));
   EXPECT_EQ(SettleAccount(env.path("Fee"), kAccounts, 0, false).result, SettleResult::kSettled);
   EXPECT_EQ(env.readFile("Fee/ThisMon.fic"), raw(damaged));
@@ -328,10 +330,10 @@ class InterruptedSettlementTest : public SettleTest {
   // What the monitor does at start-up. False when a hook stopped it.
   bool settleAll(const SettleHooks* hooks) {
     for (int i = 0; i < static_cast<int>(kAccounts.size()); ++i)
-      if (SettleAccount(env.path("Fee"), kAccounts, i, false, hooks).result == SettleResult::kInterrupted)
-        return false;
-    return SettlePhoneCalls(env.path("Fee"), false, [] { return true; }, hooks).result !=
-           SettleResult::kInterrupted;
+      if (SettleAccount(env.path("Fee"), kAccounts, i, false, hooks).result == SettleResult::kInterrupted) return false;
+    return SettlePhoneCalls(
+               env.path("Fee"), false, [] { return true; }, hooks)
+               .result != SettleResult::kInterrupted;
   }
 
   std::map<std::string, std::string> snapshot() {
@@ -412,15 +414,15 @@ TEST_F(InterruptedSettlementTest, AStartUpMeetingASettlementAtAnyStepLeavesItAlo
   for (int stop = 1; stop <= steps; ++stop) {
     prepare();
     std::vector<SettleResult> results;
-    testing::PausedSettlement running([stop](std::string_view, int n) { return n == stop; },
-                                      [&](const SettleHooks* hooks) {
-                                        for (int i = 0; i < static_cast<int>(kAccounts.size()); ++i)
-                                          results.push_back(
-                                              SettleAccount(env.path("Fee"), kAccounts, i, false, hooks).result);
-                                        results.push_back(
-                                            SettlePhoneCalls(env.path("Fee"), false, [] { return true; }, hooks)
-                                                .result);
-                                      });
+    testing::PausedSettlement running(
+        [stop](std::string_view, int n) { return n == stop; },
+        [&](const SettleHooks* hooks) {
+          for (int i = 0; i < static_cast<int>(kAccounts.size()); ++i)
+            results.push_back(SettleAccount(env.path("Fee"), kAccounts, i, false, hooks).result);
+          results.push_back(SettlePhoneCalls(
+                                env.path("Fee"), false, [] { return true; }, hooks)
+                                .result);
+        });
     ASSERT_TRUE(running.waitStopped()) << stop;
     const std::string at = "stopped before step " + std::to_string(stop) + " (" + running.step() + ")";
     // Another program starts meanwhile and runs its start-up settlement.
@@ -457,10 +459,9 @@ class AliceSettleTest : public SettleTest {
 TEST_F(AliceSettleTest, ARecordAppendedWhileTheRecordFileIsReplacedGoesIntoTheNewFile) {
   prepare();
   SettleResult result = SettleResult::kNotDue;
-  testing::PausedSettlement running([](std::string_view step, int) { return step == "rename record file"; },
-                                    [&](const SettleHooks* hooks) {
-                                      result = SettleAccount(env.path("Fee"), kAccounts, 0, false, hooks).result;
-                                    });
+  testing::PausedSettlement running(
+      [](std::string_view step, int) { return step == "rename record file"; },
+      [&](const SettleHooks* hooks) { result = SettleAccount(env.path("Fee"), kAccounts, 0, false, hooks).result; });
   ASSERT_TRUE(running.waitStopped());
   // The monitor's record writer stores a connection while the disk is slow.
   auto appended = std::async(std::launch::async, [&] { return AppendFeeRecord(env.path("Fee/ThisMon.fic"), late); });
@@ -524,11 +525,8 @@ TEST_F(TarrivoTest, CarryOverReadsTimeAndAmount) {
     long double amount;
   };
   const Case cases[] = {
-      {"01:02:03", "12.50", 3723, 12.5L},
-      {"- 00:10:00", "-3.20", -600, -3.2L},
-      {"junk", "abc", 0, 0},
-      {nullptr, nullptr, 0, 0},
-      {"100:00:00", " 0.50", 360000, 0.5L},
+      {"01:02:03", "12.50", 3723, 12.5L}, {"- 00:10:00", "-3.20", -600, -3.2L}, {"junk", "abc", 0, 0},
+      {nullptr, nullptr, 0, 0},           {"100:00:00", " 0.50", 360000, 0.5L},
   };
   for (const Case& c : cases) {
     platform::RegDeleteKeyA(platform::HKEY_LOCAL_MACHINE, "Software\\Velquor\\Tarrivo\\alice[16300]");

@@ -152,15 +152,15 @@ TEST_F(TariffLoadTest, ConversionsOfStoredTexts) {
   EXPECT_EQ(TimeOfDaySeconds(t.phoneDiscountStart), 21 * 3600 + 30 * 60);
   EXPECT_EQ(TimeOfDaySeconds(t.phoneDiscountEnd), 7 * 3600 + 15);
   EXPECT_NEAR(static_cast<double>(t.phoneRate), 0.5, 1e-15);  // blanks count as zeros
-  EXPECT_EQ(t.phoneUnitKind, kUnitMinutes);                 // unknown kind: the default
-  EXPECT_EQ(t.netRate, 0.0L);                               // money that is no number: 0
+  EXPECT_EQ(t.phoneUnitKind, kUnitMinutes);                   // unknown kind: the default
+  EXPECT_EQ(t.netRate, 0.0L);                                 // money that is no number: 0
   EXPECT_EQ(t.netRate2, 0.0L);
   EXPECT_EQ(t.netPayPercent, 80);
   EXPECT_EQ(t.netThreshold, 6000);
-  EXPECT_EQ(t.nightStart, 0.0);                             // empty counts as 00:00
-  EXPECT_EQ(t.nightEnd, 0.0);                               // no time: the default 00:00
+  EXPECT_EQ(t.nightStart, 0.0);  // empty counts as 00:00
+  EXPECT_EQ(t.nightEnd, 0.0);    // no time: the default 00:00
   EXPECT_EQ(t.netUnitKind, kUnitHours);
-  EXPECT_EQ(t.fluxBaseFee, 75.0L);                          // not normalised: no number
+  EXPECT_EQ(t.fluxBaseFee, 75.0L);  // not normalised: no number
   EXPECT_EQ(t.fluxBaseAmount, 900);
 }
 
@@ -251,12 +251,12 @@ TEST_F(TariffLoadTest, NameResolution) {
     long double rate;
   };
   const Case cases[] = {
-      {"", {}, "alice[16300]", 1},                        // the default account
-      {"alice[16300]", {}, "alice[16300]", 1},            // own key
-      {"ALICE[16300]", {}, "ALICE[16300]", 1},            // keys compare without case
-      {"dave[16900]", {}, "carol[16900]", 2},             // through ISP by the phone number
+      {"", {}, "alice[16300]", 1},                                  // the default account
+      {"alice[16300]", {}, "alice[16300]", 1},                      // own key
+      {"ALICE[16300]", {}, "ALICE[16300]", 1},                      // keys compare without case
+      {"dave[16900]", {}, "carol[16900]", 2},                       // through ISP by the phone number
       {"bob[16300]", {"x[1]", "alice[16300]"}, "alice[16300]", 1},  // list entry with the same phone
-      {"bob[16300]", {"bob[16300]"}, "bob[16300]", 3},    // listed, no key, no ISP value: defaults
+      {"bob[16300]", {"bob[16300]"}, "bob[16300]", 3},              // listed, no key, no ISP value: defaults
   };
   for (const Case& c : cases) {
     TAccountTariff t;
@@ -400,7 +400,8 @@ TEST_F(TariffLoadTest, ProgramEntriesForTheAccountOnly) {
 
 TEST_F(TariffLoadTest, EnumDialAccountsFromThePhoneBook) {
   ras.addEntry({.name = "Home", .phoneNumber = " 16300 ", .userName = " alice ", .password = "secret"});
-  ras.addEntry({.name = "Long", .phoneNumber = "1", .userName = std::string(60, 'u'), .password = std::string(30, 'p')});
+  ras.addEntry(
+      {.name = "Long", .phoneNumber = "1", .userName = std::string(60, 'u'), .password = std::string(30, 'p')});
   ras.addEntry({.name = "NoPw", .phoneNumber = "2", .userName = "carol", .password = "x", .passwordStored = false});
   TAccountList table;
   table.monthNetSeconds[0] = 99;

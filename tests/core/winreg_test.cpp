@@ -31,8 +31,7 @@ class WinRegTest : public tarrivo::testing::TarrivoTest {
     ASSERT_TRUE(key_.isOpen());
   }
   void putRaw(const std::string& name, DWORD type, const Bytes& data) {
-    ASSERT_EQ(platform::RegSetValueExA(key_.handle(), name, type, data.data(), data.size()),
-              platform::ERROR_SUCCESS);
+    ASSERT_EQ(platform::RegSetValueExA(key_.handle(), name, type, data.data(), data.size()), platform::ERROR_SUCCESS);
   }
   void putRaw(const std::string& name, DWORD type, const std::string& data) {
     putRaw(name, type, Bytes(data.begin(), data.end()));
@@ -53,8 +52,8 @@ TEST_F(WinRegTest, ReadersApplyTheStoredEncodings) {
     const char* what;
     DWORD type;
     Bytes data;
-    int asInt;     // ReadRegInt with default -7
-    int asBool;    // ReadRegBool with default true: 1, 0 (the default shows as 1)
+    int asInt;   // ReadRegInt with default -7
+    int asBool;  // ReadRegBool with default true: 1, 0 (the default shows as 1)
   };
   const Case cases[] = {
       {"boolean true", REG_BINARY, {0xFF, 0xFF, 0xFF, 0xFF}, -1, 1},
@@ -191,12 +190,24 @@ TEST_F(WinRegTest, WritersStoreTheExactBytes) {
 }
 
 TEST_F(WinRegTest, ExtendedRoundTripsExactly) {
-  std::vector<long double> values = {
-      0.0L, -0.0L, 1.0L, -1.0L, 0.1L, 1.4301L, 9.0L, 3.0e-5L, 123456789.123456789L,
-      std::numeric_limits<long double>::max(), -std::numeric_limits<long double>::max(),
-      std::numeric_limits<long double>::min(), std::numeric_limits<long double>::denorm_min(),
-      std::numeric_limits<long double>::min() / 3, std::nextafter(1.0L, 2.0L), std::nextafter(1.0L, 0.0L),
-      std::numeric_limits<long double>::infinity(), -std::numeric_limits<long double>::infinity()};
+  std::vector<long double> values = {0.0L,
+                                     -0.0L,
+                                     1.0L,
+                                     -1.0L,
+                                     0.1L,
+                                     1.4301L,
+                                     9.0L,
+                                     3.0e-5L,
+                                     123456789.123456789L,
+                                     std::numeric_limits<long double>::max(),
+                                     -std::numeric_limits<long double>::max(),
+                                     std::numeric_limits<long double>::min(),
+                                     std::numeric_limits<long double>::denorm_min(),
+                                     std::numeric_limits<long double>::min() / 3,
+                                     std::nextafter(1.0L, 2.0L),
+                                     std::nextafter(1.0L, 0.0L),
+                                     std::numeric_limits<long double>::infinity(),
+                                     -std::numeric_limits<long double>::infinity()};
   std::mt19937_64 rng(14301);
   std::uniform_real_distribution<double> mant(-1, 1);
   std::uniform_int_distribution<int> expo(-16000, 16000);

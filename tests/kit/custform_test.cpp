@@ -57,8 +57,8 @@ TEST_F(SkinnedForm, CaptionButtonsFollowTheBorderStyle) {
     TCustForm::TFormBorderStyle style;
     bool sizeButtons;
   } cases[] = {
-      {TCustForm::bsNone, false},     {TCustForm::bsToolWindow, false}, {TCustForm::bsSizeToolWin, false},
-      {TCustForm::bsSingle, true},    {TCustForm::bsSizeable, true},    {TCustForm::bsDialog, true},
+      {TCustForm::bsNone, false},  {TCustForm::bsToolWindow, false}, {TCustForm::bsSizeToolWin, false},
+      {TCustForm::bsSingle, true}, {TCustForm::bsSizeable, true},    {TCustForm::bsDialog, true},
   };
   for (const Case& c : cases) {
     RecordingForm form(c.style);

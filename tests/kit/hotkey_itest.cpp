@@ -68,9 +68,9 @@ class HotKeysOnX11 : public TarrivoTest {
     const QString xvfb = QStandardPaths::findExecutable("Xvfb");
     if (xvfb.isEmpty()) GTEST_SKIP() << "Xvfb is not installed";
     // Xvfb picks a free display and writes its number to standard output.
-    server_ = std::make_unique<Process>(xvfb, QStringList{"-displayfd", "1", "-nolisten", "tcp", "-screen", "0",
-                                                          "320x240x24"},
-                                        QProcessEnvironment::systemEnvironment());
+    server_ = std::make_unique<Process>(
+        xvfb, QStringList{"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "320x240x24"},
+        QProcessEnvironment::systemEnvironment());
     const QString number = server_->waitLine("", 10000);
     if (number.isEmpty()) GTEST_SKIP() << "Xvfb did not start";
     display_ = ":" + number;
@@ -80,10 +80,9 @@ class HotKeysOnX11 : public TarrivoTest {
   }
 
   std::unique_ptr<Process> peer(UINT mods, UINT vk, int id) {
-    return std::make_unique<Process>(QStringLiteral(KIT_PEER_PATH),
-                                     QStringList{"hotkey", QString::number(mods), QString::number(vk),
-                                                 QString::number(id)},
-                                     env_);
+    return std::make_unique<Process>(
+        QStringLiteral(KIT_PEER_PATH),
+        QStringList{"hotkey", QString::number(mods), QString::number(vk), QString::number(id)}, env_);
   }
 
   std::unique_ptr<Process> server_;

@@ -128,10 +128,10 @@ TEST_F(LanguageTexts, ControlsThatDoNotExistAreReported) {
   const core::TLanguage lang = load("[S]\n1=x\n2=y\n3=z\n4=w\n");
   Window win;
   constexpr ControlText texts[] = {
-      {"1", "btnStop"},          // no such control
-      {"2", "cbxFrom[5]"},       // no such item
-      {"3", "cbxFrom[x]"},       // not an index
-      {"4", "PopupMenu1[0]"},    // a menu has no items by index
+      {"1", "btnStop"},        // no such control
+      {"2", "cbxFrom[5]"},     // no such item
+      {"3", "cbxFrom[x]"},     // not an index
+      {"4", "PopupMenu1[0]"},  // a menu has no items by index
       {"1", "btnStart"},
   };
   const AppliedTexts r = ApplyLanguageTexts(&win.w, lang, "S", texts);

@@ -36,7 +36,7 @@ TEST_F(MaskEdit, StoredTextsReadBackThroughNormalizeNumberText) {
       {kMask4d2, "3.00", "   3.00", "0003.00"},
       {kMask4d2, "100.00", " 100.00", "0100.00"},
       {kMask4d2, "3.5", "   3.5 ", "0003.50"},
-      {kMask4d2, "3", "   3.  ", "0003.00"},       // no point: the whole part
+      {kMask4d2, "3", "   3.  ", "0003.00"},  // no point: the whole part
       {kMask4d2, "", "    .  ", "0000.00"},
       {kMask4d2, " 0.50", "   0.50", "0000.50"},
       {kMask4d2, "12345.678", "2345.67", "2345.67"},  // too long: the places keep what fits
@@ -48,9 +48,9 @@ TEST_F(MaskEdit, StoredTextsReadBackThroughNormalizeNumberText) {
       {kMaskHHMM, "00:30", "00:30", "00:30"},
       {kMaskHHMM, "1:5", " 1: 5", "01:05"},
       {kMaskHHMM, "", "  :  ", "00:00"},
-      {kMaskHHMM, "1234", "12:34", "12:34"},          // no separator: all places in a row
+      {kMaskHHMM, "1234", "12:34", "12:34"},  // no separator: all places in a row
       {kMaskHHHMM, "60:00", " 60:00", "060:00"},
-      {kMaskDigits2, "005", "05", "05"},               // checkTime's default in two places
+      {kMaskDigits2, "005", "05", "05"},  // checkTime's default in two places
       {kMaskDigits2, "5", " 5", "05"},
       {kMaskDigits2, "", "  ", "0"},
       {kMaskDigits3, "3", "  3", "003"},
@@ -61,7 +61,7 @@ TEST_F(MaskEdit, StoredTextsReadBackThroughNormalizeNumberText) {
       {kMaskIPAddress, "192.168.000.001", "192.168.000.001", "192.168.000.001"},
       {kMaskIPAddress, "10.1.2.3", " 10.  1.  2.  3", "010.001.002.003"},
       {"9999.99;1; ", "3.00", "3   .00", "3000.00"},  // without "!" a text fills from the left
-      {"!99:99;0; ", "12:34", "1234", "1234"},         // separators not saved
+      {"!99:99;0; ", "12:34", "1234", "1234"},        // separators not saved
   };
   for (const Case& c : cases) {
     TMaskEdit edit(QString::fromUtf8(c.mask));
@@ -84,7 +84,7 @@ TEST_F(MaskEdit, TypedDigitsReadBackAsTheyWereMeant) {
       {kMask4d2, "3", "3   .  ", "   3.  ", "0003.00"},
       {kMask4d2, "3.5", "   3.5 ", "   3.5 ", "0003.50"},  // the point pushes the 3 into place
       {kMask4d2, "12.05", "  12.05", "  12.05", "0012.05"},
-      {kMask4d2, "123456", "1234.56", "1234.56", "1234.56"},  // steps over the point
+      {kMask4d2, "123456", "1234.56", "1234.56", "1234.56"},   // steps over the point
       {kMask4d2, "1234567", "1234.56", "1234.56", "1234.56"},  // no place left for the 7
       {kMaskHHMM, "0130", "01:30", "01:30", "01:30"},
       {kMaskHHMM, "1:5", " 1:5 ", " 1: 5", "01:05"},

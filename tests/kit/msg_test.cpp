@@ -36,7 +36,7 @@ class PopupRegion : public TarrivoTest {};
 TEST_F(PopupRegion, OpaqueBottomRowStaysInTheRegion) {
   QImage img = pictureOf(10, 8, kFuchsia);
   for (int x = 0; x < 10; ++x) img.setPixel(x, 7, qRgb(200, 0, 0));  // bottom row opaque
-  for (int y = 2; y < 8; ++y) img.setPixel(4, y, qRgb(0, 0, 200));  // a run down to the bottom edge
+  for (int y = 2; y < 8; ++y) img.setPixel(4, y, qRgb(0, 0, 200));   // a run down to the bottom edge
   const QRegion r = RegionFromBitmap(img, kFuchsia);
   for (int x = 0; x < 10; ++x) EXPECT_TRUE(r.contains(QPoint(x, 7))) << x;
   for (int y = 2; y < 8; ++y) EXPECT_TRUE(r.contains(QPoint(4, y))) << y;
@@ -105,15 +105,15 @@ TEST_F(PopupRegion, DefaultPictureIsANoteWithAThoughtBubble) {
   ASSERT_EQ(img.size(), QSize(202, 111));
   EXPECT_EQ(TransparentColorOf(img), kFuchsia);
   const QRegion r = RegionFromBitmap(img, kFuchsia);
-  EXPECT_TRUE(r.contains(QPoint(130, 50)));   // inside the note
-  EXPECT_TRUE(r.contains(QPoint(76, 50)));    // its outline
-  EXPECT_FALSE(r.contains(QPoint(77, 6)));    // cut corner
-  EXPECT_TRUE(r.contains(QPoint(65, 65)));    // the bubbles
+  EXPECT_TRUE(r.contains(QPoint(130, 50)));  // inside the note
+  EXPECT_TRUE(r.contains(QPoint(76, 50)));   // its outline
+  EXPECT_FALSE(r.contains(QPoint(77, 6)));   // cut corner
+  EXPECT_TRUE(r.contains(QPoint(65, 65)));   // the bubbles
   EXPECT_TRUE(r.contains(QPoint(42, 52)));
   EXPECT_TRUE(r.contains(QPoint(28, 33)));
   EXPECT_FALSE(r.contains(QPoint(10, 10)));
-  EXPECT_FALSE(r.contains(QPoint(195, 50)));  // right of the note
-  EXPECT_FALSE(r.contains(QPoint(130, 103))); // below it
+  EXPECT_FALSE(r.contains(QPoint(195, 50)));   // right of the note
+  EXPECT_FALSE(r.contains(QPoint(130, 103)));  // below it
   // Only the three colours: no blended edges.
   for (int y = 0; y < img.height(); ++y)
     for (int x = 0; x < img.width(); ++x) {

@@ -52,12 +52,14 @@ QStringList listed(QFileDialog* d, const QString& dir, const std::function<bool(
   for (;;) {
     names.clear();
     QAbstractItemModel* model = d->proxyModel();
-    auto* files = qobject_cast<QFileSystemModel*>(model ? d->proxyModel()->sourceModel()
-                                                        : d->findChild<QFileSystemModel*>());
+    auto* files =
+        qobject_cast<QFileSystemModel*>(model ? d->proxyModel()->sourceModel() : d->findChild<QFileSystemModel*>());
     if (files) {
       QModelIndex parent = files->index(dir);
-      if (model) parent = d->proxyModel()->mapFromSource(parent);
-      else model = files;
+      if (model)
+        parent = d->proxyModel()->mapFromSource(parent);
+      else
+        model = files;
       for (int r = 0; r < model->rowCount(parent); ++r) names << model->index(r, 0, parent).data().toString();
     }
     names.sort();
@@ -139,17 +141,13 @@ TEST_F(OpenDialog, TheProgramChooserTakesTheCallersFilterText) {
 }
 
 TEST_F(OpenDialog, TheProgramChooserReturnsTheChosenProgram) {
-  whenShown([&](QFileDialog* d) {
-    choose(d, "tool");
-  });
+  whenShown([&](QFileDialog* d) { choose(d, "tool"); });
   EXPECT_EQ(ChooseProgramFile(dir, programFilter), dir + "/tool");
 }
 
 TEST_F(OpenDialog, AProgramPathWithABarIsRefused) {
   make("a|b", true);
-  whenShown([&](QFileDialog* d) {
-    choose(d, "a|b");
-  });
+  whenShown([&](QFileDialog* d) { choose(d, "a|b"); });
   EXPECT_EQ(ChooseProgramFile(dir, programFilter), QString());
   TfrmMsg* popup = MessagePopup();
   ASSERT_NE(popup, nullptr) << "the user is told why";

@@ -57,8 +57,8 @@ TEST_F(ProgramStart, ASecondInstanceSignalsTheFirstsWindow) {
   std::vector<quint32> got;
   QObject::connect(&firstWindow, &MessageEndpoint::messageReceived, &firstWindow,
                    [&](quint32 m, quint64, qint64) { got.push_back(m); });
-  const ProgramOptions options{.mutexName = "LedGora", .firstInstanceClass = "TMAINFORM",
-                               .firstInstanceMessage = WM_SHOWMAINWINDOW};
+  const ProgramOptions options{
+      .mutexName = "LedGora", .firstInstanceClass = "TMAINFORM", .firstInstanceMessage = WM_SHOWMAINWINDOW};
   ProgramEntry first(argc_, argv_, options);
   ASSERT_TRUE(first.shouldRun());
   EXPECT_TRUE(got.empty()) << "the first instance posts nothing";

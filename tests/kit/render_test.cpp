@@ -2,8 +2,8 @@
 // (renders/kit/*.png) so their look can be reviewed.
 
 #include <QApplication>
-#include <QDir>
 #include <QCheckBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QFile>
@@ -11,10 +11,10 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
-#include <QTimer>
-#include <QTreeWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <cstdlib>
@@ -131,8 +131,8 @@ TEST_F(KitRenders, ClientPaintingOfTheCatcher) {
   form.setClientSize(451, 160);
   auto* a = new QLabel("请选择相关链接进行下载", form.Client());
   a->setGeometry(10, 10, 300, 20);
-  auto* b = new QLabel("网页自动保存为纯文本，使用链接标题做为文件名 (file names come from link titles)",
-                       form.Client());
+  auto* b =
+      new QLabel("网页自动保存为纯文本，使用链接标题做为文件名 (file names come from link titles)", form.Client());
   b->setWordWrap(true);
   b->setGeometry(10, 40, 150, 110);
   auto* c = new QLabel(form.Client());
@@ -174,8 +174,9 @@ TEST_F(KitRenders, SmallDialogs) {
   }
   {
     TfrmNote note;
-    note.setText("拨号时间：2004-03-01 08:00:00\n挂断时间：2004-03-01 09:15:30\n接收字节：1,234,567\n"
-                 "发送字节：234,567\n备注：月底结算前的最后一次连接。");
+    note.setText(
+        "拨号时间：2004-03-01 08:00:00\n挂断时间：2004-03-01 09:15:30\n接收字节：1,234,567\n"
+        "发送字节：234,567\n备注：月底结算前的最后一次连接。");
     activate(&note);
     save(&note, "note");
   }
@@ -255,16 +256,11 @@ TEST_F(KitRenders, MaskedEdits) {
     const char* mask;
     const char* value;
   } fields[] = {
-      {"网费单价(元)", "Net fee (yuan)", kMask4d3, "2.4"},
-      {"包月费用(元)", "Monthly fee", kMask4d2, "100.00"},
-      {"优惠时段", "Discount from", kMaskHHMM, "21:00"},
-      {"每月限时", "Monthly hours", kMaskHHHMM, "60:00"},
-      {"折扣(%)", "Discount (%)", kMaskDigits2, "50"},
-      {"空闲秒数", "Idle seconds", kMaskDigits4, "120"},
-      {"服务器地址", "Server", kMaskIPAddress, "192.168.0.1"},
-      {"电话号码", "Phone number", kMaskNumber8, "163"},
-      {"信件长度(字节)", "Mail length", kMaskLength7, "5000"},
-      {"未填写", "Left empty", kMask4d2, ""},
+      {"网费单价(元)", "Net fee (yuan)", kMask4d3, "2.4"},     {"包月费用(元)", "Monthly fee", kMask4d2, "100.00"},
+      {"优惠时段", "Discount from", kMaskHHMM, "21:00"},       {"每月限时", "Monthly hours", kMaskHHHMM, "60:00"},
+      {"折扣(%)", "Discount (%)", kMaskDigits2, "50"},         {"空闲秒数", "Idle seconds", kMaskDigits4, "120"},
+      {"服务器地址", "Server", kMaskIPAddress, "192.168.0.1"}, {"电话号码", "Phone number", kMaskNumber8, "163"},
+      {"信件长度(字节)", "Mail length", kMaskLength7, "5000"}, {"未填写", "Left empty", kMask4d2, ""},
   };
   for (const char* cp : {"936", "1252"}) {
     useCodePage(cp);
@@ -308,7 +304,8 @@ TEST_F(KitRenders, NotebookWithTabStrip) {
     auto* filters = new QTreeWidget(nbk->page("2"));
     filters->setGeometry(12, 36, 320, 110);
     filters->setHeaderLabels({zh ? "拒收的主题" : "Refused subjects"});
-    for (const char* t : {"==5000", "[广告]", "免费"}) filters->addTopLevelItem(new QTreeWidgetItem({QString::fromUtf8(t)}));
+    for (const char* t : {"==5000", "[广告]", "免费"})
+      filters->addTopLevelItem(new QTreeWidgetItem({QString::fromUtf8(t)}));
     tabs->bindNotebook(nbk);
     tabs->setCurrentIndex(2);
     activate(&form);
@@ -326,9 +323,9 @@ TEST_F(KitRenders, TextsFromTheLanguageFile) {
                 "[language]\nFontName=DejaVu Sans\n[Control_Downplan]\n0=Pages\n1=File types\n"
                 "9=Use a proxy server\n13=Save pages as plain text\n19=Start\n20=Grasp links\n27=Title\n28=Address\n");
   constexpr ControlText texts[] = {
-      {"0", "Label1"}, {"1", "Label2"}, {"9", "chkProxy"}, {"13", "chkHtml2Text"},
-      {"19", "btnStart"}, {"20", "btnGrasp"}, {"27", "lvLinks[0]"}, {"28", "lvLinks[1]"},
-      {"99", "btnStop"},  // missing in both files: the control's own text stays
+      {"0", "Label1"},    {"1", "Label2"},      {"9", "chkProxy"},    {"13", "chkHtml2Text"}, {"19", "btnStart"},
+      {"20", "btnGrasp"}, {"27", "lvLinks[0]"}, {"28", "lvLinks[1]"}, {"99", "btnStop"},  // missing in both files: the
+                                                                                          // control's own text stays
   };
   for (const char* language : {"Chinese", "English"}) {
     useCodePage(std::string(language) == "Chinese" ? "936" : "1252");

@@ -27,8 +27,8 @@ std::string waveFile() {
   auto le16 = [](std::uint16_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; };
   const std::uint32_t samples = 800;
   std::string data(samples * 2, '\0');
-  return "RIFF" + le32(36 + std::uint32_t(data.size())) + "WAVE" + "fmt " + le32(16) + le16(1) + le16(1) +
-         le32(8000) + le32(16000) + le16(2) + le16(16) + "data" + le32(std::uint32_t(data.size())) + data;
+  return "RIFF" + le32(36 + std::uint32_t(data.size())) + "WAVE" + "fmt " + le32(16) + le16(1) + le16(1) + le32(8000) +
+         le32(16000) + le16(2) + le16(16) + "data" + le32(std::uint32_t(data.size())) + data;
 }
 
 class Sounds : public TarrivoTest {};
@@ -65,9 +65,10 @@ TEST_F(HotKeysOffscreen, VirtualKeysMapToKeysyms) {
     UINT vk;
     std::uint32_t keysym;
   } cases[] = {
-      {VK_F1, 0xFFBE},     {VK_F1 + 10, 0xFFC8}, {VK_F12, 0xFFC9}, {'A', 'a'},         {'Z', 'z'},
-      {'0', '0'},          {VK_NUMPAD0 + 5, 0xFFB5}, {VK_SPACE, 0x20}, {VK_RETURN, 0xFF0D},
-      {VK_DELETE, 0xFFFF}, {VK_HOME, 0xFF50},    {0, 0},           {0xFF, 0},
+      {VK_F1, 0xFFBE},     {VK_F1 + 10, 0xFFC8}, {VK_F12, 0xFFC9},         {'A', 'a'},
+      {'Z', 'z'},          {'0', '0'},           {VK_NUMPAD0 + 5, 0xFFB5}, {VK_SPACE, 0x20},
+      {VK_RETURN, 0xFF0D}, {VK_DELETE, 0xFFFF},  {VK_HOME, 0xFF50},        {0, 0},
+      {0xFF, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(keysymForVirtualKey(c.vk), c.keysym) << c.vk;
 }

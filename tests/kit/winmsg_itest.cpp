@@ -22,8 +22,9 @@ using tarrivo::testing::TarrivoTest;
 struct Received {
   std::vector<WindowMessage> list;
   explicit Received(MessageEndpoint& e) {
-    QObject::connect(&e, &MessageEndpoint::messageReceived, &e,
-                     [this](quint32 m, quint64 w, qint64 l) { list.push_back({m, w, l}); });
+    QObject::connect(&e, &MessageEndpoint::messageReceived, &e, [this](quint32 m, quint64 w, qint64 l) {
+      list.push_back({m, w, l});
+    });
   }
   bool waitFor(std::size_t n, int ms) {
     QElapsedTimer t;
@@ -50,8 +51,7 @@ TEST_F(WindowMessagesBetweenPrograms, APostReachesTheWindowOfAnotherProgramWithi
 
   // Several posts keep their order; parameters travel whole.
   for (int i = 0; i < 20; ++i) ASSERT_TRUE(PostMessageA("TMAINFORM", WM_USER + 7, WPARAM(i), -LPARAM(i) - 1));
-  for (int i = 0; i < 20; ++i)
-    EXPECT_EQ(peer.waitLine("msg", 5000), QString("msg 1031 %1 %2").arg(i).arg(-i - 1));
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(peer.waitLine("msg", 5000), QString("msg 1031 %1 %2").arg(i).arg(-i - 1));
 
   ASSERT_TRUE(PostMessageA(h, WM_CLOSE, 0, 0));
   EXPECT_EQ(peer.waitLine("msg", 5000), "msg 16 0 0");

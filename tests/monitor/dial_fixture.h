@@ -162,7 +162,9 @@ class DialTest : public tarrivo::testing::TarrivoTest {
   }
 
   // Plan values of the account (key "plan").
-  void planBool(const char* name, bool value) { core::RegKey::root(std::string(kDialAccount) + "\\plan", true).setBoolean(name, value); }
+  void planBool(const char* name, bool value) {
+    core::RegKey::root(std::string(kDialAccount) + "\\plan", true).setBoolean(name, value);
+  }
   void planText(const char* name, const std::string& value) {
     core::RegKey::root(std::string(kDialAccount) + "\\plan", true).setText(name, value);
   }

@@ -176,7 +176,6 @@ TEST_F(DialLineTest, BusyTwiceThenConnectedWithRedialLeavesOneRecord) {
   EXPECT_FALSE(liveConnection());
 }
 
-
 TEST_F(DialLineTest, MainWindowDialsItsSelectedEntryAndItsTimeLimitHangsItUp) {
   env.writeFile("rasphone.pbk", "[SimLine]\nPhoneNumber=16300\nUserName=alice\nDevice=sim\nSimPace=20\n");
   plan("chkNowtime", true);

@@ -36,8 +36,8 @@ TEST_F(DialPasswordTest, PasswordsRoundTripAndNeverAppearInTheClear) {
   };
   // Passwords whose complemented bytes are blanks or control characters at
   // an end, or not UTF-8 at all, must come back unchanged.
-  const Case cases[] = {{"alice", "secret"}, {"张三", "密码x"}, {"bob", "x密码"}, {"eve", "a=b;[c]"},
-                        {"ALICE2", "\xC3\xBF\xC3\xBF"}};
+  const Case cases[] = {
+      {"alice", "secret"}, {"张三", "密码x"}, {"bob", "x密码"}, {"eve", "a=b;[c]"}, {"ALICE2", "\xC3\xBF\xC3\xBF"}};
   for (const Case& c : cases) ASSERT_TRUE(WriteDialPassword(c.user, c.password)) << c.user;
   for (const Case& c : cases) EXPECT_EQ(ReadDialPassword(c.user), c.password) << c.user;
 
@@ -64,8 +64,9 @@ TEST_F(DialPasswordTest, OlderFilesInThePlainComplementedFormAreReadAndKept) {
   vars.set("TARRIVO_ACP", "936");
   const std::string gbkPassword = platform::utf8ToAnsi("密码", 936);
   const std::string gbkUser = platform::utf8ToAnsi("张三", 936);
-  env.writeFile("setting/dial.ini", "; kept\r\n[Other]\r\nk=v\r\n\r\n[Account]\r\nold=" + core::ComplementText("secret") +
-                                        "\r\n" + gbkUser + "=" + core::ComplementText(gbkPassword) + "\r\n");
+  env.writeFile("setting/dial.ini",
+                "; kept\r\n[Other]\r\nk=v\r\n\r\n[Account]\r\nold=" + core::ComplementText("secret") + "\r\n" +
+                    gbkUser + "=" + core::ComplementText(gbkPassword) + "\r\n");
   chmod(env.path("setting/dial.ini").c_str(), 0644);
   EXPECT_EQ(ReadDialPassword("old"), "secret");
   EXPECT_EQ(ReadDialPassword("张三"), "密码");
@@ -103,9 +104,9 @@ TEST_F(DialPasswordTest, UserNamesAnIniKeyCannotHoldAreRefused) {
   }
   EXPECT_FALSE(env.exists("setting/dial.ini"));
   // The first key of a name is the one read, as with every INI reader.
-  env.writeFile("setting/dial.ini", "[Account]\nu=" + core::EncodeStoredPassword("one") + "\nU=" +
-                                        core::EncodeStoredPassword("two") + "\n[account]\nu=" + core::EncodeStoredPassword("3") +
-                                        "\n");
+  env.writeFile("setting/dial.ini", "[Account]\nu=" + core::EncodeStoredPassword("one") +
+                                        "\nU=" + core::EncodeStoredPassword("two") +
+                                        "\n[account]\nu=" + core::EncodeStoredPassword("3") + "\n");
   EXPECT_EQ(ReadDialPassword("u"), "one");
   ASSERT_TRUE(WriteDialPassword("u", "four"));
   EXPECT_EQ(ReadDialPassword("u"), "four");

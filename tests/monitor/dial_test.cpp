@@ -551,7 +551,8 @@ TEST_F(DialTest, EnterNetProfilesAreDialledAndHungUpThroughItsProgram) {
   ASSERT_TRUE(waitFor([&] { return env.exists("args"); }));
   EXPECT_EQ(env.readFile("args"), "-d\n");
 
-  EXPECT_EQ(TDialer::EnterNetDialCommand("C:\\EN\\", "a\"b -d"), "\"C:\\EN\\app\\EnterNet.exe\" -a -session=\"ab -d]\"");
+  EXPECT_EQ(TDialer::EnterNetDialCommand("C:\\EN\\", "a\"b -d"),
+            "\"C:\\EN\\app\\EnterNet.exe\" -a -session=\"ab -d]\"");
   EXPECT_EQ(TDialer::EnterNetHangupCommand("C:\\EN\\"), "\"C:\\EN\\app\\EnterNet.exe\" -d");
 }
 

@@ -5,12 +5,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <QImage>
-#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -19,10 +19,10 @@
 
 #include "core/language.h"
 #include "fixtures/testenv.h"
+#include "monitor/dialogs.h"
 #include "monitor/display/drawing.h"
 #include "monitor/display/minibartext.h"
 #include "monitor/display/painter.h"
-#include "monitor/dialogs.h"
 #include "monitor/display/trayimages.h"
 #include "monitor/displaytexts.h"
 #include "monitor/displaywords.h"
@@ -97,7 +97,7 @@ DisplayState onlineState() {
   for (int i = 0; i < kSpeedHistorySize; ++i) {
     const double x = i / 6.0;
     s.speedHistory[static_cast<std::size_t>(i)] = {std::max(0.0, 3 + 3 * std::sin(x * 1.7)),
-                                                    std::max(0.0, 8 + 6.5 * std::sin(x))};
+                                                   std::max(0.0, 8 + 6.5 * std::sin(x))};
   }
   return s;
 }
@@ -112,8 +112,8 @@ DisplayState inLanguage(DisplayState s, const Language& l, int style = 0) {
   DisplayTexts& t = s.texts;
   t.SpeedPairText = lang.Label(34) + (s.online ? "0.85|" : "0.00|") + lang.Label(35) + (s.online ? "6.42" : "0.00");
   if (s.online) {
-    t.TrafficText = lang.Label(48) + ":" + TrafficAmountText(85210) + ";" + lang.Label(49) + ":" +
-                    TrafficAmountText(120004000);
+    t.TrafficText =
+        lang.Label(48) + ":" + TrafficAmountText(85210) + ";" + lang.Label(49) + ":" + TrafficAmountText(120004000);
     t.LanStatusText = (*words)[Word::kClientsOnline] + "0";
   }
   t.MonthTrafficText = "1024MB";
@@ -216,9 +216,9 @@ TEST_F(DisplayRenderTest, MiniBars) {
     int showFlux;
   };
   const Case cases[] = {
-      {"mini_one_online", true, false, false, 0},     {"mini_one_online_autosize", true, false, true, 0},
-      {"mini_one_offline", false, false, false, 0},   {"mini_two_online_flux", true, true, false, 0},
-      {"mini_two_online_ip", true, true, false, 1},   {"mini_two_online_ipflux", true, true, false, 2},
+      {"mini_one_online", true, false, false, 0},   {"mini_one_online_autosize", true, false, true, 0},
+      {"mini_one_offline", false, false, false, 0}, {"mini_two_online_flux", true, true, false, 0},
+      {"mini_two_online_ip", true, true, false, 1}, {"mini_two_online_ipflux", true, true, false, 2},
       {"mini_two_offline", false, true, false, 0},
   };
   for (const Language& l : kLanguages) {
@@ -265,8 +265,7 @@ TEST_F(DisplayRenderTest, MiniBarTextsStopBeforeTheButtonsInEveryStyle) {
     bars.push_back({kMiniOneLine, true, 0});
     bars.push_back({kMiniOneLine, false, 0});
     for (const Bar& b : bars) {
-      SCOPED_TRACE(std::to_string(b.style) + (b.online ? " online " : " offline ") +
-                   std::to_string(b.size.height()));
+      SCOPED_TRACE(std::to_string(b.style) + (b.online ? " online " : " offline ") + std::to_string(b.size.height()));
       DisplayState st = inLanguage(b.online ? onlineState() : offlineState(), l, b.style);
       st.DoubleMinibar = b.size == kMiniTwoLines;
       if (!b.online) st.texts.LastDialStatus.clear();  // the longest offline text
@@ -280,8 +279,7 @@ TEST_F(DisplayRenderTest, MiniBarTextsStopBeforeTheButtonsInEveryStyle) {
       if (!twoLine) {
         EXPECT_LE(20 + lines.line1Room, buttonsLeft);
       }
-      EXPECT_LE(QFontMetrics(lines.font1).horizontalAdvance(lines.line1), lines.line1Room)
-          << lines.line1.toStdString();
+      EXPECT_LE(QFontMetrics(lines.font1).horizontalAdvance(lines.line1), lines.line1Room) << lines.line1.toStdString();
       if (twoLine) {
         EXPECT_LE(5 + lines.line2Room, buttonsLeft);
         EXPECT_LE(QFontMetrics(lines.font2).horizontalAdvance(lines.line2), lines.line2Room)
@@ -313,14 +311,16 @@ TEST_F(DisplayRenderTest, MiniBarTextsStopBeforeTheButtonsInEveryStyle) {
       y += b.size.height() + 6;
     }
     sp.end();
-    EXPECT_TRUE(sheet.copy(0, 0, sheet.width(), y).save(renderDir() + QStringLiteral("/mini_styles_") +
-                                                         QLatin1String(l.name) + QStringLiteral(".png")));
+    EXPECT_TRUE(
+        sheet.copy(0, 0, sheet.width(), y)
+            .save(renderDir() + QStringLiteral("/mini_styles_") + QLatin1String(l.name) + QStringLiteral(".png")));
   }
 }
 
 // A cut never separates a figure from its unit.
 TEST_F(DisplayRenderTest, CutTextsKeepTheirUnits) {
-  EXPECT_EQ(CutToUnits(QStringLiteral("发送:   85.21 KB;接收:  120.00 MB"), 28), QStringLiteral("发送:   85.21 KB;接收:..."));
+  EXPECT_EQ(CutToUnits(QStringLiteral("发送:   85.21 KB;接收:  120.00 MB"), 28),
+            QStringLiteral("发送:   85.21 KB;接收:..."));
   EXPECT_EQ(CutToUnits(QStringLiteral("Sent:   85.21 KB;Received:  120.00 MB"), 33),
             QStringLiteral("Sent:   85.21 KB;Received:..."));
   const QFontMetrics fm(PanelFont(QStringLiteral("arial"), 8));
@@ -358,8 +358,8 @@ TEST_F(DisplayRenderTest, ExitDialog) {
       }
       if (keyword.empty()) {
         const QImage img = dialog.grab().toImage();
-        EXPECT_TRUE(img.save(renderDir() + QStringLiteral("/exit_dialog_") + QLatin1String(l.name) +
-                             QStringLiteral(".png")));
+        EXPECT_TRUE(
+            img.save(renderDir() + QStringLiteral("/exit_dialog_") + QLatin1String(l.name) + QStringLiteral(".png")));
       }
       dialog.close();
     }
@@ -373,8 +373,7 @@ TEST_F(DisplayRenderTest, TrayImages) {
   QImage sheet(cols * 40, rows * 40, QImage::Format_ARGB32);
   sheet.fill(QColor(0xF0, 0xF0, 0xF0));
   QPainter p(&sheet);
-  for (int i = 0; i < list.count(); ++i)
-    p.drawImage((i % cols) * 40 + 4, (i / cols) * 40 + 4, list.image(i));
+  for (int i = 0; i < list.count(); ++i) p.drawImage((i % cols) * 40 + 4, (i / cols) * 40 + 4, list.image(i));
   p.end();
   EXPECT_TRUE(sheet.save(renderDir() + QStringLiteral("/tray_images.png")));
   // As icons (silver see-through), twice the size.

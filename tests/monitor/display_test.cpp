@@ -4,9 +4,9 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QFile>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QLabel>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -42,7 +42,7 @@ TEST_F(DisplayTest, SpeedScaleFollowsTheOption) {
     int option, userMax;
     double expected;
   };
-  const Case cases[] = {{0, 6, 7}, {1, 6, 15}, {2, 6, 40}, {3, 6, 60}, {4, 6, 110},
+  const Case cases[] = {{0, 6, 7},     {1, 6, 15}, {2, 6, 40}, {3, 6, 60}, {4, 6, 110},
                         {5, 256, 256}, {5, 0, 33}, {6, 6, 33}, {-1, 6, 33}};
   for (const Case& c : cases) EXPECT_EQ(SpeedMaxFor(c.option, c.userMax, 33), c.expected) << c.option;
 }
@@ -58,9 +58,17 @@ TEST_F(DisplayTest, UserScaleOf256StepsTheLightsBy256Over6) {
     double speed;
     int level;
   };
-  const Case cases[] = {{0, 0},          {0.01, 1},         {unit - 0.01, 1}, {unit + 0.01, 1},
-                        {2 * unit + 0.01, 2}, {3 * unit + 0.01, 3}, {5 * unit - 0.01, 4}, {5 * unit + 0.01, 5},
-                        {256, 5},        {10000, 5},        {-3, 0}};
+  const Case cases[] = {{0, 0},
+                        {0.01, 1},
+                        {unit - 0.01, 1},
+                        {unit + 0.01, 1},
+                        {2 * unit + 0.01, 2},
+                        {3 * unit + 0.01, 3},
+                        {5 * unit - 0.01, 4},
+                        {5 * unit + 0.01, 5},
+                        {256, 5},
+                        {10000, 5},
+                        {-3, 0}};
   for (const Case& c : cases) EXPECT_EQ(TrafficLightLevel(c.speed, o.SpeedMax), c.level) << c.speed;
   // A scale of 0 counts one unit per KB/s.
   EXPECT_EQ(TrafficLightLevel(3.5, 0), 3);
@@ -352,9 +360,9 @@ TEST_F(DisplayTest, SnappingRules) {
     QPoint at, expected;
   };
   const Case cases[] = {
-      {{3, 100}, {0, 100}},   {{4, 100}, {4, 100}},   {{-2, 100}, {0, 100}}, {{100, 3}, {100, 0}},
-      {{477, 100}, {480, 100}}, {{475, 100}, {475, 100}}, {{100, 385}, {100, 389}}, {{100, 384}, {100, 384}},
-      {{2, 2}, {0, 0}},
+      {{3, 100}, {0, 100}},     {{4, 100}, {4, 100}},     {{-2, 100}, {0, 100}},
+      {{100, 3}, {100, 0}},     {{477, 100}, {480, 100}}, {{475, 100}, {475, 100}},
+      {{100, 385}, {100, 389}}, {{100, 384}, {100, 384}}, {{2, 2}, {0, 0}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(TMonitorDisplay::SnapToScreenEdges(QRect(c.at, QSize(320, 211)), screen), c.expected)

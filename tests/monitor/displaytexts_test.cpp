@@ -11,13 +11,25 @@ TEST(DisplayTexts, MoneyKeepsSixSignificantDigitsAndTwoDecimals) {
     int precision;
     const char* text;
   } cases[] = {
-      {0, 6, "0.00"},           {1.5L, 6, "1.50"},         {-0.001L, 6, "0.00"},
-      {12.345678L, 6, "12.35"}, {12345.678L, 6, "12345.70"}, {123.456L, 4, "123.50"},
-      {9.999L, 4, "10.00"},     {1234567.0L, 6, "1.23457E6"}, {-3.25L, 6, "-3.25"},
+      {0, 6, "0.00"},
+      {1.5L, 6, "1.50"},
+      {-0.001L, 6, "0.00"},
+      {12.345678L, 6, "12.35"},
+      {12345.678L, 6, "12345.70"},
+      {123.456L, 4, "123.50"},
+      {9.999L, 4, "10.00"},
+      {1234567.0L, 6, "1.23457E6"},
+      {-3.25L, 6, "-3.25"},
       // Ties round away from zero on the decimal value, as money is read.
-      {0.125L, 6, "0.13"},      {0.005L, 6, "0.01"},        {1.005L, 6, "1.01"},
-      {-0.125L, 6, "-0.13"},    {2.675L, 6, "2.68"},        {0.004999L, 6, "0.00"},
-      {99.995L, 6, "100.00"},   {3.10L, 6, "3.10"},         {0.54L, 6, "0.54"},
+      {0.125L, 6, "0.13"},
+      {0.005L, 6, "0.01"},
+      {1.005L, 6, "1.01"},
+      {-0.125L, 6, "-0.13"},
+      {2.675L, 6, "2.68"},
+      {0.004999L, 6, "0.00"},
+      {99.995L, 6, "100.00"},
+      {3.10L, 6, "3.10"},
+      {0.54L, 6, "0.54"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(FloatToStrFixed(c.value, c.precision, 2), c.text) << static_cast<double>(c.value);
@@ -37,8 +49,8 @@ TEST(DisplayTexts, LineSpeedTexts) {
     long long bps;
     const char* text;
   } cases[] = {
-      {56000, "56 K"}, {2000000, "2 M"}, {999, "0"}, {0, "0"}, {999999, "999 K"},
-      {1000000, "1 M"}, {-5, "prev"},    {1000000000000LL, "prev"},
+      {56000, "56 K"},   {2000000, "2 M"}, {999, "0"},   {0, "0"},
+      {999999, "999 K"}, {1000000, "1 M"}, {-5, "prev"}, {1000000000000LL, "prev"},
   };
   for (const auto& c : cases) EXPECT_EQ(LineSpeedTextFor(c.bps, "prev"), c.text) << c.bps;
 }
@@ -75,8 +87,7 @@ TEST(DisplayTexts, StatusLineStyles) {
   EXPECT_EQ(StatusLineFor(7, t), "本次计费1.50元; 本日计费3.00元; 本月计费20.00元");
   EXPECT_EQ(StatusLineFor(8, t), "本月流量12MB;本日流量3MB;本次流量0.25MB");
   EXPECT_EQ(StatusLineFor(9, t), "");
-  EXPECT_EQ(TinyWindowSummary(true, t),
-            "本月10:00:00 (20.00元)  今天01:00:00 (3.00元)  本次00:10:00 (1.50元)");
+  EXPECT_EQ(TinyWindowSummary(true, t), "本月10:00:00 (20.00元)  今天01:00:00 (3.00元)  本次00:10:00 (1.50元)");
 }
 
 }  // namespace

@@ -26,7 +26,9 @@ inline bool spinUntil(const std::function<bool()>& done, int ms = 5000) {
   return true;
 }
 
-inline void spinFor(int ms) { spinUntil([] { return false; }, ms); }
+inline void spinFor(int ms) {
+  spinUntil([] { return false; }, ms);
+}
 
 // Runs queued work until the meter's record threads and history writer are
 // done, for at most 10 s.

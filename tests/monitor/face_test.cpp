@@ -20,9 +20,9 @@
 #include "monitor/display/maindisplay.h"
 #include "monitor/display/monitorface.h"
 #include "monitor/display/monitortray.h"
-#include "monitor/mainform.h"
 #include "monitor/display/trayimages.h"
 #include "monitor/lan/srv2cli.h"
+#include "monitor/mainform.h"
 #include "monitor/menus/browserbutton.h"
 #include "monitor/menus/commands.h"
 #include "platform/clock.h"
@@ -111,7 +111,8 @@ TEST_F(FaceTest, TheMainWindowIsThePaintedPanelWithItsControls) {
   EXPECT_FALSE(form.edtPassword->hasSelectedText());
   EXPECT_EQ(form.focusWidget(), form.face()->display());
   // Before any tick the offline figures stand, no placeholder without a number.
-  EXPECT_EQ(form.meter()->Texts.SpeedPairText, form.language().Label(34) + "0.00|" + form.language().Label(35) + "0.00");
+  EXPECT_EQ(form.meter()->Texts.SpeedPairText,
+            form.language().Label(34) + "0.00|" + form.language().Label(35) + "0.00");
   EXPECT_EQ(form.face()->title(), "Orvane-ADSL计时计费管理 (豪华)");
   saveLarge(form.grab().toImage(), QStringLiteral("mainform_full"));
   form.face()->display()->ToggleMiniBar();
@@ -225,8 +226,8 @@ TEST_F(FaceTest, AConnectionOpensTheMiniBarAndPaintsItsTraffic) {
   ras.setProjection(h, "61.150.43.12", "202.96.134.133");
   for (int i = 0; i < 40; ++i) {
     clock.advanceSeconds(1);
-    ras.addTraffic(h, static_cast<platform::DWORD>(4000 + 3000 * (i % 7)), static_cast<platform::DWORD>(600 + 150 * (i % 3)),
-                   1000);
+    ras.addTraffic(h, static_cast<platform::DWORD>(4000 + 3000 * (i % 7)),
+                   static_cast<platform::DWORD>(600 + 150 * (i % 3)), 1000);
     form.meter()->Tick();
     QApplication::processEvents();
   }

@@ -47,9 +47,11 @@ struct Recorder {
   int hangUps = 0;
 
   void attach(TfrmSrv2cli* w) {
-    QObject::connect(w, &TfrmSrv2cli::lanStatusChanged, [this](const QString& s) { statuses.push_back(s.toStdString()); });
+    QObject::connect(w, &TfrmSrv2cli::lanStatusChanged,
+                     [this](const QString& s) { statuses.push_back(s.toStdString()); });
     QObject::connect(w, &TfrmSrv2cli::popupRequested, [this](const QString& s) { popups.push_back(s.toStdString()); });
-    QObject::connect(w, &TfrmSrv2cli::dialStateText, [this](const QString& s) { dialStates.push_back(s.toStdString()); });
+    QObject::connect(w, &TfrmSrv2cli::dialStateText,
+                     [this](const QString& s) { dialStates.push_back(s.toStdString()); });
     QObject::connect(w, &TfrmSrv2cli::serverAddressChanged,
                      [this](const QString& s) { addresses.push_back(s.toStdString()); });
     QObject::connect(w, &TfrmSrv2cli::dialRequested, [this] { ++dials; });
@@ -343,7 +345,7 @@ TEST(LanPeerFilter, OnlyLoopbackAndTheLocalNetworksMayCommand) {
     return e;
   };
   const QList<QNetworkAddressEntry> local = {
-      entry("192.168.1.10", 24), entry("10.0.0.5", 8), entry("2001:db8::1", 64),
+      entry("192.168.1.10", 24), entry("10.0.0.5", 8),    entry("2001:db8::1", 64),
       entry("fe80::1", 64),      entry("172.16.4.4", 32),
   };
   QNetworkAddressEntry noPrefix;
@@ -354,10 +356,22 @@ TEST(LanPeerFilter, OnlyLoopbackAndTheLocalNetworksMayCommand) {
     const char* peer;
     bool allowed;
   } cases[] = {
-      {"192.168.1.77", true},  {"192.168.1.255", true}, {"192.168.2.1", false},   {"10.200.3.4", true},
-      {"11.0.0.1", false},     {"127.0.0.1", true},     {"127.8.9.10", true},     {"::1", true},
-      {"::ffff:192.168.1.5", true}, {"::ffff:8.8.8.8", false}, {"8.8.8.8", false}, {"2001:db8::99", true},
-      {"2001:db9::1", false},  {"fe80::abcd", true},    {"172.16.4.4", true},     {"172.16.4.5", false},
+      {"192.168.1.77", true},
+      {"192.168.1.255", true},
+      {"192.168.2.1", false},
+      {"10.200.3.4", true},
+      {"11.0.0.1", false},
+      {"127.0.0.1", true},
+      {"127.8.9.10", true},
+      {"::1", true},
+      {"::ffff:192.168.1.5", true},
+      {"::ffff:8.8.8.8", false},
+      {"8.8.8.8", false},
+      {"2001:db8::99", true},
+      {"2001:db9::1", false},
+      {"fe80::abcd", true},
+      {"172.16.4.4", true},
+      {"172.16.4.5", false},
       {"", false},
   };
   for (const Case& c : cases) {

@@ -158,9 +158,7 @@ const KeyUse kReferenced[] = {
     {"nbk_sys_step2", 184, "style 8"},
 };
 
-std::string shipped(const std::string& name) {
-  return std::string(TARRIVO_SOURCE_DIR) + "/data/setting/" + name;
-}
+std::string shipped(const std::string& name) { return std::string(TARRIVO_SOURCE_DIR) + "/data/setting/" + name; }
 
 std::string slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -169,16 +167,15 @@ std::string slurp(const fs::path& p) {
   return ss.str();
 }
 
-class LanguageFilesTest : public tarrivo::testing::TarrivoTest,
-                          public ::testing::WithParamInterface<const char*> {};
+class LanguageFilesTest : public tarrivo::testing::TarrivoTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(LanguageFilesTest, ParsesAsUtf8WithTheMonitorSections) {
   const std::string path = shipped(std::string(GetParam()) + ".ln");
   ASSERT_TRUE(fs::exists(path)) << path;
   platform::IniFile ini;
   ASSERT_TRUE(ini.load(path));
-  for (const char* section : {"Language", "Control_main", "nbk_sys_step2", "Tips_main", "Tips_Message",
-                              "pnl_ISP_Step4", "control_Exit"})
+  for (const char* section :
+       {"Language", "Control_main", "nbk_sys_step2", "Tips_main", "Tips_Message", "pnl_ISP_Step4", "control_Exit"})
     EXPECT_TRUE(ini.hasSection(section)) << GetParam() << ": " << section;
   // Every key is a number and appears once per section: a second copy would
   // be silently ignored by the reader.
@@ -254,7 +251,8 @@ TEST_P(LanguageFilesTest, EveryTextOfTheMonitorsOwnSectionIsShipped) {
   };
   for (const WordEntry& entry : WordEntries()) {
     const int key = static_cast<int>(entry.word);
-    SCOPED_TRACE(std::string(GetParam()) + ": [" + kWordsSection + "] " + std::to_string(key) + " (" + entry.role + ")");
+    SCOPED_TRACE(std::string(GetParam()) + ": [" + kWordsSection + "] " + std::to_string(key) + " (" + entry.role +
+                 ")");
     ASSERT_TRUE(ini.value(kWordsSection, std::to_string(key)).has_value());
     const std::string text = lang.Text(kWordsSection, key);
     EXPECT_FALSE(text.empty());

@@ -19,9 +19,9 @@
 #include "core/settle.h"
 #include "core/winreg.h"
 #include "kit/hotkey.h"
+#include "kit/msg.h"
 #include "kit/winmsg.h"
 #include "monitor/dialogs.h"
-#include "kit/msg.h"
 #include "monitor/lan/srv2cli.h"
 #include "monitor/mainform.h"
 #include "monitor/news/newsstore.h"
@@ -61,8 +61,8 @@ class ModalAnswerer {
 };
 
 void pressYes(QWidget* w) {
-  if (auto* box = qobject_cast<QMessageBox*>(w)) box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->click()
-                                                                              : box->reject();
+  if (auto* box = qobject_cast<QMessageBox*>(w))
+    box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->click() : box->reject();
 }
 
 class MainFormTest : public tarrivo::testing::TarrivoTest {
@@ -125,8 +125,7 @@ TEST_F(MainFormTest, FirstRunOnACleanMachine) {
     EXPECT_TRUE(form.FirstRun);
     EXPECT_TRUE(env.exists("URL/old.his"));
     EXPECT_FALSE(env.exists("old.his"));
-    EXPECT_EQ(form.SplashProgress,
-              (std::vector<int>{1, 10, 20, 30, 40, 50, 60, 70, 80, 90, 95, 100}));
+    EXPECT_EQ(form.SplashProgress, (std::vector<int>{1, 10, 20, 30, 40, 50, 60, 70, 80, 90, 95, 100}));
     EXPECT_FALSE(root().boolean("FirstReg", true));
     EXPECT_TRUE(root().boolean("OnlineHide", false));
     EXPECT_EQ(root().text("AppPath"), env.home() + "/");

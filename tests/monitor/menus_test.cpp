@@ -240,9 +240,12 @@ TEST_F(MenusTest, TrayMenuItemsIdsAndSeparators) {
   std::vector<std::string> items;
   QMenu* history = nullptr;
   for (QAction* a : menu->actions()) {
-    if (a->isSeparator()) items.push_back("-");
-    else if (a->menu()) items.push_back("sub"), history = a->menu();
-    else items.push_back(std::to_string(a->data().toUInt()));
+    if (a->isSeparator())
+      items.push_back("-");
+    else if (a->menu())
+      items.push_back("sub"), history = a->menu();
+    else
+      items.push_back(std::to_string(a->data().toUInt()));
   }
   EXPECT_EQ(items, (std::vector<std::string>{"103", "104", "105", "-", "sub", "-", "102", "101", "110", "-", "100"}));
   ASSERT_NE(history, nullptr);
@@ -274,10 +277,10 @@ TEST_F(MenusTest, TrayItem161StartsTheBrowserAndPosts1326) {
 
 TEST_F(MenusTest, TrayCommandsReachTheirTargets) {
   FakeWindow mail("TfrmCheckMail");
-  for (unsigned id : {kTrayHangUp, kTrayCheckVersion, kTrayNews, kTrayMail, kTrayExit}) EXPECT_TRUE(commands->WMCommand(id));
+  for (unsigned id : {kTrayHangUp, kTrayCheckVersion, kTrayNews, kTrayMail, kTrayExit})
+    EXPECT_TRUE(commands->WMCommand(id));
   EXPECT_FALSE(commands->WMCommand(999));
-  EXPECT_EQ(host.calls,
-            (std::vector<std::string>{"hangup", "clear-redial-pending", "version", "news", "exit"}));
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"hangup", "clear-redial-pending", "version", "news", "exit"}));
   ASSERT_TRUE(pumpUntil([&] { return !mail.messages.empty(); }));
   EXPECT_EQ(mail.messages, std::vector<unsigned>{1625});
 }
@@ -400,7 +403,7 @@ TEST_F(MenusTest, ButtonHintsComeFromTheLanguageFile) {
   EXPECT_EQ(commands->ButtonHint(0).toStdString(), lang.TipsMain(9));
   EXPECT_EQ(commands->ButtonHint(3).toStdString(), lang.TipsMain(8));
   EXPECT_EQ(commands->ButtonHint(kExitButton).toStdString(), lang.TipsMain(19));
-  EXPECT_EQ(commands->ButtonHint(2), QStringLiteral("校正时钟"));  // the caption of N9
+  EXPECT_EQ(commands->ButtonHint(2), QStringLiteral("校正时钟"));   // the caption of N9
   EXPECT_EQ(commands->ButtonHint(5), QStringLiteral("IE过滤器!"));  // code page 936
   for (int b = 0; b < kButtonCount; ++b) EXPECT_FALSE(commands->ButtonHint(b).isEmpty()) << b;
   commands->LoadStartLanguage(0, false);
@@ -436,9 +439,8 @@ TEST_F(MenusTest, BrowserToolbarButtonValues) {
   const std::string exe = env.home() + "/tollgauge";
   QImage img(32, 32, QImage::Format_ARGB32);
   img.fill(Qt::blue);
-  const std::string icon =
-      RegisterBrowserButton(exe, "Orvane-ADSL计时计费管理 (豪华)", "Orvane-ADSL计时计费管理 (豪华)",
-                            QIcon(QPixmap::fromImage(img)));
+  const std::string icon = RegisterBrowserButton(exe, "Orvane-ADSL计时计费管理 (豪华)",
+                                                 "Orvane-ADSL计时计费管理 (豪华)", QIcon(QPixmap::fromImage(img)));
   EXPECT_EQ(icon, env.home() + "/tollgauge.ico");
   EXPECT_TRUE(env.exists("tollgauge.ico"));
   const core::RegKey key(platform::HKEY_LOCAL_MACHINE, kBrowserButtonKey, false);

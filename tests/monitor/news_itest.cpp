@@ -174,8 +174,10 @@ class UpgradeTest : public NewsFetchTest {
 
   void serveInstaller(const std::string& bytes, const std::string& signature) {
     server.route("/upgrade/pkg_amber.exe", Response::Ok(bytes).withBlocks(1000, 2));
-    if (signature.empty()) server.route("/upgrade/pkg_amber.exe.sig", Response::Status(404, "Not Found", "none"));
-    else server.route("/upgrade/pkg_amber.exe.sig", Response::Ok(signature));
+    if (signature.empty())
+      server.route("/upgrade/pkg_amber.exe.sig", Response::Status(404, "Not Found", "none"));
+    else
+      server.route("/upgrade/pkg_amber.exe.sig", Response::Ok(signature));
   }
 
   // Runs the menu command up to the offer (true) or to its end (false).

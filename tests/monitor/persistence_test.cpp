@@ -99,10 +99,9 @@ TEST_F(MeterTest, TotalsCountValidRecordsTheirDayAndTheCarryOver) {
   const double today = EncodeDate(2024, 3, 9), yesterday = EncodeDate(2024, 3, 8);
   core::TFeeRecord bad = connection(today, EncodeTime(7, 0, 0), today, EncodeTime(7, 30, 0));
   bad.startDate = -1;
-  ASSERT_TRUE(core::AppendFeeRecords(
-      env.path("Fee/ThisMon.fic"),
-      {connection(today, EncodeTime(8, 0, 0), today, EncodeTime(8, 10, 0)),
-       connection(yesterday, EncodeTime(23, 50, 0), today, EncodeTime(0, 10, 0)), bad}));
+  ASSERT_TRUE(core::AppendFeeRecords(env.path("Fee/ThisMon.fic"),
+                                     {connection(today, EncodeTime(8, 0, 0), today, EncodeTime(8, 10, 0)),
+                                      connection(yesterday, EncodeTime(23, 50, 0), today, EncodeTime(0, 10, 0)), bad}));
   core::TFeeRecord call = connection(today, EncodeTime(6, 0, 0), today, EncodeTime(6, 5, 0), "");
   ASSERT_TRUE(core::AppendFeeRecords(env.path("Fee/AutoGet.fic"), {call}));
   {
@@ -145,9 +144,9 @@ TEST_F(MeterTest, LastDialStatusNamesTheLatestConnectionEndOnlyWhenThereIsOne) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(env.path("Fee/ThisMon.fic"));
     if (c.withRecord) {
-      ASSERT_TRUE(core::AppendFeeRecords(env.path("Fee/ThisMon.fic"),
-                                         {connection(EncodeDate(2024, 3, 9), EncodeTime(8, 0, 0),
-                                                     EncodeDate(2024, 3, 9), EncodeTime(8, 10, 0))}));
+      ASSERT_TRUE(core::AppendFeeRecords(
+          env.path("Fee/ThisMon.fic"),
+          {connection(EncodeDate(2024, 3, 9), EncodeTime(8, 0, 0), EncodeDate(2024, 3, 9), EncodeTime(8, 10, 0))}));
     }
     core::RegKey::root({}, true).setText("LastDialStatus", "stale");
     meter->StartReadTotals();
@@ -158,9 +157,9 @@ TEST_F(MeterTest, LastDialStatusNamesTheLatestConnectionEndOnlyWhenThereIsOne) {
 }
 
 TEST_F(MeterTest, DamagedRecordIsReportedAndTheOthersStillCount) {
-  ASSERT_TRUE(core::AppendFeeRecords(env.path("Fee/ThisMon.fic"),
-                                     {connection(EncodeDate(2024, 3, 9), EncodeTime(8, 0, 0), EncodeDate(2024, 3, 9),
-                                                 EncodeTime(8, 10, 0))}));
+  ASSERT_TRUE(core::AppendFeeRecords(
+      env.path("Fee/ThisMon.fic"),
+      {connection(EncodeDate(2024, 3, 9), EncodeTime(8, 0, 0), EncodeDate(2024, 3, 9), EncodeTime(8, 10, 0))}));
   // A record whose account text claims more bytes than its field holds.
   std::string bytes = env.readFile("Fee/ThisMon.fic");
   std::string damaged = bytes;

@@ -276,8 +276,8 @@ TEST_F(PlanTest, ReminderEveryMeMentionMinutesPlusOneSecond) {
   EXPECT_EQ(reminders(), 1);  // in the 61st tick of the connection
   tick(61);
   EXPECT_EQ(reminders(), 2);
-  EXPECT_EQ(host.popups.back(), reminderStart + meter->Texts.PhoneTimeText + "\r" + lang.Label(38) +
-                                    meter->Texts.NetTimeText);
+  EXPECT_EQ(host.popups.back(),
+            reminderStart + meter->Texts.PhoneTimeText + "\r" + lang.Label(38) + meter->Texts.NetTimeText);
 }
 
 TEST_F(PlanTest, SoundsFollowTheAccountsSoundKey) {

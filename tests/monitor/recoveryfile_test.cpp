@@ -59,9 +59,8 @@ TEST_F(RecoveryFileTest, RoundTripsTheRunningRecord) {
 }
 
 TEST_F(RecoveryFileTest, MissingAndDamagedKeysTakeTheirDefaults) {
-  env.writeFile("tmp/onhalt.ini",
-                "[HALT]\nSDATE=garbage\nsphone=25:99:00\nrevbyte=12x\nusername=" + std::string(70, 'u') +
-                    "\nserver=1234567890123456789012345\n");
+  env.writeFile("tmp/onhalt.ini", "[HALT]\nSDATE=garbage\nsphone=25:99:00\nrevbyte=12x\nusername=" +
+                                      std::string(70, 'u') + "\nserver=1234567890123456789012345\n");
   const auto back = ReadRecoveryFile();
   ASSERT_TRUE(back);
   EXPECT_FALSE(back->xmitPresent);

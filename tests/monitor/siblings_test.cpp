@@ -18,7 +18,9 @@ using SiblingsTest = tarrivo::testing::TarrivoTest;
 // The configuration program must receive the connection name whole, blanks
 // and quotes included, to preselect it.
 TEST_F(SiblingsTest, ToolboxReceivesTheConnectionNameAsOneArgument) {
-  env.writeFile("toolbox", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$TARRIVO_HOME/args.tmp\"\nmv \"$TARRIVO_HOME/args.tmp\" \"$TARRIVO_HOME/args.txt\"\n");
+  env.writeFile("toolbox",
+                "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$TARRIVO_HOME/args.tmp\"\nmv \"$TARRIVO_HOME/args.tmp\" "
+                "\"$TARRIVO_HOME/args.txt\"\n");
   ASSERT_EQ(chmod(env.path("toolbox").c_str(), 0700), 0);
   QWidget owner;
   TSiblingPrograms siblings(&owner);

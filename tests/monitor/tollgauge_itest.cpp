@@ -28,7 +28,6 @@ namespace {
 // events were being processed, so that case is checked first.
 bool ended(QProcess* p, int ms) { return p->state() == QProcess::NotRunning || p->waitForFinished(ms); }
 
-
 class TollgaugeTest : public tarrivo::testing::TarrivoTest {
  protected:
   void SetUp() override {
@@ -107,9 +106,27 @@ class TollgaugeTest : public tarrivo::testing::TarrivoTest {
 
 TEST_F(TollgaugeTest, MetersASimulatedConnectionAndCountsItAtTheNextStart) {
   int rc = -1;
-  run({"ras", "new", "Sim ISP", "--phone", "16300", "--user", "alice", "--password", "-", "--set", "SimPace=20",
-       "--set", "SimRxRate=5000", "--set", "SimTxRate=1000", "--set", "SimIdleEvery=2", "--set", "SimIdleFor=600",
-       "--set", "SimSpeed=57600"},
+  run({"ras",
+       "new",
+       "Sim ISP",
+       "--phone",
+       "16300",
+       "--user",
+       "alice",
+       "--password",
+       "-",
+       "--set",
+       "SimPace=20",
+       "--set",
+       "SimRxRate=5000",
+       "--set",
+       "SimTxRate=1000",
+       "--set",
+       "SimIdleEvery=2",
+       "--set",
+       "SimIdleFor=600",
+       "--set",
+       "SimSpeed=57600"},
       "secret\n", &rc);
   ASSERT_EQ(rc, 0);
   {

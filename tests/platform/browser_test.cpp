@@ -100,11 +100,13 @@ TEST_F(BrowserTest, StartsOneWithAPrivateProfile) {
   const std::string fake = env.home() + "/fake-chromium";
   // Writes the port file into the profile it was given, as Chromium does,
   // and records its arguments.
-  tarrivo::testing::writeScript(
-      fake, "for a in \"$@\"; do echo \"$a\" >> '" + env.home() + "/args'; case \"$a\" in --user-data-dir=*) "
-            "dir=\"${a#--user-data-dir=}\";; esac; done\n"
-            "sleep 0.2; printf '" + std::to_string(devtools.port()) + "\\n/devtools/browser/y\\n' > \"$dir/DevToolsActivePort\"\n"
-            "sleep 30\n");
+  tarrivo::testing::writeScript(fake, "for a in \"$@\"; do echo \"$a\" >> '" + env.home() +
+                                          "/args'; case \"$a\" in --user-data-dir=*) "
+                                          "dir=\"${a#--user-data-dir=}\";; esac; done\n"
+                                          "sleep 0.2; printf '" +
+                                          std::to_string(devtools.port()) +
+                                          "\\n/devtools/browser/y\\n' > \"$dir/DevToolsActivePort\"\n"
+                                          "sleep 30\n");
   vars.set("TARRIVO_BROWSER", fake);
   // A stale port file of a browser that is gone is not taken for the new one.
   writePortFile("1\n");
@@ -116,7 +118,7 @@ TEST_F(BrowserTest, StartsOneWithAPrivateProfile) {
   const BrowserInstance b = EnsureBrowser(o);
   EXPECT_EQ(b.port, devtools.port());
   EXPECT_GT(b.pid, 0);
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(browserProfileDir().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   const std::string args = tarrivo::testing::slurp(env.home() + "/args");

@@ -61,21 +61,22 @@ TEST_F(ClockTest, FakeClockMovesOnlyWhenTold) {
   FakeClock fake(38000.5);  // 2004-01-13 12:00
   const std::uint64_t tick0 = fake.tickMs();
   struct Step {
-    double advance;   // seconds, or NAN to set
+    double advance;  // seconds, or NAN to set
     double setTo;
     double expectedNow;
     std::uint64_t expectedTickDelta;
   };
   const Step steps[] = {
-      {1, 0, 38000.5 + 1 / 86400.0, 1000},
-      {59, 0, 38000.5 + 60 / 86400.0, 60000},
-      {NAN, 38001.0, 38001.0, 43200000},            // set forward: tick moves with it
-      {NAN, 38000.0, 38000.0, 43200000},            // set back: tick never runs backwards
+      {1, 0, 38000.5 + 1 / 86400.0, 1000},         {59, 0, 38000.5 + 60 / 86400.0, 60000},
+      {NAN, 38001.0, 38001.0, 43200000},  // set forward: tick moves with it
+      {NAN, 38000.0, 38000.0, 43200000},  // set back: tick never runs backwards
       {0.25, 0, 38000.0 + 0.25 / 86400, 43200250},
   };
   for (const auto& s : steps) {
-    if (std::isnan(s.advance)) fake.set(s.setTo);
-    else fake.advanceSeconds(s.advance);
+    if (std::isnan(s.advance))
+      fake.set(s.setTo);
+    else
+      fake.advanceSeconds(s.advance);
     EXPECT_NEAR(fake.now(), s.expectedNow, 1e-9);
     EXPECT_EQ(fake.tickMs() - tick0, s.expectedTickDelta);
   }

@@ -40,8 +40,10 @@ TEST_F(CodePageTest, AnsiCodePageFollowsSettingThenLocale) {
   for (const auto& c : cases) {
     ScopedEnv vars;
     const auto put = [&vars](const char* name, const char* value) {
-      if (value) vars.set(name, value);
-      else vars.unset(name);
+      if (value)
+        vars.set(name, value);
+      else
+        vars.unset(name);
     };
     put("TARRIVO_ACP", c.acp);
     put("LC_ALL", c.lcAll);
@@ -91,11 +93,15 @@ TEST_F(CodePageTest, WhatCannotBeConvertedNeverFails) {
     std::string expected;
   };
   const Case cases[] = {
-      {"中", 1252, true, "?"},                  // no such character in CP1252
-      {"a\xFF" "b", 1252, true, "a?b"},         // broken UTF-8 byte
-      {"a\xE4\xB8", 936, true, "a?"},           // UTF-8 character cut off at the end
-      {"a\xD6", 936, false, "a"},               // trailing half of a two-byte character dropped
-      {"\xD6\xD0\xFF" "x", 936, false, "中?x"}, // byte that starts no character
+      {"中", 1252, true, "?"},  // no such character in CP1252
+      {"a\xFF"
+       "b",
+       1252, true, "a?b"},             // broken UTF-8 byte
+      {"a\xE4\xB8", 936, true, "a?"},  // UTF-8 character cut off at the end
+      {"a\xD6", 936, false, "a"},      // trailing half of a two-byte character dropped
+      {"\xD6\xD0\xFF"
+       "x",
+       936, false, "中?x"},  // byte that starts no character
       {"😀", 936, true, "?"},
   };
   for (const auto& c : cases) {
@@ -146,12 +152,11 @@ TEST_F(CodePageTest, AnsiLengthAndTruncationNeverSplitACharacter) {
     std::string expected;
   };
   const Case cases[] = {
-      {"中文", 4, 936, "中文"}, {"中文", 3, 936, "中"}, {"中文", 1, 936, ""},
+      {"中文", 4, 936, "中文"}, {"中文", 3, 936, "中"},  {"中文", 1, 936, ""},
       {"a中", 2, 936, "a"},     {"a中b", 3, 936, "a中"}, {"aé", 2, 1252, "aé"},
-      {"aé", 1, 1252, "a"},     {"", 0, 936, ""},      {"abc", 0, 1252, ""},
+      {"aé", 1, 1252, "a"},     {"", 0, 936, ""},        {"abc", 0, 1252, ""},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(truncateToAnsiBytes(c.text, c.max, c.cp), c.expected) << c.text << " " << c.max;
+  for (const auto& c : cases) EXPECT_EQ(truncateToAnsiBytes(c.text, c.max, c.cp), c.expected) << c.text << " " << c.max;
 
   // Every limit gives a valid prefix that fits.
   const std::string mixed = "时间 time 费用€ 😀 末";

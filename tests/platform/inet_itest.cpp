@@ -100,14 +100,14 @@ TEST_F(InetTest, ConnectionRequestSendsHttp10ToTheNamedPort) {
   HINTERNET session = InternetOpenA("ledgora", INTERNET_OPEN_TYPE_PRECONFIG);
   Closer cs{session};
   // "host:port" names the port when the default port is asked for.
-  HINTERNET conn = InternetConnectA(session, server.hostPort(), INTERNET_DEFAULT_HTTP_PORT, "", "",
-                                    INTERNET_SERVICE_HTTP);
+  HINTERNET conn =
+      InternetConnectA(session, server.hostPort(), INTERNET_DEFAULT_HTTP_PORT, "", "", INTERNET_SERVICE_HTTP);
   ASSERT_NE(conn, nullptr);
   Closer cc{conn};
   for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT})
     EXPECT_TRUE(InternetSetOptionA(conn, option, DWORD{60000}));
-  HINTERNET req = HttpOpenRequestA(conn, "GET", "/upgrade/pkg_amber.exe?x=1 2", "HTTP/1.0", {},
-                                   INTERNET_FLAG_NO_CACHE_WRITE);
+  HINTERNET req =
+      HttpOpenRequestA(conn, "GET", "/upgrade/pkg_amber.exe?x=1 2", "HTTP/1.0", {}, INTERNET_FLAG_NO_CACHE_WRITE);
   ASSERT_NE(req, nullptr);
   Closer cr{req};
   ASSERT_TRUE(HttpSendRequestA(req));
@@ -139,8 +139,7 @@ TEST_F(InetTest, ErrorStatusIsAnAnswerNotAFailure) {
 }
 
 TEST_F(InetTest, RedirectsAreFollowedOverHttpOnly) {
-  server.route("/cgi-bin/clickcount.cgi",
-               HttpTestServer::Response::Redirect(server.url("/upgrade/pkg_amber.exe")));
+  server.route("/cgi-bin/clickcount.cgi", HttpTestServer::Response::Redirect(server.url("/upgrade/pkg_amber.exe")));
   server.route("/upgrade/pkg_amber.exe", HttpTestServer::Response::Ok("payload"));
   server.route("/to-file", HttpTestServer::Response::Redirect("file:///etc/passwd"));
   HINTERNET session = InternetOpenA("ledgora", INTERNET_OPEN_TYPE_PRECONFIG);
@@ -305,11 +304,9 @@ TEST_F(InetTest, BadCallsFailWithTheirErrors) {
       {"no scheme", [&] { return InternetOpenUrlA(session, "127.0.0.1/x") != nullptr; }, ERROR_INTERNET_INVALID_URL},
       {"blank in address", [&] { return InternetOpenUrlA(session, "http://127.0.0.1/a b") != nullptr; },
        ERROR_INTERNET_INVALID_URL},
-      {"host with path",
-       [&] { return InternetConnectA(session, "a/b", 0, "", "", INTERNET_SERVICE_HTTP) != nullptr; },
+      {"host with path", [&] { return InternetConnectA(session, "a/b", 0, "", "", INTERNET_SERVICE_HTTP) != nullptr; },
        ERROR_INTERNET_INVALID_URL},
-      {"host with user",
-       [&] { return InternetConnectA(session, "u@h", 0, "", "", INTERNET_SERVICE_HTTP) != nullptr; },
+      {"host with user", [&] { return InternetConnectA(session, "u@h", 0, "", "", INTERNET_SERVICE_HTTP) != nullptr; },
        ERROR_INTERNET_INVALID_URL},
       {"bad port", [&] { return InternetConnectA(session, "h:99999", 0, "", "", INTERNET_SERVICE_HTTP) != nullptr; },
        ERROR_INTERNET_INVALID_URL},

@@ -54,13 +54,13 @@ TEST_F(IniTest, ReadsAsWindowsDoes) {
       {"General", "Name", "Zhang San"},
       {"GENERAL", "name", "Zhang San"},  // names compare without case
       {"General", "Quoted", "  padded  "},
-      {"General", "Half", "\"open"},     // quotes go only in pairs
+      {"General", "Half", "\"open"},  // quotes go only in pairs
       {"General", "Empty", ""},
-      {"General", "Dup", "first"},       // first of duplicate keys
-      {"General", "OnlyHere", "dflt"},   // the first of duplicate sections is the one read
+      {"General", "Dup", "first"},      // first of duplicate keys
+      {"General", "OnlyHere", "dflt"},  // the first of duplicate sections is the one read
       {"General", "Missing", "dflt"},
       {"Nowhere", "Name", "dflt"},
-      {"", "stray", "dflt"},             // keys before the first section do not count
+      {"", "stray", "dflt"},  // keys before the first section do not count
       {"Spaced Name", "k", "v"},
       {"General", "a line without an equals sign", "dflt"},
   };
@@ -84,8 +84,7 @@ TEST_F(IniTest, ReadsIntegersAsWindowsDoes) {
 
 TEST_F(IniTest, EnumeratesInFileOrder) {
   env.writeFile("a.ini", sample);
-  EXPECT_EQ(GetPrivateProfileSectionNames(env.path("a.ini")),
-            (std::vector<std::string>{"General", "Spaced Name"}));
+  EXPECT_EQ(GetPrivateProfileSectionNames(env.path("a.ini")), (std::vector<std::string>{"General", "Spaced Name"}));
   EXPECT_EQ(GetPrivateProfileKeys("general", env.path("a.ini")),
             (std::vector<std::string>{"Name", "Quoted", "Half", "Number", "Hex", "Neg", "NotNum", "Empty", "Dup"}));
   EXPECT_TRUE(GetPrivateProfileKeys("Nowhere", env.path("a.ini")).empty());
@@ -141,7 +140,8 @@ TEST_F(IniTest, RefusesNamesThatWouldNotReadBack) {
     const char* section;
     const char* key;
   };
-  const Case refused[] = {{"S", "a=b"}, {"S", ""}, {"S", "a\nb"}, {"", "k"}, {"S\n[T]", "k"}, {"S", "[T]"}, {"S", ";k"}};
+  const Case refused[] = {{"S", "a=b"},    {"S", ""},    {"S", "a\nb"}, {"", "k"},
+                          {"S\n[T]", "k"}, {"S", "[T]"}, {"S", ";k"}};
   for (const auto& c : refused) EXPECT_FALSE(WritePrivateProfileStringA(c.section, c.key, "v", file)) << c.key;
   EXPECT_FALSE(env.exists("a.ini"));
 
@@ -225,7 +225,8 @@ TEST_F(IniTest, InMemoryFileReadsWhatItWrites) {
   EXPECT_EQ(ini.read("Cols", "Width2"), "quoted");
   EXPECT_EQ(ini.read("Cols", "Width3", "d"), "d");
   EXPECT_FALSE(ini.value("Cols", "Width3").has_value());
-  EXPECT_EQ(ini.entries("Cols"), (std::vector<std::pair<std::string, std::string>>{{"Width1", "90"}, {"Width2", "quoted"}}));
+  EXPECT_EQ(ini.entries("Cols"),
+            (std::vector<std::pair<std::string, std::string>>{{"Width1", "90"}, {"Width2", "quoted"}}));
   ini.removeKey("cols", "width1");
   EXPECT_EQ(ini.keys("Cols"), (std::vector<std::string>{"Width2"}));
   ASSERT_TRUE(ini.save());

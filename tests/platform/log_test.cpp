@@ -33,7 +33,8 @@ class LogTest : public TarrivoTest {
   }
 };
 
-const std::regex kLine(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} (DEBUG|INFO |WARN |ERROR) platform_tests\[\d+\] [^:]+: .*)");
+const std::regex kLine(
+    R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} (DEBUG|INFO |WARN |ERROR) platform_tests\[\d+\] [^:]+: .*)");
 
 TEST_F(LogTest, OneLinePerMessageInTheProgramDirectory) {
   EXPECT_EQ(logFilePath(), logPath());
@@ -60,11 +61,8 @@ TEST_F(LogTest, LevelAndPlaceFollowTheEnvironment) {
     std::vector<std::string> kept;
   };
   const Case cases[] = {
-      {"debug", {"d", "i", "w", "e"}},
-      {"info", {"i", "w", "e"}},
-      {"", {"i", "w", "e"}},
-      {"WARNING", {"w", "e"}},
-      {"error", {"e"}},
+      {"debug", {"d", "i", "w", "e"}}, {"info", {"i", "w", "e"}}, {"", {"i", "w", "e"}},
+      {"WARNING", {"w", "e"}},         {"error", {"e"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.level);

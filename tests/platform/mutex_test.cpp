@@ -52,8 +52,8 @@ TEST_F(MutexTest, SecondHandleSeesTheFirst) {
 
   // Names that differ only in bytes a file name cannot carry stay apart.
   std::vector<std::unique_ptr<NamedMutex>> held;
-  for (const std::string& name : std::vector<std::string>{"工具箱", "浏览器", "a_b", "a b", "a\\b", std::string(300, 'x') + "1",
-                                 std::string(300, 'x') + "2"}) {
+  for (const std::string& name : std::vector<std::string>{"工具箱", "浏览器", "a_b", "a b", "a\\b",
+                                                          std::string(300, 'x') + "1", std::string(300, 'x') + "2"}) {
     held.push_back(CreateMutexA(name));
     ASSERT_TRUE(held.back()) << name;
     EXPECT_FALSE(held.back()->alreadyExisted()) << name;

@@ -27,14 +27,16 @@ TEST_F(OsVersionTest, AnswersTheConfiguredWindows) {
       {"4.90.1", 4, 90, 0x045A0BB8, VER_PLATFORM_WIN32_WINDOWS},
       {"3.10.0", 3, 10, 0, VER_PLATFORM_WIN32s},
       {"6.1.2", 6, 1, 0, VER_PLATFORM_WIN32_NT},
-      {"5.1", 5, 1, 2600, VER_PLATFORM_WIN32_NT},    // malformed: default
+      {"5.1", 5, 1, 2600, VER_PLATFORM_WIN32_NT},  // malformed: default
       {"x.y.z", 5, 1, 2600, VER_PLATFORM_WIN32_NT},
       {"4.10.1 ", 5, 1, 2600, VER_PLATFORM_WIN32_NT},
   };
   for (const auto& c : cases) {
     ScopedEnv vars;
-    if (c.winver) vars.set("TARRIVO_WINVER", c.winver);
-    else vars.unset("TARRIVO_WINVER");
+    if (c.winver)
+      vars.set("TARRIVO_WINVER", c.winver);
+    else
+      vars.unset("TARRIVO_WINVER");
     OSVERSIONINFOA info;
     ASSERT_TRUE(GetVersionExA(&info));
     const char* label = c.winver ? c.winver : "(unset)";

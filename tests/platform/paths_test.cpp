@@ -44,10 +44,14 @@ TEST_F(PathsTest, StoredNamesFindFilesWhateverTheirCase) {
     const char* asked;
   };
   const Case cases[] = {
-      {"Fee/ThisMon.fic", "fee\\ThisMon.fic"},       {"fee/ThisMon.fic", "Fee\\ThisMon.fic"},
-      {"URL/urlkind.knd", "url\\urlkind.knd"},       {"url/hisurl.his", "URL\\hisurl.his"},
-      {"Rep/Dial.txt", "Rep\\dial.txt"},             {"Rep/dial.txt", "rep\\Dial.txt"},
-      {"setting/IPuser.dat", "setting\\ipuser.dat"}, {"setting/ipuser.dat", "Setting\\IPuser.dat"},
+      {"Fee/ThisMon.fic", "fee\\ThisMon.fic"},
+      {"fee/ThisMon.fic", "Fee\\ThisMon.fic"},
+      {"URL/urlkind.knd", "url\\urlkind.knd"},
+      {"url/hisurl.his", "URL\\hisurl.his"},
+      {"Rep/Dial.txt", "Rep\\dial.txt"},
+      {"Rep/dial.txt", "rep\\Dial.txt"},
+      {"setting/IPuser.dat", "setting\\ipuser.dat"},
+      {"setting/ipuser.dat", "Setting\\IPuser.dat"},
   };
   ScopedEnv vars;
   int n = 0;
@@ -85,9 +89,8 @@ TEST_F(PathsTest, JoinsWithOneSeparator) {
     const char* expected;
   };
   const Case cases[] = {
-      {"/a", "b", "/a/b"},          {"/a/", "/b", "/a/b"},       {"/a\\", "b\\c", "/a/b/c"},
-      {"/", "x", "/x"},             {"", "x", "x"},              {"/a", "", "/a"},
-      {"C:\\dir", "f.txt", "C:/dir/f.txt"},
+      {"/a", "b", "/a/b"}, {"/a/", "/b", "/a/b"}, {"/a\\", "b\\c", "/a/b/c"},           {"/", "x", "/x"},
+      {"", "x", "x"},      {"/a", "", "/a"},      {"C:\\dir", "f.txt", "C:/dir/f.txt"},
   };
   for (const auto& c : cases) EXPECT_EQ(joinPath(c.dir, c.name), c.expected) << c.dir << " + " << c.name;
 }

@@ -49,7 +49,8 @@ TEST_F(ProcessTest, SplitsCommandLinesAsWindows) {
       {"", {}},
       {"   ", {}},
       {"a b  c", {"a", "b", "c"}},
-      {"\"C:\\Program Files\\EnterNet\\app\\EnterNet.exe\" -d", {"C:\\Program Files\\EnterNet\\app\\EnterNet.exe", "-d"}},
+      {"\"C:\\Program Files\\EnterNet\\app\\EnterNet.exe\" -d",
+       {"C:\\Program Files\\EnterNet\\app\\EnterNet.exe", "-d"}},
       {"toolbox.exe a My Line", {"toolbox.exe", "a", "My", "Line"}},
       {"x.exe \"a b\" c", {"x.exe", "a b", "c"}},
       {"x.exe a\\\"b", {"x.exe", "a\"b"}},
@@ -64,7 +65,8 @@ TEST_F(ProcessTest, SplitsCommandLinesAsWindows) {
 }
 
 TEST_F(ProcessTest, QuotedArgumentsSplitBackWhole) {
-  const std::string args[] = {"Demo ISP", "plain", "", "a\"b", "tail\\", "in \\\" mid", "tab\there", "\\\\server\\x y\\"};
+  const std::string args[] = {"Demo ISP", "plain",       "",          "a\"b",
+                              "tail\\",   "in \\\" mid", "tab\there", "\\\\server\\x y\\"};
   for (const auto& a : args) {
     const auto words = splitCommandLine("toolbox.exe a " + quoteCommandArgument(a));
     ASSERT_EQ(words.size(), 3u) << a;
@@ -143,8 +145,11 @@ TEST_F(ProcessTest, UrlsAndDocumentsGoToTheOpener) {
   const Case cases[] = {
       {[] { return WinExec("http://example.com/a?b=1&c=2"); }, "--new-window|http://example.com/a?b=1&c=2|"},
       {[] { return WinExec("IEXPLORE.EXE https://example.com/x"); }, "--new-window|https://example.com/x|"},
-      {[] { return WinExec("C:\\Program Files\\Internet Explorer\\iexplore.exe"
-                           " ftp://ftp.example.com/"); },
+      {[] {
+         return WinExec(
+             "C:\\Program Files\\Internet Explorer\\iexplore.exe"
+             " ftp://ftp.example.com/");
+       },
        "--new-window|ftp://ftp.example.com/|"},
       {[] { return ShellExecuteA("open", "IEXPLORE.EXE", "http://example.com/", "", SW_SHOWNORMAL); },
        "--new-window|http://example.com/|"},
@@ -170,8 +175,9 @@ TEST_F(ProcessTest, UrlsAndDocumentsGoToTheOpener) {
 
 TEST_F(ProcessTest, ShellExecuteRunsProgramsInTheirDirectory) {
   std::filesystem::create_directories(env.path("work"));
-  writeScript(env.path("Where"), "pwd > \"$TARRIVO_HOME/where.part\"; printf '%s\\n' \"$@\" >> \"$TARRIVO_HOME/where.part\"\n"
-                                 "mv \"$TARRIVO_HOME/where.part\" \"$TARRIVO_HOME/where\"\n");
+  writeScript(env.path("Where"),
+              "pwd > \"$TARRIVO_HOME/where.part\"; printf '%s\\n' \"$@\" >> \"$TARRIVO_HOME/where.part\"\n"
+              "mv \"$TARRIVO_HOME/where.part\" \"$TARRIVO_HOME/where\"\n");
   ASSERT_TRUE(ShellExecuteA("open", "Where.exe", "\"a b\" c", env.path("work"), SW_SHOW));
   EXPECT_EQ(waitForMarker("where"), env.path("work") + "\na b\nc\n");
 }

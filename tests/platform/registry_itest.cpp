@@ -8,8 +8,8 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -60,8 +60,10 @@ int waitChild(pid_t pid, int seconds) {
       // Key creation races too: both writers make the same keys.
       HKEY k = nullptr;
       const std::string path = "Software\\Velquor\\Tarrivo\\Made\\K" + std::to_string(i);
-      if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, &k) != ERROR_SUCCESS) ++failures;
-      else if (RegSetValueExA(k, prefix, REG_SZ, prefix.data(), prefix.size()) != ERROR_SUCCESS) ++failures;
+      if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, &k) != ERROR_SUCCESS)
+        ++failures;
+      else if (RegSetValueExA(k, prefix, REG_SZ, prefix.data(), prefix.size()) != ERROR_SUCCESS)
+        ++failures;
       RegCloseKey(k);
     }
   }
@@ -119,7 +121,8 @@ TEST_F(RegistryProcessesTest, TwoProcessesWritingAtOnceLoseNothing) {
       ASSERT_EQ(RegQueryValueExA(shared, name, &type, &data), ERROR_SUCCESS) << name;
       const std::int32_t want = i * 7;
       EXPECT_EQ(type, REG_DWORD);
-      EXPECT_EQ(data, Bytes(reinterpret_cast<const std::uint8_t*>(&want), reinterpret_cast<const std::uint8_t*>(&want) + 4));
+      EXPECT_EQ(data,
+                Bytes(reinterpret_cast<const std::uint8_t*>(&want), reinterpret_cast<const std::uint8_t*>(&want) + 4));
     }
   }
   HKEY made = nullptr;
@@ -299,7 +302,8 @@ TEST_F(TarrivoRegCommandTest, ChangeStampMovesWithEveryWriteOfAnyProgram) {
   const RegStamp mine = RegChangeStamp();
   EXPECT_NE(mine, first);
 
-  env.writeFile("theirs.reg", "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Velquor\\Tarrivo]\n\"Theirs\"=dword:00000002\n");
+  env.writeFile("theirs.reg",
+                "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Velquor\\Tarrivo]\n\"Theirs\"=dword:00000002\n");
   const ToolRun imported = runTarrivo(env, {"reg", "import", env.path("theirs.reg")});
   ASSERT_EQ(imported.code, 0) << imported.err;
   const RegStamp theirs = RegChangeStamp();
@@ -356,10 +360,10 @@ TEST_F(TarrivoRegCommandTest, GetPrintsTypeAndValue) {
     EXPECT_EQ(r.code, 0) << c.value << ": " << r.err;
     EXPECT_EQ(r.out, c.printed) << c.value;
   }
-  for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
-           {"HKLM\\Software\\Velquor\\Tarrivo", "Missing"},
-           {"HKLM\\Software\\Velquor\\Nothing", "Num"},
-           {"HKEY_USERS\\x", "Num"}}) {
+  for (const auto& [key, value] :
+       std::vector<std::pair<std::string, std::string>>{{"HKLM\\Software\\Velquor\\Tarrivo", "Missing"},
+                                                        {"HKLM\\Software\\Velquor\\Nothing", "Num"},
+                                                        {"HKEY_USERS\\x", "Num"}}) {
     const ToolRun r = runTarrivo(env, {"reg", "get", key, value});
     EXPECT_EQ(r.code, 1) << key << " " << value;
     EXPECT_TRUE(r.out.empty());
@@ -400,8 +404,8 @@ TEST_F(TarrivoRegCommandTest, FileInTheAnsiCodePageIsConverted) {
 
 TEST_F(TarrivoRegCommandTest, UnusableStoreIsNamedNotTakenForAMissingKey) {
   setenv("TARRIVO_REGISTRY", env.path("no-such-dir/registry.db").c_str(), 1);
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"reg", "get", "HKLM\\Software", "x"}, {"reg", "export"}}) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"reg", "get", "HKLM\\Software", "x"}, {"reg", "export"}}) {
     const ToolRun r = runTarrivo(env, args);
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("cannot open " + env.path("no-such-dir/registry.db")), std::string::npos) << r.err;

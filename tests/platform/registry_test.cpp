@@ -2,11 +2,11 @@
 
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <fcntl.h>
+#include <unistd.h>
+#include <cstdlib>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -211,8 +211,8 @@ TEST_F(RegistryTest, ValueNamesCompareWithoutCaseAndKeepTheirSpelling) {
 TEST_F(RegistryTest, PathSeparatorsAreToleratedAsWindowsDoes) {
   Key made(HKEY_LOCAL_MACHINE, "Software\\Velquor\\Tarrivo");
   ASSERT_EQ(setText(made.h, "x", "1"), ERROR_SUCCESS);
-  for (const char* path : {"\\Software\\Velquor\\Tarrivo", "Software\\\\Velquor\\Tarrivo\\",
-                           "\\\\software\\velquor\\\\\\tarrivo\\\\"}) {
+  for (const char* path :
+       {"\\Software\\Velquor\\Tarrivo", "Software\\\\Velquor\\Tarrivo\\", "\\\\software\\velquor\\\\\\tarrivo\\\\"}) {
     Key k(HKEY_LOCAL_MACHINE, path, false);
     EXPECT_EQ(k.rc, ERROR_SUCCESS) << path;
     EXPECT_EQ(RegKeyPath(k.h), "HKEY_LOCAL_MACHINE\\Software\\Velquor\\Tarrivo") << path;

@@ -53,11 +53,13 @@ TEST_F(SignatureTest, SignaturesVerifyOnlyForTheirFileKeyAndComment) {
   } cases[] = {
       {"prehashed", hashed, pair.publicKeyText, SignatureCheck::Valid},
       {"whole file", whole, pair.publicKeyText, SignatureCheck::Valid},
-      {"CRLF line ends", [&] {
+      {"CRLF line ends",
+       [&] {
          std::string s;
          for (char c : hashed) s += c == '\n' ? std::string("\r\n") : std::string(1, c);
          return s;
-       }(), pair.publicKeyText, SignatureCheck::Valid},
+       }(),
+       pair.publicKeyText, SignatureCheck::Valid},
       {"other key", byOther, pair.publicKeyText, SignatureCheck::WrongKey},
       {"checked with the other public key", hashed, foreignKey, SignatureCheck::WrongKey},
       {"trusted comment changed", commentChanged, pair.publicKeyText, SignatureCheck::Invalid},
@@ -69,11 +71,13 @@ TEST_F(SignatureTest, SignaturesVerifyOnlyForTheirFileKeyAndComment) {
       {"signature is garbage", "hello\nworld\n", pair.publicKeyText, SignatureCheck::MalformedSignature},
       {"signature cut short", hashed.substr(0, hashed.find("trusted comment")), pair.publicKeyText,
        SignatureCheck::MalformedSignature},
-      {"empty signature line", [&] {
+      {"empty signature line",
+       [&] {
          std::string s = hashed;
          const std::size_t start = s.find('\n') + 1;
          return s.erase(start, s.find('\n', start) - start);
-       }(), pair.publicKeyText, SignatureCheck::MalformedSignature},
+       }(),
+       pair.publicKeyText, SignatureCheck::MalformedSignature},
   };
   for (const Case& c : cases)
     EXPECT_EQ(VerifyFileSignature(file, c.signature, c.key), c.expected)

@@ -19,9 +19,9 @@ class SysInfoTest : public TarrivoTest {};
 
 TEST_F(SysInfoTest, FileVersionTextFromTheVersionFile) {
   struct Case {
-    const char* file;     // the version file written, "" for none
+    const char* file;  // the version file written, "" for none
     const char* content;
-    const char* asked;    // the path asked for
+    const char* asked;  // the path asked for
     const char* expected;
   };
   const Case cases[] = {

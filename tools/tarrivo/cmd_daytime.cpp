@@ -40,9 +40,8 @@ int daytime(const Args& args) {
   return rc;
 }
 
-const CommandRegistration reg{{"daytime",
-                               "  daytime [HOST[:PORT]]        time the clock strip would show (HH:MM:SS or unknown)\n",
-                               daytime}};
+const CommandRegistration reg{
+    {"daytime", "  daytime [HOST[:PORT]]        time the clock strip would show (HH:MM:SS or unknown)\n", daytime}};
 
 }  // namespace
 }  // namespace tarrivo::cli

@@ -13,7 +13,8 @@ using namespace tarrivo::core;
 
 int runIpUser(const Args& args) {
   if (args.size() == 1 && args[0] == "list") {
-    for (const auto& r : LoadIpUserList()) std::cout << r.start << "\t" << r.stop << "\t" << r.area << "\t" << r.place << "\n";
+    for (const auto& r : LoadIpUserList())
+      std::cout << r.start << "\t" << r.stop << "\t" << r.area << "\t" << r.place << "\n";
     return 0;
   }
   if (args.size() != 2 || (args[0] != "import" && args[0] != "export")) {
@@ -42,13 +43,13 @@ int runIpUser(const Args& args) {
   return 0;
 }
 
-const CommandRegistration registration{Command{
-    "ipuser",
-    "  ipuser import FILE.dat       add the ranges of FILE whose start address is new to\n"
-    "                               setting/ipuser.dat\n"
-    "  ipuser export FILE.dat       write the IP address list to FILE\n"
-    "  ipuser list                  print the IP address list\n",
-    runIpUser}};
+const CommandRegistration registration{
+    Command{"ipuser",
+            "  ipuser import FILE.dat       add the ranges of FILE whose start address is new to\n"
+            "                               setting/ipuser.dat\n"
+            "  ipuser export FILE.dat       write the IP address list to FILE\n"
+            "  ipuser list                  print the IP address list\n",
+            runIpUser}};
 
 }  // namespace
 }  // namespace tarrivo::cli

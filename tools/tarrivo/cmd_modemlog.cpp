@@ -25,8 +25,7 @@ int runModemLog(const Args& args) {
     std::cout << "reading modem logs is off (LOGdeleted)\n";
     return 0;
   }
-  std::cout << "modems: " << r.modems << ", logs read: " << r.logsRead << ", calls stored: " << r.callsStored
-            << "\n";
+  std::cout << "modems: " << r.modems << ", logs read: " << r.logsRead << ", calls stored: " << r.callsStored << "\n";
   if (r.logsLeft > 0) {
     std::cout << r.logsLeft << " log(s) left in place; they are read again next time\n";
     return 1;
@@ -34,11 +33,11 @@ int runModemLog(const Args& args) {
   return 0;
 }
 
-const CommandRegistration registration{Command{
-    "modemlog",
-    "  modemlog import              switch modem logging on and read the modem logs into\n"
-    "                               Fee/AutoGet.fic (when LOGdeleted is on)\n",
-    runModemLog}};
+const CommandRegistration registration{
+    Command{"modemlog",
+            "  modemlog import              switch modem logging on and read the modem logs into\n"
+            "                               Fee/AutoGet.fic (when LOGdeleted is on)\n",
+            runModemLog}};
 
 }  // namespace
 }  // namespace tarrivo::cli

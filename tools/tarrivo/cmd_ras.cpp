@@ -46,8 +46,8 @@ std::string secretArgument(const std::string& value) {
 
 // Keys the phone book keeps for itself; --set cannot change them.
 bool isReservedKey(std::string_view key) {
-  for (std::string_view k : {"PhoneNumber", "UserName", "Device", "DeviceName", "DeviceType", "AreaCode",
-                             "CountryCode", "Password"})
+  for (std::string_view k :
+       {"PhoneNumber", "UserName", "Device", "DeviceName", "DeviceType", "AreaCode", "CountryCode", "Password"})
     if (core::SameTextNoCase(k, key)) return true;
   return false;
 }
@@ -79,12 +79,18 @@ int rasNew(const Args& args) {
       return 2;
     }
     const std::string& value = args[++i];
-    if (opt == "--phone") entry.szLocalPhoneNumber = value;
-    else if (opt == "--user") user = value;
-    else if (opt == "--password") password = secretArgument(value);
-    else if (opt == "--device") entry.device = value;
-    else if (opt == "--type") entry.szDeviceType = value;
-    else if (opt == "--device-name") entry.szDeviceName = value;
+    if (opt == "--phone")
+      entry.szLocalPhoneNumber = value;
+    else if (opt == "--user")
+      user = value;
+    else if (opt == "--password")
+      password = secretArgument(value);
+    else if (opt == "--device")
+      entry.device = value;
+    else if (opt == "--type")
+      entry.szDeviceType = value;
+    else if (opt == "--device-name")
+      entry.szDeviceName = value;
     else if (opt == "--set") {
       const auto eq = value.find('=');
       const std::string key = value.substr(0, eq);
@@ -99,7 +105,8 @@ int rasNew(const Args& args) {
     }
   }
   if (!RasIsValidEntryName(name)) {
-    std::cerr << "tarrivo: '" << name << "' cannot name an entry (1 to 256 characters, no brackets, no control characters)\n";
+    std::cerr << "tarrivo: '" << name
+              << "' cannot name an entry (1 to 256 characters, no brackets, no control characters)\n";
     return 2;
   }
   if (DWORD rc = RasSetEntryPropertiesA("", name, entry); rc != 0) {
@@ -167,19 +174,20 @@ int rasDial(const Args& args) {
   pthread_sigmask(SIG_BLOCK, &stop, &old);
 
   HRASCONN handle = 0;
-  const DWORD rc = RasDialA("", params,
-                            [&progress](unsigned, RASCONNSTATE state, DWORD error) {
-                              std::lock_guard lock(progress.m);
-                              if (progress.done) return;
-                              if (error == 0) {
-                                std::cout << connection::RasStateTextLocal(state) << std::endl;
-                                if (state != RASCS_Connected) return;
-                              }
-                              progress.done = true;
-                              progress.error = error;
-                              progress.cv.notify_all();
-                            },
-                            &handle);
+  const DWORD rc = RasDialA(
+      "", params,
+      [&progress](unsigned, RASCONNSTATE state, DWORD error) {
+        std::lock_guard lock(progress.m);
+        if (progress.done) return;
+        if (error == 0) {
+          std::cout << connection::RasStateTextLocal(state) << std::endl;
+          if (state != RASCS_Connected) return;
+        }
+        progress.done = true;
+        progress.error = error;
+        progress.cv.notify_all();
+      },
+      &handle);
   if (rc != 0) {
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     return fail(rc);
@@ -280,20 +288,20 @@ int runRas(const Args& args) {
   return 2;
 }
 
-const CommandRegistration registration{Command{
-    "ras",
-    "  ras new NAME [--phone P] [--user U] [--password W|-] [--device sim|pppd:PEER]\n"
-    "          [--type TYPE] [--device-name TEXT] [--set KEY=VALUE]...\n"
-    "                               create or replace a phone-book entry (\"-\": password from\n"
-    "                               standard input; simulated-line keys: docs/linesim.md)\n"
-    "  ras list                     phone-book entries, one per line\n"
-    "  ras dial NAME [USER [PASSWORD|-]]\n"
-    "                               dial, printing each state; exits 0 once connected\n"
-    "  ras hangup [NAME]            hang up NAME (every connection when no name)\n"
-    "  ras status                   live connections: name, state, device type, device name,\n"
-    "                               client IP, server IP, received, sent, bps, seconds (tab-separated)\n"
-    "  ras delete NAME              remove a phone-book entry and its password\n",
-    runRas}};
+const CommandRegistration registration{
+    Command{"ras",
+            "  ras new NAME [--phone P] [--user U] [--password W|-] [--device sim|pppd:PEER]\n"
+            "          [--type TYPE] [--device-name TEXT] [--set KEY=VALUE]...\n"
+            "                               create or replace a phone-book entry (\"-\": password from\n"
+            "                               standard input; simulated-line keys: docs/linesim.md)\n"
+            "  ras list                     phone-book entries, one per line\n"
+            "  ras dial NAME [USER [PASSWORD|-]]\n"
+            "                               dial, printing each state; exits 0 once connected\n"
+            "  ras hangup [NAME]            hang up NAME (every connection when no name)\n"
+            "  ras status                   live connections: name, state, device type, device name,\n"
+            "                               client IP, server IP, received, sent, bps, seconds (tab-separated)\n"
+            "  ras delete NAME              remove a phone-book entry and its password\n",
+            runRas}};
 
 }  // namespace
 }  // namespace tarrivo::cli

@@ -59,9 +59,9 @@ int runRecords(const Args& args) {
       std::cout << DateToYMDText(r.startDate) << '\t' << TimeToHMSText(r.dialTime) << '\t'
                 << TimeToHMSText(r.onlineTime) << '\t' << DateToYMDText(r.endDate) << '\t'
                 << TimeToHMSText(r.hangupTime) << '\t' << TimeToHMSText(r.offlineTime) << '\t'
-                << static_cast<int>(r.connected) << '\t' << cell(r.phoneDuration) << '\t' << cell(r.accountName)
-                << '\t' << r.bytesReceived << '\t' << r.bytesSent << '\t' << r.lineSpeed << '\t'
-                << cell(r.serverAddress) << '\t' << cell(r.localAddress) << '\n';
+                << static_cast<int>(r.connected) << '\t' << cell(r.phoneDuration) << '\t' << cell(r.accountName) << '\t'
+                << r.bytesReceived << '\t' << r.bytesSent << '\t' << r.lineSpeed << '\t' << cell(r.serverAddress)
+                << '\t' << cell(r.localAddress) << '\n';
     }
     if (reader.readError()) {
       std::cerr << "tarrivo: reading " << file << " stopped on an I/O error\n";
@@ -102,12 +102,14 @@ int runPrice(const Args& args) {
   const PriceWalkTotals totals = PriceRecordFiles(input, accounts.table, [&](const PricedRecord& p) {
     const TFeeItem& i = p.item;
     std::string note = i.note;
-    if (!p.readable) note = "unreadable";
-    else if (p.skipped) note = "skipped: negative date or time";
-    std::cout << DateToYMDText(i.startDate) << '\t' << TimeToHMSText(i.dialTime) << '\t' << cell(i.accountName)
-              << '\t' << i.lineSpeed << '\t' << i.phoneMinutes << '\t' << i.phoneUnits << '\t' << fee4(i.phoneFee)
-              << '\t' << i.netSeconds << '\t' << fee4(i.netFee) << '\t' << fee4(i.totalFee) << '\t' << i.phoneMark
-              << '\t' << i.netMark << '\t' << cell(note) << '\n';
+    if (!p.readable)
+      note = "unreadable";
+    else if (p.skipped)
+      note = "skipped: negative date or time";
+    std::cout << DateToYMDText(i.startDate) << '\t' << TimeToHMSText(i.dialTime) << '\t' << cell(i.accountName) << '\t'
+              << i.lineSpeed << '\t' << i.phoneMinutes << '\t' << i.phoneUnits << '\t' << fee4(i.phoneFee) << '\t'
+              << i.netSeconds << '\t' << fee4(i.netFee) << '\t' << fee4(i.totalFee) << '\t' << i.phoneMark << '\t'
+              << i.netMark << '\t' << cell(note) << '\n';
     sum += i.totalFee;
   });
   std::cout << "total\t" << fee4(sum) << '\n';
@@ -118,18 +120,18 @@ int runPrice(const Args& args) {
   return rc;
 }
 
-const CommandRegistration recordsRegistration{Command{
-    "records",
-    "  records FILE...              list record files, one tab-separated line per record\n"
-    "                               (unreadable records marked)\n",
-    runRecords}};
+const CommandRegistration recordsRegistration{
+    Command{"records",
+            "  records FILE...              list record files, one tab-separated line per record\n"
+            "                               (unreadable records marked)\n",
+            runRecords}};
 
-const CommandRegistration priceRegistration{Command{
-    "price",
-    "  price [FILE...]              price records as the monitor's totals do (default:\n"
-    "                               Fee/AutoGet.fic then Fee/ThisMon.fic); tab-separated,\n"
-    "                               last line: total\n",
-    runPrice}};
+const CommandRegistration priceRegistration{
+    Command{"price",
+            "  price [FILE...]              price records as the monitor's totals do (default:\n"
+            "                               Fee/AutoGet.fic then Fee/ThisMon.fic); tab-separated,\n"
+            "                               last line: total\n",
+            runPrice}};
 
 }  // namespace
 }  // namespace tarrivo::cli

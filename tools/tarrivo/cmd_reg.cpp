@@ -68,18 +68,26 @@ int regExport(const Args& args) {
 
 std::string typeName(DWORD type) {
   switch (type) {
-    case REG_NONE: return "REG_NONE";
-    case REG_SZ: return "REG_SZ";
-    case REG_EXPAND_SZ: return "REG_EXPAND_SZ";
-    case REG_BINARY: return "REG_BINARY";
-    case REG_DWORD: return "REG_DWORD";
-    case REG_MULTI_SZ: return "REG_MULTI_SZ";
-    case REG_QWORD: return "REG_QWORD";
-    default: return "hex(" + [&] {
-      char buf[16];
-      std::snprintf(buf, sizeof buf, "%x", type);
-      return std::string(buf);
-    }() + ")";
+    case REG_NONE:
+      return "REG_NONE";
+    case REG_SZ:
+      return "REG_SZ";
+    case REG_EXPAND_SZ:
+      return "REG_EXPAND_SZ";
+    case REG_BINARY:
+      return "REG_BINARY";
+    case REG_DWORD:
+      return "REG_DWORD";
+    case REG_MULTI_SZ:
+      return "REG_MULTI_SZ";
+    case REG_QWORD:
+      return "REG_QWORD";
+    default:
+      return "hex(" + [&] {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%x", type);
+        return std::string(buf);
+      }() + ")";
   }
 }
 
@@ -117,16 +125,20 @@ int regGet(const Args& args) {
   HKEY hive = nullptr;
   std::string sub;
   if (!RegParseKeyName(args[0], &hive, &sub)) {
-    std::cerr << "tarrivo: unknown hive in '" << args[0] << "' (use HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER or HKEY_DYN_DATA)\n";
+    std::cerr << "tarrivo: unknown hive in '" << args[0]
+              << "' (use HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER or HKEY_DYN_DATA)\n";
     return 1;
   }
   HKEY key = nullptr;
   LONG rc = RegOpenKeyExA(hive, sub, &key);
   if (rc != ERROR_SUCCESS) {
     const std::string why = RegStoreError();  // empty unless the store itself failed
-    if (!why.empty()) std::cerr << "tarrivo: " << why << "\n";
-    else if (rc == ERROR_FILE_NOT_FOUND) std::cerr << "tarrivo: key not found: " << args[0] << "\n";
-    else std::cerr << "tarrivo: " << RegErrorText(rc) << "\n";
+    if (!why.empty())
+      std::cerr << "tarrivo: " << why << "\n";
+    else if (rc == ERROR_FILE_NOT_FOUND)
+      std::cerr << "tarrivo: key not found: " << args[0] << "\n";
+    else
+      std::cerr << "tarrivo: " << RegErrorText(rc) << "\n";
     return 1;
   }
   DWORD type = REG_NONE;
@@ -135,8 +147,10 @@ int regGet(const Args& args) {
   RegCloseKey(key);
   if (rc != ERROR_SUCCESS) {
     if (rc == ERROR_FILE_NOT_FOUND)
-      std::cerr << "tarrivo: value not found: " << (args[1].empty() ? "(default)" : args[1]) << " in " << args[0] << "\n";
-    else std::cerr << "tarrivo: " << RegErrorText(rc) << "\n";
+      std::cerr << "tarrivo: value not found: " << (args[1].empty() ? "(default)" : args[1]) << " in " << args[0]
+                << "\n";
+    else
+      std::cerr << "tarrivo: " << RegErrorText(rc) << "\n";
     return 1;
   }
   std::cout << formatValue(type, data) << "\n";
@@ -154,13 +168,13 @@ int runReg(const Args& args) {
   return 2;
 }
 
-const CommandRegistration registration{Command{
-    "reg",
-    "  reg import FILE.reg          apply a REGEDIT4 file to the registry (all or nothing)\n"
-    "  reg export [KEY]             write KEY and below (default: everything) as REGEDIT4\n"
-    "  reg get KEY VALUE            print a value and its type (\"\" for the default value);\n"
-    "                               KEY is a full name, e.g. HKLM\\Software\\Velquor\\Tarrivo\n",
-    runReg}};
+const CommandRegistration registration{
+    Command{"reg",
+            "  reg import FILE.reg          apply a REGEDIT4 file to the registry (all or nothing)\n"
+            "  reg export [KEY]             write KEY and below (default: everything) as REGEDIT4\n"
+            "  reg get KEY VALUE            print a value and its type (\"\" for the default value);\n"
+            "                               KEY is a full name, e.g. HKLM\\Software\\Velquor\\Tarrivo\n",
+            runReg}};
 
 }  // namespace
 }  // namespace tarrivo::cli

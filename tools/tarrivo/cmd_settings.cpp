@@ -29,14 +29,14 @@ int runSettings(const Args& args) {
   return std::cout ? 0 : 1;
 }
 
-const CommandRegistration registration{Command{
-    "settings",
-    "  settings [KEY]               every catalogued registry value, one line each:\n"
-    "                               key, value name, type, default, stored value\n"
-    "                               (\"-\" when absent, \"***\" for passwords); KEY (a\n"
-    "                               full name or a path below the suite's root) keeps\n"
-    "                               that key and its sub-keys\n",
-    runSettings}};
+const CommandRegistration registration{
+    Command{"settings",
+            "  settings [KEY]               every catalogued registry value, one line each:\n"
+            "                               key, value name, type, default, stored value\n"
+            "                               (\"-\" when absent, \"***\" for passwords); KEY (a\n"
+            "                               full name or a path below the suite's root) keeps\n"
+            "                               that key and its sub-keys\n",
+            runSettings}};
 
 }  // namespace
 }  // namespace tarrivo::cli

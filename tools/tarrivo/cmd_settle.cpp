@@ -25,8 +25,8 @@ bool report(const std::string& what, const SettleOutcome& o) {
       std::cout << "not due\n";
       return true;
     case SettleResult::kSettled:
-      std::cout << "settled " << o.moved << " record(s) into " << o.monthFile << " (up to "
-                << DateToYMDText(o.cutDate) << ")\n";
+      std::cout << "settled " << o.moved << " record(s) into " << o.monthFile << " (up to " << DateToYMDText(o.cutDate)
+                << ")\n";
       return true;
     case SettleResult::kDeclined:
       std::cout << "declined\n";
@@ -67,11 +67,11 @@ int runSettle(const Args& args) {
   return ok ? 0 : 1;
 }
 
-const CommandRegistration registration{Command{
-    "settle",
-    "  settle [--force]             monthly settlement of every account, then of the telephone\n"
-    "                               calls; --force settles now, up to today\n",
-    runSettle}};
+const CommandRegistration registration{
+    Command{"settle",
+            "  settle [--force]             monthly settlement of every account, then of the telephone\n"
+            "                               calls; --force settles now, up to today\n",
+            runSettle}};
 
 }  // namespace
 }  // namespace tarrivo::cli
