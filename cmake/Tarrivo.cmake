@@ -85,3 +85,18 @@ function(tarrivo_bench name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
+
+# tarrivo_program(LIBRARY PROGRAM [LIBS ...]): a program folder. The library
+# holds every window and piece of the folder, so tests (and the console
+# companion) can drive them; the program is only its entry in app/.
+function(tarrivo_program library program)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  tarrivo_library(${library} QT LIBS ${ARG_LIBS})
+  get_target_property(srcs ${library} SOURCES)
+  list(FILTER srcs EXCLUDE REGEX "${CMAKE_CURRENT_SOURCE_DIR}/app/")
+  set_property(TARGET ${library} PROPERTY SOURCES ${srcs})
+  file(GLOB entry CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/app/*.cpp)
+  add_executable(${program} ${entry})
+  set_target_properties(${program} PROPERTIES AUTOMOC ON)
+  target_link_libraries(${program} PRIVATE ${library})
+endfunction()
