@@ -18,6 +18,7 @@
 
 #include <cmath>
 
+#include "core/maker.h"
 #include "kit/controls.h"
 #include "kit/dialogs.h"
 #include "kit/langtexts.h"
@@ -34,7 +35,7 @@ namespace {
 
 constexpr const char* kApplicationTitle = "Havrel-Sitehaul";
 // The maker's site (caption and the link on the options page).
-constexpr const char* kMakerSite = "http://www.orvane.example/";
+constexpr const char* kMakerSite = core::kMakerHomePage;
 
 const char* const kNoPagesText = "没有找到打开的IE网页!\r你必须正在使用IE浏览\r一个网页，然后才能捕\r获并下载网页！";
 
