@@ -26,6 +26,8 @@
 
 #include "config/frmsetting.h"
 #include "config/tariffchart.h"
+#include "connection/enternet.h"
+#include "connection/ras.h"
 #include "core/account.h"
 #include "core/feefile.h"
 #include "core/pricewalk.h"
@@ -743,7 +745,10 @@ void TTariffPages::buildAccountProperties() {
     for (QLineEdit* e : {edtUsername1, edtPassword1}) e->setReadOnly(true);
     auto* create = b.add(button(b.page, "sbtn0", "建立新账号\\修改旧账号"));
     auto* edit = b.add(button(b.page, "SpeedButton14", " 编辑拨号属性：密码/用户名"));
-    connect(create, &QPushButton::clicked, this, [] { platform::RasCreatePhonebookEntryA(nullptr, {}); });
+    connect(create, &QPushButton::clicked, this, [this] {
+      connection::StartNewConnectionWizard();
+      LoadAccountPages();
+    });
     connect(edit, &QPushButton::clicked, this, [this] { editEntryClick(); });
   }
   {
@@ -967,10 +972,17 @@ void TTariffPages::removeDialAccount() {
 
 void TTariffPages::editEntryClick() {
   const std::string name = s(connectionName());
-  if (name.find(core::kEnterNetSuffix) == std::string::npos) {
-    platform::RasEditPhonebookEntryA(&form_, {}, name);
+  const std::size_t suffix = name.find(core::kEnterNetSuffix);
+  if (suffix == std::string::npos) {
+    platform::RasEditPhonebookEntryA(static_cast<QWidget*>(&form_), {}, name);
     LoadAccountPages();
+    return;
   }
+  // EnterNet edits its own profile; the closing bracket belongs to the switch.
+  const connection::TEnterNet enterNet;
+  if (!enterNet.installed()) return;
+  platform::WinExec("\"" + enterNet.installDir + "app\\EnterNet.exe\" -Properties -session=" + name.substr(0, suffix) +
+                    "]");
 }
 
 void TTariffPages::SpeedButton15Click() {

@@ -1,7 +1,10 @@
 // The tariff wizard end to end: pages driven as a user would, the tariff
 // saved, then the console companion prices a small record file with it and
 // gives the fee worked out by hand.
+#include <sys/stat.h>
+
 #include <QDateEdit>
+#include <QTimer>
 #include <QRadioButton>
 #include <QTreeWidget>
 
@@ -10,7 +13,9 @@
 #include "core/cli_run.h"
 #include "core/records_fixture.h"
 #include "frmsetting_fixture.h"
+#include "kit/entrydialog.h"
 #include "kit/maskedit.h"
+#include "platform/ras.h"
 
 namespace tarrivo::config {
 namespace {
@@ -195,6 +200,50 @@ TEST_F(TariffPriceRun, DomesticCallPricedWithAnEditedSeedRate) {
   // Five minutes at 0.50 a minute, outside both discount windows.
   EXPECT_EQ(rows[0][kPhoneFee], "2.5000");
   EXPECT_EQ(rows[0][3], std::to_string(core::kLineDomestic));
+}
+
+}  // namespace
+}  // namespace tarrivo::config
+
+namespace tarrivo::config {
+namespace {
+
+// The account buttons reach the kit's entry dialog through the platform hook;
+// what it stores is what the console lists and what the pages show.
+TEST_F(TariffPriceRun, EntryDialogStoresTheEntryAndKeepsThePasswordApart) {
+  kit::InstallPhonebookEntryDialogs();
+  openPages();
+  bool ran = false;
+  QTimer::singleShot(0, [&] {
+    auto* d = qobject_cast<kit::TEntryDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    ran = true;
+    d->edtEntryName->setText("Night Line");
+    d->edtPhoneNumber->setText("16800");
+    d->cbxDevice->setCurrentText("pppd:/etc/evil");
+    EXPECT_FALSE(d->apply().isEmpty()) << "a peer is a name, not a path";
+    d->cbxDevice->setCurrentText("pppd:night");
+    d->edtUser->setText("bob");
+    d->edtPassword->setText("pa55word");
+    d->accept();
+  });
+  click("sbtn0");
+  EXPECT_TRUE(ran);
+  platform::setPhonebookEntryDialogs({}, {});
+  const testing::CommandRun list = tarrivo({"ras", "list"});
+  EXPECT_NE(list.out.find("Night Line"), std::string::npos) << list.out;
+  const std::string book = env.readFile("rasphone.pbk");
+  EXPECT_NE(book.find("Device=pppd:night"), std::string::npos) << book;
+  EXPECT_EQ(book.find("pa55word"), std::string::npos);
+  struct stat st {};
+  ASSERT_EQ(::stat(env.path("rasphone.pbk.pwd").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  platform::RASDIALPARAMSA params;
+  params.szEntryName = "Night Line";
+  bool hasPassword = false;
+  ASSERT_EQ(platform::RasGetEntryDialParamsA("", &params, &hasPassword), 0u);
+  EXPECT_EQ(params.szUserName, "bob");
+  EXPECT_EQ(params.szPassword, "pa55word");
 }
 
 }  // namespace
