@@ -536,8 +536,8 @@ void TTariffPages::buildTariffWizard() {
       d.phonePrice = q(core::FormatMoneyText(s(mePhone->Text())));
       d.phoneUnits = q(core::FormatMoneyText(s(edCounter->Text())));
       d.phoneUnitText = QString::fromUtf8(kUnitTexts[unitIndex(cbPhour)]);
-      d.phoneFirst = norm(mefirstPhone);
-      d.phoneLimit = norm(mePlimited);
+      d.phoneFirst = q(core::FormatMoneyText(s(mefirstPhone->Text())));
+      d.phoneLimit = q(core::FormatMoneyText(s(mePlimited->Text())));
       d.perCall = ChkTimesTag->isChecked();
       d.phoneFirstOn = chkFirstPhone->isChecked();
       d.phoneHoliday = chkPholiday->isChecked();
@@ -547,7 +547,7 @@ void TTariffPages::buildTariffWizard() {
       d.netPrice = q(core::FormatMoneyText(s(meNet->Text())));
       d.netUnits = encounter->Text().trimmed();
       d.netUnitText = QString::fromUtf8(kUnitTexts[unitIndex(cbIhour)]);
-      d.netFirst = norm(meFirstNet);
+      d.netFirst = q(core::FormatMoneyText(s(meFirstNet->Text())));
       d.netOver = chkNetOver->isChecked();
       d.netFirstOn = chkFirstNet->isChecked();
       d.netHoliday = chkNholiday->isChecked();
