@@ -1027,9 +1027,9 @@ void TTariffPages::LoadAccountPages() {
     chkFirstPhone->setChecked(settings::Read(k, v::ChkFirstphone));
     ChkTimesTag->setChecked(settings::Read(k, v::TurnTimesTag));
     chkfreePhone->setChecked(settings::Read(k, v::chkfreephone));
-    if (!chkfreePhone->isChecked()) rbPhoneNormal->setChecked(true);
     mePlimited->setText(loadText(k, v::mePlimited));
     chkPLimited->setChecked(settings::Read(k, v::chkPlimited));
+    if (!chkfreePhone->isChecked()) (chkPLimited->isChecked() ? rbPhoneLimited : rbPhoneNormal)->setChecked(true);
     const long double price = num(mePhone->Text());
     if (price > 0) mePrYuan->setText(discounted(price, num(mePrate->Text())));
   }
