@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "config/frmsetting.h"
+#include "config/pagefields.h"
 #include "core/listrows.h"
 #include "core/pub.h"
 #include "core/settings.h"
@@ -28,15 +29,11 @@ namespace tarrivo::config {
 namespace {
 
 namespace settings = core::settings;
+using namespace fields;
 
-constexpr const char* kUnitTexts[] = {"小时", "分钟", "秒"};
 // The price field after a code was added.
 const char* const kFeeCleared = "000.00";
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& t) { return t.toStdString(); }
-QString norm(const QString& t) { return q(core::NormalizeNumberText(s(t))); }
-QString norm(const kit::TMaskEdit* e) { return norm(e->Text()); }
 
 // The declarations of one long-distance kind.
 struct Kind {
@@ -62,20 +59,6 @@ const Kind& kind(int index) {
 
 QString stored(const core::RegKey& k, const settings::Setting& v) { return q(k.text(v.name, v.def)); }
 
-kit::TMaskEdit* mask(QWidget* parent, const char* name, const char* m) {
-  auto* e = new kit::TMaskEdit(QString::fromLatin1(m), parent);
-  e->setObjectName(name);
-  e->setMaximumWidth(100);
-  return e;
-}
-QComboBox* units(QWidget* parent, const char* name) {
-  auto* c = new QComboBox(parent);
-  c->setObjectName(name);
-  for (const char* t : kUnitTexts) c->addItem(QString::fromUtf8(t));
-  return c;
-}
-void setUnit(QComboBox* box, int index) { box->setCurrentIndex(index >= 0 && index <= 2 ? index : 1); }
-int unitIndex(const QComboBox* box) { return box->currentIndex() < 0 ? 1 : box->currentIndex(); }
 
 void addCodeRow(QTreeWidget* list, const CallCodeRow& r) { new QTreeWidgetItem(list, {r.code, r.name, r.price}); }
 

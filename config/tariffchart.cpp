@@ -112,8 +112,8 @@ void TTariffChart::paintEvent(QPaintEvent*) {
     p.drawText(QRect(x1 + 2, y + 1, x2 - x1 - 4, h / 2), Qt::AlignLeft | Qt::AlignVCenter, top);
     p.drawText(QRect(x1 + 2, y + h / 2, x2 - x1 - 4, h / 2), Qt::AlignLeft | Qt::AlignVCenter, bottom);
   };
-  cellText(10, 74, d.phonePrice + d.yuan + "/", d.phoneUnits + d.phoneUnitText);
-  cellText(270, 331, d.netPrice + d.yuan + "/", d.netUnits + d.netUnitText);
+  cellText(kLeft, 74, d.phonePrice + d.yuan + "/", d.phoneUnits + d.phoneUnitText);
+  cellText(kMiddle, 331, d.netPrice + d.yuan + "/", d.netUnits + d.netUnitText);
 
   auto mark = [&](int x1, int x2, bool on) {
     p.setPen(QPen(Qt::red, 2));
@@ -128,23 +128,25 @@ void TTariffChart::paintEvent(QPaintEvent*) {
     p.setPen(Qt::black);
     p.drawText(QRect(x1 + 1, y + h / 2 + 2, x2 - x1 - 2, h / 2 - 2), Qt::AlignCenter, t);
   };
-  mark(74, 106, d.perCall);
-  mark(106, 146, d.phoneFirstOn);
-  under(106, 146, d.phoneFirst);
-  mark(146, 178, d.phoneHoliday);
-  mark(178, 210, d.phoneFree);
-  mark(210, 242, d.phoneLimited);
-  if (d.phoneLimited) under(210, 242, d.phoneLimit);
-  mark(242, 270, d.phoneWindows);
-  mark(331, 359, d.netOver);
-  mark(359, 392, d.netFirstOn);
-  under(359, 392, d.netFirst);
-  mark(392, 420, d.netHoliday);
-  mark(420, 448, d.netFree);
-  mark(448, 476, d.cap);
-  mark(476, 504, d.package);
-  mark(504, 532, d.netWindows);
-  mark(532, 552, d.timeLimitedPlan);
+  // Mark columns in the order of columns() after each half's price cell,
+  // with the amount some of them show under the mark.
+  const std::pair<bool, QString> marks[] = {
+      {d.perCall, {}},         {d.phoneFirstOn, d.phoneFirst},
+      {d.phoneHoliday, {}},    {d.phoneFree, {}},
+      {d.phoneLimited, d.phoneLimited ? d.phoneLimit : QString()},
+      {d.phoneWindows, {}},    {d.netOver, {}},
+      {d.netFirstOn, d.netFirst}, {d.netHoliday, {}},
+      {d.netFree, {}},         {d.cap, {}},
+      {d.package, {}},         {d.netWindows, {}},
+      {d.timeLimitedPlan, {}},
+  };
+  std::size_t next = 0;
+  for (const Column& c : columns()) {
+    if (c.x1 == kLeft || c.x1 == kMiddle) continue;  // the price cells
+    const auto& [on, amount] = marks[next++];
+    mark(c.x1, c.x2, on);
+    if (!amount.isEmpty()) under(c.x1, c.x2, amount);
+  }
   p.setPen(QPen(Qt::black, 1));
 }
 

@@ -25,6 +25,7 @@
 #include <cmath>
 
 #include "config/frmsetting.h"
+#include "config/pagefields.h"
 #include "config/tariffchart.h"
 #include "connection/enternet.h"
 #include "connection/ras.h"
@@ -50,9 +51,9 @@ namespace tarrivo::config {
 namespace {
 
 namespace settings = core::settings;
+using namespace fields;
 
 // Texts of the pages that are stored or compared (kept in one place).
-constexpr const char* kUnitTexts[] = {"小时", "分钟", "秒"};
 const char* const kNoticeBagsFull = "注意:本包月制最多只准容纳3种不同计费标准!";
 const char* const kCaptionBagsFull = "超出最大容量";
 const char* const kNoticeFluxFull = "最大记录数为10条,不能再加入新的记录!";
@@ -66,10 +67,6 @@ constexpr int kMaxFluxRows = 10;
 constexpr const char* kModelPhoneSection = "Tarrivo";
 const char* const kModelDir = "modal";
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& t) { return t.toStdString(); }
-QString norm(const QString& t) { return q(core::NormalizeNumberText(s(t))); }
-QString norm(const kit::TMaskEdit* e) { return norm(e->Text()); }
 
 // A stored text as the load shows it: the no-key value when the key is
 // absent (the loaders price an absent key with it), else the stored text or
@@ -82,8 +79,6 @@ void writeText(const core::RegKey& k, const settings::Setting& v, const QString&
   settings::WriteText(k.handle(), v, s(text));
 }
 
-int unitIndex(const QComboBox* box) { return box->currentIndex() < 0 ? 1 : box->currentIndex(); }
-void setUnit(QComboBox* box, int index) { box->setCurrentIndex(index >= 0 && index <= 2 ? index : 1); }
 
 long double num(const QString& t) { return core::MoneyFromText(s(t)); }
 
@@ -149,12 +144,6 @@ struct PageBuilder {
   }
 };
 
-kit::TMaskEdit* mask(QWidget* parent, const char* name, const char* m) {
-  auto* e = new kit::TMaskEdit(QString::fromLatin1(m), parent);
-  e->setObjectName(name);
-  e->setMaximumWidth(110);
-  return e;
-}
 QCheckBox* check(QWidget* parent, const char* name, const QString& text) {
   auto* c = new QCheckBox(text, parent);
   c->setObjectName(name);
@@ -169,12 +158,6 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text) {
   auto* b = new QPushButton(text, parent);
   b->setObjectName(name);
   return b;
-}
-QComboBox* units(QWidget* parent, const char* name) {
-  auto* c = new QComboBox(parent);
-  c->setObjectName(name);
-  for (const char* t : kUnitTexts) c->addItem(QString::fromUtf8(t));
-  return c;
 }
 QTreeWidget* list(QWidget* parent, const char* name, const QStringList& headers) {
   auto* l = new QTreeWidget(parent);
@@ -461,26 +444,11 @@ void TTariffPages::buildTariffWizard() {
   }
 
   // Discount windows of the network charge.
-  {
-    PageBuilder b(page("normal_ratio"));
-    b.title("优惠时段及折扣");
-    meNrt0 = mask(b.page, "meNrt0", kit::kMaskHHMM);
-    meNrt1 = mask(b.page, "meNrt1", kit::kMaskHHMM);
-    b.pair(meNrt0, meNrt1, "优惠时段");
-    meNrate = mask(b.page, "meNrate", kit::kMaskDigits2);
-    meNrYuan = mask(b.page, "meNrYuan", kit::kMask4d3);
-    b.pair(meNrate, meNrYuan, "折扣(%) / 优惠价(元)");
-    lvAgioNetTime = b.add(list(b.page, "lvAgioNetTime", {"开始", "结束", "折扣(%)"}));
-    auto* add = button(b.page, "btnNetAgioAdd", "加入");
-    auto* del = button(b.page, "btnNetAgioDelete", "删除");
-    b.pair(add, del);
-    connect(add, &QPushButton::clicked, this, [this] { addDiscountRow(lvAgioNetTime, meNrt0, meNrt1, meNrate); });
-    connect(del, &QPushButton::clicked, this, [this] { removeDiscountRow(lvAgioNetTime, meNrt0, meNrt1, meNrate); });
-    auto* h = b.buttons();
-    auto* ret = button(b.page, "btnNormalRatioBack", "返回");
-    connect(ret, &QPushButton::clicked, this, [this] { form_.container("nbk_isp_step2")->setActivePage("monthNormal"); });
-    h->addWidget(ret);
-  }
+  buildDiscountPage(page("normal_ratio"), "优惠时段及折扣",
+                    {"meNrt0", "meNrt1", "meNrate", "meNrYuan", kit::kMask4d3, "lvAgioNetTime", "btnNetAgioAdd",
+                     "btnNetAgioDelete", "btnNormalRatioBack"},
+                    {&meNrt0, &meNrt1, &meNrate, &meNrYuan, &lvAgioNetTime},
+                    [this] { form_.container("nbk_isp_step2")->setActivePage("monthNormal"); });
 
   // Over-time price.
   {
@@ -535,7 +503,7 @@ void TTariffPages::buildTariffWizard() {
       d.yuan = QStringLiteral("元");
       d.phonePrice = q(core::FormatMoneyText(s(mePhone->Text())));
       d.phoneUnits = q(core::FormatMoneyText(s(edCounter->Text())));
-      d.phoneUnitText = QString::fromUtf8(kUnitTexts[unitIndex(cbPhour)]);
+      d.phoneUnitText = unitText(cbPhour);
       d.phoneFirst = q(core::FormatMoneyText(s(mefirstPhone->Text())));
       d.phoneLimit = q(core::FormatMoneyText(s(mePlimited->Text())));
       d.perCall = ChkTimesTag->isChecked();
@@ -546,7 +514,7 @@ void TTariffPages::buildTariffWizard() {
       d.phoneWindows = lvAgioPhnTime->topLevelItemCount() > 0;
       d.netPrice = q(core::FormatMoneyText(s(meNet->Text())));
       d.netUnits = encounter->Text().trimmed();
-      d.netUnitText = QString::fromUtf8(kUnitTexts[unitIndex(cbIhour)]);
+      d.netUnitText = unitText(cbIhour);
       d.netFirst = q(core::FormatMoneyText(s(meFirstNet->Text())));
       d.netOver = chkNetOver->isChecked();
       d.netFirstOn = chkFirstNet->isChecked();
@@ -664,26 +632,11 @@ void TTariffPages::buildTelephoneWizard() {
     h->addWidget(toFinish(b.page, "btnPhoneBNext"));
   }
   // Telephone discount windows.
-  {
-    PageBuilder b(book->page("phone_ratio"));
-    b.title("电话费优惠时段");
-    mePrt0 = mask(b.page, "mePrt0", kit::kMaskHHMM);
-    mePrt1 = mask(b.page, "mePrt1", kit::kMaskHHMM);
-    b.pair(mePrt0, mePrt1, "优惠时段");
-    mePrate = mask(b.page, "mePrate", kit::kMaskDigits2);
-    mePrYuan = mask(b.page, "mePrYuan", kit::kMask3d3);
-    b.pair(mePrate, mePrYuan, "折扣(%) / 优惠价(元)");
-    lvAgioPhnTime = b.add(list(b.page, "lvAgioPhnTime", {"开始", "结束", "折扣(%)"}));
-    auto* add = button(b.page, "btnPhoneAgioAdd", "加入");
-    auto* del = button(b.page, "btnPhoneAgioDelete", "删除");
-    b.pair(add, del);
-    connect(add, &QPushButton::clicked, this, [this] { addDiscountRow(lvAgioPhnTime, mePrt0, mePrt1, mePrate); });
-    connect(del, &QPushButton::clicked, this, [this] { removeDiscountRow(lvAgioPhnTime, mePrt0, mePrt1, mePrate); });
-    auto* h = b.buttons();
-    auto* ret = button(b.page, "btnPhoneRatioBack", "返回");
-    connect(ret, &QPushButton::clicked, this, [this] { form_.container("nbk_isp_step3")->setActivePage("a"); });
-    h->addWidget(ret);
-  }
+  buildDiscountPage(book->page("phone_ratio"), "电话费优惠时段",
+                    {"mePrt0", "mePrt1", "mePrate", "mePrYuan", kit::kMask3d3, "lvAgioPhnTime", "btnPhoneAgioAdd",
+                     "btnPhoneAgioDelete", "btnPhoneRatioBack"},
+                    {&mePrt0, &mePrt1, &mePrate, &mePrYuan, &lvAgioPhnTime},
+                    [this] { form_.container("nbk_isp_step3")->setActivePage("a"); });
   // Free numbers.
   {
     PageBuilder b(book->page("freePhoneNumber"));
@@ -709,6 +662,29 @@ void TTariffPages::buildTelephoneWizard() {
   }
   buildHolidayPage(book->page("holiday"));
   linkDiscount(mePhone, mePrate, mePrYuan);
+}
+
+// A discount-window page: window, percent and discounted price, the list and
+// its two buttons, and "返回".
+void TTariffPages::buildDiscountPage(QWidget* page, const QString& title, const DiscountNames& n,
+                                     const DiscountFields& f, std::function<void()> back) {
+  PageBuilder b(page);
+  b.title(title);
+  *f.t0 = mask(page, n.t0, kit::kMaskHHMM);
+  *f.t1 = mask(page, n.t1, kit::kMaskHHMM);
+  b.pair(*f.t0, *f.t1, "优惠时段");
+  *f.rate = mask(page, n.rate, kit::kMaskDigits2);
+  *f.yuan = mask(page, n.yuan, n.yuanMask);
+  b.pair(*f.rate, *f.yuan, "折扣(%) / 优惠价(元)");
+  *f.list = b.add(list(page, n.list, {"开始", "结束", "折扣(%)"}));
+  auto* add = button(page, n.add, "加入");
+  auto* del = button(page, n.del, "删除");
+  b.pair(add, del);
+  connect(add, &QPushButton::clicked, this, [this, f] { addDiscountRow(*f.list, *f.t0, *f.t1, *f.rate); });
+  connect(del, &QPushButton::clicked, this, [this, f] { removeDiscountRow(*f.list, *f.t0, *f.t1, *f.rate); });
+  auto* ret = button(page, n.back, "返回");
+  connect(ret, &QPushButton::clicked, this, std::move(back));
+  b.buttons()->addWidget(ret);
 }
 
 void TTariffPages::buildHolidayPage(QWidget* page) {
@@ -840,7 +816,7 @@ void TTariffPages::chkCanPhoneClick() {
 void TTariffPages::chkPLimitedClick() { mePlimited->setEnabled(chkPLimited->isChecked()); }
 
 void TTariffPages::refreshTimerLabel() {
-  lbTimer->setText(encounter->Text().trimmed() + QString::fromUtf8(kUnitTexts[unitIndex(cbIhour)]));
+  lbTimer->setText(encounter->Text().trimmed() + unitText(cbIhour));
 }
 
 // Typing a percent sets the discounted price and the reverse; typing the

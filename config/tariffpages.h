@@ -70,6 +70,15 @@ class TTariffPages : public QObject {
   void buildTelephoneWizard();
   void buildAccountProperties();
   void buildHolidayPage(QWidget* page);
+  struct DiscountNames {
+    const char *t0, *t1, *rate, *yuan, *yuanMask, *list, *add, *del, *back;
+  };
+  struct DiscountFields {
+    kit::TMaskEdit **t0, **t1, **rate, **yuan;
+    QTreeWidget** list;
+  };
+  void buildDiscountPage(QWidget* page, const QString& title, const DiscountNames& names, const DiscountFields& fields,
+                         std::function<void()> back);
   void chooseMethod(QRadioButton* method);
   void goNext(const QString& book, const QString& page);
   void refreshTimerLabel();
