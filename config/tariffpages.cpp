@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -213,6 +214,10 @@ TTariffPages::TTariffPages(TFrmSetting& form) : QObject(&form), form_(form) {
   monthMarker_ = q(markers.month);
   dayMarker_ = q(markers.day);
   recordDir = [] { return core::FeeDirectory(); };
+  ask = [this](const QString& text, const QString& caption) {
+    return QMessageBox::question(&form_, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+  };
   buildTariffWizard();
   buildTelephoneWizard();
   buildAccountProperties();
@@ -988,89 +993,89 @@ void TTariffPages::LoadAccountPages() {
   // Keys are opened, not created: an absent key is priced with the no-key
   // values, which is what the fields then show.
   {
-    namespace v = settings::phone;
-    const core::RegKey k = settings::OpenKey(v::key, {account});
-    mePhone->setText(loadText(k, v::Mephone));
-    mefirstPhone->setText(loadText(k, v::Mefirstphone));
-    mePt1->setText(loadText(k, v::Mept1));
-    mePt2->setText(loadText(k, v::Mept2));
-    mePrate->setText(loadText(k, v::MepRate));
-    mePrt0->setText(loadText(k, v::Meprt0));
-    mePrt1->setText(loadText(k, v::meprt1));
-    edCounter->setText(loadText(k, v::Counter));
-    setUnit(cbPhour, settings::Read(k, v::cbphour));
-    chkPholiday->setChecked(settings::Read(k, v::CHHoliday));
-    chkFirstPhone->setChecked(settings::Read(k, v::ChkFirstphone));
-    ChkTimesTag->setChecked(settings::Read(k, v::TurnTimesTag));
-    chkfreePhone->setChecked(settings::Read(k, v::chkfreephone));
-    mePlimited->setText(loadText(k, v::mePlimited));
-    chkPLimited->setChecked(settings::Read(k, v::chkPlimited));
+    namespace ph = settings::phone;
+    const core::RegKey k = settings::OpenKey(ph::key, {account});
+    mePhone->setText(loadText(k, ph::Mephone));
+    mefirstPhone->setText(loadText(k, ph::Mefirstphone));
+    mePt1->setText(loadText(k, ph::Mept1));
+    mePt2->setText(loadText(k, ph::Mept2));
+    mePrate->setText(loadText(k, ph::MepRate));
+    mePrt0->setText(loadText(k, ph::Meprt0));
+    mePrt1->setText(loadText(k, ph::meprt1));
+    edCounter->setText(loadText(k, ph::Counter));
+    setUnit(cbPhour, settings::Read(k, ph::cbphour));
+    chkPholiday->setChecked(settings::Read(k, ph::CHHoliday));
+    chkFirstPhone->setChecked(settings::Read(k, ph::ChkFirstphone));
+    ChkTimesTag->setChecked(settings::Read(k, ph::TurnTimesTag));
+    chkfreePhone->setChecked(settings::Read(k, ph::chkfreephone));
+    mePlimited->setText(loadText(k, ph::mePlimited));
+    chkPLimited->setChecked(settings::Read(k, ph::chkPlimited));
     if (!chkfreePhone->isChecked()) (chkPLimited->isChecked() ? rbPhoneLimited : rbPhoneNormal)->setChecked(true);
     const long double price = num(mePhone->Text());
     if (price > 0) mePrYuan->setText(discounted(price, num(mePrate->Text())));
   }
   {
-    namespace v = settings::internet;
-    const core::RegKey k = settings::OpenKey(v::key, {account});
-    meNet->setText(loadText(k, v::Menet));
-    meFirstNet->setText(loadText(k, v::Mefirstnet));
-    meNt->setText(loadText(k, v::Ment));
-    meN1->setText(loadText(k, v::Men1));
-    meNrate->setText(loadText(k, v::MeNRate));
-    meNrt0->setText(loadText(k, v::Menrt0));
-    meNrt1->setText(loadText(k, v::menrt1));
-    meNightYuan->setText(norm(loadText(k, v::MeNightYuan)));
-    meNight0->setText(loadText(k, v::Menight0));
-    meNight1->setText(loadText(k, v::menight1));
-    encounter->setText(loadText(k, v::enCounter));
-    setUnit(cbIhour, settings::Read(k, v::cbihour));
-    chkFirstNet->setChecked(settings::Read(k, v::chkFirstnet));
-    chkNholiday->setChecked(settings::Read(k, v::ChHoliday));
-    chkFreeNet->setChecked(settings::Read(k, v::chkfreeNet));
-    chkNetOver->setChecked(settings::Read(k, v::chknetover));
-    chkNight->setChecked(settings::Read(k, v::chknight));
+    namespace net = settings::internet;
+    const core::RegKey k = settings::OpenKey(net::key, {account});
+    meNet->setText(loadText(k, net::Menet));
+    meFirstNet->setText(loadText(k, net::Mefirstnet));
+    meNt->setText(loadText(k, net::Ment));
+    meN1->setText(loadText(k, net::Men1));
+    meNrate->setText(loadText(k, net::MeNRate));
+    meNrt0->setText(loadText(k, net::Menrt0));
+    meNrt1->setText(loadText(k, net::menrt1));
+    meNightYuan->setText(norm(loadText(k, net::MeNightYuan)));
+    meNight0->setText(loadText(k, net::Menight0));
+    meNight1->setText(loadText(k, net::menight1));
+    encounter->setText(loadText(k, net::enCounter));
+    setUnit(cbIhour, settings::Read(k, net::cbihour));
+    chkFirstNet->setChecked(settings::Read(k, net::chkFirstnet));
+    chkNholiday->setChecked(settings::Read(k, net::ChHoliday));
+    chkFreeNet->setChecked(settings::Read(k, net::chkfreeNet));
+    chkNetOver->setChecked(settings::Read(k, net::chknetover));
+    chkNight->setChecked(settings::Read(k, net::chknight));
     const long double price = num(meNet->Text());
     if (price > 0) meNrYuan->setText(discounted(price, num(meNrate->Text())));
     refreshTimerLabel();
   }
   {
-    namespace v = settings::balance;
-    const core::RegKey k = settings::OpenKey(v::key, {account});
-    loadedDay_ = settings::Read(k, v::PhoneBalance);
+    namespace bal = settings::balance;
+    const core::RegKey k = settings::OpenKey(bal::key, {account});
+    loadedDay_ = settings::Read(k, bal::PhoneBalance);
     mePedate->setText(QString::number(loadedDay_));
-    chkCanPhone->setChecked(settings::Read(k, v::canphone));
-    chkincld->setChecked(settings::Read(k, v::chkincld));
+    chkCanPhone->setChecked(settings::Read(k, bal::canphone));
+    chkincld->setChecked(settings::Read(k, bal::chkincld));
   }
   {
-    namespace v = settings::month;
-    const core::RegKey k = settings::OpenKey(v::key, {account});
-    chkmonthlow->setChecked(settings::Read(k, v::chkmonthLow));
-    meMinutelow->setText(loadText(k, v::meMinuteLow));
-    chkMonth->setChecked(settings::Read(k, v::chkmonth));
-    chkPhoneMonth->setChecked(settings::Read(k, v::chkPhoneMonth));
+    namespace mon = settings::month;
+    const core::RegKey k = settings::OpenKey(mon::key, {account});
+    chkmonthlow->setChecked(settings::Read(k, mon::chkmonthLow));
+    meMinutelow->setText(loadText(k, mon::meMinuteLow));
+    chkMonth->setChecked(settings::Read(k, mon::chkmonth));
+    chkPhoneMonth->setChecked(settings::Read(k, mon::chkPhoneMonth));
     lvBags->clear();
-    const settings::Setting* groups[3][3] = {{&v::meMonth, &v::meHour, &v::chkMonthPack1},
-                                             {&v::meMonth1, &v::meHour1, &v::chkMonthPack2},
-                                             {&v::memonth2, &v::meHour2, &v::chkMonthPack3}};
+    const settings::Setting* groups[3][3] = {{&mon::meMonth, &mon::meHour, &mon::chkMonthPack1},
+                                             {&mon::meMonth1, &mon::meHour1, &mon::chkMonthPack2},
+                                             {&mon::memonth2, &mon::meHour2, &mon::chkMonthPack3}};
     for (const auto& g : groups) {
       auto* it = addRow(lvBags, {loadText(k, *g[0]), loadText(k, *g[1])}, true);
       it->setCheckState(0, settings::Read(k, *static_cast<const settings::BooleanSetting*>(g[2])) ? Qt::Checked
                                                                                                : Qt::Unchecked);
     }
-    (settings::Read(k, v::Month_calc_Sec) ? chkMonthCalc_sec : chkMonthCalc_min)->setChecked(true);
-    meBigMonth->setText(loadText(k, v::meBigMonth));
-    chkBigMonth->setChecked(settings::Read(k, v::chkbigmonth));
+    (settings::Read(k, mon::Month_calc_Sec) ? chkMonthCalc_sec : chkMonthCalc_min)->setChecked(true);
+    meBigMonth->setText(loadText(k, mon::meBigMonth));
+    chkBigMonth->setChecked(settings::Read(k, mon::chkbigmonth));
   }
   {
-    namespace v = settings::monthflux;
-    const core::RegKey k = settings::OpenKey(v::key, {account});
-    chkFlux->setChecked(settings::Read(k, v::chkFlux));
-    meFluxBaseFee->setText(loadText(k, v::meFluxbaseFee));
-    meFluxBaseBytes->setText(loadText(k, v::meFluxbaseBytes));
+    namespace flux = settings::monthflux;
+    const core::RegKey k = settings::OpenKey(flux::key, {account});
+    chkFlux->setChecked(settings::Read(k, flux::chkFlux));
+    meFluxBaseFee->setText(loadText(k, flux::meFluxbaseFee));
+    meFluxBaseBytes->setText(loadText(k, flux::meFluxbaseBytes));
     lvFlux->clear();
-    const int rows = std::clamp(settings::Read(k, v::overBytes), 0, kMaxFluxRows);
+    const int rows = std::clamp(settings::Read(k, flux::overBytes), 0, kMaxFluxRows);
     for (int i = 0; i < rows; ++i) {
-      const QString text = q(settings::Read(k, v::meFlux, {std::to_string(i)}));
+      const QString text = q(settings::Read(k, flux::meFlux, {std::to_string(i)}));
       if (text.isEmpty()) continue;
       const QStringList parts = text.split(',');
       auto* it = addRow(lvFlux, {parts.value(1), parts.value(2), parts.value(3)}, true);
@@ -1104,66 +1109,66 @@ void TTariffPages::SaveAccountPages(const QString& connection) {
 
   settings::Write(settings::OpenKey(settings::isp::key, {}, true), settings::isp::account, account, {c.phoneNumber});
   {
-    namespace v = settings::balance;
-    const core::RegKey k = settings::OpenKey(v::key, {account}, true);
+    namespace bal = settings::balance;
+    const core::RegKey k = settings::OpenKey(bal::key, {account}, true);
     int d = mePedate->Text().trimmed().toInt();
     if (mePedate->Text().trimmed().isEmpty()) d = 1;
-    if (chkAllowBanlance->isChecked() && d != settings::Read(k, v::PhoneBalance)) settings::Write(k, v::lastmonth, 0);
-    settings::Write(k, v::PhoneBalance, d);
-    if (d != loadedDay_) settings::Write(k, v::phoneDone, false);
-    settings::Write(k, v::canphone, chkCanPhone->isChecked());
-    settings::Write(k, v::chkincld, chkincld->isChecked());
+    if (chkAllowBanlance->isChecked() && d != settings::Read(k, bal::PhoneBalance)) settings::Write(k, bal::lastmonth, 0);
+    settings::Write(k, bal::PhoneBalance, d);
+    if (d != loadedDay_) settings::Write(k, bal::phoneDone, false);
+    settings::Write(k, bal::canphone, chkCanPhone->isChecked());
+    settings::Write(k, bal::chkincld, chkincld->isChecked());
   }
   {
-    namespace v = settings::phone;
-    const core::RegKey k = settings::OpenKey(v::key, {account}, true);
-    writeText(k, v::Mephone, norm(mePhone));
-    writeText(k, v::Mefirstphone, norm(mefirstPhone));
-    writeText(k, v::Mept1, norm(mePt1));
-    writeText(k, v::Mept2, norm(mePt2));
-    writeText(k, v::MepRate, norm(mePrate));
-    writeText(k, v::Meprt0, norm(mePrt0));
-    writeText(k, v::meprt1, norm(mePrt1));
-    writeText(k, v::Counter, norm(edCounter));
-    settings::Write(k, v::cbphour, unitIndex(cbPhour));
-    settings::Write(k, v::CHHoliday, chkPholiday->isChecked());
-    settings::Write(k, v::ChkFirstphone, chkFirstPhone->isChecked());
-    settings::Write(k, v::TurnTimesTag, ChkTimesTag->isChecked());
-    settings::Write(k, v::chkfreephone, chkfreePhone->isChecked());
-    writeText(k, v::mePlimited, norm(mePlimited));
-    settings::Write(k, v::chkPlimited, chkPLimited->isChecked());
+    namespace ph = settings::phone;
+    const core::RegKey k = settings::OpenKey(ph::key, {account}, true);
+    writeText(k, ph::Mephone, norm(mePhone));
+    writeText(k, ph::Mefirstphone, norm(mefirstPhone));
+    writeText(k, ph::Mept1, norm(mePt1));
+    writeText(k, ph::Mept2, norm(mePt2));
+    writeText(k, ph::MepRate, norm(mePrate));
+    writeText(k, ph::Meprt0, norm(mePrt0));
+    writeText(k, ph::meprt1, norm(mePrt1));
+    writeText(k, ph::Counter, norm(edCounter));
+    settings::Write(k, ph::cbphour, unitIndex(cbPhour));
+    settings::Write(k, ph::CHHoliday, chkPholiday->isChecked());
+    settings::Write(k, ph::ChkFirstphone, chkFirstPhone->isChecked());
+    settings::Write(k, ph::TurnTimesTag, ChkTimesTag->isChecked());
+    settings::Write(k, ph::chkfreephone, chkfreePhone->isChecked());
+    writeText(k, ph::mePlimited, norm(mePlimited));
+    settings::Write(k, ph::chkPlimited, chkPLimited->isChecked());
   }
   {
-    namespace v = settings::internet;
-    const core::RegKey k = settings::OpenKey(v::key, {account}, true);
-    writeText(k, v::Menet, norm(meNet));
-    writeText(k, v::Mefirstnet, norm(meFirstNet));
-    writeText(k, v::Ment, norm(meNt));
-    writeText(k, v::Men1, norm(meN1));
-    writeText(k, v::MeNRate, norm(meNrate));
-    writeText(k, v::Menrt0, norm(meNrt0));
-    writeText(k, v::menrt1, norm(meNrt1));
-    writeText(k, v::MeNightYuan, norm(meNightYuan));
-    writeText(k, v::Menight0, norm(meNight0));
-    writeText(k, v::menight1, norm(meNight1));
-    writeText(k, v::enCounter, norm(encounter));
-    settings::Write(k, v::cbihour, unitIndex(cbIhour));
-    settings::Write(k, v::chkFirstnet, chkFirstNet->isChecked());
-    settings::Write(k, v::ChHoliday, chkNholiday->isChecked());
-    settings::Write(k, v::chkfreeNet, chkFreeNet->isChecked());
-    settings::Write(k, v::chknetover, chkNetOver->isChecked());
-    settings::Write(k, v::chknight, chkNight->isChecked());
+    namespace net = settings::internet;
+    const core::RegKey k = settings::OpenKey(net::key, {account}, true);
+    writeText(k, net::Menet, norm(meNet));
+    writeText(k, net::Mefirstnet, norm(meFirstNet));
+    writeText(k, net::Ment, norm(meNt));
+    writeText(k, net::Men1, norm(meN1));
+    writeText(k, net::MeNRate, norm(meNrate));
+    writeText(k, net::Menrt0, norm(meNrt0));
+    writeText(k, net::menrt1, norm(meNrt1));
+    writeText(k, net::MeNightYuan, norm(meNightYuan));
+    writeText(k, net::Menight0, norm(meNight0));
+    writeText(k, net::menight1, norm(meNight1));
+    writeText(k, net::enCounter, norm(encounter));
+    settings::Write(k, net::cbihour, unitIndex(cbIhour));
+    settings::Write(k, net::chkFirstnet, chkFirstNet->isChecked());
+    settings::Write(k, net::ChHoliday, chkNholiday->isChecked());
+    settings::Write(k, net::chkfreeNet, chkFreeNet->isChecked());
+    settings::Write(k, net::chknetover, chkNetOver->isChecked());
+    settings::Write(k, net::chknight, chkNight->isChecked());
   }
   {
-    namespace v = settings::month;
-    const core::RegKey k = settings::OpenKey(v::key, {account}, true);
-    settings::Write(k, v::chkmonthLow, chkmonthlow->isChecked());
-    writeText(k, v::meMinuteLow, norm(meMinutelow));
-    settings::Write(k, v::chkmonth, chkMonth->isChecked());
-    settings::Write(k, v::chkPhoneMonth, chkPhoneMonth->isChecked());
-    const settings::Setting* groups[3][3] = {{&v::meMonth, &v::meHour, &v::chkMonthPack1},
-                                             {&v::meMonth1, &v::meHour1, &v::chkMonthPack2},
-                                             {&v::memonth2, &v::meHour2, &v::chkMonthPack3}};
+    namespace mon = settings::month;
+    const core::RegKey k = settings::OpenKey(mon::key, {account}, true);
+    settings::Write(k, mon::chkmonthLow, chkmonthlow->isChecked());
+    writeText(k, mon::meMinuteLow, norm(meMinutelow));
+    settings::Write(k, mon::chkmonth, chkMonth->isChecked());
+    settings::Write(k, mon::chkPhoneMonth, chkPhoneMonth->isChecked());
+    const settings::Setting* groups[3][3] = {{&mon::meMonth, &mon::meHour, &mon::chkMonthPack1},
+                                             {&mon::meMonth1, &mon::meHour1, &mon::chkMonthPack2},
+                                             {&mon::memonth2, &mon::meHour2, &mon::chkMonthPack3}};
     for (const auto& g : groups)
       for (const settings::Setting* value : g) platform::RegDeleteValueA(k.handle(), value->name);
     const int rows = lvBags->topLevelItemCount();
@@ -1174,32 +1179,32 @@ void TTariffPages::SaveAccountPages(const QString& connection) {
       settings::Write(k, *static_cast<const settings::BooleanSetting*>(groups[i][2]),
                       it->checkState(0) == Qt::Checked);
     }
-    settings::Write(k, v::Month_calc_Sec, chkMonthCalc_sec->isChecked());
-    writeText(k, v::meBigMonth, norm(meBigMonth));
-    settings::Write(k, v::chkbigmonth, chkBigMonth->isChecked());
+    settings::Write(k, mon::Month_calc_Sec, chkMonthCalc_sec->isChecked());
+    writeText(k, mon::meBigMonth, norm(meBigMonth));
+    settings::Write(k, mon::chkbigmonth, chkBigMonth->isChecked());
   }
   {
     // Each list replaces its key's values in one change.
-    namespace v = settings::monthflux;
-    const core::RegKey k = settings::OpenKey(v::key, {account}, true);
+    namespace flux = settings::monthflux;
+    const core::RegKey k = settings::OpenKey(flux::key, {account}, true);
     std::vector<platform::RegValue> values;
     auto boolean = [](std::string_view name, bool on) {
       return platform::RegValue{std::string(name), platform::REG_BINARY,
                                 std::vector<std::uint8_t>(4, on ? 0xff : 0x00)};
     };
-    values.push_back(boolean(v::chkFlux.name, chkFlux->isChecked()));
-    values.push_back(textValue(std::string(v::meFluxbaseFee.name), s(norm(meFluxBaseFee))));
-    values.push_back(textValue(std::string(v::meFluxbaseBytes.name), s(norm(meFluxBaseBytes))));
+    values.push_back(boolean(flux::chkFlux.name, chkFlux->isChecked()));
+    values.push_back(textValue(std::string(flux::meFluxbaseFee.name), s(norm(meFluxBaseFee))));
+    values.push_back(textValue(std::string(flux::meFluxbaseBytes.name), s(norm(meFluxBaseBytes))));
     const int rows = lvFlux->topLevelItemCount();
     const std::uint32_t count = static_cast<std::uint32_t>(rows);
-    values.push_back({std::string(v::overBytes.name), platform::REG_DWORD,
+    values.push_back({std::string(flux::overBytes.name), platform::REG_DWORD,
                       {static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(count >> 8),
                        static_cast<std::uint8_t>(count >> 16), static_cast<std::uint8_t>(count >> 24)}});
     for (int i = 0; i < rows; ++i) {
       const auto* it = lvFlux->topLevelItem(i);
       const QString text = QString(it->checkState(0) == Qt::Checked ? "1" : "0") + "," + it->text(0) + "," +
                            it->text(1) + "," + it->text(2);
-      values.push_back(textValue(settings::ValueName(v::meFlux, {std::to_string(i)}), s(text)));
+      values.push_back(textValue(settings::ValueName(flux::meFlux, {std::to_string(i)}), s(text)));
     }
     k.replaceValues(values);
   }

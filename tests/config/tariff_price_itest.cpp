@@ -248,3 +248,24 @@ TEST_F(TariffPriceRun, EntryDialogStoresTheEntryAndKeepsThePasswordApart) {
 
 }  // namespace
 }  // namespace tarrivo::config
+
+namespace tarrivo::config {
+namespace {
+
+TEST_F(TariffPriceRun, ManualSettlementAfterYesMovesTheAccountsRecords) {
+  TTariffPages& p = openPages();
+  p.chkCanPhone->setChecked(false);
+  int asked = 0;
+  p.ask = [&](const QString&, const QString&) { return ++asked == 2; };  // no, then yes
+  click("SpeedButton15");
+  EXPECT_EQ(core::FeeRecordCount(env.path("Fee/ThisMon.fic")), 3u);
+  click("SpeedButton15");
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(core::FeeRecordCount(env.path("Fee/ThisMon.fic")), 0u);
+  EXPECT_EQ(core::FeeRecordCount(env.path("Fee/" + core::MonthFileName(core::Today()))), 3u);
+  ASSERT_EQ(notices_.size(), 1);
+  EXPECT_TRUE(notices_[0].startsWith(QStringLiteral("信息！:"))) << notices_[0].toStdString();
+}
+
+}  // namespace
+}  // namespace tarrivo::config
