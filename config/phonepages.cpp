@@ -34,7 +34,6 @@ using namespace fields;
 // The price field after a code was added.
 const char* const kFeeCleared = "000.00";
 
-
 // The declarations of one long-distance kind.
 struct Kind {
   const settings::SettingKey* list;
@@ -59,7 +58,6 @@ const Kind& kind(int index) {
 
 QString stored(const core::RegKey& k, const settings::Setting& v) { return q(k.text(v.name, v.def)); }
 
-
 void addCodeRow(QTreeWidget* list, const CallCodeRow& r) { new QTreeWidgetItem(list, {r.code, r.name, r.price}); }
 
 }  // namespace
@@ -83,7 +81,8 @@ std::vector<CallCodeRow> ReadCallCodeSeed(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return rows;
   const QByteArray bytes = f.readAll();
-  const QString text = q(platform::textFromFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+  const QString text =
+      q(platform::textFromFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
   for (const QString& line : text.split('\n')) {
     if (line.trimmed().isEmpty()) continue;
     rows.push_back(ParseCallCodeLine(line));

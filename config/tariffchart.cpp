@@ -17,8 +17,8 @@ constexpr int kFirstTitleKey = 88;
 const char* const kFluxSentence = "计费标准: 按流量计费!";
 
 // Titles used when the language file has none (keys 88-100).
-constexpr const char* kDefaultTitles[13] = {"电话费",     "标准", "按次", "首3分", "节假日", "免费", "封顶",
-                                            "优惠时段", "上网费", "标准", "超时", "包月", "限时"};
+constexpr const char* kDefaultTitles[13] = {"电话费",   "标准",   "按次", "首3分", "节假日", "免费", "封顶",
+                                            "优惠时段", "上网费", "标准", "超时",  "包月",   "限时"};
 
 }  // namespace
 
@@ -131,13 +131,19 @@ void TTariffChart::paintEvent(QPaintEvent*) {
   // Mark columns in the order of columns() after each half's price cell,
   // with the amount some of them show under the mark.
   const std::pair<bool, QString> marks[] = {
-      {d.perCall, {}},         {d.phoneFirstOn, d.phoneFirst},
-      {d.phoneHoliday, {}},    {d.phoneFree, {}},
+      {d.perCall, {}},
+      {d.phoneFirstOn, d.phoneFirst},
+      {d.phoneHoliday, {}},
+      {d.phoneFree, {}},
       {d.phoneLimited, d.phoneLimited ? d.phoneLimit : QString()},
-      {d.phoneWindows, {}},    {d.netOver, {}},
-      {d.netFirstOn, d.netFirst}, {d.netHoliday, {}},
-      {d.netFree, {}},         {d.cap, {}},
-      {d.package, {}},         {d.netWindows, {}},
+      {d.phoneWindows, {}},
+      {d.netOver, {}},
+      {d.netFirstOn, d.netFirst},
+      {d.netHoliday, {}},
+      {d.netFree, {}},
+      {d.cap, {}},
+      {d.package, {}},
+      {d.netWindows, {}},
       {d.timeLimitedPlan, {}},
   };
   std::size_t next = 0;

@@ -68,7 +68,6 @@ constexpr int kMaxFluxRows = 10;
 constexpr const char* kModelPhoneSection = "Tarrivo";
 const char* const kModelDir = "modal";
 
-
 // A stored text as the load shows it: the no-key value when the key is
 // absent (the loaders price an absent key with it), else the stored text or
 // the default.
@@ -79,7 +78,6 @@ QString loadText(const core::RegKey& k, const settings::Setting& v) {
 void writeText(const core::RegKey& k, const settings::Setting& v, const QString& text) {
   settings::WriteText(k.handle(), v, s(text));
 }
-
 
 long double num(const QString& t) { return core::MoneyFromText(s(t)); }
 
@@ -375,9 +373,9 @@ void TTariffPages::buildTariffWizard() {
     chkmonthlow = check(b.page, "chkmonthlow", "如果网时不足");
     meMinutelow = mask(b.page, "meMinutelow", kit::kMaskDigits4);
     b.pair(chkmonthlow, meMinutelow);
-    chkbagsover = b.add(check(
-        b.page, "chkbagsover",
-        "超出包月限额后，我的上网服务商要求将超时部分的计费，以“普通计费制”的“常规网费标准”进行计算。"));
+    chkbagsover =
+        b.add(check(b.page, "chkbagsover",
+                    "超出包月限额后，我的上网服务商要求将超时部分的计费，以“普通计费制”的“常规网费标准”进行计算。"));
     chkbagsover->setStyleSheet("QCheckBox { max-width: 600px; }");
     connect(chkPhoneMonth, &QCheckBox::toggled, this, [this] { chkPhoneMonthClick(); });
     auto* h = b.buttons();
@@ -440,8 +438,10 @@ void TTariffPages::buildTariffWizard() {
     b.add(ratio);
     b.add(over);
     b.add(holiday);
-    connect(ratio, &QPushButton::clicked, this, [this] { form_.container("nbk_isp_step2")->setActivePage("normal_ratio"); });
-    connect(over, &QPushButton::clicked, this, [this] { form_.container("nbk_isp_step2")->setActivePage("normal_over"); });
+    connect(ratio, &QPushButton::clicked, this,
+            [this] { form_.container("nbk_isp_step2")->setActivePage("normal_ratio"); });
+    connect(over, &QPushButton::clicked, this,
+            [this] { form_.container("nbk_isp_step2")->setActivePage("normal_over"); });
     connect(holiday, &QPushButton::clicked, this, [this] { goNext("nbk_isp_step3", "holiday"); });
     auto* h = b.buttons();
     h->addWidget(back(b.page, "btnNormalBack"));
@@ -464,7 +464,8 @@ void TTariffPages::buildTariffWizard() {
     meN1 = b.add(mask(b.page, "meN1", kit::kMask4d3), "超时网费(元)");
     auto* h = b.buttons();
     auto* ret = button(b.page, "btnNormalOverBack", "返回");
-    connect(ret, &QPushButton::clicked, this, [this] { form_.container("nbk_isp_step2")->setActivePage("monthNormal"); });
+    connect(ret, &QPushButton::clicked, this,
+            [this] { form_.container("nbk_isp_step2")->setActivePage("monthNormal"); });
     h->addWidget(ret);
   }
 
@@ -618,7 +619,8 @@ void TTariffPages::buildTelephoneWizard() {
     b.pair(mePt1, mePt2, "通话第n至m小时打折");
     auto* ratio = b.add(button(b.page, "btnPhoneRatio", "点击这里，设置优惠时段及优惠幅度"));
     auto* holiday = b.add(button(b.page, "btnPhoneHoliday", "设置节假日"));
-    connect(ratio, &QPushButton::clicked, this, [this] { form_.container("nbk_isp_step3")->setActivePage("phone_ratio"); });
+    connect(ratio, &QPushButton::clicked, this,
+            [this] { form_.container("nbk_isp_step3")->setActivePage("phone_ratio"); });
     connect(holiday, &QPushButton::clicked, this, [this] { goNext("nbk_isp_step3", "holiday"); });
     auto* h = b.buttons();
     h->addWidget(back(b.page, "btnPhoneABack"));
@@ -820,9 +822,7 @@ void TTariffPages::chkCanPhoneClick() {
 
 void TTariffPages::chkPLimitedClick() { mePlimited->setEnabled(chkPLimited->isChecked()); }
 
-void TTariffPages::refreshTimerLabel() {
-  lbTimer->setText(encounter->Text().trimmed() + unitText(cbIhour));
-}
+void TTariffPages::refreshTimerLabel() { lbTimer->setText(encounter->Text().trimmed() + unitText(cbIhour)); }
 
 // Typing a percent sets the discounted price and the reverse; typing the
 // price refreshes the discounted price. Nothing happens while the price is 0.
@@ -1059,8 +1059,8 @@ void TTariffPages::LoadAccountPages() {
                                              {&mon::memonth2, &mon::meHour2, &mon::chkMonthPack3}};
     for (const auto& g : groups) {
       auto* it = addRow(lvBags, {loadText(k, *g[0]), loadText(k, *g[1])}, true);
-      it->setCheckState(0, settings::Read(k, *static_cast<const settings::BooleanSetting*>(g[2])) ? Qt::Checked
-                                                                                               : Qt::Unchecked);
+      it->setCheckState(
+          0, settings::Read(k, *static_cast<const settings::BooleanSetting*>(g[2])) ? Qt::Checked : Qt::Unchecked);
     }
     (settings::Read(k, mon::Month_calc_Sec) ? chkMonthCalc_sec : chkMonthCalc_min)->setChecked(true);
     meBigMonth->setText(loadText(k, mon::meBigMonth));
@@ -1113,7 +1113,8 @@ void TTariffPages::SaveAccountPages(const QString& connection) {
     const core::RegKey k = settings::OpenKey(bal::key, {account}, true);
     int d = mePedate->Text().trimmed().toInt();
     if (mePedate->Text().trimmed().isEmpty()) d = 1;
-    if (chkAllowBanlance->isChecked() && d != settings::Read(k, bal::PhoneBalance)) settings::Write(k, bal::lastmonth, 0);
+    if (chkAllowBanlance->isChecked() && d != settings::Read(k, bal::PhoneBalance))
+      settings::Write(k, bal::lastmonth, 0);
     settings::Write(k, bal::PhoneBalance, d);
     if (d != loadedDay_) settings::Write(k, bal::phoneDone, false);
     settings::Write(k, bal::canphone, chkCanPhone->isChecked());
@@ -1176,8 +1177,7 @@ void TTariffPages::SaveAccountPages(const QString& connection) {
       const auto* it = lvBags->topLevelItem(i);
       writeText(k, *groups[i][0], it->text(0));
       writeText(k, *groups[i][1], it->text(1));
-      settings::Write(k, *static_cast<const settings::BooleanSetting*>(groups[i][2]),
-                      it->checkState(0) == Qt::Checked);
+      settings::Write(k, *static_cast<const settings::BooleanSetting*>(groups[i][2]), it->checkState(0) == Qt::Checked);
     }
     settings::Write(k, mon::Month_calc_Sec, chkMonthCalc_sec->isChecked());
     writeText(k, mon::meBigMonth, norm(meBigMonth));
@@ -1197,7 +1197,8 @@ void TTariffPages::SaveAccountPages(const QString& connection) {
     values.push_back(textValue(std::string(flux::meFluxbaseBytes.name), s(norm(meFluxBaseBytes))));
     const int rows = lvFlux->topLevelItemCount();
     const std::uint32_t count = static_cast<std::uint32_t>(rows);
-    values.push_back({std::string(flux::overBytes.name), platform::REG_DWORD,
+    values.push_back({std::string(flux::overBytes.name),
+                      platform::REG_DWORD,
                       {static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(count >> 8),
                        static_cast<std::uint8_t>(count >> 16), static_cast<std::uint8_t>(count >> 24)}});
     for (int i = 0; i < rows; ++i) {
@@ -1219,8 +1220,8 @@ void TTariffPages::SaveAccountPages(const QString& connection) {
   {
     std::vector<platform::RegValue> values;
     for (int i = 0; i < lvSpecDial->topLevelItemCount(); ++i)
-      values.push_back(
-          textValue(s(lvSpecDial->topLevelItem(i)->text(0).trimmed()), s(lvSpecDial->topLevelItem(i)->text(1).trimmed())));
+      values.push_back(textValue(s(lvSpecDial->topLevelItem(i)->text(0).trimmed()),
+                                 s(lvSpecDial->topLevelItem(i)->text(1).trimmed())));
     settings::OpenKey(settings::specdial::key, {}, true).replaceValues(values);
   }
   loadedDay_ = mePedate->Text().trimmed().isEmpty() ? 1 : mePedate->Text().trimmed().toInt();
@@ -1313,7 +1314,8 @@ bool TTariffPages::ExportTariffModel(const QString& path) const {
 void TTariffPages::ImportTariffModel(const QString& path) {
   const platform::IniFile ini(s(path));
   for (const ModelText& m : kModelTexts) (this->*m.field)->setText(q(ini.read(m.section, m.key, m.def)));
-  for (const ModelFlag& m : kModelFlags) (this->*m.field)->setChecked(ini.readInt(m.section, m.key, m.def ? 1 : 0) != 0);
+  for (const ModelFlag& m : kModelFlags)
+    (this->*m.field)->setChecked(ini.readInt(m.section, m.key, m.def ? 1 : 0) != 0);
   setUnit(cbIhour, ini.readInt("netfee", "timekind", 0));
   setUnit(cbPhour, ini.readInt(kModelPhoneSection, "timeKind", 0));
   readModelList(ini, "NetAgioItems", lvAgioNetTime);

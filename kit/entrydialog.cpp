@@ -69,7 +69,8 @@ TEntryDialog::TEntryDialog(const std::string& phonebook, const std::string& entr
     platform::RASDIALPARAMSA params;
     params.szEntryName = entryName;
     bool hasPassword = false;
-    if (platform::RasGetEntryDialParamsA(phonebook_, &params, &hasPassword) == 0) edtUser->setText(q(params.szUserName));
+    if (platform::RasGetEntryDialParamsA(phonebook_, &params, &hasPassword) == 0)
+      edtUser->setText(q(params.szUserName));
     // The stored password is never shown; typing a new one replaces it.
     if (hasPassword) edtPassword->setPlaceholderText(QStringLiteral("（不变）"));
   }
@@ -122,8 +123,8 @@ void InstallPhonebookEntryDialogs() {
     TEntryDialog dialog(std::string(phonebook), std::string(entry), static_cast<QWidget*>(owner));
     return dialog.exec() == QDialog::Accepted ? 0 : platform::RAS_ERROR_CANCELLED;
   };
-  platform::setPhonebookEntryDialogs([run](void* owner, std::string_view phonebook) { return run(owner, phonebook, {}); },
-                                     run);
+  platform::setPhonebookEntryDialogs(
+      [run](void* owner, std::string_view phonebook) { return run(owner, phonebook, {}); }, run);
 }
 
 }  // namespace tarrivo::kit

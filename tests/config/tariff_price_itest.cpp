@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 
 #include <QDateEdit>
-#include <QTimer>
 #include <QRadioButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "config/phonepages.h"
@@ -41,10 +41,9 @@ class TariffPriceRun : public FrmSettingTest {
     env.writeFile("rasphone.pbk", "[Demo ISP]\nPhoneNumber=16900\nUserName=alice\nDevice=sim\n");
     // Tuesday 2 March 2004 10:00-10:30 and 22:00-22:30, Wednesday 3 March
     // 10:00-10:30; each 3.5 MB.
-    env.writeFile("Fee/ThisMon.fic",
-                  raw(testing::pricingRecord(2004, 3, 2, 10, 0, 0, 10, 30, 0, kAccount, 48000)) +
-                      raw(testing::pricingRecord(2004, 3, 2, 22, 0, 0, 22, 30, 0, kAccount, 48000)) +
-                      raw(testing::pricingRecord(2004, 3, 3, 10, 0, 0, 10, 30, 0, kAccount, 48000)));
+    env.writeFile("Fee/ThisMon.fic", raw(testing::pricingRecord(2004, 3, 2, 10, 0, 0, 10, 30, 0, kAccount, 48000)) +
+                                         raw(testing::pricingRecord(2004, 3, 2, 22, 0, 0, 22, 30, 0, kAccount, 48000)) +
+                                         raw(testing::pricingRecord(2004, 3, 3, 10, 0, 0, 10, 30, 0, kAccount, 48000)));
   }
   TTariffPages& openPages() {
     form_ = std::make_unique<TFrmSetting>(SettingSources{{"a"}, {}});

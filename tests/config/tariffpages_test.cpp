@@ -2,9 +2,12 @@
 // wizard's path and rules, the lists, the holiday page, the tariff models and
 // the tariff chart.
 #include <QDateEdit>
+#include <QElapsedTimer>
+
 #include <QImage>
 #include <QRadioButton>
 #include <QTreeWidget>
+#include <filesystem>
 
 #include "config/phonepages.h"
 #include "config/tariffchart.h"
@@ -313,9 +316,9 @@ TEST_F(TariffPagesTest, ModelExportAndImportRestoreEveryField) {
 
   auto snapshot = [&p] {
     QStringList out;
-    for (kit::TMaskEdit* e : {p.encounter, p.meNet, p.meNrt0, p.meNrt1, p.meNrate, p.meNt, p.meN1, p.meBigMonth,
-                              p.meMonth, p.meHour, p.edCounter, p.mePhone, p.mePrt0, p.mePrt1, p.mePrate, p.mePt1,
-                              p.mePt2, p.mePedate})
+    for (kit::TMaskEdit* e :
+         {p.encounter, p.meNet, p.meNrt0, p.meNrt1, p.meNrate, p.meNt, p.meN1, p.meBigMonth, p.meMonth, p.meHour,
+          p.edCounter, p.mePhone, p.mePrt0, p.mePrt1, p.mePrate, p.mePt1, p.mePt2, p.mePedate})
       out << QString::fromStdString(core::NormalizeNumberText(e->Text().toStdString()));
     for (QCheckBox* c : {p.chkNetOver, p.chkFreeNet, p.chkNholiday, p.chkBigMonth, p.chkMonth, p.chkfreePhone,
                          p.chkPholiday, p.chkCanPhone, p.chkincld})
@@ -423,6 +426,33 @@ TEST_F(TariffPagesTest, ChartMarksTicksAndDashes) {
   p.lvAgioPhnTime->clear();
   new QTreeWidgetItem(p.lvAgioNetTime, {"01:00", "02:00", "10"});
   EXPECT_EQ(marks(), "---v--v---v-v-");
+}
+
+}  // namespace
+}  // namespace tarrivo::config
+
+namespace tarrivo::config {
+namespace {
+
+// An EnterNet connection's properties are EnterNet's own: it is started with
+// the profile named by the connection, the closing bracket included.
+TEST_F(TariffPagesTest, EnterNetPropertiesStartEnterNetWithTheProfile) {
+  env.importRegistry(
+      "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\EnterNet.exe]\n"
+      "\"path\"=\"" +
+      env.path("app") + "\"\n");
+  std::filesystem::create_directories(env.path("app"));
+  env.writeFile("app/EnterNet",
+                "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$TARRIVO_HOME/marker.part\"\n"
+                "mv \"$TARRIVO_HOME/marker.part\" \"$TARRIVO_HOME/marker\"\n");
+  std::filesystem::permissions(env.path("app/EnterNet"), std::filesystem::perms::owner_all);
+  open({"a"}, {"Home[@EnterNet]"});
+  click("SpeedButton14");
+  QElapsedTimer t;
+  t.start();
+  while (!env.exists("marker") && t.elapsed() < 5000) pump(20);
+  ASSERT_TRUE(env.exists("marker"));
+  EXPECT_EQ(env.readFile("marker"), "-Properties\n-session=Home]\n");
 }
 
 }  // namespace
