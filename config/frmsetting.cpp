@@ -11,6 +11,8 @@
 #include <QToolBox>
 #include <QVBoxLayout>
 
+#include "config/phonepages.h"
+#include "config/tariffpages.h"
 #include "config/toolboxtexts.h"
 #include "core/autostart.h"
 #include "core/maker.h"
@@ -417,6 +419,8 @@ void TFrmSetting::FormCreate(const QStringList& args) {
   QString about = "\n    " + Tip(3) + "\n\n";
   for (int i = 4; i <= 8; ++i) about += "      " + Tip(i) + (i < 8 ? "\n" : "");
   stIssue->setText(about);
+  tariffPages_ = new TTariffPages(*this);
+  phonePages_ = new TPhoneTariffPages(*this);
   // 11-12. Selectors and the preselected connection.
   int preselect = 0;
   if (args.size() == 2) {
@@ -427,6 +431,9 @@ void TFrmSetting::FormCreate(const QStringList& args) {
       }
   }
   fillSelectors(preselect);
+  tariffPages_->LoadAccountPages();
+  phonePages_->LoadCountryTariffs();
+  phonePages_->LoadLocalCallTariff();
   // 13-14. Start with the system, the system pages, the IP list.
   CHKauto->blockSignals(true);
   CHKauto->setChecked(core::StartWithSystemRegistered());
@@ -459,6 +466,7 @@ void TFrmSetting::FormClose() {
   // The mail settings arrive with their page.
   SaveIPList();
   SaveSystemPages();
+  phonePages_->SaveOnClose();
   {
     namespace r = core::settings::root;
     const core::RegKey root = core::settings::OpenKey(r::key, {}, true);

@@ -34,6 +34,9 @@ class TTabStrip;
 
 namespace tarrivo::config {
 
+class TTariffPages;
+class TPhoneTariffPages;
+
 inline constexpr int kTipCount = 78;
 inline constexpr int kNavBarWidth = 124;
 
@@ -73,6 +76,10 @@ class TFrmSetting : public kit::TCustForm {
   QString activeContainer() const;
   QString activePage(const QString& notebook) const;
   QToolBox* navigationBar() const { return navBar_; }
+  const core::TLanguage& language() const { return language_; }
+  // The account and tariff pages, and the telephone tariff pages.
+  TTariffPages* tariffPages() const { return tariffPages_; }
+  TPhoneTariffPages* phonePages() const { return phonePages_; }
 
   // --- Load and save (close calls the saves).
   void LoadSystemPages();
@@ -148,6 +155,8 @@ class TFrmSetting : public kit::TCustForm {
   QList<kit::TTabStrip*> strips_;
   QLabel* stIssue = nullptr;
   QList<QAbstractButton*> planMenuItems_;
+  TTariffPages* tariffPages_ = nullptr;
+  TPhoneTariffPages* phonePages_ = nullptr;
 
   // Account selectors.
   QComboBox* cbUser = nullptr;

@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "config/frmsetting.h"
+#include "kit/entrydialog.h"
 #include "kit/programentry.h"
 
 namespace tarrivo::config {
@@ -10,6 +11,7 @@ namespace tarrivo::config {
 int RunToolbox(int& argc, char** argv, const std::function<void(TFrmSetting&)>& shown) {
   kit::ProgramEntry entry(argc, argv, {.applicationTitle = QStringLiteral("参数配置"), .mutexName = "工具箱"});
   if (!entry.shouldRun()) return entry.exitCode();
+  kit::InstallPhonebookEntryDialogs();
   TFrmSetting form({.arguments = entry.arguments()});
   form.show();
   if (shown) QTimer::singleShot(0, &form, [&form, &shown] { shown(form); });

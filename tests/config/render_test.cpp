@@ -71,6 +71,7 @@ TEST_P(ToolboxRenders, EveryPage) {
       {"timing-corrections", [&] { f.container("nbk_sys_step1")->setActivePage("0"); }},
       {"monitoring", [&] { f.container("nbk_sys_step1")->setActivePage("1"); }},
       {"telecom", [&] { f.showContainer("telecom"); }},
+      {"telecom-long-distance", [&] { f.container("nbk_phn_step2")->setActivePage("1"); }},
       {"display", sys2("0")},
       {"startup", sys2("1")},
       {"autodial", sys2("2")},
@@ -91,6 +92,46 @@ TEST_P(ToolboxRenders, EveryPage) {
     s.show();
     save(s.name);
   }
+  // The account, tariff and telephone wizard pages.
+  auto wizard = [&f](const char* book, const char* page) {
+    return [&f, book, page] {
+      const QString b = QString::fromLatin1(book);
+      if (b == "nbk_isp_step1")
+        f.ISP_Step1();
+      else if (b == "nbk_isp_step3")
+        f.ISP_Step3();
+      else
+        f.ISP_Step2();
+      f.container(b)->setActivePage(QString::fromLatin1(page));
+    };
+  };
+  const Shot wizardShots[] = {
+      {"account-properties", wizard("nbk_isp_step1", "0")},
+      {"account-users", wizard("nbk_isp_step1", "1")},
+      {"tariff-balance", wizard("nbk_isp_step2", "balance")},
+      {"tariff-monthbag", wizard("nbk_isp_step2", "monthbag")},
+      {"tariff-bag-normal", wizard("nbk_isp_step2", "bag_normal")},
+      {"tariff-bag-special", wizard("nbk_isp_step2", "bag_special")},
+      {"tariff-monthlimited", wizard("nbk_isp_step2", "monthlimited")},
+      {"tariff-normal", wizard("nbk_isp_step2", "monthNormal")},
+      {"tariff-normal-ratio", wizard("nbk_isp_step2", "normal_ratio")},
+      {"tariff-normal-over", wizard("nbk_isp_step2", "normal_over")},
+      {"tariff-flux", wizard("nbk_isp_step2", "flux_standard")},
+      {"tariff-finish", wizard("nbk_isp_step2", "finish")},
+      {"phone-menu", wizard("nbk_isp_step3", "menu")},
+      {"phone-normal", wizard("nbk_isp_step3", "a")},
+      {"phone-fixed", wizard("nbk_isp_step3", "b")},
+      {"phone-ratio", wizard("nbk_isp_step3", "phone_ratio")},
+      {"phone-free-numbers", wizard("nbk_isp_step3", "freePhoneNumber")},
+      {"holidays", wizard("nbk_isp_step3", "holiday")},
+  };
+  for (const auto& s : wizardShots) {
+    s.show();
+    save(s.name);
+  }
+  f.findChild<QAbstractButton*>("rbtnFlux")->click();
+  wizard("nbk_isp_step2", "finish")();
+  save("tariff-finish-traffic");
   form_.reset();
   open({});
   save("reduced");

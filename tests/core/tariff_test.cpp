@@ -197,13 +197,28 @@ TEST_F(TariffLoadTest, DiscountWindowsKeepTheFirst21) {
   for (int i = 0; i < 21; ++i) {
     EXPECT_EQ(TimeOfDaySeconds(t.netWindows.start[i]), (i % 24) * 3600) << i;
     EXPECT_EQ(TimeOfDaySeconds(t.netWindows.end[i]), (i % 24) * 3600 + i * 60) << i;
-    EXPECT_EQ(t.netWindows.payPercent[i], i) << i;
+    EXPECT_EQ(t.netWindows.payPercent[i], 100 - i) << i;  // the stored number is the discount
   }
   ASSERT_EQ(t.phoneWindows.count, 2);
   EXPECT_EQ(TimeOfDaySeconds(t.phoneWindows.start[0]), 21 * 3600);
   EXPECT_EQ(TimeOfDaySeconds(t.phoneWindows.end[0]), 7 * 3600);
   EXPECT_EQ(t.phoneWindows.payPercent[0], 50);
   EXPECT_EQ(t.phoneWindows.payPercent[1], 100);  // no percent: the normal price
+}
+
+TEST_F(TariffLoadTest, DiscountWindowNumberIsTheDiscountTyped) {
+  env.importRegistry(
+      "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Velquor\\Tarrivo\\alice[16300]\\AgioNetTime]\n"
+      "\"07:00|30\"=\"23:00\"\n\"08:00|00\"=\"07:00\"\n\"09:00|100\"=\"08:00\"\n\"10:00|x\"=\"09:00\"\n"
+      "\"11:00|140\"=\"10:00\"\n");
+  const TAccountTariff t = loadTariff("alice[16300]");
+  ASSERT_EQ(t.netWindows.count, 5);
+  // 30 % off pays 70 %; none off pays all; all off is free; nonsense is no discount.
+  EXPECT_EQ(t.netWindows.payPercent[0], 70);
+  EXPECT_EQ(t.netWindows.payPercent[1], 100);
+  EXPECT_EQ(t.netWindows.payPercent[2], 0);
+  EXPECT_EQ(t.netWindows.payPercent[3], 100);
+  EXPECT_EQ(t.netWindows.payPercent[4], 0);
 }
 
 TEST_F(TariffLoadTest, TrafficTiers) {

@@ -1,0 +1,1344 @@
+// The account and tariff pages: the tariff wizard, the telephone wizard,
+// their lists, the holiday page, the account properties, the finish page,
+// LoadAccountPages / SaveAccountPages and the tariff model files.
+#include "config/tariffpages.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QFont>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include "config/frmsetting.h"
+#include "config/pagefields.h"
+#include "config/tariffchart.h"
+#include "connection/enternet.h"
+#include "connection/ras.h"
+#include "core/account.h"
+#include "core/feefile.h"
+#include "core/pricewalk.h"
+#include "core/pub.h"
+#include "core/settings.h"
+#include "core/settle.h"
+#include "core/winreg.h"
+#include "kit/maskedit.h"
+#include "kit/notebook.h"
+#include "kit/opendialog.h"
+#include "kit/savedialog.h"
+#include "platform/codepage.h"
+#include "platform/ini.h"
+#include "platform/paths.h"
+#include "platform/ras.h"
+#include "platform/system.h"
+
+namespace tarrivo::config {
+
+namespace {
+
+namespace settings = core::settings;
+using namespace fields;
+
+// Texts of the pages that are stored or compared (kept in one place).
+const char* const kNoticeBagsFull = "注意:本包月制最多只准容纳3种不同计费标准!";
+const char* const kCaptionBagsFull = "超出最大容量";
+const char* const kNoticeFluxFull = "最大记录数为10条,不能再加入新的记录!";
+const char* const kCaptionFluxFull = "超过最大记录数!";
+// Two windows with the same end and percent would be one registry value.
+const char* const kNoticeSameWindow = "已有一个结束时间和折扣都相同的优惠时段，不能再加入!";
+const char* const kCaptionSameWindow = "注意！";
+constexpr int kMaxBags = 3;
+constexpr int kMaxFluxRows = 10;
+// The model file's section of the telephone charge.
+constexpr const char* kModelPhoneSection = "Tarrivo";
+const char* const kModelDir = "modal";
+
+// A stored text as the load shows it: the no-key value when the key is
+// absent (the loaders price an absent key with it), else the stored text or
+// the default.
+QString loadText(const core::RegKey& k, const settings::Setting& v) {
+  if (!k.isOpen()) return q(std::string(settings::NoKeyText(v)));
+  return q(k.text(v.name, v.def));
+}
+void writeText(const core::RegKey& k, const settings::Setting& v, const QString& text) {
+  settings::WriteText(k.handle(), v, s(text));
+}
+
+long double num(const QString& t) { return core::MoneyFromText(s(t)); }
+
+// Price x (100 - percent) / 100 with three decimals.
+QString discounted(long double price, long double percent) {
+  return QString::number(static_cast<double>(price * (100 - percent) / 100), 'f', 3);
+}
+
+QTreeWidgetItem* firstOrSelected(QTreeWidget* list) {
+  if (list->topLevelItemCount() == 0) return nullptr;
+  const auto sel = list->selectedItems();
+  return sel.isEmpty() ? list->topLevelItem(0) : sel.first();
+}
+
+QTreeWidgetItem* addRow(QTreeWidget* list, const QStringList& cols, bool checkable) {
+  auto* it = new QTreeWidgetItem(list, cols);
+  if (checkable) it->setCheckState(0, Qt::Unchecked);
+  return it;
+}
+
+void removeFirstColumn(QTreeWidget* list, const QString& first) {
+  for (int i = list->topLevelItemCount() - 1; i >= 0; --i)
+    if (list->topLevelItem(i)->text(0) == first) delete list->takeTopLevelItem(i);
+}
+
+// --- Building blocks of the pages.
+struct PageBuilder {
+  QWidget* page;
+  QVBoxLayout* col;
+  QGridLayout* grid;
+  int row = 0;
+  explicit PageBuilder(QWidget* p) : page(p), col(new QVBoxLayout(p)), grid(new QGridLayout) { col->addLayout(grid); }
+  QLabel* title(const QString& text) {
+    auto* l = new QLabel(text, page);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    col->insertWidget(0, l);
+    return l;
+  }
+  template <typename W>
+  W* add(W* w, const QString& label = {}, int span = 1) {
+    if (!label.isEmpty()) grid->addWidget(new QLabel(label, page), row, 0);
+    grid->addWidget(w, row, label.isEmpty() ? 0 : 1, 1, label.isEmpty() ? 2 * span : span);
+    ++row;
+    return w;
+  }
+  void pair(QWidget* a, QWidget* b, const QString& label = {}) {
+    auto* h = new QHBoxLayout;
+    h->addWidget(a);
+    h->addWidget(b);
+    h->addStretch();
+    if (!label.isEmpty()) grid->addWidget(new QLabel(label, page), row, 0);
+    grid->addLayout(h, row, label.isEmpty() ? 0 : 1, 1, label.isEmpty() ? 2 : 1);
+    ++row;
+  }
+  QHBoxLayout* buttons() {
+    col->addStretch();
+    auto* h = new QHBoxLayout;
+    h->addStretch();
+    col->addLayout(h);
+    return h;
+  }
+};
+
+QCheckBox* check(QWidget* parent, const char* name, const QString& text) {
+  auto* c = new QCheckBox(text, parent);
+  c->setObjectName(name);
+  return c;
+}
+QRadioButton* radio(QWidget* parent, const char* name, const QString& text) {
+  auto* r = new QRadioButton(text, parent);
+  r->setObjectName(name);
+  return r;
+}
+QPushButton* button(QWidget* parent, const char* name, const QString& text) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(name);
+  return b;
+}
+QTreeWidget* list(QWidget* parent, const char* name, const QStringList& headers) {
+  auto* l = new QTreeWidget(parent);
+  l->setObjectName(name);
+  l->setHeaderLabels(headers);
+  l->setRootIsDecorated(false);
+  l->setMinimumHeight(90);
+  return l;
+}
+
+// The text of a masked field pair such as "from"/"to" of a discount row.
+QStringList discountRow(kit::TMaskEdit* t0, kit::TMaskEdit* t1, kit::TMaskEdit* rate) {
+  return {norm(t0), norm(t1), norm(rate)};
+}
+
+// Discount rows <-> registry values: name end "|" percent, data start.
+void saveWindows(const settings::SettingKey& key, const std::string& account, const QTreeWidget* list) {
+  const core::RegKey k = settings::OpenKey(key, {account}, true);
+  std::vector<platform::RegValue> values;
+  for (int i = 0; i < list->topLevelItemCount(); ++i) {
+    const auto* it = list->topLevelItem(i);
+    const std::string data = s(it->text(0));
+    values.push_back({s(it->text(1) + "|" + it->text(2)), platform::REG_SZ,
+                      std::vector<std::uint8_t>(data.begin(), data.end() + 0)});
+    values.back().data.push_back(0);
+  }
+  k.replaceValues(values);
+}
+
+void loadWindows(const settings::SettingKey& key, const std::string& account, QTreeWidget* list) {
+  list->clear();
+  const core::RegKey k = settings::OpenKey(key, {account});
+  if (!k.isOpen()) return;
+  for (const platform::RegValue& v : platform::RegListValues(k.handle())) {
+    const QString name = q(v.name);
+    const int bar = name.indexOf('|');
+    addRow(list, {q(k.text(v.name)), bar < 0 ? name : name.left(bar), bar < 0 ? QString() : name.mid(bar + 1)}, false);
+  }
+}
+
+platform::RegValue textValue(const std::string& name, const std::string& text) {
+  platform::RegValue v{name, platform::REG_SZ, std::vector<std::uint8_t>(text.begin(), text.end())};
+  v.data.push_back(0);
+  return v;
+}
+
+}  // namespace
+
+TTariffPages::TTariffPages(TFrmSetting& form) : QObject(&form), form_(form) {
+  setObjectName("TariffPages");
+  cbUser = form_.findChild<QComboBox*>("cbUser");
+  const core::HolidayMarkers markers = core::ReadHolidayMarkers();
+  monthMarker_ = q(markers.month);
+  dayMarker_ = q(markers.day);
+  recordDir = [] { return core::FeeDirectory(); };
+  ask = [this](const QString& text, const QString& caption) {
+    return QMessageBox::question(&form_, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+  };
+  buildTariffWizard();
+  buildTelephoneWizard();
+  buildAccountProperties();
+  connect(cbUser, &QComboBox::currentIndexChanged, this, [this] { LoadAccountPages(); });
+}
+
+TTariffPages::~TTariffPages() = default;
+
+QString TTariffPages::connectionName() const { return cbUser->currentText(); }
+
+void TTariffPages::notice(const QString& text, const QString& caption) const {
+  if (form_.notify) form_.notify(text, caption);
+}
+
+// ------------------------------------------------------------------ building
+void TTariffPages::buildTariffWizard() {
+  kit::TNotebook* book = form_.container("nbk_isp_step2");
+  auto next = [this](QWidget* p, const char* name, std::function<void()> go) {
+    auto* b = button(p, name, "下一步");
+    connect(b, &QPushButton::clicked, this, go);
+    return b;
+  };
+  auto back = [this](QWidget* p, const char* name) {
+    auto* b = button(p, name, "上一步");
+    connect(b, &QPushButton::clicked, this, [this] { form_.PopPage(); });
+    return b;
+  };
+  auto page = [book](const char* name) { return book->page(QString::fromLatin1(name)); };
+
+  // Hidden kind boxes (they live on the menu page, never shown).
+  {
+    QWidget* menu = page("menu");
+    chkMonth = check(menu, "chkMonth", "使用 包月制/上网卡");
+    chkNight = check(menu, "chkNight", "网络特殊时段包月");
+    chkFlux = check(menu, "chkFlux", "使用流量计费标准");
+    for (QCheckBox* c : {chkMonth, chkNight, chkFlux}) c->hide();
+    auto* col = qobject_cast<QVBoxLayout*>(menu->layout());
+    auto* group = new QButtonGroup(menu);
+    rbtnMonthBag = radio(menu, "rbtnMonthBag", "使用包月制");
+    rbtnMonthLimited = radio(menu, "rbtnMonthLimited", "使用封顶制");
+    rbtnNormal = radio(menu, "rbtnNormal", "使用普通计费制");
+    rbtnFlux = radio(menu, "rbtnFlux", "使用流量计费制");
+    int at = 2;
+    for (QRadioButton* r : {rbtnMonthBag, rbtnMonthLimited, rbtnNormal, rbtnFlux}) {
+      group->addButton(r);
+      col->insertWidget(at++, r);
+      connect(r, &QRadioButton::clicked, this, [this, r] { chooseMethod(r); });
+    }
+    auto* h = new QHBoxLayout;
+    auto* exp = button(menu, "btnExportModel", "导出计费模板");
+    auto* imp = button(menu, "btnImportModel", "导入计费模板");
+    auto* start = button(menu, "btnStart", "开始设置");
+    connect(exp, &QPushButton::clicked, this, [this] { exportModelClick(); });
+    connect(imp, &QPushButton::clicked, this, [this] { importModelClick(); });
+    connect(start, &QPushButton::clicked, this, [this] {
+      R3DLabel1->setText("拨号连接名称: " + connectionName());
+      goNext("nbk_isp_step2", "balance");
+    });
+    h->addWidget(exp);
+    h->addWidget(imp);
+    h->addStretch();
+    h->addWidget(start);
+    col->addLayout(h);
+    edtUsername = new QLineEdit(menu);
+    edtUsername->setObjectName("edtUsername");
+    edtPassword = new QLineEdit(menu);
+    edtPassword->setObjectName("edtPassword");
+    edtPassword->setEchoMode(QLineEdit::Password);
+    for (QLineEdit* e : {edtUsername, edtPassword}) {
+      e->setReadOnly(true);
+      col->insertWidget(at++, e);
+    }
+    chooseMethod(rbtnMonthBag);
+  }
+
+  // Balance.
+  {
+    PageBuilder b(page("balance"));
+    b.title("结算方式");
+    chkCanPhone = b.add(check(b.page, "chkCanPhone", "自动结算日为当月"));
+    mePedate = b.add(mask(b.page, "mePedate", kit::kMaskDigits2), "日");
+    chkincld = b.add(check(b.page, "chkincld", "结算时包含电话费"));
+    chkAllowBanlance = b.add(check(b.page, "chkAllowBanlance", "结算日改变后，本月重新结算"));
+    SpeedButton15 = b.add(button(b.page, "SpeedButton15", "人工结算话费"));
+    connect(chkCanPhone, &QCheckBox::toggled, this, [this] { chkCanPhoneClick(); });
+    connect(SpeedButton15, &QPushButton::clicked, this, [this] { SpeedButton15Click(); });
+    auto* h = b.buttons();
+    h->addWidget(back(b.page, "btnBalanceBack"));
+    h->addWidget(next(b.page, "btnBalanceNext", [this] {
+      QString target;
+      if (rbtnMonthBag->isChecked()) {
+        chkBigMonth->setChecked(false);
+        chkNight->setChecked(false);
+        chkMonth->setChecked(true);
+        target = "monthbag";
+      } else if (rbtnMonthLimited->isChecked()) {
+        chkBigMonth->setChecked(true);
+        chkNight->setChecked(false);
+        chkMonth->setChecked(false);
+        target = "monthlimited";
+      } else {
+        chkBigMonth->setChecked(false);
+        chkNight->setChecked(false);
+        chkMonth->setChecked(false);
+        target = rbtnFlux->isChecked() ? "flux_standard" : "monthNormal";
+      }
+      R3DLabel2->setText(chkCanPhone->isChecked()
+                             ? "自动结算日为当月" + QString::number(mePedate->Text().trimmed().toInt()) + "日"
+                             : QStringLiteral("人工结算话费"));
+      goNext("nbk_isp_step2", target);
+    }));
+  }
+
+  // Package kind.
+  {
+    PageBuilder b(page("monthbag"));
+    b.title("包月方式");
+    rbBagNormal = b.add(radio(b.page, "rbBagNormal", "普通包月（全月，不针对特别时间段）"));
+    rbBagSpecial = b.add(radio(b.page, "rbBagSpecial", "特种包月（在某个特别时间段进行包月，比如夜间时段）"));
+    rbBagNormal->setChecked(true);
+    connect(rbBagNormal, &QRadioButton::clicked, this, [this] { chkMonth->setChecked(true); });
+    connect(rbBagSpecial, &QRadioButton::clicked, this, [this] { chkNight->setChecked(true); });
+    auto* h = b.buttons();
+    h->addWidget(back(b.page, "btnMonthbagBack"));
+    h->addWidget(next(b.page, "btnMonthbagNext", [this] {
+      if (rbBagNormal->isChecked()) {
+        chkMonth->setChecked(true);
+        chkNight->setChecked(false);
+        goNext("nbk_isp_step2", "bag_normal");
+      } else {
+        chkNight->setChecked(true);
+        chkMonth->setChecked(false);
+        goNext("nbk_isp_step2", "bag_special");
+      }
+    }));
+  }
+
+  // Whole-month packages.
+  {
+    PageBuilder b(page("bag_normal"));
+    b.title("普通包月");
+    lvBags = b.add(list(b.page, "lvBags", {"月租费(元)", "包含小时"}));
+    meMonth = mask(b.page, "meMonth", kit::kMask4d2);
+    meHour = mask(b.page, "meHour", kit::kMaskDigits3);
+    b.pair(meMonth, meHour, "月租费/小时");
+    auto* add = button(b.page, "btnBagAdd", "加入");
+    auto* del = button(b.page, "btnBagDelete", "删除");
+    b.pair(add, del);
+    connect(add, &QPushButton::clicked, this, [this] { addListRow(lvBags); });
+    connect(del, &QPushButton::clicked, this, [this] { removeListRow(lvBags); });
+    chkMonthCalc_sec = radio(b.page, "chkMonthCalc_sec", "以秒为计时单位");
+    chkMonthCalc_min = radio(b.page, "chkMonthCalc_min", "以分为计时单位");
+    b.pair(chkMonthCalc_sec, chkMonthCalc_min);
+    chkPhoneMonth = b.add(check(b.page, "chkPhoneMonth", "包月费含电话费"));
+    chkmonthlow = check(b.page, "chkmonthlow", "如果网时不足");
+    meMinutelow = mask(b.page, "meMinutelow", kit::kMaskDigits4);
+    b.pair(chkmonthlow, meMinutelow);
+    chkbagsover =
+        b.add(check(b.page, "chkbagsover",
+                    "超出包月限额后，我的上网服务商要求将超时部分的计费，以“普通计费制”的“常规网费标准”进行计算。"));
+    chkbagsover->setStyleSheet("QCheckBox { max-width: 600px; }");
+    connect(chkPhoneMonth, &QCheckBox::toggled, this, [this] { chkPhoneMonthClick(); });
+    auto* h = b.buttons();
+    h->addWidget(back(b.page, "btnBagNormalBack"));
+    h->addWidget(next(b.page, "btnBagNormalNext", [this] {
+      chkMonth->setChecked(true);
+      chkFlux->setChecked(false);
+      if (chkmonthlow->isChecked() || chkbagsover->isChecked()) {
+        goNext("nbk_isp_step2", "monthNormal");
+      } else {
+        goNext("nbk_isp_step3", "menu");
+      }
+    }));
+  }
+
+  // Special-period package.
+  {
+    PageBuilder b(page("bag_special"));
+    b.title("特种包月");
+    meNight0 = mask(b.page, "meNight0", kit::kMaskHHMM);
+    meNight1 = mask(b.page, "meNight1", kit::kMaskHHMM);
+    b.pair(meNight0, meNight1, "包月时段");
+    meNightYuan = b.add(mask(b.page, "meNightYuan", kit::kMask4d2), "包月费(元)");
+    auto* h = b.buttons();
+    h->addWidget(back(b.page, "btnBagSpecialBack"));
+    h->addWidget(next(b.page, "btnBagSpecialNext", [this] { goNext("nbk_isp_step2", "monthNormal"); }));
+  }
+
+  // Cap.
+  {
+    PageBuilder b(page("monthlimited"));
+    b.title("封顶制");
+    chkBigMonth = check(b.page, "chkBigMonth", "网费封顶制,每月网费最高封顶费为");
+    meBigMonth = mask(b.page, "meBigMonth", kit::kMask5d2);
+    b.pair(chkBigMonth, meBigMonth);
+    auto* h = b.buttons();
+    h->addWidget(back(b.page, "btnLimitedBack"));
+    h->addWidget(next(b.page, "btnLimitedNext", [this] { goNext("nbk_isp_step3", "menu"); }));
+  }
+
+  // Ordinary time tariff.
+  {
+    PageBuilder b(page("monthNormal"));
+    b.title("普通计费制");
+    meNet = mask(b.page, "meNet", kit::kMask4d3);
+    b.pair(meNet, new QLabel("元", b.page), "常规网费标准");
+    encounter = mask(b.page, "encounter", kit::kMaskDigits3);
+    cbIhour = units(b.page, "cbIhour");
+    b.pair(encounter, cbIhour, "计费单位");
+    lbTimer = b.add(new QLabel(b.page));
+    lbTimer->setObjectName("lbTimer");
+    chkFirstNet = check(b.page, "chkFirstNet", "第一个3分钟内网费为");
+    meFirstNet = mask(b.page, "meFirstNet", kit::kMask4d3);
+    b.pair(chkFirstNet, meFirstNet);
+    chkNholiday = b.add(check(b.page, "chkNholiday", "节假日半价(含双休日)"));
+    chkFreeNet = b.add(check(b.page, "chkFreeNet", "免收上网费"));
+    auto* ratio = button(b.page, "btnNormalRatio", "点击这里，设置ISP提供的优惠时段及相应折扣");
+    auto* over = button(b.page, "btnNormalOver", "点击这里，设置超过某一累计时长后的计费标准");
+    auto* holiday = button(b.page, "btnNetHoliday", "设置节假日");
+    b.add(ratio);
+    b.add(over);
+    b.add(holiday);
+    connect(ratio, &QPushButton::clicked, this,
+            [this] { form_.container("nbk_isp_step2")->setActivePage("normal_ratio"); });
+    connect(over, &QPushButton::clicked, this,
+            [this] { form_.container("nbk_isp_step2")->setActivePage("normal_over"); });
+    connect(holiday, &QPushButton::clicked, this, [this] { goNext("nbk_isp_step3", "holiday"); });
+    auto* h = b.buttons();
+    h->addWidget(back(b.page, "btnNormalBack"));
+    h->addWidget(next(b.page, "btnNormalNext", [this] { goNext("nbk_isp_step3", "menu"); }));
+  }
+
+  // Discount windows of the network charge.
+  buildDiscountPage(page("normal_ratio"), "优惠时段及折扣",
+                    {"meNrt0", "meNrt1", "meNrate", "meNrYuan", kit::kMask4d3, "lvAgioNetTime", "btnNetAgioAdd",
+                     "btnNetAgioDelete", "btnNormalRatioBack"},
+                    {&meNrt0, &meNrt1, &meNrate, &meNrYuan, &lvAgioNetTime},
+                    [this] { form_.container("nbk_isp_step2")->setActivePage("monthNormal"); });
+
+  // Over-time price.
+  {
+    PageBuilder b(page("normal_over"));
+    b.title("超时计费标准");
+    chkNetOver = b.add(check(b.page, "chkNetOver", "累计上网超过以下时长后按超时标准计费"));
+    meNt = b.add(mask(b.page, "meNt", kit::kMaskDigits4), "小时");
+    meN1 = b.add(mask(b.page, "meN1", kit::kMask4d3), "超时网费(元)");
+    auto* h = b.buttons();
+    auto* ret = button(b.page, "btnNormalOverBack", "返回");
+    connect(ret, &QPushButton::clicked, this,
+            [this] { form_.container("nbk_isp_step2")->setActivePage("monthNormal"); });
+    h->addWidget(ret);
+  }
+
+  // Traffic tariff.
+  {
+    PageBuilder b(page("flux_standard"));
+    b.title("流量计费制");
+    meFluxBaseFee = b.add(mask(b.page, "meFluxBaseFee", kit::kMask4d3), "月基本费(元)");
+    meFluxBaseBytes = b.add(mask(b.page, "meFluxBaseBytes", kit::kMaskDigits5), "含流量(MB)");
+    lvFlux = b.add(list(b.page, "lvFlux", {"从(MB)", "到(MB)", "每MB(元)"}));
+    meFlux0 = mask(b.page, "meFlux0", kit::kMaskDigits5);
+    meFlux1 = mask(b.page, "meFlux1", kit::kMaskDigits5);
+    b.pair(meFlux0, meFlux1, "从/到(MB)");
+    meFluxMoney = b.add(mask(b.page, "meFluxMoney", kit::kMask4d3), "每MB(元)");
+    auto* add = button(b.page, "btnFluxAdd", "加入");
+    auto* del = button(b.page, "btnFluxDelete", "删除");
+    b.pair(add, del);
+    connect(add, &QPushButton::clicked, this, [this] { addListRow(lvFlux); });
+    connect(del, &QPushButton::clicked, this, [this] { removeListRow(lvFlux); });
+    auto* h = b.buttons();
+    h->addWidget(back(b.page, "btnFluxBack"));
+    h->addWidget(next(b.page, "btnFluxNext", [this] { goNext("nbk_isp_step2", "finish"); }));
+  }
+
+  // Finish.
+  {
+    QWidget* p = page("finish");
+    auto* col = new QVBoxLayout(p);
+    R3DLabel1 = new QLabel(p);
+    R3DLabel1->setObjectName("R3DLabel1");
+    R3DLabel2 = new QLabel(p);
+    R3DLabel2->setObjectName("R3DLabel2");
+    col->addWidget(R3DLabel1);
+    col->addWidget(R3DLabel2);
+    PaintBox1 = new TTariffChart(p);
+    PaintBox1->setObjectName("PaintBox1");
+    PaintBox1->loadTexts(form_.language());
+    PaintBox1->source = [this] {
+      TariffChartData d;
+      d.flux = chkFlux->isChecked();
+      d.yuan = QStringLiteral("元");
+      d.phonePrice = q(core::FormatMoneyText(s(mePhone->Text())));
+      d.phoneUnits = q(core::FormatMoneyText(s(edCounter->Text())));
+      d.phoneUnitText = unitText(cbPhour);
+      d.phoneFirst = q(core::FormatMoneyText(s(mefirstPhone->Text())));
+      d.phoneLimit = q(core::FormatMoneyText(s(mePlimited->Text())));
+      d.perCall = ChkTimesTag->isChecked();
+      d.phoneFirstOn = chkFirstPhone->isChecked();
+      d.phoneHoliday = chkPholiday->isChecked();
+      d.phoneFree = chkfreePhone->isChecked();
+      d.phoneLimited = chkPLimited->isChecked();
+      d.phoneWindows = lvAgioPhnTime->topLevelItemCount() > 0;
+      d.netPrice = q(core::FormatMoneyText(s(meNet->Text())));
+      d.netUnits = encounter->Text().trimmed();
+      d.netUnitText = unitText(cbIhour);
+      d.netFirst = q(core::FormatMoneyText(s(meFirstNet->Text())));
+      d.netOver = chkNetOver->isChecked();
+      d.netFirstOn = chkFirstNet->isChecked();
+      d.netHoliday = chkNholiday->isChecked();
+      d.netFree = chkFreeNet->isChecked();
+      d.cap = chkBigMonth->isChecked();
+      d.package = chkMonth->isChecked() || chkNight->isChecked();
+      d.netWindows = lvAgioNetTime->topLevelItemCount() > 0;
+      // The dial-time windows belong to the plan pages, when they are built.
+      const auto* plan = form_.findChild<QCheckBox*>("chkTimeLimitedPlan");
+      d.timeLimitedPlan = plan != nullptr && plan->isChecked();
+      return d;
+    };
+    col->addWidget(PaintBox1);
+    col->addStretch();
+    auto* h = new QHBoxLayout;
+    h->addStretch();
+    h->addWidget(back(p, "btnFinishBack"));
+    auto* save = button(p, "btnSaveTariff", "保存设置");
+    connect(save, &QPushButton::clicked, this, [this] { SaveAccountPages(connectionName()); });
+    h->addWidget(save);
+    col->addLayout(h);
+  }
+
+  // Exclusion rules and linked fields.
+  connect(chkMonth, &QCheckBox::toggled, this, [this] { chkMonthClick(); });
+  connect(chkBigMonth, &QCheckBox::toggled, this, [this] { chkBigMonthClick(); });
+  connect(chkNight, &QCheckBox::toggled, this, [this] { chkNightClick(); });
+  connect(chkFlux, &QCheckBox::toggled, this, [this] { chkFluxClick(); });
+  linkDiscount(meNet, meNrate, meNrYuan);
+  connect(encounter, &QLineEdit::textChanged, this, [this] {
+    if (encounter->hasFocus() && encounter->Text().trimmed().isEmpty()) encounter->setText("001");
+    refreshTimerLabel();
+  });
+  connect(cbIhour, &QComboBox::currentIndexChanged, this, [this] { refreshTimerLabel(); });
+}
+
+void TTariffPages::buildTelephoneWizard() {
+  kit::TNotebook* book = form_.container("nbk_isp_step3");
+  auto back = [this](QWidget* p, const char* name) {
+    auto* b = button(p, name, "上一步");
+    connect(b, &QPushButton::clicked, this, [this] { form_.PopPage(); });
+    return b;
+  };
+  auto toFinish = [this](QWidget* p, const char* name) {
+    auto* b = button(p, name, "下一步");
+    connect(b, &QPushButton::clicked, this, [this] { goNext("nbk_isp_step2", "finish"); });
+    return b;
+  };
+  // Menu.
+  {
+    PageBuilder b(book->page("menu"));
+    b.title("电话费计费方式");
+    rbPhoneFree = b.add(radio(b.page, "rbPhoneFree", "免收电话费"));
+    rbPhoneNormal = b.add(radio(b.page, "rbPhoneNormal", "普通计费制"));
+    rbPhoneLimited = b.add(radio(b.page, "rbPhoneLimited", "封顶制"));
+    chkfreePhone = check(b.page, "chkfreePhone", "免收电话费");
+    chkfreePhone->hide();
+    connect(rbPhoneFree, &QRadioButton::toggled, this, [this](bool on) { chkfreePhone->setChecked(on); });
+    connect(chkfreePhone, &QCheckBox::toggled, this, [this](bool on) {
+      if (on)
+        rbPhoneFree->setChecked(true);
+      else if (rbPhoneFree->isChecked())
+        rbPhoneNormal->setChecked(true);
+    });
+    auto* free = b.add(button(b.page, "btnFreeNumbers", "设置免费电话的号码"));
+    connect(free, &QPushButton::clicked, this,
+            [this] { form_.container("nbk_isp_step3")->setActivePage("freePhoneNumber"); });
+    auto* h = b.buttons();
+    h->addWidget(back(b.page, "btnPhoneMenuBack"));
+    auto* next = button(b.page, "btnPhoneMenuNext", "下一步");
+    connect(next, &QPushButton::clicked, this, [this] {
+      if (rbPhoneFree->isChecked())
+        goNext("nbk_isp_step2", "finish");
+      else
+        goNext("nbk_isp_step3", rbPhoneLimited->isChecked() ? "b" : "a");
+    });
+    h->addWidget(next);
+  }
+  // Ordinary telephone charge.
+  {
+    PageBuilder b(book->page("a"));
+    b.title("电话费普通计费制");
+    mePhone = mask(b.page, "mePhone", kit::kMask3d3);
+    b.pair(mePhone, new QLabel("元", b.page), "电话费标准");
+    edCounter = mask(b.page, "edCounter", kit::kMaskDigits3);
+    cbPhour = units(b.page, "cbPhour");
+    b.pair(edCounter, cbPhour, "计费单位");
+    chkFirstPhone = check(b.page, "chkFirstPhone", "第一个3分钟内电话费为");
+    mefirstPhone = mask(b.page, "mefirstPhone", kit::kMask3d3);
+    b.pair(chkFirstPhone, mefirstPhone);
+    ChkTimesTag = b.add(check(b.page, "ChkTimesTag", "按“次”计算"));
+    chkPholiday = b.add(check(b.page, "chkPholiday", "节假日半价(含双休日)"));
+    mePt1 = mask(b.page, "mePt1", kit::kMaskDigits2);
+    mePt2 = mask(b.page, "mePt2", kit::kMaskDigits2);
+    b.pair(mePt1, mePt2, "通话第n至m小时打折");
+    auto* ratio = b.add(button(b.page, "btnPhoneRatio", "点击这里，设置优惠时段及优惠幅度"));
+    auto* holiday = b.add(button(b.page, "btnPhoneHoliday", "设置节假日"));
+    connect(ratio, &QPushButton::clicked, this,
+            [this] { form_.container("nbk_isp_step3")->setActivePage("phone_ratio"); });
+    connect(holiday, &QPushButton::clicked, this, [this] { goNext("nbk_isp_step3", "holiday"); });
+    auto* h = b.buttons();
+    h->addWidget(back(b.page, "btnPhoneABack"));
+    h->addWidget(toFinish(b.page, "btnPhoneANext"));
+  }
+  // Fixed monthly telephone amount.
+  {
+    PageBuilder b(book->page("b"));
+    b.title("电话费封顶制");
+    chkPLimited = check(b.page, "chkPLimited", "每月电话费固定为");
+    mePlimited = mask(b.page, "mePlimited", kit::kMask3d2);
+    b.pair(chkPLimited, mePlimited);
+    connect(chkPLimited, &QCheckBox::toggled, this, [this] { chkPLimitedClick(); });
+    auto* h = b.buttons();
+    h->addWidget(back(b.page, "btnPhoneBBack"));
+    h->addWidget(toFinish(b.page, "btnPhoneBNext"));
+  }
+  // Telephone discount windows.
+  buildDiscountPage(book->page("phone_ratio"), "电话费优惠时段",
+                    {"mePrt0", "mePrt1", "mePrate", "mePrYuan", kit::kMask3d3, "lvAgioPhnTime", "btnPhoneAgioAdd",
+                     "btnPhoneAgioDelete", "btnPhoneRatioBack"},
+                    {&mePrt0, &mePrt1, &mePrate, &mePrYuan, &lvAgioPhnTime},
+                    [this] { form_.container("nbk_isp_step3")->setActivePage("a"); });
+  // Free numbers.
+  {
+    PageBuilder b(book->page("freePhoneNumber"));
+    b.title("免费电话号码");
+    lvSpecDial = b.add(list(b.page, "lvSpecDial", {"号码", "名称"}));
+    edtNumber = mask(b.page, "edtNumber", kit::kMaskNumber8);
+    edtName = new QLineEdit(b.page);
+    edtName->setObjectName("edtName");
+    b.pair(edtNumber, edtName, "号码/名称");
+    auto* add = button(b.page, "btnSpecAdd", "增加");
+    auto* del = button(b.page, "btnSpecDelete", "删除");
+    b.pair(add, del);
+    connect(add, &QPushButton::clicked, this, [this] {
+      addRow(lvSpecDial, {edtNumber->Text().trimmed(), edtName->text().trimmed()}, false);
+      edtNumber->setText(QString());
+      edtName->clear();
+    });
+    connect(del, &QPushButton::clicked, this, [this] { removeListRow(lvSpecDial); });
+    auto* h = b.buttons();
+    auto* ret = button(b.page, "btnSpecBack", "返回");
+    connect(ret, &QPushButton::clicked, this, [this] { form_.container("nbk_isp_step3")->setActivePage("menu"); });
+    h->addWidget(ret);
+  }
+  buildHolidayPage(book->page("holiday"));
+  linkDiscount(mePhone, mePrate, mePrYuan);
+}
+
+// A discount-window page: window, percent and discounted price, the list and
+// its two buttons, and "返回".
+void TTariffPages::buildDiscountPage(QWidget* page, const QString& title, const DiscountNames& n,
+                                     const DiscountFields& f, std::function<void()> back) {
+  PageBuilder b(page);
+  b.title(title);
+  *f.t0 = mask(page, n.t0, kit::kMaskHHMM);
+  *f.t1 = mask(page, n.t1, kit::kMaskHHMM);
+  b.pair(*f.t0, *f.t1, "优惠时段");
+  *f.rate = mask(page, n.rate, kit::kMaskDigits2);
+  *f.yuan = mask(page, n.yuan, n.yuanMask);
+  b.pair(*f.rate, *f.yuan, "折扣(%) / 优惠价(元)");
+  *f.list = b.add(list(page, n.list, {"开始", "结束", "折扣(%)"}));
+  auto* add = button(page, n.add, "加入");
+  auto* del = button(page, n.del, "删除");
+  b.pair(add, del);
+  connect(add, &QPushButton::clicked, this, [this, f] { addDiscountRow(*f.list, *f.t0, *f.t1, *f.rate); });
+  connect(del, &QPushButton::clicked, this, [this, f] { removeDiscountRow(*f.list, *f.t0, *f.t1, *f.rate); });
+  auto* ret = button(page, n.back, "返回");
+  connect(ret, &QPushButton::clicked, this, std::move(back));
+  b.buttons()->addWidget(ret);
+}
+
+void TTariffPages::buildHolidayPage(QWidget* page) {
+  PageBuilder b(page);
+  b.title("节假日");
+  edtHolidayName = b.add(new QLineEdit("元旦", page), "节日名称");
+  edtHolidayName->setObjectName("edtHolidayName");
+  edtHolidayDate = b.add(new QDateEdit(QDate::currentDate(), page), "节日日期");
+  edtHolidayDate->setObjectName("edtHolidayDate");
+  edtHolidayDate->setDisplayFormat("yyyy-MM-dd");
+  mehlday = b.add(mask(page, "mehlday", kit::kMaskDigits2), "天数");
+  lvHoliday = b.add(list(page, "lvHoliday", {"节日名称", "节日日期"}));
+  auto* add = button(page, "SpeedButton8", "增加");
+  auto* del = button(page, "SpeedButton7", "删除");
+  b.pair(add, del);
+  connect(add, &QPushButton::clicked, this, [this] { addHolidays(); });
+  connect(del, &QPushButton::clicked, this, [this] { removeHoliday(); });
+  auto* h = b.buttons();
+  auto* ret = button(page, "dxButton31", "返回");
+  connect(ret, &QPushButton::clicked, this, [this] { form_.PopPage(); });
+  h->addWidget(ret);
+}
+
+void TTariffPages::buildAccountProperties() {
+  kit::TNotebook* book = form_.container("nbk_isp_step1");
+  {
+    PageBuilder b(book->page("0"));
+    b.title("配置帐号属性");
+    edtUsername1 = b.add(new QLineEdit(b.page), "用户名");
+    edtUsername1->setObjectName("edtUsername1");
+    edtPassword1 = b.add(new QLineEdit(b.page), "密码");
+    edtPassword1->setObjectName("edtPassword1");
+    edtPassword1->setEchoMode(QLineEdit::Password);
+    for (QLineEdit* e : {edtUsername1, edtPassword1}) e->setReadOnly(true);
+    auto* create = b.add(button(b.page, "sbtn0", "建立新账号\\修改旧账号"));
+    auto* edit = b.add(button(b.page, "SpeedButton14", " 编辑拨号属性：密码/用户名"));
+    connect(create, &QPushButton::clicked, this, [this] {
+      connection::StartNewConnectionWizard();
+      LoadAccountPages();
+    });
+    connect(edit, &QPushButton::clicked, this, [this] { editEntryClick(); });
+  }
+  {
+    PageBuilder b(book->page("1"));
+    b.title("配置多用户与密码");
+    lvDialAccount = b.add(list(b.page, "lvDialAccount", {"用户名"}));
+    edtDialUser = new QLineEdit(b.page);
+    edtDialUser->setObjectName("edtDialUser");
+    edtDialPassword = new QLineEdit(b.page);
+    edtDialPassword->setObjectName("edtDialPassword");
+    edtDialPassword->setEchoMode(QLineEdit::Password);
+    b.pair(edtDialUser, edtDialPassword, "用户名/密码");
+    auto* add = b.add(button(b.page, "btnDialAccountAdd", "将新用户增加到列表中"));
+    auto* del = b.add(button(b.page, "btnDialAccountDelete", "从列表中移出选中的用户。"));
+    connect(add, &QPushButton::clicked, this, [this] { addDialAccount(); });
+    connect(del, &QPushButton::clicked, this, [this] { removeDialAccount(); });
+  }
+}
+
+// ------------------------------------------------------------------ rules
+void TTariffPages::chooseMethod(QRadioButton* method) {
+  for (QRadioButton* r : {rbtnMonthBag, rbtnMonthLimited, rbtnNormal, rbtnFlux}) {
+    QFont f = r->font();
+    f.setBold(r == method);
+    r->setFont(f);
+  }
+  method->setChecked(true);
+  chkFlux->setChecked(method == rbtnFlux);
+}
+
+void TTariffPages::goNext(const QString& bookName, const QString& page) {
+  // The history remembers the wizard page being left.
+  const QString from = form_.activePage("nbkNetWork") == "3" ? "nbk_isp_step3" : "nbk_isp_step2";
+  form_.PushPage(from);
+  if (bookName == "nbk_isp_step3")
+    form_.ISP_Step3();
+  else
+    form_.ISP_Step2();
+  form_.container(bookName)->setActivePage(page);
+  if (page == "finish") PaintBox1->update();
+}
+
+void TTariffPages::chkMonthClick() {
+  if (chkMonth->isChecked()) {
+    chkBigMonth->setChecked(false);
+    chkNight->setChecked(false);
+  }
+  const bool on = chkMonth->isChecked();
+  for (QWidget* w : std::initializer_list<QWidget*>{chkMonthCalc_min, chkMonthCalc_sec, meMonth, meHour, chkPhoneMonth,
+                                                    chkmonthlow, meMinutelow})
+    w->setEnabled(on);
+}
+
+void TTariffPages::chkBigMonthClick() {
+  if (chkBigMonth->isChecked()) {
+    chkNight->setChecked(false);
+    chkMonth->setChecked(false);
+  }
+  meBigMonth->setEnabled(chkBigMonth->isChecked());
+  if (!chkBigMonth->isChecked()) {
+    chkMonthClick();
+    chkNightClick();
+  }
+}
+
+void TTariffPages::chkNightClick() {
+  if (chkNight->isChecked()) {
+    chkBigMonth->setChecked(false);
+    chkMonth->setChecked(false);
+  }
+  for (QWidget* w : {meNight0, meNight1, meNightYuan}) w->setEnabled(chkNight->isChecked());
+}
+
+void TTariffPages::chkFluxClick() {
+  if (!chkFlux->isChecked()) return;
+  rbPhoneFree->setChecked(true);
+  chkFreeNet->setChecked(true);
+}
+
+void TTariffPages::chkPhoneMonthClick() {
+  if (chkPhoneMonth->isChecked() && rbPhoneFree->isChecked()) rbPhoneNormal->setChecked(true);
+}
+
+void TTariffPages::chkCanPhoneClick() {
+  mePedate->setEnabled(chkCanPhone->isChecked());
+  SpeedButton15->setEnabled(!chkCanPhone->isChecked());
+}
+
+void TTariffPages::chkPLimitedClick() { mePlimited->setEnabled(chkPLimited->isChecked()); }
+
+void TTariffPages::refreshTimerLabel() { lbTimer->setText(encounter->Text().trimmed() + unitText(cbIhour)); }
+
+// Typing a percent sets the discounted price and the reverse; typing the
+// price refreshes the discounted price. Nothing happens while the price is 0.
+void TTariffPages::linkDiscount(kit::TMaskEdit* price, kit::TMaskEdit* percent, kit::TMaskEdit* yuan) {
+  connect(percent, &QLineEdit::textChanged, this, [price, percent, yuan] {
+    const long double p = num(price->Text());
+    if (!percent->hasFocus() || p <= 0) return;
+    yuan->setText(discounted(p, num(percent->Text())));
+  });
+  connect(yuan, &QLineEdit::textChanged, this, [price, percent, yuan] {
+    const long double p = num(price->Text());
+    if (!yuan->hasFocus() || p <= 0) return;
+    const long double rate = 100 - num(yuan->Text()) / p * 100;
+    percent->setText(QString::number(static_cast<long long>(std::llround(static_cast<double>(rate)))));
+  });
+  connect(price, &QLineEdit::textChanged, this, [price, percent, yuan] {
+    const long double p = num(price->Text());
+    if (!price->hasFocus() || p <= 0) return;
+    yuan->setText(discounted(p, num(percent->Text())));
+  });
+}
+
+// ------------------------------------------------------------------ lists
+void TTariffPages::addListRow(QTreeWidget* l) {
+  if (l == lvBags) {
+    const QString fee = q(core::FormatMoneyText(s(meMonth->Text())));
+    const QString hours = q(core::FormatMoneyText(s(meHour->Text())));
+    removeFirstColumn(l, fee);
+    if (l->topLevelItemCount() >= kMaxBags) {
+      notice(QString::fromUtf8(kNoticeBagsFull), QString::fromUtf8(kCaptionBagsFull));
+      return;
+    }
+    addRow(l, {fee, hours}, true);
+  } else if (l == lvFlux) {
+    const QString from = norm(meFlux0);
+    removeFirstColumn(l, from);
+    if (l->topLevelItemCount() >= kMaxFluxRows) {
+      notice(QString::fromUtf8(kNoticeFluxFull), QString::fromUtf8(kCaptionFluxFull));
+      return;
+    }
+    addRow(l, {from, norm(meFlux1), norm(meFluxMoney)}, true);
+  }
+}
+
+void TTariffPages::removeListRow(QTreeWidget* l) {
+  QTreeWidgetItem* it = firstOrSelected(l);
+  if (it == nullptr) return;
+  if (l == lvBags) {
+    meMonth->setText(it->text(0));
+    meHour->setText(it->text(1));
+  } else if (l == lvFlux) {
+    meFlux0->setText(it->text(0));
+    meFlux1->setText(it->text(1));
+    meFluxMoney->setText(it->text(2));
+  } else if (l == lvSpecDial) {
+    edtNumber->setText(it->text(0));
+    edtName->setText(it->text(1));
+  }
+  delete it;
+}
+
+void TTariffPages::addDiscountRow(QTreeWidget* l, kit::TMaskEdit* t0, kit::TMaskEdit* t1, kit::TMaskEdit* rate) {
+  const QStringList row = discountRow(t0, t1, rate);
+  for (int i = 0; i < l->topLevelItemCount(); ++i) {
+    const auto* it = l->topLevelItem(i);
+    if (it->text(0) != row[0] && it->text(1) == row[1] && it->text(2) == row[2]) {
+      notice(QString::fromUtf8(kNoticeSameWindow), QString::fromUtf8(kCaptionSameWindow));
+      return;
+    }
+  }
+  removeFirstColumn(l, row[0]);
+  addRow(l, row, false);
+}
+
+void TTariffPages::removeDiscountRow(QTreeWidget* l, kit::TMaskEdit* t0, kit::TMaskEdit* t1, kit::TMaskEdit* rate) {
+  QTreeWidgetItem* it = firstOrSelected(l);
+  if (it == nullptr) return;
+  t0->setText(it->text(0));
+  t1->setText(it->text(1));
+  rate->setText(it->text(2));
+  delete it;
+}
+
+void TTariffPages::addHolidays() {
+  int days = mehlday->Text().trimmed().toInt();
+  if (mehlday->Text().trimmed().isEmpty()) {
+    mehlday->setText("1");
+    days = 1;
+  }
+  const QString name = edtHolidayName->text().trimmed();
+  const QDate first = edtHolidayDate->date();
+  for (int i = 0; i < days; ++i) {
+    const QDate d = first.addDays(i);
+    const QString text = QString("%1").arg(d.month(), 2, 10, QChar('0')) + monthMarker_ +
+                         QString("%1").arg(d.day(), 2, 10, QChar('0')) + dayMarker_;
+    addRow(lvHoliday, {name, text}, false);
+  }
+}
+
+void TTariffPages::removeHoliday() {
+  QTreeWidgetItem* it = firstOrSelected(lvHoliday);
+  if (it == nullptr) return;
+  edtHolidayName->setText(it->text(0));
+  const QString date = it->text(1);
+  const int month = date.left(2).toInt();
+  const int at = date.indexOf(monthMarker_);
+  const int day = at < 0 ? 0 : date.mid(at + monthMarker_.size(), 2).toInt();
+  const QDate d(QDate::currentDate().year(), month, day);
+  if (d.isValid()) edtHolidayDate->setDate(d);
+  delete it;
+}
+
+void TTariffPages::addDialAccount() {
+  const QString user = edtDialUser->text().trimmed();
+  removeFirstColumn(lvDialAccount, user);
+  auto* it = addRow(lvDialAccount, {user}, false);
+  // The password column is never drawn; it rides with the row.
+  it->setData(0, Qt::UserRole, edtDialPassword->text().trimmed());
+}
+
+void TTariffPages::removeDialAccount() {
+  QTreeWidgetItem* it = firstOrSelected(lvDialAccount);
+  if (it == nullptr) return;
+  edtDialUser->setText(it->text(0));
+  edtDialPassword->setText(it->data(0, Qt::UserRole).toString());
+  delete it;
+}
+
+void TTariffPages::editEntryClick() {
+  const std::string name = s(connectionName());
+  const std::size_t suffix = name.find(core::kEnterNetSuffix);
+  if (suffix == std::string::npos) {
+    platform::RasEditPhonebookEntryA(static_cast<QWidget*>(&form_), {}, name);
+    LoadAccountPages();
+    return;
+  }
+  // EnterNet edits its own profile; the closing bracket belongs to the switch.
+  const connection::TEnterNet enterNet;
+  if (!enterNet.installed()) return;
+  platform::WinExec("\"" + enterNet.installDir + "app\\EnterNet.exe\" -Properties -session=" + name.substr(0, suffix) +
+                    "]");
+}
+
+void TTariffPages::SpeedButton15Click() {
+  const QString text = form_.Tip(16) + connectionName() + form_.Tip(17);
+  const bool yes = ask ? ask(text, "信息！") : false;
+  if (!yes) return;
+  const core::TAccountCredentials c =
+      core::GetAccountCredentials(s(connectionName()), form_.accounts().enterNet, form_.accounts().localNet);
+  const std::string account = core::MakeAccountName(c.userName, c.phoneNumber);
+  const int index = core::FindAccountIndex(account, form_.accounts().accountNames);
+  const std::string dir = recordDir();
+  core::SettleAccount(dir, form_.accounts().accountNames, std::max(index, 0), true);
+  core::SettlePhoneCalls(dir, true, {});
+  notice(text, "信息！");
+}
+
+// ------------------------------------------------------------------ load / save
+void TTariffPages::LoadAccountPages() {
+  const core::TAccountCredentials c =
+      core::GetAccountCredentials(s(connectionName()), form_.accounts().enterNet, form_.accounts().localNet);
+  edtUsername->setText(q(c.userName));
+  edtPassword->setText(q(c.password));
+  edtUsername1->setText(q(c.userName));
+  edtPassword1->setText(q(c.password));
+  const std::string account = core::MakeAccountName(c.userName, c.phoneNumber);
+
+  // Keys are opened, not created: an absent key is priced with the no-key
+  // values, which is what the fields then show.
+  {
+    namespace ph = settings::phone;
+    const core::RegKey k = settings::OpenKey(ph::key, {account});
+    mePhone->setText(loadText(k, ph::Mephone));
+    mefirstPhone->setText(loadText(k, ph::Mefirstphone));
+    mePt1->setText(loadText(k, ph::Mept1));
+    mePt2->setText(loadText(k, ph::Mept2));
+    mePrate->setText(loadText(k, ph::MepRate));
+    mePrt0->setText(loadText(k, ph::Meprt0));
+    mePrt1->setText(loadText(k, ph::meprt1));
+    edCounter->setText(loadText(k, ph::Counter));
+    setUnit(cbPhour, settings::Read(k, ph::cbphour));
+    chkPholiday->setChecked(settings::Read(k, ph::CHHoliday));
+    chkFirstPhone->setChecked(settings::Read(k, ph::ChkFirstphone));
+    ChkTimesTag->setChecked(settings::Read(k, ph::TurnTimesTag));
+    chkfreePhone->setChecked(settings::Read(k, ph::chkfreephone));
+    mePlimited->setText(loadText(k, ph::mePlimited));
+    chkPLimited->setChecked(settings::Read(k, ph::chkPlimited));
+    if (!chkfreePhone->isChecked()) (chkPLimited->isChecked() ? rbPhoneLimited : rbPhoneNormal)->setChecked(true);
+    const long double price = num(mePhone->Text());
+    if (price > 0) mePrYuan->setText(discounted(price, num(mePrate->Text())));
+  }
+  {
+    namespace net = settings::internet;
+    const core::RegKey k = settings::OpenKey(net::key, {account});
+    meNet->setText(loadText(k, net::Menet));
+    meFirstNet->setText(loadText(k, net::Mefirstnet));
+    meNt->setText(loadText(k, net::Ment));
+    meN1->setText(loadText(k, net::Men1));
+    meNrate->setText(loadText(k, net::MeNRate));
+    meNrt0->setText(loadText(k, net::Menrt0));
+    meNrt1->setText(loadText(k, net::menrt1));
+    meNightYuan->setText(norm(loadText(k, net::MeNightYuan)));
+    meNight0->setText(loadText(k, net::Menight0));
+    meNight1->setText(loadText(k, net::menight1));
+    encounter->setText(loadText(k, net::enCounter));
+    setUnit(cbIhour, settings::Read(k, net::cbihour));
+    chkFirstNet->setChecked(settings::Read(k, net::chkFirstnet));
+    chkNholiday->setChecked(settings::Read(k, net::ChHoliday));
+    chkFreeNet->setChecked(settings::Read(k, net::chkfreeNet));
+    chkNetOver->setChecked(settings::Read(k, net::chknetover));
+    chkNight->setChecked(settings::Read(k, net::chknight));
+    const long double price = num(meNet->Text());
+    if (price > 0) meNrYuan->setText(discounted(price, num(meNrate->Text())));
+    refreshTimerLabel();
+  }
+  {
+    namespace bal = settings::balance;
+    const core::RegKey k = settings::OpenKey(bal::key, {account});
+    loadedDay_ = settings::Read(k, bal::PhoneBalance);
+    mePedate->setText(QString::number(loadedDay_));
+    chkCanPhone->setChecked(settings::Read(k, bal::canphone));
+    chkincld->setChecked(settings::Read(k, bal::chkincld));
+  }
+  {
+    namespace mon = settings::month;
+    const core::RegKey k = settings::OpenKey(mon::key, {account});
+    chkmonthlow->setChecked(settings::Read(k, mon::chkmonthLow));
+    meMinutelow->setText(loadText(k, mon::meMinuteLow));
+    chkMonth->setChecked(settings::Read(k, mon::chkmonth));
+    chkPhoneMonth->setChecked(settings::Read(k, mon::chkPhoneMonth));
+    lvBags->clear();
+    const settings::Setting* groups[3][3] = {{&mon::meMonth, &mon::meHour, &mon::chkMonthPack1},
+                                             {&mon::meMonth1, &mon::meHour1, &mon::chkMonthPack2},
+                                             {&mon::memonth2, &mon::meHour2, &mon::chkMonthPack3}};
+    for (const auto& g : groups) {
+      auto* it = addRow(lvBags, {loadText(k, *g[0]), loadText(k, *g[1])}, true);
+      it->setCheckState(
+          0, settings::Read(k, *static_cast<const settings::BooleanSetting*>(g[2])) ? Qt::Checked : Qt::Unchecked);
+    }
+    (settings::Read(k, mon::Month_calc_Sec) ? chkMonthCalc_sec : chkMonthCalc_min)->setChecked(true);
+    meBigMonth->setText(loadText(k, mon::meBigMonth));
+    chkBigMonth->setChecked(settings::Read(k, mon::chkbigmonth));
+  }
+  {
+    namespace flux = settings::monthflux;
+    const core::RegKey k = settings::OpenKey(flux::key, {account});
+    chkFlux->setChecked(settings::Read(k, flux::chkFlux));
+    meFluxBaseFee->setText(loadText(k, flux::meFluxbaseFee));
+    meFluxBaseBytes->setText(loadText(k, flux::meFluxbaseBytes));
+    lvFlux->clear();
+    const int rows = std::clamp(settings::Read(k, flux::overBytes), 0, kMaxFluxRows);
+    for (int i = 0; i < rows; ++i) {
+      const QString text = q(settings::Read(k, flux::meFlux, {std::to_string(i)}));
+      if (text.isEmpty()) continue;
+      const QStringList parts = text.split(',');
+      auto* it = addRow(lvFlux, {parts.value(1), parts.value(2), parts.value(3)}, true);
+      it->setCheckState(0, parts.value(0).trimmed() == "1" ? Qt::Checked : Qt::Unchecked);
+    }
+  }
+  loadWindows(settings::agionet::key, account, lvAgioNetTime);
+  loadWindows(settings::agiophone::key, account, lvAgioPhnTime);
+  lvSpecDial->clear();
+  if (const core::RegKey k = settings::OpenKey(settings::specdial::key); k.isOpen())
+    for (const platform::RegValue& v : platform::RegListValues(k.handle()))
+      addRow(lvSpecDial, {q(v.name), q(k.text(v.name))}, false);
+  lvHoliday->clear();
+  if (const core::RegKey k = settings::OpenKey(settings::holiday::key); k.isOpen())
+    for (const platform::RegValue& v : platform::RegListValues(k.handle()))
+      addRow(lvHoliday, {q(k.text(v.name)), q(v.name)}, false);
+
+  chkPLimitedClick();
+  chkCanPhoneClick();
+  chkMonthClick();
+  chkNightClick();
+  chkBigMonthClick();
+  PaintBox1->update();
+}
+
+void TTariffPages::SaveAccountPages(const QString& connection) {
+  const core::TAccountCredentials c =
+      core::GetAccountCredentials(s(connection), form_.accounts().enterNet, form_.accounts().localNet);
+  const std::string account = core::MakeAccountName(c.userName, c.phoneNumber);
+  if (core::Trim(account).empty() || account == "[]") return;
+
+  settings::Write(settings::OpenKey(settings::isp::key, {}, true), settings::isp::account, account, {c.phoneNumber});
+  {
+    namespace bal = settings::balance;
+    const core::RegKey k = settings::OpenKey(bal::key, {account}, true);
+    int d = mePedate->Text().trimmed().toInt();
+    if (mePedate->Text().trimmed().isEmpty()) d = 1;
+    if (chkAllowBanlance->isChecked() && d != settings::Read(k, bal::PhoneBalance))
+      settings::Write(k, bal::lastmonth, 0);
+    settings::Write(k, bal::PhoneBalance, d);
+    if (d != loadedDay_) settings::Write(k, bal::phoneDone, false);
+    settings::Write(k, bal::canphone, chkCanPhone->isChecked());
+    settings::Write(k, bal::chkincld, chkincld->isChecked());
+  }
+  {
+    namespace ph = settings::phone;
+    const core::RegKey k = settings::OpenKey(ph::key, {account}, true);
+    writeText(k, ph::Mephone, norm(mePhone));
+    writeText(k, ph::Mefirstphone, norm(mefirstPhone));
+    writeText(k, ph::Mept1, norm(mePt1));
+    writeText(k, ph::Mept2, norm(mePt2));
+    writeText(k, ph::MepRate, norm(mePrate));
+    writeText(k, ph::Meprt0, norm(mePrt0));
+    writeText(k, ph::meprt1, norm(mePrt1));
+    writeText(k, ph::Counter, norm(edCounter));
+    settings::Write(k, ph::cbphour, unitIndex(cbPhour));
+    settings::Write(k, ph::CHHoliday, chkPholiday->isChecked());
+    settings::Write(k, ph::ChkFirstphone, chkFirstPhone->isChecked());
+    settings::Write(k, ph::TurnTimesTag, ChkTimesTag->isChecked());
+    settings::Write(k, ph::chkfreephone, chkfreePhone->isChecked());
+    writeText(k, ph::mePlimited, norm(mePlimited));
+    settings::Write(k, ph::chkPlimited, chkPLimited->isChecked());
+  }
+  {
+    namespace net = settings::internet;
+    const core::RegKey k = settings::OpenKey(net::key, {account}, true);
+    writeText(k, net::Menet, norm(meNet));
+    writeText(k, net::Mefirstnet, norm(meFirstNet));
+    writeText(k, net::Ment, norm(meNt));
+    writeText(k, net::Men1, norm(meN1));
+    writeText(k, net::MeNRate, norm(meNrate));
+    writeText(k, net::Menrt0, norm(meNrt0));
+    writeText(k, net::menrt1, norm(meNrt1));
+    writeText(k, net::MeNightYuan, norm(meNightYuan));
+    writeText(k, net::Menight0, norm(meNight0));
+    writeText(k, net::menight1, norm(meNight1));
+    writeText(k, net::enCounter, norm(encounter));
+    settings::Write(k, net::cbihour, unitIndex(cbIhour));
+    settings::Write(k, net::chkFirstnet, chkFirstNet->isChecked());
+    settings::Write(k, net::ChHoliday, chkNholiday->isChecked());
+    settings::Write(k, net::chkfreeNet, chkFreeNet->isChecked());
+    settings::Write(k, net::chknetover, chkNetOver->isChecked());
+    settings::Write(k, net::chknight, chkNight->isChecked());
+  }
+  {
+    namespace mon = settings::month;
+    const core::RegKey k = settings::OpenKey(mon::key, {account}, true);
+    settings::Write(k, mon::chkmonthLow, chkmonthlow->isChecked());
+    writeText(k, mon::meMinuteLow, norm(meMinutelow));
+    settings::Write(k, mon::chkmonth, chkMonth->isChecked());
+    settings::Write(k, mon::chkPhoneMonth, chkPhoneMonth->isChecked());
+    const settings::Setting* groups[3][3] = {{&mon::meMonth, &mon::meHour, &mon::chkMonthPack1},
+                                             {&mon::meMonth1, &mon::meHour1, &mon::chkMonthPack2},
+                                             {&mon::memonth2, &mon::meHour2, &mon::chkMonthPack3}};
+    for (const auto& g : groups)
+      for (const settings::Setting* value : g) platform::RegDeleteValueA(k.handle(), value->name);
+    const int rows = lvBags->topLevelItemCount();
+    for (int i = 0; i < rows && i < kMaxBags; ++i) {
+      const auto* it = lvBags->topLevelItem(i);
+      writeText(k, *groups[i][0], it->text(0));
+      writeText(k, *groups[i][1], it->text(1));
+      settings::Write(k, *static_cast<const settings::BooleanSetting*>(groups[i][2]), it->checkState(0) == Qt::Checked);
+    }
+    settings::Write(k, mon::Month_calc_Sec, chkMonthCalc_sec->isChecked());
+    writeText(k, mon::meBigMonth, norm(meBigMonth));
+    settings::Write(k, mon::chkbigmonth, chkBigMonth->isChecked());
+  }
+  {
+    // Each list replaces its key's values in one change.
+    namespace flux = settings::monthflux;
+    const core::RegKey k = settings::OpenKey(flux::key, {account}, true);
+    std::vector<platform::RegValue> values;
+    auto boolean = [](std::string_view name, bool on) {
+      return platform::RegValue{std::string(name), platform::REG_BINARY,
+                                std::vector<std::uint8_t>(4, on ? 0xff : 0x00)};
+    };
+    values.push_back(boolean(flux::chkFlux.name, chkFlux->isChecked()));
+    values.push_back(textValue(std::string(flux::meFluxbaseFee.name), s(norm(meFluxBaseFee))));
+    values.push_back(textValue(std::string(flux::meFluxbaseBytes.name), s(norm(meFluxBaseBytes))));
+    const int rows = lvFlux->topLevelItemCount();
+    const std::uint32_t count = static_cast<std::uint32_t>(rows);
+    values.push_back({std::string(flux::overBytes.name),
+                      platform::REG_DWORD,
+                      {static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(count >> 8),
+                       static_cast<std::uint8_t>(count >> 16), static_cast<std::uint8_t>(count >> 24)}});
+    for (int i = 0; i < rows; ++i) {
+      const auto* it = lvFlux->topLevelItem(i);
+      const QString text = QString(it->checkState(0) == Qt::Checked ? "1" : "0") + "," + it->text(0) + "," +
+                           it->text(1) + "," + it->text(2);
+      values.push_back(textValue(settings::ValueName(flux::meFlux, {std::to_string(i)}), s(text)));
+    }
+    k.replaceValues(values);
+  }
+  saveWindows(settings::agiophone::key, account, lvAgioPhnTime);
+  saveWindows(settings::agionet::key, account, lvAgioNetTime);
+  {
+    std::vector<platform::RegValue> values;
+    for (int i = 0; i < lvHoliday->topLevelItemCount(); ++i)
+      values.push_back(textValue(s(lvHoliday->topLevelItem(i)->text(1)), s(lvHoliday->topLevelItem(i)->text(0))));
+    settings::OpenKey(settings::holiday::key, {}, true).replaceValues(values);
+  }
+  {
+    std::vector<platform::RegValue> values;
+    for (int i = 0; i < lvSpecDial->topLevelItemCount(); ++i)
+      values.push_back(textValue(s(lvSpecDial->topLevelItem(i)->text(0).trimmed()),
+                                 s(lvSpecDial->topLevelItem(i)->text(1).trimmed())));
+    settings::OpenKey(settings::specdial::key, {}, true).replaceValues(values);
+  }
+  loadedDay_ = mePedate->Text().trimmed().isEmpty() ? 1 : mePedate->Text().trimmed().toInt();
+  if (platform::GetACP() == 936)
+    notice("本连接的计费配置已被保存!", "保存提示！");
+  else
+    notice("The Configure of this connection has saved!", "Saving");
+}
+
+// ------------------------------------------------------------------ models
+namespace {
+
+struct ModelText {
+  const char* section;
+  const char* key;
+  kit::TMaskEdit* TTariffPages::*field;
+  const char* def;
+};
+struct ModelFlag {
+  const char* section;
+  const char* key;
+  QCheckBox* TTariffPages::*field;
+  bool def;
+};
+
+constexpr ModelText kModelTexts[] = {
+    {"netfee", "timecount", &TTariffPages::encounter, "003"},
+    {"netfee", "standardfee", &TTariffPages::meNet, "000.000"},
+    {"netfee", "startdiscounttime", &TTariffPages::meNrt0, "00:00"},
+    {"netfee", "StopDiscountTime", &TTariffPages::meNrt1, "00:00"},
+    {"netfee", "DiscountPercent", &TTariffPages::meNrate, "50"},
+    {"netfee", "OverTime", &TTariffPages::meNt, "000"},
+    {"netfee", "OverTimeFee", &TTariffPages::meN1, "00.00"},
+    {"netfee", "topmost", &TTariffPages::meBigMonth, "0000.00"},
+    {"netfee", "limited1", &TTariffPages::meMonth, "0000.00"},
+    {"netfee", "Fee1", &TTariffPages::meHour, "000"},
+    {kModelPhoneSection, "TimeCount", &TTariffPages::edCounter, "003"},
+    {kModelPhoneSection, "StandardFee", &TTariffPages::mePhone, "000.000"},
+    {kModelPhoneSection, "StartDiscountTime", &TTariffPages::mePrt0, "00:00"},
+    {kModelPhoneSection, "StopDiscountTime", &TTariffPages::mePrt1, "00:00"},
+    {kModelPhoneSection, "DiscountPercent", &TTariffPages::mePrate, "50"},
+    {kModelPhoneSection, "StartDiscountSection", &TTariffPages::mePt1, "00"},
+    {kModelPhoneSection, "StopDiscountSection", &TTariffPages::mePt2, "00"},
+    {kModelPhoneSection, "CheckoutDay", &TTariffPages::mePedate, "30"},
+};
+constexpr ModelFlag kModelFlags[] = {
+    {"netfee", "ChkNetOverTime", &TTariffPages::chkNetOver, false},
+    {"netfee", "FreeFee", &TTariffPages::chkFreeNet, false},
+    {"netfee", "Holiday", &TTariffPages::chkNholiday, true},
+    {"netfee", "Chktopmost", &TTariffPages::chkBigMonth, false},
+    {"netfee", "ChkRent", &TTariffPages::chkMonth, false},
+    {kModelPhoneSection, "FreeFee", &TTariffPages::chkfreePhone, false},
+    {kModelPhoneSection, "Holiday", &TTariffPages::chkPholiday, false},
+    {kModelPhoneSection, "Checkout", &TTariffPages::chkCanPhone, true},
+    {kModelPhoneSection, "Together", &TTariffPages::chkincld, true},
+};
+
+void writeModelList(platform::IniFile& ini, const char* section, const QTreeWidget* l) {
+  ini.removeSection(section);
+  for (int i = 0; i < l->topLevelItemCount(); ++i) {
+    const auto* it = l->topLevelItem(i);
+    ini.write(section, std::to_string(i), s(it->text(0) + "," + it->text(1) + "," + it->text(2)));
+  }
+}
+
+// Each value is split at its first two commas into start, end and percent.
+void readModelList(const platform::IniFile& ini, const char* section, QTreeWidget* l) {
+  l->clear();
+  for (const auto& [key, value] : ini.entries(section)) {
+    const QString text = q(ini.read(section, key));
+    const QStringList parts = text.split(',');
+    addRow(l, {parts.value(0), parts.value(1), parts.mid(2).join(',')}, false);
+  }
+}
+
+}  // namespace
+
+bool TTariffPages::ExportTariffModel(const QString& path) const {
+  platform::IniFile ini(s(path));
+  for (const ModelText& m : kModelTexts) ini.write(m.section, m.key, s(norm(this->*m.field)));
+  for (const ModelFlag& m : kModelFlags) ini.write(m.section, m.key, (this->*m.field)->isChecked() ? "1" : "0");
+  ini.write("netfee", "timekind", std::to_string(unitIndex(cbIhour)));
+  ini.write(kModelPhoneSection, "timeKind", std::to_string(unitIndex(cbPhour)));
+  writeModelList(ini, "NetAgioItems", lvAgioNetTime);
+  writeModelList(ini, "PhnAgioItems", lvAgioPhnTime);
+  return ini.save();
+}
+
+// An unreadable file reads as empty: every field takes the model's default.
+void TTariffPages::ImportTariffModel(const QString& path) {
+  const platform::IniFile ini(s(path));
+  for (const ModelText& m : kModelTexts) (this->*m.field)->setText(q(ini.read(m.section, m.key, m.def)));
+  for (const ModelFlag& m : kModelFlags)
+    (this->*m.field)->setChecked(ini.readInt(m.section, m.key, m.def ? 1 : 0) != 0);
+  setUnit(cbIhour, ini.readInt("netfee", "timekind", 0));
+  setUnit(cbPhour, ini.readInt(kModelPhoneSection, "timeKind", 0));
+  readModelList(ini, "NetAgioItems", lvAgioNetTime);
+  readModelList(ini, "PhnAgioItems", lvAgioPhnTime);
+  chkCanPhoneClick();
+  refreshTimerLabel();
+}
+
+void TTariffPages::exportModelClick() {
+  const QString dir = q(platform::joinPath(platform::programDir(), kModelDir));
+  QDir().mkpath(dir);
+  QString name = kit::SaveFileDialog(dir, form_.Tip(18) + "(*.mdl)|*.mdl", QString(), &form_);
+  if (name.trimmed().isEmpty()) return;
+  if (QFileInfo(name).suffix().isEmpty()) name += ".mdl";
+  ExportTariffModel(name);
+}
+
+void TTariffPages::importModelClick() {
+  const QString dir = q(platform::joinPath(platform::programDir(), kModelDir));
+  QDir().mkpath(dir);
+  const QString name = kit::OpenFileDialog(dir, form_.Tip(18) + "(*.mdl)|*.mdl", &form_);
+  if (name.isEmpty()) return;
+  ImportTariffModel(name);
+}
+
+}  // namespace tarrivo::config

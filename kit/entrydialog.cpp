@@ -1,0 +1,130 @@
+#include "kit/entrydialog.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+
+#include "platform/ras.h"
+
+namespace tarrivo::kit {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+std::string s(const QString& t) { return t.toStdString(); }
+
+constexpr const char* kDeviceSim = "sim";
+constexpr const char* kDevicePppd = "pppd:";
+
+// "sim", or "pppd:" and a peer name pppd would accept (no path, no blanks).
+bool validDevice(const QString& device) {
+  if (device == kDeviceSim) return true;
+  if (!device.startsWith(kDevicePppd)) return false;
+  const QString peer = device.mid(static_cast<int>(qstrlen(kDevicePppd)));
+  if (peer.isEmpty() || peer.startsWith('.')) return false;
+  for (const QChar c : peer)
+    if (!(c.isLetterOrNumber() || c == '-' || c == '_' || c == '.') || c.unicode() > 127) return false;
+  return true;
+}
+
+}  // namespace
+
+TEntryDialog::TEntryDialog(const std::string& phonebook, const std::string& entryName, QWidget* owner)
+    : QDialog(owner), phonebook_(phonebook), original_(entryName) {
+  setObjectName("EntryDialog");
+  setWindowTitle(entryName.empty() ? QStringLiteral("新建拨号连接") : QStringLiteral("拨号连接属性"));
+  auto* form = new QFormLayout(this);
+  edtEntryName = new QLineEdit(this);
+  edtEntryName->setObjectName("edtEntryName");
+  edtPhoneNumber = new QLineEdit(this);
+  edtPhoneNumber->setObjectName("edtPhoneNumber");
+  cbxDevice = new QComboBox(this);
+  cbxDevice->setObjectName("cbxDevice");
+  cbxDevice->setEditable(true);
+  cbxDevice->addItems({kDeviceSim, QString(kDevicePppd) + "provider"});
+  edtUser = new QLineEdit(this);
+  edtUser->setObjectName("edtUser");
+  edtPassword = new QLineEdit(this);
+  edtPassword->setObjectName("edtPassword");
+  edtPassword->setEchoMode(QLineEdit::Password);
+  form->addRow(QStringLiteral("连接名称"), edtEntryName);
+  form->addRow(QStringLiteral("电话号码"), edtPhoneNumber);
+  form->addRow(QStringLiteral("设备"), cbxDevice);
+  form->addRow(QStringLiteral("用户名"), edtUser);
+  form->addRow(QStringLiteral("密码"), edtPassword);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  connect(buttons, &QDialogButtonBox::accepted, this, &TEntryDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &TEntryDialog::reject);
+  form->addRow(buttons);
+
+  if (!entryName.empty()) {
+    edtEntryName->setText(q(entryName));
+    platform::RASENTRYA entry;
+    if (platform::RasGetEntryPropertiesA(phonebook_, entryName, &entry) == 0) {
+      edtPhoneNumber->setText(q(entry.szLocalPhoneNumber));
+      cbxDevice->setCurrentText(q(entry.device));
+    }
+    platform::RASDIALPARAMSA params;
+    params.szEntryName = entryName;
+    bool hasPassword = false;
+    if (platform::RasGetEntryDialParamsA(phonebook_, &params, &hasPassword) == 0)
+      edtUser->setText(q(params.szUserName));
+    // The stored password is never shown; typing a new one replaces it.
+    if (hasPassword) edtPassword->setPlaceholderText(QStringLiteral("（不变）"));
+  }
+}
+
+QString TEntryDialog::apply() {
+  const std::string name = s(edtEntryName->text().trimmed());
+  if (!platform::RasIsValidEntryName(name)) return QStringLiteral("连接名称无效。");
+  const QString device = cbxDevice->currentText().trimmed();
+  if (!validDevice(device)) return QStringLiteral("设备应为 sim 或 pppd:<peer>。");
+  if (!original_.empty() && name != original_) {
+    // A rename: the old entry's dial parameters move along.
+    platform::RASENTRYA probe;
+    if (platform::RasGetEntryPropertiesA(phonebook_, name, &probe) == 0) return QStringLiteral("该连接名称已存在。");
+  }
+  platform::RASENTRYA entry;
+  if (!original_.empty()) platform::RasGetEntryPropertiesA(phonebook_, original_, &entry);
+  entry.szLocalPhoneNumber = s(edtPhoneNumber->text().trimmed());
+  entry.device = s(device);
+  entry.szDeviceType = "modem";
+  if (platform::RasSetEntryPropertiesA(phonebook_, name, entry) != 0) return QStringLiteral("无法写入电话簿。");
+
+  platform::RASDIALPARAMSA params;
+  params.szEntryName = original_.empty() ? name : original_;
+  bool hasPassword = false;
+  platform::RasGetEntryDialParamsA(phonebook_, &params, &hasPassword);
+  params.szEntryName = name;
+  params.szUserName = s(edtUser->text().trimmed());
+  if (!edtPassword->text().isEmpty()) {
+    params.szPassword = s(edtPassword->text());
+    hasPassword = true;
+  }
+  if (platform::RasSetEntryDialParamsA(phonebook_, params, !hasPassword) != 0)
+    return QStringLiteral("无法写入电话簿。");
+  if (!original_.empty() && name != original_) platform::RasDeleteEntryA(phonebook_, original_);
+  return {};
+}
+
+void TEntryDialog::accept() {
+  const QString refused = apply();
+  if (!refused.isEmpty()) {
+    QMessageBox::warning(this, windowTitle(), refused);
+    return;
+  }
+  QDialog::accept();
+}
+
+void InstallPhonebookEntryDialogs() {
+  auto run = [](void* owner, std::string_view phonebook, std::string_view entry) -> platform::DWORD {
+    TEntryDialog dialog(std::string(phonebook), std::string(entry), static_cast<QWidget*>(owner));
+    return dialog.exec() == QDialog::Accepted ? 0 : platform::RAS_ERROR_CANCELLED;
+  };
+  platform::setPhonebookEntryDialogs(
+      [run](void* owner, std::string_view phonebook) { return run(owner, phonebook, {}); }, run);
+}
+
+}  // namespace tarrivo::kit
