@@ -392,7 +392,7 @@ void TfrmDownPlan::chklstTitleClickCheck() {
     const bool titleOn = chklstTitle->item(t)->checkState() == Qt::Checked;
     for (int r = 0; r < rowCount(); ++r) {
       if (cell(r, colTitle) != title) continue;
-      const QString ext = ExtractFileExt(cell(r, colFileName));
+      const QString ext = FileTypeOf(cell(r, colFileName));
       for (int k = 0; k < chklstType->count(); ++k)
         if (chklstType->item(k)->text() == ext) setRowChecked(r, chklstType->item(k)->checkState() == Qt::Checked);
       if (!titleOn) setRowChecked(r, false);

@@ -34,8 +34,6 @@ constexpr std::size_t kMaxBuffered = 256 * 1024;
 // How often a wait looks at the cancel flag and the time-outs.
 constexpr int kPollMs = 50;
 constexpr long kMaxRedirects = 10;
-// WinInet's flag for https on a connection handle.
-constexpr DWORD kFlagSecure = 0x00800000u;
 
 bool curlReady() {
   static std::once_flag once;
@@ -545,7 +543,7 @@ HINTERNET InternetConnectA(HINTERNET session, std::string_view server, INTERNET_
   h->settings = s->settings;
   h->host = host;
   h->connectFlags = flags;
-  h->scheme = (flags & kFlagSecure) ? "https" : "http";
+  h->scheme = (flags & INTERNET_FLAG_SECURE) ? "https" : "http";
   h->port = port == INTERNET_INVALID_PORT_NUMBER
                 ? (h->scheme == "https" ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT)
                 : port;
