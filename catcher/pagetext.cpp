@@ -249,6 +249,27 @@ LinkAddress SplitAddress(std::string_view address) {
   return r;
 }
 
+bool IsLoopbackHost(std::string_view host) {
+  if (!host.empty() && host.front() == '[') {
+    const std::size_t close = host.find(']');
+    return close != std::string_view::npos && host.substr(1, close - 1) == "::1";
+  }
+  host = host.substr(0, host.find(':'));
+  if (platform::equalsNoCase(host, "localhost")) return true;
+  // 127.0.0.0/8 in dotted form.
+  if (!host.starts_with("127.")) return false;
+  int parts = 1;
+  for (std::size_t i = 4; i < host.size(); ++i) {
+    if (host[i] == '.') {
+      if (host[i - 1] == '.') return false;
+      ++parts;
+    } else if (host[i] < '0' || host[i] > '9') {
+      return false;
+    }
+  }
+  return parts == 4 && host.back() != '.';
+}
+
 std::string HostOf(std::string_view address) { return SplitAddress(address).host; }
 
 // --- Page to text ---------------------------------------------------------------

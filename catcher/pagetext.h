@@ -43,6 +43,9 @@ struct LinkAddress {
   std::string object;      // from that "/" on, without a "#fragment"; "/" when empty
 };
 LinkAddress SplitAddress(std::string_view address);
+// Whether `host` ("name", "name:port", "[v6]:port") is this machine's
+// loopback ("localhost", 127.x.x.x, ::1).
+bool IsLoopbackHost(std::string_view host);
 // The host (with its port) of an address: the part after the scheme up to
 // the first "/", "?" or "#".
 std::string HostOf(std::string_view address);

@@ -94,6 +94,13 @@ TEST(PageText, AddressParts) {
   }
 }
 
+TEST(PageText, LoopbackHosts) {
+  for (const char* host : {"127.0.0.1", "127.0.0.1:8080", "localhost", "LOCALHOST:80", "127.1.2.3", "[::1]:80"})
+    EXPECT_TRUE(IsLoopbackHost(host)) << host;
+  for (const char* host : {"", "127.0.0.1.example.test", "128.0.0.1", "127..0.1", "127.0.0.", "[::2]", "example.test"})
+    EXPECT_FALSE(IsLoopbackHost(host)) << host;
+}
+
 TEST(PageText, SaveNamesFromLinkTexts) {
   struct Case {
     const char* fileName;

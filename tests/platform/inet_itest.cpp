@@ -263,10 +263,34 @@ TEST_F(InetTest, ProxyWithUserAndPassword) {
   HINTERNET url = InternetOpenUrlA(session, "http://news.invalid/news/news.dat", {}, INTERNET_FLAG_RELOAD);
   ASSERT_NE(url, nullptr) << InternetGetLastError();
   Closer cu{url};
+  // The answered challenge is not the response.
+  std::uint64_t status = 0;
+  ASSERT_TRUE(HttpQueryInfoNumber(url, HTTP_QUERY_STATUS_CODE, &status));
+  EXPECT_EQ(status, 200u);
   std::string got;
   ASSERT_TRUE(readAll(url, &got));
   // "user:secret" in base64.
   EXPECT_EQ(got, "via proxy http://news.invalid/news/news.dat Basic dXNlcjpzZWNyZXQ=");
+}
+
+TEST_F(InetTest, RefusedProxyCredentialsGiveTheChallengeAsTheResponse) {
+  server.fallback([](const HttpTestServer::Request&) {
+    HttpTestServer::Response res = HttpTestServer::Response::Status(407, "Proxy Authentication Required", "denied");
+    res.headers = {{"Proxy-Authenticate", "Basic realm=\"proxy\""}};
+    return res;
+  });
+  HINTERNET session = InternetOpenA("ledgora", INTERNET_OPEN_TYPE_PROXY, server.hostPort(), "");
+  ASSERT_NE(session, nullptr);
+  Closer cs{session};
+  ASSERT_TRUE(InternetSetOptionA(session, INTERNET_OPTION_PROXY_USERNAME, std::string_view("user")));
+  ASSERT_TRUE(InternetSetOptionA(session, INTERNET_OPTION_PROXY_PASSWORD, std::string_view("wrong")));
+  HINTERNET url = InternetOpenUrlA(session, "http://news.invalid/x", {}, 0);
+  ASSERT_NE(url, nullptr) << InternetGetLastError();
+  Closer cu{url};
+  std::uint64_t status = 0;
+  ASSERT_TRUE(HttpQueryInfoNumber(url, HTTP_QUERY_STATUS_CODE, &status));
+  EXPECT_EQ(status, 407u);
+  EXPECT_GE(server.requests().size(), 2u);
 }
 
 TEST_F(InetTest, ProxyListFormAndBypass) {
