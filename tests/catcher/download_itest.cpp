@@ -18,20 +18,34 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTreeWidget>
+
+#include "catcher/downplan.h"
 #include "catcher/downthread.h"
 #include "catcher/pagetext.h"
+#include "fixtures/devtools_fake.h"
 #include "fixtures/http_test_proxy.h"
 #include "fixtures/http_test_server.h"
+#include "fixtures/qt_wait.h"
 #include "fixtures/testenv.h"
 
 namespace tarrivo::catcher {
 namespace {
 
 namespace fs = std::filesystem;
+using tarrivo::testing::FakeDevTools;
 using tarrivo::testing::HttpTestProxy;
 using tarrivo::testing::HttpTestServer;
 using tarrivo::testing::TarrivoTest;
 using tarrivo::testing::TestEnv;
+using tarrivo::testing::waitForEvents;
 using Response = HttpTestServer::Response;
 
 // The files of a folder (names -> contents).
@@ -287,6 +301,121 @@ TEST_F(DownloadTest, FetchCommandDownloadsWithAProgressLinePerFile) {
   usage.start(QString::fromStdString(TestEnv::binDir() + "/tarrivo"), {"fetch", "--threads", "4", "x"});
   ASSERT_TRUE(usage.waitForFinished(10000));
   EXPECT_EQ(usage.exitCode(), 2);
+}
+
+// --- The window -----------------------------------------------------------------
+
+class DownPlanDownloadTest : public DownloadTest {
+ protected:
+  void SetUp() override {
+    DownloadTest::SetUp();
+    env.copyProgramData();
+    setenv("TARRIVO_BROWSER", "/nonexistent/chromium", 1);
+    server.route("/a.html", Response::Ok("<b>A</b>\n"));
+    server.route("/b.zip", Response::Ok("zip bytes"));
+    server.route("/slow.html", Response::Ok(std::string(6000, 'x')).withBlocks(500, 100));
+    server.route("/c.html", Response::Ok("<i>C</i>\n"));
+    const auto link = [&](const char* path) { return QString::fromStdString(server.url(path)); };
+    fake_.addPage({"p1",
+                   "Page",
+                   link("/"),
+                   FakeDevTools::completePage("Page", {{link("/a.html"), "Alpha"},
+                                                       {link("/b.zip"), ""},
+                                                       {link("/slow.html"), "Slow"},
+                                                       {link("/c.html"), "Gamma"}}),
+                   {},
+                   false,
+                   "page",
+                   {}});
+  }
+  void TearDown() override { unsetenv("TARRIVO_BROWSER"); }
+
+  void capture(TfrmDownPlan& form) {
+    QSignalSpy done(&form, &TfrmDownPlan::captureFinished);
+    form.CaptureLinks(fake_.port());
+    ASSERT_TRUE(waitForEvents([&] { return done.count() > 0; }));
+    ASSERT_EQ(form.rowCount(), 4);
+    form.cbxSaveDir->setEditText(QString::fromStdString(dir));
+  }
+
+  FakeDevTools fake_;
+};
+
+TEST_F(DownPlanDownloadTest, ButtonsComeBackOnlyAfterTheLastThread) {
+  TfrmDownPlan form;
+  capture(form);
+  for (int r = 0; r < 4; ++r) form.setRowChecked(r, true);
+  QSignalSpy finished(&form, &TfrmDownPlan::downloadsFinished);
+  form.btnStartClick();
+  EXPECT_TRUE(form.downloading());
+  EXPECT_FALSE(form.btnStart->isEnabled());
+  EXPECT_FALSE(form.btnGrasp->isEnabled());
+  EXPECT_FALSE(form.btnOptions->isEnabled());
+  EXPECT_EQ(form.cbxSaveDir->currentText().toStdString(), dir + "/");
+  // The list is read-only meanwhile.
+  EXPECT_FALSE(form.lvDownPlan->topLevelItem(0)->flags() & Qt::ItemIsUserCheckable);
+  // Closing is refused while the threads run.
+  QCloseEvent close;
+  QCoreApplication::sendEvent(&form, &close);
+  EXPECT_FALSE(close.isAccepted());
+  // Two threads end early (nothing left to claim); the slow row keeps the third.
+  ASSERT_TRUE(waitForEvents([&] { return form.cell(0, TfrmDownPlan::colState) == "finish" &&
+                                         form.cell(3, TfrmDownPlan::colState) == "finish"; }, 20000));
+  EXPECT_FALSE(form.btnStart->isEnabled());
+  ASSERT_TRUE(waitForEvents([&] { return finished.count() > 0; }, 20000));
+  EXPECT_FALSE(form.downloading());
+  EXPECT_TRUE(form.btnStart->isEnabled());
+  EXPECT_TRUE(form.btnGrasp->isEnabled());
+  EXPECT_TRUE(form.btnOptions->isEnabled());
+  EXPECT_TRUE(form.lvDownPlan->topLevelItem(0)->flags() & Qt::ItemIsUserCheckable);
+  for (int r = 0; r < 4; ++r) {
+    EXPECT_EQ(form.cell(r, TfrmDownPlan::colState), "finish") << r;
+    EXPECT_TRUE(form.cell(r, TfrmDownPlan::colProgress).startsWith("100 % ")) << r;
+  }
+  EXPECT_EQ(form.eg2->value(), 100);
+  const auto files = filesIn(dir);
+  EXPECT_EQ(files, (std::map<std::string, std::string>{{"Alpha.txt", "A\r\n"},
+                                                       {"b.zip", "zip bytes"},
+                                                       {"Slow.txt", std::string(6000, 'x') + "\r\n"},
+                                                       {"Gamma.txt", "C\r\n"}}));
+}
+
+TEST_F(DownPlanDownloadTest, OnlyTheLastRowTickedWithOneThreadAndNoText) {
+  TfrmDownPlan form;
+  capture(form);
+  form.setRowChecked(3, true);
+  form.rbtnthread1->setChecked(true);
+  form.chkHtml2Text->setChecked(false);
+  form.chkUseInnerText->setChecked(false);
+  QSignalSpy finished(&form, &TfrmDownPlan::downloadsFinished);
+  form.btnStartClick();
+  ASSERT_TRUE(waitForEvents([&] { return finished.count() > 0; }, 20000));
+  EXPECT_EQ(form.eg2->value(), 100);
+  EXPECT_EQ(form.cell(3, TfrmDownPlan::colState), "finish");
+  EXPECT_EQ(form.cell(0, TfrmDownPlan::colState), "plan");
+  EXPECT_EQ(filesIn(dir), (std::map<std::string, std::string>{{"c.html", "<i>C</i>\n"}}));
+  EXPECT_EQ(server.count("/a.html"), 0);
+
+  // Nothing ticked and waiting: a start does nothing.
+  form.btnStartClick();
+  EXPECT_FALSE(form.downloading());
+  EXPECT_TRUE(form.btnStart->isEnabled());
+}
+
+TEST_F(DownPlanDownloadTest, StopLeavesTheSlowRowWaiting) {
+  TfrmDownPlan form;
+  capture(form);
+  form.setRowChecked(2, true);
+  QSignalSpy finished(&form, &TfrmDownPlan::downloadsFinished);
+  form.btnStartClick();
+  ASSERT_TRUE(waitForEvents([&] { return form.cell(2, TfrmDownPlan::colState) == "working"; }, 10000));
+  QElapsedTimer t;
+  t.start();
+  form.btnStopClick();
+  ASSERT_TRUE(waitForEvents([&] { return finished.count() > 0; }, 5000));
+  EXPECT_LT(t.elapsed(), 1000);
+  EXPECT_EQ(form.cell(2, TfrmDownPlan::colState), "plan");
+  EXPECT_TRUE(form.btnStart->isEnabled());
 }
 
 }  // namespace
