@@ -38,6 +38,17 @@ class InetTest : public tarrivo::testing::TarrivoTest {
     }
   }
 
+  // A session through this test's server as the proxy, with proxy
+  // credentials; null when it could not be made.
+  HINTERNET proxySession(std::string_view user, std::string_view password) {
+    HINTERNET session = InternetOpenA("ledgora", INTERNET_OPEN_TYPE_PROXY, server.hostPort(), "");
+    if (session && InternetSetOptionA(session, INTERNET_OPTION_PROXY_USERNAME, user) &&
+        InternetSetOptionA(session, INTERNET_OPTION_PROXY_PASSWORD, password))
+      return session;
+    if (session) InternetCloseHandle(session);
+    return nullptr;
+  }
+
   HttpTestServer server;
   tarrivo::testing::ScopedEnv env_;
 };
@@ -255,11 +266,9 @@ TEST_F(InetTest, ProxyWithUserAndPassword) {
     res.body = "via proxy " + r.target + " " + r.header("proxy-authorization");
     return res;
   });
-  HINTERNET session = InternetOpenA("ledgora", INTERNET_OPEN_TYPE_PROXY, server.hostPort(), "");
+  HINTERNET session = proxySession("user", "secret");
   ASSERT_NE(session, nullptr);
   Closer cs{session};
-  ASSERT_TRUE(InternetSetOptionA(session, INTERNET_OPTION_PROXY_USERNAME, std::string_view("user")));
-  ASSERT_TRUE(InternetSetOptionA(session, INTERNET_OPTION_PROXY_PASSWORD, std::string_view("secret")));
   HINTERNET url = InternetOpenUrlA(session, "http://news.invalid/news/news.dat", {}, INTERNET_FLAG_RELOAD);
   ASSERT_NE(url, nullptr) << InternetGetLastError();
   Closer cu{url};
@@ -279,11 +288,9 @@ TEST_F(InetTest, RefusedProxyCredentialsGiveTheChallengeAsTheResponse) {
     res.headers = {{"Proxy-Authenticate", "Basic realm=\"proxy\""}};
     return res;
   });
-  HINTERNET session = InternetOpenA("ledgora", INTERNET_OPEN_TYPE_PROXY, server.hostPort(), "");
+  HINTERNET session = proxySession("user", "wrong");
   ASSERT_NE(session, nullptr);
   Closer cs{session};
-  ASSERT_TRUE(InternetSetOptionA(session, INTERNET_OPTION_PROXY_USERNAME, std::string_view("user")));
-  ASSERT_TRUE(InternetSetOptionA(session, INTERNET_OPTION_PROXY_PASSWORD, std::string_view("wrong")));
   HINTERNET url = InternetOpenUrlA(session, "http://news.invalid/x", {}, 0);
   ASSERT_NE(url, nullptr) << InternetGetLastError();
   Closer cu{url};
