@@ -196,8 +196,8 @@ int TDownLoadThread::DownloadLink(const QString& address, const QString& fileNam
   InternetSetOptionA(h.session, INTERNET_OPTION_SEND_TIMEOUT, kDownloadTimeoutMs);
   InternetSetOptionA(h.session, INTERNET_OPTION_RECEIVE_TIMEOUT, kDownloadTimeoutMs);
   h.connection =
-      InternetConnectA(h.session, link.host, link.secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT,
-                       {}, {}, INTERNET_SERVICE_HTTP, link.secure ? INTERNET_FLAG_SECURE : 0);
+      InternetConnectA(h.session, link.host, link.secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT, {},
+                       {}, INTERNET_SERVICE_HTTP, link.secure ? INTERNET_FLAG_SECURE : 0);
   if (!h.connection) return kDownloadNotStarted;
   h.request = HttpOpenRequestA(h.connection, "GET", link.object, "HTTP/1.0", {}, INTERNET_FLAG_NO_CACHE_WRITE);
   if (!h.request || !HttpSendRequestA(h.request)) return kDownloadNotStarted;

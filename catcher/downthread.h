@@ -107,8 +107,7 @@ class TDownLoadThread : public QThread {
   // Fetches one link into `directory` (created when missing). Returns a
   // LinkResult; on success savedPath() is the file written (its text
   // file when the page was converted).
-  int DownloadLink(const QString& address, const QString& fileName, const QString& linkText,
-                   const QString& directory);
+  int DownloadLink(const QString& address, const QString& fileName, const QString& linkText, const QString& directory);
   QString savedPath() const { return savedPath_; }
 
  signals:

@@ -44,9 +44,8 @@ std::string replaceNoCase(std::string_view text, std::initializer_list<std::stri
   while (i < text.size()) {
     bool hit = false;
     for (const std::string_view f : from) {
-      if (text.size() - i >= f.size() &&
-          std::equal(f.begin(), f.end(), text.begin() + static_cast<std::ptrdiff_t>(i),
-                     [](char a, char b) { return asciiLower(a) == asciiLower(b); })) {
+      if (text.size() - i >= f.size() && std::equal(f.begin(), f.end(), text.begin() + static_cast<std::ptrdiff_t>(i),
+                                                    [](char a, char b) { return asciiLower(a) == asciiLower(b); })) {
         out += to;
         i += f.size();
         hit = true;
@@ -258,7 +257,7 @@ bool IsLoopbackHost(std::string_view host) {
   if (platform::equalsNoCase(host, "localhost")) return true;
   // 127.0.0.0/8 in dotted form.
   if (!host.starts_with("127.")) return false;
-  int parts = 1;
+  int parts = 2;  // "127" and the one after its dot
   for (std::size_t i = 4; i < host.size(); ++i) {
     if (host[i] == '.') {
       if (host[i - 1] == '.') return false;
@@ -275,7 +274,7 @@ std::string HostOf(std::string_view address) { return SplitAddress(address).host
 // --- Page to text ---------------------------------------------------------------
 
 bool IsPageExtension(std::string_view ext) {
-  static constexpr std::string_view kPages[] = {".htm", ".html", ".shtml", ".pl",  ".cgi",   ".php3", ".php",
+  static constexpr std::string_view kPages[] = {".htm", ".html", ".shtml", ".pl",    ".cgi",  ".php3", ".php",
                                                 ".xml", ".asp",  ".cfm",   ".phtml", ".shtm", ".phtm"};
   const std::string e = platform::lowered(ext);
   return std::find(std::begin(kPages), std::end(kPages), e) != std::end(kPages);

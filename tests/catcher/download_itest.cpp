@@ -75,8 +75,8 @@ class DownloadTest : public TarrivoTest {
  protected:
   void SetUp() override {
     // Only the proxy a test names may be used.
-    for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "no_proxy", "NO_PROXY",
-                          "all_proxy", "ALL_PROXY"})
+    for (const char* v :
+         {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY"})
       unsetenv(v);
     ASSERT_TRUE(server.ok());
     dir = env.path("dl");
@@ -144,8 +144,8 @@ TEST_F(DownloadTest, ThreeThreadsSaveEveryTickedRowAndTurnPagesIntoText) {
   std::string slowText;
   for (int i = 0; i < 30; ++i) slowText += "\r\nline " + std::to_string(i) + "\r\n";
   const std::map<std::string, std::string> golden = {
-      {"Alpha.txt", kTextA},          {"nolength.txt", "no length\r\n"}, {"slow.txt", slowText},
-      {"old.txt", "moved here\r\n"}, {"pic.gif", gif},
+      {"Alpha.txt", kTextA}, {"nolength.txt", "no length\r\n"}, {"slow.txt", slowText}, {"old.txt", "moved here\r\n"},
+      {"pic.gif", gif},
   };
   EXPECT_EQ(files, golden);
 
@@ -170,9 +170,10 @@ TEST_F(DownloadTest, ProgressTextsAndTheOverallPercentage) {
   TDownLoadThread t(run);
   QStringList texts;
   QList<int> totals;
-  QObject::connect(&t, &TDownLoadThread::linkProgress, &t, [&](int, const QString& s) { texts << s; },
-                   Qt::DirectConnection);
-  QObject::connect(&t, &TDownLoadThread::totalProgress, &t, [&](int p) { totals << p; }, Qt::DirectConnection);
+  QObject::connect(
+      &t, &TDownLoadThread::linkProgress, &t, [&](int, const QString& s) { texts << s; }, Qt::DirectConnection);
+  QObject::connect(
+      &t, &TDownLoadThread::totalProgress, &t, [&](int p) { totals << p; }, Qt::DirectConnection);
   t.start();
   ASSERT_TRUE(t.wait(QDeadlineTimer(30000)));
   ASSERT_GE(texts.size(), 2);
@@ -228,8 +229,8 @@ TEST_F(DownloadTest, ProxyCredentialsReachTheProxyOnly) {
   // The proxy was asked with the credentials...
   bool sawCredentials = false;
   for (const std::string& head : proxy.heads())
-    sawCredentials |= head.find("Proxy-Authorization: Basic " + tarrivo::testing::Base64("alice:s3cret pass")) !=
-                      std::string::npos;
+    sawCredentials |=
+        head.find("Proxy-Authorization: Basic " + tarrivo::testing::Base64("alice:s3cret pass")) != std::string::npos;
   EXPECT_TRUE(sawCredentials) << proxy.heads().size() << (proxy.heads().empty() ? "" : proxy.heads().back());
   // ... and the server never saw any.
   ASSERT_EQ(server.requests().size(), 1u);
@@ -247,10 +248,14 @@ TEST_F(DownloadTest, HostileLinkTextsStayInsideTheFolder) {
   std::string longText;
   for (int i = 0; i < 300; ++i) longText += "新";
   const QList<DownloadRow> rows = {
-      Row(server.url("/1.htm"), "../../escape"),    Row(server.url("/2.htm"), "a/b\\c"),
-      Row(server.url("/3.htm"), ".."),              Row(server.url("/4.htm"), longText),
-      Row(server.url("/5.htm"), ""),                Row(server.url("/6.htm"), "  \t "),
-      Row(server.url("/%2e%2e/%2e%2e/7.htm"), "/"), Row(server.url("/8.htm"), std::string("x\x01y:z|", 7)),
+      Row(server.url("/1.htm"), "../../escape"),
+      Row(server.url("/2.htm"), "a/b\\c"),
+      Row(server.url("/3.htm"), ".."),
+      Row(server.url("/4.htm"), longText),
+      Row(server.url("/5.htm"), ""),
+      Row(server.url("/6.htm"), "  \t "),
+      Row(server.url("/%2e%2e/%2e%2e/7.htm"), "/"),
+      Row(server.url("/8.htm"), std::string("x\x01y:z|", 7)),
   };
   DownloadOptions o = options();
   o.html2Text = false;
@@ -359,8 +364,11 @@ TEST_F(DownPlanDownloadTest, ButtonsComeBackOnlyAfterTheLastThread) {
   QCoreApplication::sendEvent(&form, &close);
   EXPECT_FALSE(close.isAccepted());
   // Two threads end early (nothing left to claim); the slow row keeps the third.
-  ASSERT_TRUE(waitForEvents([&] { return form.cell(0, TfrmDownPlan::colState) == "finish" &&
-                                         form.cell(3, TfrmDownPlan::colState) == "finish"; }, 20000));
+  ASSERT_TRUE(waitForEvents(
+      [&] {
+        return form.cell(0, TfrmDownPlan::colState) == "finish" && form.cell(3, TfrmDownPlan::colState) == "finish";
+      },
+      20000));
   EXPECT_FALSE(form.btnStart->isEnabled());
   ASSERT_TRUE(waitForEvents([&] { return finished.count() > 0; }, 20000));
   EXPECT_FALSE(form.downloading());

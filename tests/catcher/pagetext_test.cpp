@@ -1,8 +1,11 @@
 // The catcher's text unit: file names from addresses and link texts, the
 // parts of an address, and saved pages turned into text.
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <string>
@@ -228,7 +231,7 @@ TEST_F(PageToTextTest, OnlyPagesAreConvertedWhenTheyAreRemoved) {
     const char* name;
     bool converted;
   };
-  const Case cases[] = {{"a.HTML", true}, {"b.php3", true}, {"c.cfm", true}, {"d.gif", false},
+  const Case cases[] = {{"a.HTML", true},     {"b.php3", true}, {"c.cfm", true}, {"d.gif", false},
                         {"e.htm.gif", false}, {"f.txt", false}, {"g", false}};
   for (const auto& c : cases) {
     const std::string rel = std::string("dl/") + c.name;
@@ -254,6 +257,23 @@ TEST_F(PageToTextTest, AnExistingTextFileIsKept) {
   EXPECT_EQ(PageToText(env.path("dl/News.htm"), true), env.path("dl/News1.txt"));
   EXPECT_EQ(env.readFile("dl/News.txt"), "mine");
   EXPECT_EQ(env.readFile("dl/News1.txt"), "theirs\r\n");
+}
+
+TEST_F(PageToTextTest, APageWhoseTextIsCutShortStays) {
+  // A file size limit makes the text's writing fail half-way (a full disk).
+  env.writeFile("dl/big.htm", std::string(200000, 'x') + "\n");
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 1000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::string out = PageToText(env.path("dl/big.htm"), true);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(out, "");
+  EXPECT_TRUE(env.exists("dl/big.htm"));
+  EXPECT_FALSE(env.exists("dl/big.txt"));
 }
 
 TEST_F(PageToTextTest, APageWhoseTextCannotBeWrittenStays) {

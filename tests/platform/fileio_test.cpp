@@ -124,8 +124,11 @@ TEST_F(FileIoTest, NewFileNeverOpensWhatIsThere) {
     const char* name;
     Result result;
   };
-  const Case cases[] = {{"n/taken", Result::Exists}, {"n/link", Result::Exists}, {"n/dir", Result::Exists},
-                        {"missing/x", Result::Failed}, {"n/fresh", Result::Created}};
+  const Case cases[] = {{"n/taken", Result::Exists},
+                        {"n/link", Result::Exists},
+                        {"n/dir", Result::Exists},
+                        {"missing/x", Result::Failed},
+                        {"n/fresh", Result::Created}};
   for (const auto& c : cases) {
     platform::NewFile f;
     EXPECT_EQ(f.create(env.path(c.name)), c.result) << c.name;

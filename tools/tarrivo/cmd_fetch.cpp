@@ -40,7 +40,7 @@ int fetch(const Args& args) {
       return 2;
     } else {
       rows.append({true, QString::fromLatin1(catcher::kStatePlan), QString::fromStdString(a),
-                    QString::fromStdString(catcher::MakeFileName(a)), QString()});
+                   QString::fromStdString(catcher::MakeFileName(a)), QString()});
     }
   }
   if (rows.isEmpty()) {
