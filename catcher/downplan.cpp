@@ -132,6 +132,7 @@ bool WriteSaveDirs(const QStringList& dirs) {
 TfrmDownPlan::TfrmDownPlan(QWidget* parent) : kit::TCustForm(bsDialog, parent) { FormCreate(); }
 
 TfrmDownPlan::~TfrmDownPlan() {
+  stopThreads();
   if (noPagesBox_) delete noPagesBox_.data();
 }
 
@@ -223,6 +224,8 @@ void TfrmDownPlan::createDownloadPage(QWidget* page) {
   connect(chkSelectAll, &QCheckBox::clicked, this, &TfrmDownPlan::chkSelectAllClick);
   connect(FlatCheckBox1, &QCheckBox::clicked, this, &TfrmDownPlan::FlatCheckBox1Click);
   connect(FlatButton1, &QPushButton::clicked, this, &TfrmDownPlan::FlatButton1Click);
+  connect(btnStart, &QPushButton::clicked, this, &TfrmDownPlan::btnStartClick);
+  connect(btnStop, &QPushButton::clicked, this, &TfrmDownPlan::btnStopClick);
   // Leaving the box keeps its folder among the items, as dropping it down does.
   connect(cbxSaveDir->lineEdit(), &QLineEdit::editingFinished, this, &TfrmDownPlan::cbxSaveDirDropDown);
 }
@@ -392,7 +395,7 @@ void TfrmDownPlan::chklstTitleClickCheck() {
     const bool titleOn = chklstTitle->item(t)->checkState() == Qt::Checked;
     for (int r = 0; r < rowCount(); ++r) {
       if (cell(r, colTitle) != title) continue;
-      const QString ext = ExtractFileExt(cell(r, colFileName));
+      const QString ext = FileTypeOf(cell(r, colFileName));
       for (int k = 0; k < chklstType->count(); ++k)
         if (chklstType->item(k)->text() == ext) setRowChecked(r, chklstType->item(k)->checkState() == Qt::Checked);
       if (!titleOn) setRowChecked(r, false);
@@ -429,10 +432,97 @@ void TfrmDownPlan::FlatButton1Click() {
   cbxSaveDirDropDown();
 }
 
+DownloadOptions TfrmDownPlan::downloadOptions() const {
+  DownloadOptions o;
+  o.saveDir = cbxSaveDir->currentText().trimmed();
+  o.useProxy = chkProxy->isChecked();
+  o.proxySite = edtProxySite->text();
+  o.proxyPort = edtProxyPort->text();
+  o.proxyUser = edtProxyUser->text();
+  o.proxyKey = edtProxyKey->text();
+  o.html2Text = chkHtml2Text->isChecked();
+  o.useInnerText = chkUseInnerText->isChecked();
+  return o;
+}
+
+void TfrmDownPlan::btnStartClick() {
+  if (rowCount() == 0 || downloading()) return;
+  QString dir = cbxSaveDir->currentText().trimmed();
+  if (!dir.endsWith(QLatin1Char('/')) && !dir.endsWith(QLatin1Char('\\'))) dir += QLatin1Char('/');
+  cbxSaveDir->setEditText(dir);
+  eg2->setRange(0, 100);
+  eg2->setValue(0);
+
+  QList<DownloadRow> rows;
+  rows.reserve(rowCount());
+  for (int r = 0; r < rowCount(); ++r)
+    rows.append({rowChecked(r), cell(r, colState), cell(r, colAddress), cell(r, colFileName), cell(r, colText)});
+  auto run = std::make_shared<DownloadRun>(std::move(rows), downloadOptions());
+  if (run->toDo() == 0) return;
+
+  btnStart->setEnabled(false);
+  btnGrasp->setEnabled(false);
+  btnOptions->setEnabled(false);
+  setListEditable(false);
+  run_ = run;
+  threadsEnded_ = 0;
+  const int count = rbtnthread1->isChecked() ? 1 : rbtnthread2->isChecked() ? 2 : 3;
+  for (int k = 0; k < count; ++k) {
+    auto* t = new TDownLoadThread(run_, this);
+    t->setObjectName(QStringLiteral("TdownThread%1").arg(k + 1));
+    connect(t, &TDownLoadThread::rowStateChanged, this,
+            [this](int row, const QString& state) { lvDownPlan->topLevelItem(row)->setText(colState, state); });
+    connect(t, &TDownLoadThread::linkProgress, this,
+            [this](int row, const QString& text) { lvDownPlan->topLevelItem(row)->setText(colProgress, text); });
+    connect(t, &TDownLoadThread::totalProgress, eg2, &QProgressBar::setValue);
+    connect(t, &QThread::finished, this, &TfrmDownPlan::ThreadFinished);
+    threads_ << t;
+  }
+  for (TDownLoadThread* t : threads_) t->start();
+}
+
+void TfrmDownPlan::btnStopClick() {
+  for (TDownLoadThread* t : threads_) t->Stop();
+}
+
+void TfrmDownPlan::ThreadFinished() {
+  if (++threadsEnded_ < threads_.size()) return;
+  for (TDownLoadThread* t : threads_) {
+    t->wait();
+    t->deleteLater();
+  }
+  threads_.clear();
+  run_.reset();
+  btnStart->setEnabled(true);
+  btnGrasp->setEnabled(true);
+  btnOptions->setEnabled(btnStart->isEnabled());
+  setListEditable(true);
+  emit downloadsFinished();
+}
+
+void TfrmDownPlan::setListEditable(bool on) {
+  for (int r = 0; r < rowCount(); ++r) {
+    QTreeWidgetItem* item = lvDownPlan->topLevelItem(r);
+    item->setFlags(on ? item->flags() | Qt::ItemIsUserCheckable : item->flags() & ~Qt::ItemIsUserCheckable);
+  }
+}
+
+void TfrmDownPlan::stopThreads() {
+  for (TDownLoadThread* t : threads_) t->Stop();
+  for (TDownLoadThread* t : threads_) t->wait();
+  qDeleteAll(threads_);
+  threads_.clear();
+}
+
 void TfrmDownPlan::closeEvent(QCloseEvent* e) {
   QStringList dirs;
   for (int i = 0; i < cbxSaveDir->count(); ++i) dirs << cbxSaveDir->itemText(i);
   WriteSaveDirs(dirs);
+  // Downloads in progress keep the window.
+  if (downloading() && !btnStart->isEnabled() && rowCount() > 0) {
+    e->ignore();
+    return;
+  }
   kit::TCustForm::closeEvent(e);
 }
 

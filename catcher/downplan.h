@@ -8,7 +8,10 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <memory>
+
 #include "catcher/capture.h"
+#include "catcher/downthread.h"
 #include "core/language.h"
 #include "kit/custform.h"
 
@@ -61,6 +64,10 @@ class TfrmDownPlan : public kit::TCustForm {
   bool rowChecked(int row) const;
   void setRowChecked(int row, bool on);
   QString cell(int row, Column column) const;
+  // Whether download threads are running.
+  bool downloading() const { return !threads_.isEmpty(); }
+  // The options of the "options" page for a start.
+  DownloadOptions downloadOptions() const;
   // The notice shown when no page was found (null when none is open).
   QMessageBox* noPagesBox() const { return noPagesBox_; }
 
@@ -113,9 +120,15 @@ class TfrmDownPlan : public kit::TCustForm {
   void FlatCheckBox1Click();
   void cbxSaveDirDropDown();
   void FlatButton1Click();
+  void btnStartClick();
+  void btnStopClick();
+  // A download thread has ended; after the last one the window is idle again.
+  void ThreadFinished();
 
  signals:
   void captureFinished();
+  // The last download thread of a start has ended.
+  void downloadsFinished();
 
  protected:
   void closeEvent(QCloseEvent* e) override;
@@ -129,11 +142,17 @@ class TfrmDownPlan : public kit::TCustForm {
   void fillList(const LinkCollector& result);
   void afterCapture();
   void showNoPages();
+  void setListEditable(bool on);
+  void stopThreads();
 
   core::TLanguage language_;
   LinkCapture* capture_ = nullptr;
   bool capturing_ = false;
   QPointer<QMessageBox> noPagesBox_;
+  // The running start: its shared rows and its threads.
+  std::shared_ptr<DownloadRun> run_;
+  QList<TDownLoadThread*> threads_;
+  int threadsEnded_ = 0;
 };
 
 }  // namespace tarrivo::catcher

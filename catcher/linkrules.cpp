@@ -1,5 +1,7 @@
 #include "catcher/linkrules.h"
 
+#include "catcher/pagetext.h"
+
 namespace tarrivo::catcher {
 
 QString CleanCellText(const QString& text, int maxLength) {
@@ -37,48 +39,8 @@ QString AcceptedAddress(const QString& href) {
   return a;
 }
 
-QString CleanFileName(const QString& text) {
-  static const QString kDropped = QStringLiteral("+-\\/:*?\"<>|% =_&");
-  QString out;
-  for (const QChar c : text.trimmed())
-    if (!kDropped.contains(c)) out += c;
-  return out;
-}
-
-QString ExtractFileExt(const QString& fileName) {
-  for (qsizetype i = fileName.size() - 1; i >= 0; --i) {
-    const QChar c = fileName[i];
-    if (c == QLatin1Char('.')) return fileName.mid(i);
-    if (c == QLatin1Char('\\') || c == QLatin1Char(':') || c == QLatin1Char('/')) break;
-  }
-  return {};
-}
-
-QString MakeFileName(const QString& address) {
-  QString a = address.trimmed();
-  if (a.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)) a = a.mid(7);
-  const qsizetype slash = a.lastIndexOf(QLatin1Char('/'));
-  QString name = slash < 0 ? QStringLiteral("index.htm") : a.mid(slash + 1);
-  if (!name.isEmpty() && name.contains(QLatin1Char('?'))) name = name.mid(name.lastIndexOf(QLatin1Char('?')) + 1);
-  name.replace(QLatin1Char('%'), QLatin1Char('_'));
-  QString ext = ExtractFileExt(name);
-  if (ext.isEmpty()) {
-    name += QLatin1String(".htm");
-  } else if (ext == QLatin1String(".")) {
-    name += QLatin1String("htm");
-  }
-  ext = ExtractFileExt(name).toLower();
-  if (ext.contains(QLatin1String("html#")) || ext.contains(QLatin1String("htm#")))
-    name = CleanFileName(name) + QLatin1String(".htm");
-  name = name.trimmed();
-  if (ExtractFileExt(name).toLower() == QLatin1String(".asp")) name = CleanFileName(name) + QLatin1String(".htm");
-  if (name == QLatin1String(".htm")) name = QStringLiteral("index.htm");
-  name = CleanFileName(name);
-  if (ExtractFileExt(name).size() > 6) {
-    name.replace(QLatin1Char('.'), QLatin1Char('_'));
-    name += QLatin1String(".htm");
-  }
-  return name;
+QString FileTypeOf(const QString& fileName) {
+  return QString::fromStdString(ExtractFileExt(fileName.toStdString()));
 }
 
 void LinkCollector::addPage(const PageLinks& page, const std::function<void(int, int)>& progress) {
@@ -89,9 +51,9 @@ void LinkCollector::addPage(const PageLinks& page, const std::function<void(int,
     const PageLink& link = page.links[i];
     const QString address = AcceptedAddress(link.href);
     if (address.isEmpty()) continue;
-    const QString fileName = MakeFileName(address);
+    const QString fileName = QString::fromStdString(MakeFileName(address.toStdString()));
     if (!titles_.contains(title)) titles_ << title;
-    const QString type = ExtractFileExt(fileName);
+    const QString type = FileTypeOf(fileName);
     if (!types_.contains(type)) types_ << type;
     if (addresses_.contains(address)) continue;
     addresses_.insert(address);

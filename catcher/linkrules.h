@@ -37,7 +37,7 @@ struct CapturedLink {
   QString title;     // the page the link was found on first
   QString text;      // the link's text
   QString address;   // its href
-  QString fileName;  // MakeFileName(address)
+  QString fileName;  // MakeFileName(address) of the text unit
 };
 
 // Row states (the list's "类别" column).
@@ -53,13 +53,8 @@ QString CleanCellText(const QString& text, int maxLength);
 // download.
 QString AcceptedAddress(const QString& href);
 
-// The file name a link is saved under (the catcher's download rules).
-QString MakeFileName(const QString& address);
-// Deletes "+-\/:*?"<>|%" blank "=_&" and trims.
-QString CleanFileName(const QString& text);
-// The extension with its dot ("" when none): the part from the last "."
-// after the last path separator.
-QString ExtractFileExt(const QString& fileName);
+// The file type of a row (the extension of its file name, with its dot).
+QString FileTypeOf(const QString& fileName);
 
 // Collects the rows of one capture, page after page.
 class LinkCollector {

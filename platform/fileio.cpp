@@ -107,6 +107,33 @@ unsigned fileModeOr(const std::string& path, unsigned def) {
   return static_cast<unsigned>(st.st_mode & 07777);
 }
 
+NewFile::~NewFile() { close(); }
+
+NewFile::Result NewFile::create(const std::string& path) {
+  close();
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno == EEXIST ? Result::Exists : Result::Failed;
+  fd_ = fd;
+  return Result::Created;
+}
+
+bool NewFile::write(std::string_view data) { return fd_ >= 0 && writeAll(fd_, data); }
+
+bool NewFile::close() {
+  if (fd_ < 0) return false;
+  const int fd = fd_;
+  fd_ = -1;
+  return ::close(fd) == 0;
+}
+
+bool removeFile(const std::string& path) {
+  if (::unlink(path.c_str()) == 0) return true;
+  return errno == ENOENT;
+}
+
 void setTemporaryFileHook(std::function<void(const std::string& path)> hook) {
   std::lock_guard<std::mutex> lock(hookMutex);
   temporaryFileHook = std::move(hook);

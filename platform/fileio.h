@@ -32,6 +32,32 @@ bool writeSecretFile(const std::string& target, std::string_view data);
 // bits its owner chose.
 unsigned fileModeOr(const std::string& path, unsigned def);
 
+// A file made new by exclusive create: it never opens (nor truncates) a
+// file or link that is already there, so two writers never share one name.
+class NewFile {
+ public:
+  enum class Result { Created, Exists, Failed };
+  NewFile() = default;
+  ~NewFile();
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+
+  // Creates `path` (permission bits 0666 less the umask, as any new file).
+  Result create(const std::string& path);
+  bool isOpen() const { return fd_ >= 0; }
+  // Appends all of `data`; false on a write error (the file stays open).
+  bool write(std::string_view data);
+  // Closes the file; false when it was not open or closing reported an
+  // error (the data may not have been stored).
+  bool close();
+
+ private:
+  int fd_ = -1;
+};
+
+// Deletes a file (not a directory); true when it is gone afterwards.
+bool removeFile(const std::string& path);
+
 // Test support: `hook` (empty to remove) is called with the path of every
 // temporary file right after its creation, before anything is written to it.
 void setTemporaryFileHook(std::function<void(const std::string& path)> hook);

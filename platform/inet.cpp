@@ -34,8 +34,6 @@ constexpr std::size_t kMaxBuffered = 256 * 1024;
 // How often a wait looks at the cancel flag and the time-outs.
 constexpr int kPollMs = 50;
 constexpr long kMaxRedirects = 10;
-// WinInet's flag for https on a connection handle.
-constexpr DWORD kFlagSecure = 0x00800000u;
 
 bool curlReady() {
   static std::once_flag once;
@@ -96,6 +94,7 @@ struct InternetHandle {
   std::string body;
   std::size_t bodyOffset = 0;
   bool headersDone = false;
+  bool challengeSeen = false;  // an authentication challenge was answered
   std::string currentHeaders;  // of the response being received
   long currentStatus = 0;
   std::string finalHeaders;  // of the final response
@@ -231,6 +230,14 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   }
   h->finalHeaders = h->currentHeaders;
   h->status = st;
+  // A challenge the transfer answers with the credentials it holds (proxy
+  // or server) is followed by the answered request; it is the response only
+  // when nothing comes after it.
+  const bool answered = (st == 407 && !h->settings.proxyUser.empty()) || (st == 401 && !h->settings.user.empty());
+  if (answered && !h->challengeSeen) {
+    h->challengeSeen = true;
+    return n;
+  }
   h->headersDone = true;
   return n;
 }
@@ -381,7 +388,11 @@ bool sendAndWaitHeaders(InternetHandle* h) {
         const auto fromLast = h->lastActivity + std::chrono::milliseconds(s.receiveTimeout);
         return h->lastActivity == started ? firstLimit : fromLast;
       });
-  if (ok) {
+  if (!ok && h->done && h->result == CURLE_OK && h->challengeSeen && h->status != 0) {
+    // The challenge stayed the last response (credentials refused).
+    h->headersDone = true;
+  }
+  if (ok || h->headersDone) {
     lastError = INET_ERROR_SUCCESS;
     return true;
   }
@@ -545,7 +556,7 @@ HINTERNET InternetConnectA(HINTERNET session, std::string_view server, INTERNET_
   h->settings = s->settings;
   h->host = host;
   h->connectFlags = flags;
-  h->scheme = (flags & kFlagSecure) ? "https" : "http";
+  h->scheme = (flags & INTERNET_FLAG_SECURE) ? "https" : "http";
   h->port = port == INTERNET_INVALID_PORT_NUMBER
                 ? (h->scheme == "https" ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT)
                 : port;

@@ -61,6 +61,8 @@ inline constexpr DWORD INTERNET_FLAG_RELOAD = 0x80000000u;
 inline constexpr DWORD INTERNET_FLAG_NO_CACHE_WRITE = 0x04000000u;
 inline constexpr DWORD INTERNET_FLAG_PRAGMA_NOCACHE = 0x00000100u;
 inline constexpr DWORD INTERNET_FLAG_NO_AUTO_REDIRECT = 0x00200000u;
+// On a connection (InternetConnectA): https instead of http.
+inline constexpr DWORD INTERNET_FLAG_SECURE = 0x00800000u;
 
 // Services and ports (InternetConnectA).
 inline constexpr DWORD INTERNET_SERVICE_HTTP = 3;

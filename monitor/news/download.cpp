@@ -1,6 +1,5 @@
 #include "monitor/news/download.h"
 
-#include <cmath>
 #include <fstream>
 #include <vector>
 
@@ -28,16 +27,6 @@ std::string FreeFileName(const std::string& dir, const std::string& fileName) {
     const std::string full = platform::joinPath(dir, candidate);
     if (!platform::fileExists(full) && !platform::directoryExists(full)) return candidate;
   }
-}
-
-int DownloadPercent(std::uint64_t received, std::int64_t length) {
-  if (length > 0) {
-    const double p = static_cast<double>(received) / static_cast<double>(length) * 100.0;
-    return static_cast<int>(std::lround(std::min(p, 100.0)));
-  }
-  std::uint64_t p = received / 1000;
-  while (p >= 100) p /= 10;
-  return static_cast<int>(p);
 }
 
 DownloadResult DownloadFile(const std::string& address, const std::string& fileName, const std::string& targetDir,

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "core/transferprogress.h"
+
 namespace tarrivo::monitor {
 
 struct DownloadOptions {
@@ -34,10 +36,8 @@ struct DownloadResult {
 // counting 1, 2, ... ("pkg_amber.exe", "pkg_amber1.exe", ...).
 std::string FreeFileName(const std::string& dir, const std::string& fileName);
 
-// Percent shown after `received` bytes: with a known length received/length
-// x 100 (rounded); without one received/1000 divided by 10 again and again
-// until it is below 100, a figure that moves while bytes arrive.
-int DownloadPercent(std::uint64_t received, std::int64_t length);
+// Percent shown after `received` bytes (shared with the page catcher).
+using core::DownloadPercent;
 
 // Downloads `address` ("http://" optional; host before the first "/", which
 // may carry ":port") into `targetDir` (created with its parents) as

@@ -44,30 +44,10 @@ TEST(LinkRules, CellTexts) {
   EXPECT_EQ(CleanCellText("", 10), "");
 }
 
-TEST(LinkRules, FileNamesFromAddresses) {
-  struct Case {
-    const char* address;
-    const char* name;
-  };
-  const Case cases[] = {
-      {"http://www.example.test/dir/", "index.htm"},
-      {"http://www.example.test/a/page.asp?id=5", "id5.htm"},
-      {"http://www.example.test/a/news.html", "news.html"},
-      {"http://www.example.test/a/pic.GIF", "pic.GIF"},
-      {"http://www.example.test", "index.htm"},
-      {"www", "index.htm"},
-      {"http://www.example.test/a/file", "file.htm"},
-      {"http://www.example.test/a/file.", "file.htm"},
-      {"http://www.example.test/a/new%20file.zip", "new20file.zip"},
-      {"http://www.example.test/a/default.asp", "default.asp.htm"},
-      {"http://www.example.test/a/x.html#top", "x.html#top.htm"},
-      {"http://www.example.test/a/archive.tar.backup", "archive_tar_backup.htm"},
-      {"https://www.example.test/a/b c+d=e&f_g.pdf", "bcdefg.pdf"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(MakeFileName(c.address).toStdString(), c.name) << c.address;
-  EXPECT_EQ(ExtractFileExt("a.b.htm"), ".htm");
-  EXPECT_EQ(ExtractFileExt("a.b/c"), "");
-  EXPECT_EQ(ExtractFileExt("noext"), "");
+TEST(LinkRules, FileTypesOfRows) {
+  EXPECT_EQ(FileTypeOf("a.b.htm"), ".htm");
+  EXPECT_EQ(FileTypeOf(QStringLiteral("新闻.HTML")), ".HTML");
+  EXPECT_EQ(FileTypeOf("noext"), "");
 }
 
 TEST(LinkCollector, OneRowPerAddressWithTheFirstPagesTitle) {

@@ -115,5 +115,39 @@ TEST_F(FileIoTest, FileModeOrKeepsExistingBits) {
   EXPECT_EQ(platform::fileModeOr(env.path("none"), 0600), 0600u);
 }
 
+TEST_F(FileIoTest, NewFileNeverOpensWhatIsThere) {
+  using Result = platform::NewFile::Result;
+  env.writeFile("n/taken", "old");
+  std::filesystem::create_symlink(env.path("n/taken"), env.path("n/link"));
+  std::filesystem::create_directories(env.path("n/dir"));
+  struct Case {
+    const char* name;
+    Result result;
+  };
+  const Case cases[] = {{"n/taken", Result::Exists},
+                        {"n/link", Result::Exists},
+                        {"n/dir", Result::Exists},
+                        {"missing/x", Result::Failed},
+                        {"n/fresh", Result::Created}};
+  for (const auto& c : cases) {
+    platform::NewFile f;
+    EXPECT_EQ(f.create(env.path(c.name)), c.result) << c.name;
+    EXPECT_EQ(f.isOpen(), c.result == Result::Created) << c.name;
+  }
+  EXPECT_EQ(env.readFile("n/taken"), "old");
+
+  platform::NewFile f;
+  ASSERT_EQ(f.create(env.path("n/data")), Result::Created);
+  EXPECT_TRUE(f.write("ab"));
+  EXPECT_TRUE(f.write("cd"));
+  EXPECT_TRUE(f.close());
+  EXPECT_FALSE(f.close());
+  EXPECT_FALSE(f.write("x"));
+  EXPECT_EQ(env.readFile("n/data"), "abcd");
+  EXPECT_TRUE(platform::removeFile(env.path("n/data")));
+  EXPECT_TRUE(platform::removeFile(env.path("n/data")));  // gone already
+  EXPECT_FALSE(platform::removeFile(env.path("n/dir")));
+}
+
 }  // namespace
 }  // namespace tarrivo

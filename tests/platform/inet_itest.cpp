@@ -38,6 +38,17 @@ class InetTest : public tarrivo::testing::TarrivoTest {
     }
   }
 
+  // A session through this test's server as the proxy, with proxy
+  // credentials; null when it could not be made.
+  HINTERNET proxySession(std::string_view user, std::string_view password) {
+    HINTERNET session = InternetOpenA("ledgora", INTERNET_OPEN_TYPE_PROXY, server.hostPort(), "");
+    if (session && InternetSetOptionA(session, INTERNET_OPTION_PROXY_USERNAME, user) &&
+        InternetSetOptionA(session, INTERNET_OPTION_PROXY_PASSWORD, password))
+      return session;
+    if (session) InternetCloseHandle(session);
+    return nullptr;
+  }
+
   HttpTestServer server;
   tarrivo::testing::ScopedEnv env_;
 };
@@ -255,18 +266,38 @@ TEST_F(InetTest, ProxyWithUserAndPassword) {
     res.body = "via proxy " + r.target + " " + r.header("proxy-authorization");
     return res;
   });
-  HINTERNET session = InternetOpenA("ledgora", INTERNET_OPEN_TYPE_PROXY, server.hostPort(), "");
+  HINTERNET session = proxySession("user", "secret");
   ASSERT_NE(session, nullptr);
   Closer cs{session};
-  ASSERT_TRUE(InternetSetOptionA(session, INTERNET_OPTION_PROXY_USERNAME, std::string_view("user")));
-  ASSERT_TRUE(InternetSetOptionA(session, INTERNET_OPTION_PROXY_PASSWORD, std::string_view("secret")));
   HINTERNET url = InternetOpenUrlA(session, "http://news.invalid/news/news.dat", {}, INTERNET_FLAG_RELOAD);
   ASSERT_NE(url, nullptr) << InternetGetLastError();
   Closer cu{url};
+  // The answered challenge is not the response.
+  std::uint64_t status = 0;
+  ASSERT_TRUE(HttpQueryInfoNumber(url, HTTP_QUERY_STATUS_CODE, &status));
+  EXPECT_EQ(status, 200u);
   std::string got;
   ASSERT_TRUE(readAll(url, &got));
   // "user:secret" in base64.
   EXPECT_EQ(got, "via proxy http://news.invalid/news/news.dat Basic dXNlcjpzZWNyZXQ=");
+}
+
+TEST_F(InetTest, RefusedProxyCredentialsGiveTheChallengeAsTheResponse) {
+  server.fallback([](const HttpTestServer::Request&) {
+    HttpTestServer::Response res = HttpTestServer::Response::Status(407, "Proxy Authentication Required", "denied");
+    res.headers = {{"Proxy-Authenticate", "Basic realm=\"proxy\""}};
+    return res;
+  });
+  HINTERNET session = proxySession("user", "wrong");
+  ASSERT_NE(session, nullptr);
+  Closer cs{session};
+  HINTERNET url = InternetOpenUrlA(session, "http://news.invalid/x", {}, 0);
+  ASSERT_NE(url, nullptr) << InternetGetLastError();
+  Closer cu{url};
+  std::uint64_t status = 0;
+  ASSERT_TRUE(HttpQueryInfoNumber(url, HTTP_QUERY_STATUS_CODE, &status));
+  EXPECT_EQ(status, 407u);
+  EXPECT_GE(server.requests().size(), 2u);
 }
 
 TEST_F(InetTest, ProxyListFormAndBypass) {

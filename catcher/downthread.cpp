@@ -1,0 +1,258 @@
+#include "catcher/downthread.h"
+
+#include <cmath>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "catcher/pagetext.h"
+#include "core/transferprogress.h"
+#include "platform/fileio.h"
+#include "platform/inet.h"
+#include "platform/paths.h"
+#include "platform/system.h"
+
+namespace tarrivo::catcher {
+
+namespace {
+
+using namespace tarrivo::platform;
+
+// Received bytes are written in pieces of this size, not per block.
+constexpr std::size_t kWriteChunk = 64 * 1024;
+// How many numbered names are tried before a file counts as not creatable.
+constexpr int kMaxNumberedNames = 100000;
+
+// The three handles of one request, closed in any case.
+struct Handles {
+  HINTERNET session = nullptr;
+  HINTERNET connection = nullptr;
+  HINTERNET request = nullptr;
+  ~Handles() {
+    if (request) InternetCloseHandle(request);
+    if (connection) InternetCloseHandle(connection);
+    if (session) InternetCloseHandle(session);
+  }
+};
+
+// The proxy named by the options: "address:port", or the address alone
+// when no port is given.
+std::string proxySpec(const DownloadOptions& o) {
+  const QString site = o.proxySite.trimmed();
+  const QString port = o.proxyPort.trimmed();
+  return (port.isEmpty() ? site : site + QLatin1Char(':') + port).toStdString();
+}
+
+// Claims a new file for `name` in `dir` by exclusive create: the name
+// itself, else its numbered forms. "" when none could be created.
+std::string claimFile(const std::string& dir, const std::string& name, NewFile& file) {
+  for (int n = 0; n < kMaxNumberedNames; ++n) {
+    const std::string candidate = NumberedFileName(name, n);
+    if (candidate.empty()) return {};
+    const std::string path = joinPath(dir, candidate);
+    switch (file.create(path)) {
+      case NewFile::Result::Created:
+        return path;
+      case NewFile::Result::Exists:
+        continue;
+      case NewFile::Result::Failed:
+        return {};
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+QString LinkProgressText(int percent, std::int64_t length) {
+  QString text = QString::number(percent) + QStringLiteral(" % ");
+  if (length >= 0)
+    text += QStringLiteral(" [") + QString::number(std::llround(static_cast<double>(length) / 1024.0)) +
+            QStringLiteral(" KB]");
+  return text;
+}
+
+// --- DownloadRun ----------------------------------------------------------------
+
+DownloadRun::DownloadRun(QList<DownloadRow> rows, DownloadOptions options)
+    : rows_(std::move(rows)), options_(std::move(options)) {
+  for (const DownloadRow& r : rows_)
+    if (r.ticked && r.state == QLatin1String(kStatePlan)) ++toDo_;
+}
+
+int DownloadRun::rowCount() const {
+  std::lock_guard lock(claim_);
+  return static_cast<int>(rows_.size());
+}
+
+DownloadRow DownloadRun::row(int i) const {
+  std::lock_guard lock(claim_);
+  return rows_.value(i);
+}
+
+// --- TDownLoadThread ------------------------------------------------------------
+
+TDownLoadThread::TDownLoadThread(std::shared_ptr<DownloadRun> run, QObject* parent)
+    : QThread(parent), run_(std::move(run)) {}
+
+TDownLoadThread::~TDownLoadThread() {
+  Stop();
+  wait();
+}
+
+void TDownLoadThread::Stop() { stop_ = true; }
+
+bool TDownLoadThread::claimNext(int index, DownloadRow* row) {
+  std::lock_guard lock(run_->claim_);
+  if (stop_ || index >= run_->rows_.size()) return false;
+  DownloadRow& r = run_->rows_[index];
+  if (!r.ticked || r.state != QLatin1String(kStatePlan)) return false;
+  r.state = QString::fromLatin1(kStateWorking);
+  *row = r;
+  return true;
+}
+
+void TDownLoadThread::release(int index, bool ok) {
+  {
+    std::lock_guard lock(run_->claim_);
+    run_->rows_[index].state = QString::fromLatin1(ok ? kStateFinish : kStatePlan);
+  }
+  if (ok) ++run_->finished_;
+  emit rowStateChanged(index, QString::fromLatin1(ok ? kStateFinish : kStatePlan));
+}
+
+void TDownLoadThread::Execute() {
+  const QString directory = run_->options().saveDir;
+  const bool useText = run_->options().useInnerText;
+  for (int i = 0; i < run_->rowCount() && !stop_; ++i) {
+    DownloadRow row;
+    if (!claimNext(i, &row)) continue;
+    row_ = i;
+    emit rowStateChanged(i, QString::fromLatin1(kStateWorking));
+    int result = kDownloadNotStarted;
+    try {
+      result = DownloadLink(row.address, row.fileName, useText ? row.text : QString(), directory);
+    } catch (const std::exception&) {
+      // Out of memory and the like: the row waits again, the thread ends.
+      release(i, false);
+      break;
+    }
+    if (result == kDownloadOk) emit rowSaved(i, savedPath_);
+    release(i, result == kDownloadOk);
+    ShowTotalProgress();
+  }
+  row_ = -1;
+}
+
+void TDownLoadThread::ShowLinkProgress(bool always) {
+  const auto now = std::chrono::steady_clock::now();
+  const QString text = LinkProgressText(percent_, length_);
+  if (!always && (text == shownText_ || now - shownAt_ < kProgressInterval)) return;
+  shownText_ = text;
+  shownAt_ = now;
+  emit linkProgress(row_, text);
+}
+
+void TDownLoadThread::ShowTotalProgress() {
+  const int toDo = run_->toDo();
+  const int percent = toDo > 0 ? static_cast<int>(std::lround(100.0 * run_->finished() / toDo)) : 100;
+  emit totalProgress(std::min(percent, 100));
+}
+
+int TDownLoadThread::DownloadLink(const QString& address, const QString& fileName, const QString& linkText,
+                                  const QString& directory) {
+  savedPath_.clear();
+  if (stop_) return kDownloadNotStarted;
+
+  // The name: the link text (cleaned) with the file's extension, or the
+  // file name made from the address.
+  bool appendIndex = false;
+  const std::string name = SaveFileName(fileName.toStdString(), linkText.toStdString(), &appendIndex);
+  std::string target = address.toStdString();
+  if (appendIndex) target += "index.htm";
+
+  const std::string dir = resolvePath(directory.toStdString());
+  if (!makeDirectories(dir)) return kDownloadNoFile;
+
+  const LinkAddress link = SplitAddress(target);
+  if (!link.supported) return kDownloadNotStarted;
+  if (InternetAttemptConnect(0) != INET_ERROR_SUCCESS) return kDownloadNotStarted;
+  // A machine without a network still reaches itself.
+  if (!IsLoopbackHost(link.host) && !InternetGetConnectedState()) return kDownloadNotStarted;
+
+  // Own handles per thread. Proxy user and password go to the proxy only;
+  // the server is never sent them.
+  const DownloadOptions& o = run_->options();
+  Handles h;
+  h.session = o.useProxy ? InternetOpenA(kDownloadAgent, INTERNET_OPEN_TYPE_PROXY, proxySpec(o))
+                         : InternetOpenA(kDownloadAgent, INTERNET_OPEN_TYPE_PRECONFIG);
+  if (!h.session) return kDownloadNotStarted;
+  InternetSetCancelFlag(h.session, &stop_);
+  if (o.useProxy && !o.proxyUser.trimmed().isEmpty()) {
+    InternetSetOptionA(h.session, INTERNET_OPTION_PROXY_USERNAME, o.proxyUser.trimmed().toStdString());
+    InternetSetOptionA(h.session, INTERNET_OPTION_PROXY_PASSWORD, o.proxyKey.trimmed().toStdString());
+  }
+  InternetSetOptionA(h.session, INTERNET_OPTION_CONNECT_TIMEOUT, kDownloadTimeoutMs);
+  InternetSetOptionA(h.session, INTERNET_OPTION_SEND_TIMEOUT, kDownloadTimeoutMs);
+  InternetSetOptionA(h.session, INTERNET_OPTION_RECEIVE_TIMEOUT, kDownloadTimeoutMs);
+  h.connection =
+      InternetConnectA(h.session, link.host, link.secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT, {},
+                       {}, INTERNET_SERVICE_HTTP, link.secure ? INTERNET_FLAG_SECURE : 0);
+  if (!h.connection) return kDownloadNotStarted;
+  h.request = HttpOpenRequestA(h.connection, "GET", link.object, "HTTP/1.0", {}, INTERNET_FLAG_NO_CACHE_WRITE);
+  if (!h.request || !HttpSendRequestA(h.request)) return kDownloadNotStarted;
+
+  // The server's error page is not the file asked for.
+  std::uint64_t status = 0;
+  HttpQueryInfoNumber(h.request, HTTP_QUERY_STATUS_CODE, &status);
+  if (status < 200 || status >= 300) return kDownloadHttpError;
+
+  std::uint64_t length = 0;
+  length_ = HttpQueryInfoNumber(h.request, HTTP_QUERY_CONTENT_LENGTH, &length) ? static_cast<std::int64_t>(length) : -1;
+  received_ = 0;
+  percent_ = 0;
+  ShowLinkProgress(true);
+
+  NewFile file;
+  const std::string path = claimFile(dir, name, file);
+  if (path.empty()) return kDownloadNoFile;
+
+  std::vector<char> block(kDownloadBlock);
+  std::string pending;
+  bool ended = false;
+  bool written = true;
+  while (!stop_) {
+    DWORD got = 0;
+    if (!InternetReadFile(h.request, block.data(), kDownloadBlock, &got)) break;
+    if (got == 0) {
+      ended = true;
+      break;
+    }
+    pending.append(block.data(), got);
+    if (pending.size() >= kWriteChunk) {
+      written = file.write(pending);
+      pending.clear();
+      if (!written) break;
+    }
+    received_ += got;
+    percent_ = core::DownloadPercent(received_, length_);
+    ShowLinkProgress(false);
+  }
+  if (written && !pending.empty()) written = file.write(pending);
+  percent_ = 100;
+  ShowLinkProgress(true);
+  written = file.close() && written;
+
+  if (!written) return kDownloadNoFile;
+  // A stopped or broken transfer keeps what arrived but is no success.
+  const bool complete = ended && (length_ < 0 || received_ == static_cast<std::uint64_t>(length_));
+  if (!complete) return stop_ ? kDownloadNotStarted : kDownloadReadFailed;
+  savedPath_ = QString::fromStdString(path);
+  if (o.html2Text) {
+    const std::string text = PageToText(path, true);
+    if (!text.empty()) savedPath_ = QString::fromStdString(text);
+  }
+  return kDownloadOk;
+}
+
+}  // namespace tarrivo::catcher

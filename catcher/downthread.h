@@ -1,0 +1,142 @@
+#pragma once
+// The download threads of the page catcher. One start makes a DownloadRun
+// (a copy of the link list and the options) and one to three
+// TDownLoadThreads that walk the rows, each claiming waiting rows one at a
+// time under the run's mutex, fetch them over the platform's internet
+// functions, save them under names made from the link and optionally turn
+// saved pages into text. Everything shown (row states, progress texts, the
+// overall percentage) goes out as signals, so the window and the console
+// receive it on their own thread.
+
+#include <QList>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "catcher/linkrules.h"
+
+namespace tarrivo::catcher {
+
+// Row states besides kStatePlan.
+inline constexpr const char* kStateWorking = "working";
+inline constexpr const char* kStateFinish = "finish";
+
+// The agent name of the downloads, their time-outs and block size.
+inline constexpr const char* kDownloadAgent = "ledgora";
+inline constexpr std::uint32_t kDownloadTimeoutMs = 60000;
+inline constexpr std::uint32_t kDownloadBlock = 1000;
+// Progress texts of one thread follow each other at least this far apart
+// (the first and the last always show).
+inline constexpr std::chrono::milliseconds kProgressInterval{100};
+
+// DownloadLink's results.
+enum LinkResult : int {
+  kDownloadOk = 0,
+  kDownloadNotStarted = -1,  // stopped, no connection, unsupported address, request failed
+  kDownloadReadFailed = -2,  // broken or short body
+  kDownloadHttpError = -3,   // the server answered with an error status; nothing saved
+  kDownloadNoFile = -4,      // the file could not be created or written
+};
+
+// One row of the link list as the threads see it.
+struct DownloadRow {
+  bool ticked = false;
+  QString state;  // kStatePlan, kStateWorking, kStateFinish
+  QString address;
+  QString fileName;
+  QString text;  // the link text
+};
+
+// The options of one start.
+struct DownloadOptions {
+  QString saveDir;
+  bool useProxy = false;
+  QString proxySite;
+  QString proxyPort;
+  QString proxyUser;  // sent to the proxy only
+  QString proxyKey;
+  bool html2Text = true;
+  bool useInnerText = true;
+};
+
+// The progress text of a row: "<percent> % " and, with a known length,
+// " [<length in KB> KB]".
+QString LinkProgressText(int percent, std::int64_t length);
+
+// What the threads of one start share: the rows and the claim mutex.
+class DownloadRun {
+ public:
+  DownloadRun(QList<DownloadRow> rows, DownloadOptions options);
+
+  const DownloadOptions& options() const { return options_; }
+  int rowCount() const;
+  // Rows ticked and waiting when the run began.
+  int toDo() const { return toDo_; }
+  int finished() const { return finished_; }
+  // A copy of row `i` as it is now.
+  DownloadRow row(int i) const;
+
+ private:
+  friend class TDownLoadThread;
+  // The claim: one thread at a time examines and marks a row.
+  mutable std::mutex claim_;
+  QList<DownloadRow> rows_;
+  const DownloadOptions options_;
+  int toDo_ = 0;
+  std::atomic<int> finished_{0};
+};
+
+class TDownLoadThread : public QThread {
+  Q_OBJECT
+ public:
+  explicit TDownLoadThread(std::shared_ptr<DownloadRun> run, QObject* parent = nullptr);
+  // Stops the thread and waits for it.
+  ~TDownLoadThread() override;
+
+  // Tells the thread to stop: a transfer ends after its current block (a
+  // wait for the network ends at once) and keeps its partial file; no
+  // further row is claimed.
+  void Stop();
+  bool stopRequested() const { return stop_; }
+
+  // Fetches one link into `directory` (created when missing). Returns a
+  // LinkResult; on success savedPath() is the file written (its text
+  // file when the page was converted).
+  int DownloadLink(const QString& address, const QString& fileName, const QString& linkText, const QString& directory);
+  QString savedPath() const { return savedPath_; }
+
+ signals:
+  void rowStateChanged(int row, const QString& state);
+  void linkProgress(int row, const QString& text);
+  void totalProgress(int percent);
+  // Row `row` was saved as `path`.
+  void rowSaved(int row, const QString& path);
+
+ protected:
+  void run() override { Execute(); }
+
+ private:
+  void Execute();
+  void ShowLinkProgress(bool always);
+  void ShowTotalProgress();
+  bool claimNext(int index, DownloadRow* row);
+  void release(int index, bool ok);
+
+  std::shared_ptr<DownloadRun> run_;
+  std::atomic<bool> stop_{false};
+  // The row being downloaded and its progress.
+  int row_ = -1;
+  std::uint64_t received_ = 0;
+  std::int64_t length_ = -1;
+  int percent_ = 0;
+  QString shownText_;
+  std::chrono::steady_clock::time_point shownAt_{};
+  QString savedPath_;
+};
+
+}  // namespace tarrivo::catcher
