@@ -12,8 +12,9 @@
 
 namespace tarrivo::config::fields {
 
-// The unit selectors' entries; the stored value is the index.
-inline constexpr const char* kUnitTexts[] = {"小时", "分钟", "秒"};
+// The unit selectors hold hours, minutes and seconds; the stored value is
+// the index.
+inline constexpr int kUnitCount = 3;
 
 inline QString q(const std::string& s) { return QString::fromStdString(s); }
 inline std::string s(const QString& t) { return t.toStdString(); }
@@ -30,12 +31,13 @@ inline kit::TMaskEdit* mask(QWidget* parent, const char* name, const char* m) {
 inline QComboBox* units(QWidget* parent, const char* name) {
   auto* c = new QComboBox(parent);
   c->setObjectName(name);
-  for (const char* t : kUnitTexts) c->addItem(QString::fromUtf8(t));
+  // The names come from the language file.
+  for (int i = 0; i < kUnitCount; ++i) c->addItem(QString());
   return c;
 }
 // Nothing chosen counts as minutes, as the loaders read it.
 inline int unitIndex(const QComboBox* box) { return box->currentIndex() < 0 ? 1 : box->currentIndex(); }
 inline void setUnit(QComboBox* box, int index) { box->setCurrentIndex(index >= 0 && index <= 2 ? index : 1); }
-inline QString unitText(const QComboBox* box) { return QString::fromUtf8(kUnitTexts[unitIndex(box)]); }
+inline QString unitText(const QComboBox* box) { return box->itemText(unitIndex(box)); }
 
 }  // namespace tarrivo::config::fields

@@ -15,10 +15,13 @@
 
 #include "config/frmsetting.h"
 #include "config/pagefields.h"
+#include "config/tariffpagetexts.h"
+#include "config/toolboxtexts.h"
 #include "core/listrows.h"
 #include "core/pub.h"
 #include "core/settings.h"
 #include "core/winreg.h"
+#include "kit/langtexts.h"
 #include "kit/maskedit.h"
 #include "kit/notebook.h"
 #include "platform/codepage.h"
@@ -54,6 +57,12 @@ const Kind& kind(int index) {
       {&settings::domesticarea::key, &d::key, "feecity.ini", &d::timeStart1, &d::timeStop1, &d::timeStart2,
        &d::timeStop2, &d::everyDayAgio, &d::SpecialDayAgio, &d::Pwhile, &d::cbdphour, &d::chkHoliday}};
   return kinds[index == 1 ? 1 : 0];
+}
+
+QLabel* fieldLabel(QWidget* parent, const QWidget* field) {
+  auto* l = new QLabel(parent);
+  l->setObjectName("lbl" + field->objectName());
+  return l;
 }
 
 QString stored(const core::RegKey& k, const settings::Setting& v) { return q(k.text(v.name, v.def)); }
@@ -95,6 +104,7 @@ TPhoneTariffPages::TPhoneTariffPages(TFrmSetting& form) : QObject(&form), form_(
   kit::TNotebook* book = form_.container("nbk_phn_step2");
   buildLocalPage(book->page("0"));
   buildLongDistancePage(book->page("1"));
+  kit::ApplyLanguageTexts(&form_, form_.language(), kToolboxTextSection, PhonePageTexts());
 }
 
 void TPhoneTariffPages::buildLocalPage(QWidget* page) {
@@ -103,8 +113,9 @@ void TPhoneTariffPages::buildLocalPage(QWidget* page) {
   col->addLayout(g);
   col->addStretch();
   int row = 0;
-  auto line = [&](const QString& label, std::initializer_list<QWidget*> widgets) {
-    g->addWidget(new QLabel(label, page), row, 0);
+  // A row: the label of `labelled` (when given), then the widgets.
+  auto line = [&](QWidget* labelled, std::initializer_list<QWidget*> widgets) {
+    if (labelled != nullptr) g->addWidget(fieldLabel(page, labelled), row, 0);
     auto* h = new QHBoxLayout;
     for (QWidget* w : widgets) h->addWidget(w);
     h->addStretch();
@@ -113,25 +124,25 @@ void TPhoneTariffPages::buildLocalPage(QWidget* page) {
   mePphone = mask(page, "mePphone", kit::kMask3d2);
   edPcounter = mask(page, "edPcounter", kit::kMaskDigits3);
   cblphour = units(page, "cblphour");
-  line("普通市话计费标准(元)", {mePphone, new QLabel("/", page), edPcounter, cblphour});
-  chkFirstCall = new QCheckBox("第一个3分钟内电话收费为", page);
+  line(mePphone, {mePphone, new QLabel("/", page), edPcounter, cblphour});
+  chkFirstCall = new QCheckBox(page);
   chkFirstCall->setObjectName("chkFirstCall");
   meFirstCall = mask(page, "meFirstCall", kit::kMask3d2);
-  line("", {chkFirstCall, meFirstCall});
+  line(nullptr, {chkFirstCall, meFirstCall});
   mePpt1 = mask(page, "mePpt1", kit::kMaskDigits3);
   mePpt2 = mask(page, "mePpt2", kit::kMaskDigits3);
-  line("通话第n至m小时打折", {mePpt1, mePpt2});
+  line(mePpt1, {mePpt1, mePpt2});
   mePprt0 = mask(page, "mePprt0", kit::kMaskHHMM);
   mePprt1 = mask(page, "mePprt1", kit::kMaskHHMM);
   mePprate = mask(page, "mePprate", kit::kMaskDigits2);
-  line("优惠时段/折扣(%)", {mePprt0, mePprt1, mePprate});
-  chklocal = new QCheckBox("节假日打折(含双休日)", page);
+  line(mePprt0, {mePprt0, mePprt1, mePprate});
+  chklocal = new QCheckBox(page);
   chklocal->setObjectName("chklocal");
-  line("", {chklocal});
+  line(nullptr, {chklocal});
   mepday = mask(page, "mepday", kit::kMaskDigits2);
-  chkbphone = new QCheckBox("普通电话的电信结算日为当月", page);
+  chkbphone = new QCheckBox(page);
   chkbphone->setObjectName("chkbphone");
-  line("结算日", {chkbphone, mepday});
+  line(mepday, {chkbphone, mepday});
   connect(mepday, &QLineEdit::textChanged, this, [this] {
     const QString t = mepday->Text().trimmed();
     if (!t.isEmpty() && t.toInt() == 0) mepday->setText("01");
@@ -142,11 +153,11 @@ void TPhoneTariffPages::buildLongDistancePage(QWidget* page) {
   auto* col = new QVBoxLayout(page);
   cbxPhone = new QComboBox(page);
   cbxPhone->setObjectName("cbxPhone");
-  cbxPhone->addItems({"国际长途直拨电话", "国内长途直拨电话"});
+  cbxPhone->addItems({QString(), QString()});  // international, domestic
   col->addWidget(cbxPhone);
   lvCountry = new QTreeWidget(page);
   lvCountry->setObjectName("lvCountry");
-  lvCountry->setHeaderLabels({"区域号码", "区域名称", "标准费用"});
+  lvCountry->setHeaderLabels({QString(), QString(), QString()});
   lvCountry->setRootIsDecorated(false);
   col->addWidget(lvCountry, 1);
   auto* h = new QHBoxLayout;
@@ -155,15 +166,14 @@ void TPhoneTariffPages::buildLongDistancePage(QWidget* page) {
   edtCnName = new QLineEdit(page);
   edtCnName->setObjectName("edtCnName");
   edFee = mask(page, "edFee", kit::kMask3d2);
-  auto* add = new QPushButton("将号码设置增加到列表中", page);
+  auto* add = new QPushButton(page);
   add->setObjectName("SpeedButton24");
-  auto* take = new QPushButton("从列表中取出号码设置", page);
+  auto* take = new QPushButton(page);
   take->setObjectName("SpeedButton25");
   for (QWidget* w : std::initializer_list<QWidget*>{edtCncode, edtCnName, edFee, add, take}) h->addWidget(w);
   col->addLayout(h);
   edtSearch = new QLineEdit(page);
   edtSearch->setObjectName("edtSearch");
-  edtSearch->setPlaceholderText("请输入要查询的区域号码或区域名称");
   col->addWidget(edtSearch);
   auto* g = new QGridLayout;
   col->addLayout(g);
@@ -175,17 +185,18 @@ void TPhoneTariffPages::buildLongDistancePage(QWidget* page) {
   edTb2 = mask(page, "edTb2", kit::kMaskHHMM);
   edTe2 = mask(page, "edTe2", kit::kMaskHHMM);
   edAgio2 = mask(page, "edAgio2", kit::kMaskDigits2);
-  chkHoliday = new QCheckBox("节假日打折(含双休日)", page);
+  chkHoliday = new QCheckBox(page);
   chkHoliday->setObjectName("chkHoliday");
-  const std::pair<const char*, std::vector<QWidget*>> rows[] = {
-      {"计费单位", {pWhile, cbdphour}},
-      {"优惠时段一/折扣(%)", {edTb1, edTe1, edAgio1}},
-      {"优惠时段二/折扣(%)", {edTb2, edTe2, edAgio2}},
-      {"", {chkHoliday}},
+  // Each row but the last has a label named after its first field.
+  const std::vector<QWidget*> rows[] = {
+      {pWhile, cbdphour},
+      {edTb1, edTe1, edAgio1},
+      {edTb2, edTe2, edAgio2},
+      {chkHoliday},
   };
   int r = 0;
-  for (const auto& [label, widgets] : rows) {
-    g->addWidget(new QLabel(QString::fromUtf8(label), page), r, 0);
+  for (const auto& widgets : rows) {
+    if (widgets.front() != chkHoliday) g->addWidget(fieldLabel(page, widgets.front()), r, 0);
     auto* line = new QHBoxLayout;
     for (QWidget* w : widgets) line->addWidget(w);
     line->addStretch();

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPen>
 
+#include "config/tariffpagetexts.h"
 #include "core/language.h"
 
 namespace tarrivo::config {
@@ -14,7 +15,6 @@ constexpr int kLeft = 10;
 constexpr int kRight = 560;
 constexpr int kMiddle = 270;
 constexpr int kFirstTitleKey = 88;
-const char* const kFluxSentence = "计费标准: 按流量计费!";
 
 // Titles used when the language file has none (keys 88-100).
 constexpr const char* kDefaultTitles[13] = {"电话费",   "标准",   "按次", "首3分", "节假日", "免费", "封顶",
@@ -25,6 +25,7 @@ constexpr const char* kDefaultTitles[13] = {"电话费",   "标准",   "按次",
 TTariffChart::TTariffChart(QWidget* parent) : QWidget(parent) {
   setMinimumSize(kRight + 10, 3 * 30 + 4);
   for (std::size_t i = 0; i < titles_.size(); ++i) titles_[i] = QString::fromUtf8(kDefaultTitles[i]);
+  fluxSentence_ = QString::fromUtf8(tariffwords::FluxChart.def);
 }
 
 void TTariffChart::loadTexts(const core::TLanguage& language) {
@@ -32,6 +33,7 @@ void TTariffChart::loadTexts(const core::TLanguage& language) {
     const std::string t = language.Text("Tips_History", kFirstTitleKey + static_cast<int>(i));
     titles_[i] = t.empty() ? QString::fromUtf8(kDefaultTitles[i]) : QString::fromStdString(t);
   }
+  fluxSentence_ = kit::LanguageWord(language, kToolboxTipSection, tariffwords::FluxChart);
   update();
 }
 
@@ -72,7 +74,7 @@ void TTariffChart::paintEvent(QPaintEvent*) {
     base.setBold(false);
     p.setFont(base);
     p.setPen(Qt::black);
-    p.drawText(QPoint(kLeft, 10 + QFontMetrics(base).ascent()), QString::fromUtf8(kFluxSentence));
+    p.drawText(QPoint(kLeft, 10 + QFontMetrics(base).ascent()), fluxSentence_);
     return;
   }
   const int h = rowHeight();
@@ -112,8 +114,8 @@ void TTariffChart::paintEvent(QPaintEvent*) {
     p.drawText(QRect(x1 + 2, y + 1, x2 - x1 - 4, h / 2), Qt::AlignLeft | Qt::AlignVCenter, top);
     p.drawText(QRect(x1 + 2, y + h / 2, x2 - x1 - 4, h / 2), Qt::AlignLeft | Qt::AlignVCenter, bottom);
   };
-  cellText(kLeft, 74, d.phonePrice + d.yuan + "/", d.phoneUnits + d.phoneUnitText);
-  cellText(kMiddle, 331, d.netPrice + d.yuan + "/", d.netUnits + d.netUnitText);
+  cellText(kLeft, 74, d.phonePrice + d.yuan + "/", d.phoneUnits);
+  cellText(kMiddle, 331, d.netPrice + d.yuan + "/", d.netUnits);
 
   auto mark = [&](int x1, int x2, bool on) {
     p.setPen(QPen(Qt::red, 2));

@@ -20,11 +20,11 @@ struct TariffChartData {
   bool flux = false;  // traffic tariff: one sentence instead of the table
   QString yuan;       // the currency label
   // Telephone half.
-  QString phonePrice, phoneUnits, phoneUnitText, phoneFirst, phoneLimit;
+  QString phonePrice, phoneUnits, phoneFirst, phoneLimit;  // units: count and unit name
   bool perCall = false, phoneFirstOn = false, phoneHoliday = false, phoneFree = false, phoneLimited = false,
        phoneWindows = false;
   // Network half.
-  QString netPrice, netUnits, netUnitText, netFirst;
+  QString netPrice, netUnits, netFirst;
   bool netOver = false, netFirstOn = false, netHoliday = false, netFree = false, cap = false, package = false,
        netWindows = false, timeLimitedPlan = false;
 };
@@ -34,7 +34,8 @@ class TTariffChart : public QWidget {
  public:
   explicit TTariffChart(QWidget* parent = nullptr);
 
-  // Reads the titles (Tips_History 88-100) once; painting uses the copies.
+  // Reads the titles (Tips_History 88-100) and the traffic tariff's sentence
+  // once; painting uses the copies.
   void loadTexts(const core::TLanguage& language);
   std::function<TariffChartData()> source;
 
@@ -51,6 +52,7 @@ class TTariffChart : public QWidget {
 
  private:
   std::array<QString, 13> titles_;  // keys 88..100
+  QString fluxSentence_;            // the whole chart of a traffic tariff
 };
 
 }  // namespace tarrivo::config

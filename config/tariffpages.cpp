@@ -28,6 +28,8 @@
 #include "config/frmsetting.h"
 #include "config/pagefields.h"
 #include "config/tariffchart.h"
+#include "config/tariffpagetexts.h"
+#include "config/toolboxtexts.h"
 #include "connection/enternet.h"
 #include "connection/ras.h"
 #include "core/account.h"
@@ -37,6 +39,7 @@
 #include "core/settings.h"
 #include "core/settle.h"
 #include "core/winreg.h"
+#include "kit/langtexts.h"
 #include "kit/maskedit.h"
 #include "kit/notebook.h"
 #include "kit/opendialog.h"
@@ -54,14 +57,6 @@ namespace {
 namespace settings = core::settings;
 using namespace fields;
 
-// Texts of the pages that are stored or compared (kept in one place).
-const char* const kNoticeBagsFull = "注意:本包月制最多只准容纳3种不同计费标准!";
-const char* const kCaptionBagsFull = "超出最大容量";
-const char* const kNoticeFluxFull = "最大记录数为10条,不能再加入新的记录!";
-const char* const kCaptionFluxFull = "超过最大记录数!";
-// Two windows with the same end and percent would be one registry value.
-const char* const kNoticeSameWindow = "已有一个结束时间和折扣都相同的优惠时段，不能再加入!";
-const char* const kCaptionSameWindow = "注意！";
 constexpr int kMaxBags = 3;
 constexpr int kMaxFluxRows = 10;
 // The model file's section of the telephone charge.
@@ -103,6 +98,15 @@ void removeFirstColumn(QTreeWidget* list, const QString& first) {
     if (list->topLevelItem(i)->text(0) == first) delete list->takeTopLevelItem(i);
 }
 
+// A label named `name`; its text comes from the language file.
+QLabel* label(QWidget* parent, const QString& name) {
+  auto* l = new QLabel(parent);
+  l->setObjectName(name);
+  return l;
+}
+// The label in front of a field is named "lbl" + the field's name.
+QLabel* fieldLabel(QWidget* parent, const QWidget* field) { return label(parent, "lbl" + field->objectName()); }
+
 // --- Building blocks of the pages.
 struct PageBuilder {
   QWidget* page;
@@ -110,28 +114,29 @@ struct PageBuilder {
   QGridLayout* grid;
   int row = 0;
   explicit PageBuilder(QWidget* p) : page(p), col(new QVBoxLayout(p)), grid(new QGridLayout) { col->addLayout(grid); }
-  QLabel* title(const QString& text) {
-    auto* l = new QLabel(text, page);
+  QLabel* title(const char* name) {
+    auto* l = label(page, QString::fromLatin1(name));
     QFont f = l->font();
     f.setBold(true);
     l->setFont(f);
     col->insertWidget(0, l);
     return l;
   }
+  // `labelled`: a label named after the widget stands in front of it.
   template <typename W>
-  W* add(W* w, const QString& label = {}, int span = 1) {
-    if (!label.isEmpty()) grid->addWidget(new QLabel(label, page), row, 0);
-    grid->addWidget(w, row, label.isEmpty() ? 0 : 1, 1, label.isEmpty() ? 2 * span : span);
+  W* add(W* w, bool labelled = false) {
+    if (labelled) grid->addWidget(fieldLabel(page, w), row, 0);
+    grid->addWidget(w, row, labelled ? 1 : 0, 1, labelled ? 1 : 2);
     ++row;
     return w;
   }
-  void pair(QWidget* a, QWidget* b, const QString& label = {}) {
+  void pair(QWidget* a, QWidget* b, bool labelled = false) {
     auto* h = new QHBoxLayout;
     h->addWidget(a);
     h->addWidget(b);
     h->addStretch();
-    if (!label.isEmpty()) grid->addWidget(new QLabel(label, page), row, 0);
-    grid->addLayout(h, row, label.isEmpty() ? 0 : 1, 1, label.isEmpty() ? 2 : 1);
+    if (labelled) grid->addWidget(fieldLabel(page, a), row, 0);
+    grid->addLayout(h, row, labelled ? 1 : 0, 1, labelled ? 1 : 2);
     ++row;
   }
   QHBoxLayout* buttons() {
@@ -143,25 +148,26 @@ struct PageBuilder {
   }
 };
 
-QCheckBox* check(QWidget* parent, const char* name, const QString& text) {
-  auto* c = new QCheckBox(text, parent);
+QCheckBox* check(QWidget* parent, const char* name) {
+  auto* c = new QCheckBox(parent);
   c->setObjectName(name);
   return c;
 }
-QRadioButton* radio(QWidget* parent, const char* name, const QString& text) {
-  auto* r = new QRadioButton(text, parent);
+QRadioButton* radio(QWidget* parent, const char* name) {
+  auto* r = new QRadioButton(parent);
   r->setObjectName(name);
   return r;
 }
-QPushButton* button(QWidget* parent, const char* name, const QString& text) {
-  auto* b = new QPushButton(text, parent);
+QPushButton* button(QWidget* parent, const char* name) {
+  auto* b = new QPushButton(parent);
   b->setObjectName(name);
   return b;
 }
-QTreeWidget* list(QWidget* parent, const char* name, const QStringList& headers) {
+// A list of `columns` columns; the headers come from the language file.
+QTreeWidget* list(QWidget* parent, const char* name, int columns) {
   auto* l = new QTreeWidget(parent);
   l->setObjectName(name);
-  l->setHeaderLabels(headers);
+  l->setHeaderLabels(QStringList(columns, QString()));
   l->setRootIsDecorated(false);
   l->setMinimumHeight(90);
   return l;
@@ -213,18 +219,26 @@ TTariffPages::TTariffPages(TFrmSetting& form) : QObject(&form), form_(form) {
   dayMarker_ = q(markers.day);
   recordDir = [] { return core::FeeDirectory(); };
   ask = [this](const QString& text, const QString& caption) {
-    return QMessageBox::question(&form_, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
-           QMessageBox::Yes;
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, &form_);
+    QPushButton* yes = box.addButton(word(tariffwords::Yes), QMessageBox::YesRole);
+    box.setDefaultButton(box.addButton(word(tariffwords::No), QMessageBox::NoRole));
+    box.exec();
+    return box.clickedButton() == yes;
   };
   buildTariffWizard();
   buildTelephoneWizard();
   buildAccountProperties();
+  kit::ApplyLanguageTexts(&form_, form_.language(), kToolboxTextSection, TariffPageTexts());
   connect(cbUser, &QComboBox::currentIndexChanged, this, [this] { LoadAccountPages(); });
 }
 
 TTariffPages::~TTariffPages() = default;
 
 QString TTariffPages::connectionName() const { return cbUser->currentText(); }
+
+QString TTariffPages::word(const kit::WordText& w) const {
+  return kit::LanguageWord(form_.language(), kToolboxTipSection, w);
+}
 
 void TTariffPages::notice(const QString& text, const QString& caption) const {
   if (form_.notify) form_.notify(text, caption);
@@ -234,12 +248,12 @@ void TTariffPages::notice(const QString& text, const QString& caption) const {
 void TTariffPages::buildTariffWizard() {
   kit::TNotebook* book = form_.container("nbk_isp_step2");
   auto next = [this](QWidget* p, const char* name, std::function<void()> go) {
-    auto* b = button(p, name, "下一步");
+    auto* b = button(p, name);
     connect(b, &QPushButton::clicked, this, go);
     return b;
   };
   auto back = [this](QWidget* p, const char* name) {
-    auto* b = button(p, name, "上一步");
+    auto* b = button(p, name);
     connect(b, &QPushButton::clicked, this, [this] { form_.PopPage(); });
     return b;
   };
@@ -248,16 +262,16 @@ void TTariffPages::buildTariffWizard() {
   // Hidden kind boxes (they live on the menu page, never shown).
   {
     QWidget* menu = page("menu");
-    chkMonth = check(menu, "chkMonth", "使用 包月制/上网卡");
-    chkNight = check(menu, "chkNight", "网络特殊时段包月");
-    chkFlux = check(menu, "chkFlux", "使用流量计费标准");
+    chkMonth = check(menu, "chkMonth");
+    chkNight = check(menu, "chkNight");
+    chkFlux = check(menu, "chkFlux");
     for (QCheckBox* c : {chkMonth, chkNight, chkFlux}) c->hide();
     auto* col = qobject_cast<QVBoxLayout*>(menu->layout());
     auto* group = new QButtonGroup(menu);
-    rbtnMonthBag = radio(menu, "rbtnMonthBag", "使用包月制");
-    rbtnMonthLimited = radio(menu, "rbtnMonthLimited", "使用封顶制");
-    rbtnNormal = radio(menu, "rbtnNormal", "使用普通计费制");
-    rbtnFlux = radio(menu, "rbtnFlux", "使用流量计费制");
+    rbtnMonthBag = radio(menu, "rbtnMonthBag");
+    rbtnMonthLimited = radio(menu, "rbtnMonthLimited");
+    rbtnNormal = radio(menu, "rbtnNormal");
+    rbtnFlux = radio(menu, "rbtnFlux");
     int at = 2;
     for (QRadioButton* r : {rbtnMonthBag, rbtnMonthLimited, rbtnNormal, rbtnFlux}) {
       group->addButton(r);
@@ -265,13 +279,13 @@ void TTariffPages::buildTariffWizard() {
       connect(r, &QRadioButton::clicked, this, [this, r] { chooseMethod(r); });
     }
     auto* h = new QHBoxLayout;
-    auto* exp = button(menu, "btnExportModel", "导出计费模板");
-    auto* imp = button(menu, "btnImportModel", "导入计费模板");
-    auto* start = button(menu, "btnStart", "开始设置");
+    auto* exp = button(menu, "btnExportModel");
+    auto* imp = button(menu, "btnImportModel");
+    auto* start = button(menu, "btnStart");
     connect(exp, &QPushButton::clicked, this, [this] { exportModelClick(); });
     connect(imp, &QPushButton::clicked, this, [this] { importModelClick(); });
     connect(start, &QPushButton::clicked, this, [this] {
-      R3DLabel1->setText("拨号连接名称: " + connectionName());
+      R3DLabel1->setText(word(tariffwords::ConnectionName) + ": " + connectionName());
       goNext("nbk_isp_step2", "balance");
     });
     h->addWidget(exp);
@@ -294,12 +308,12 @@ void TTariffPages::buildTariffWizard() {
   // Balance.
   {
     PageBuilder b(page("balance"));
-    b.title("结算方式");
-    chkCanPhone = b.add(check(b.page, "chkCanPhone", "自动结算日为当月"));
-    mePedate = b.add(mask(b.page, "mePedate", kit::kMaskDigits2), "日");
-    chkincld = b.add(check(b.page, "chkincld", "结算时包含电话费"));
-    chkAllowBanlance = b.add(check(b.page, "chkAllowBanlance", "结算日改变后，本月重新结算"));
-    SpeedButton15 = b.add(button(b.page, "SpeedButton15", "人工结算话费"));
+    b.title("lblBalanceTitle");
+    chkCanPhone = b.add(check(b.page, "chkCanPhone"));
+    mePedate = b.add(mask(b.page, "mePedate", kit::kMaskDigits2), true);
+    chkincld = b.add(check(b.page, "chkincld"));
+    chkAllowBanlance = b.add(check(b.page, "chkAllowBanlance"));
+    SpeedButton15 = b.add(button(b.page, "SpeedButton15"));
     connect(chkCanPhone, &QCheckBox::toggled, this, [this] { chkCanPhoneClick(); });
     connect(SpeedButton15, &QPushButton::clicked, this, [this] { SpeedButton15Click(); });
     auto* h = b.buttons();
@@ -323,8 +337,8 @@ void TTariffPages::buildTariffWizard() {
         target = rbtnFlux->isChecked() ? "flux_standard" : "monthNormal";
       }
       R3DLabel2->setText(chkCanPhone->isChecked()
-                             ? "自动结算日为当月" + QString::number(mePedate->Text().trimmed().toInt()) + "日"
-                             : QStringLiteral("人工结算话费"));
+                             ? word(tariffwords::AutoSettleDay).arg(mePedate->Text().trimmed().toInt())
+                             : word(tariffwords::ManualSettle));
       goNext("nbk_isp_step2", target);
     }));
   }
@@ -332,9 +346,9 @@ void TTariffPages::buildTariffWizard() {
   // Package kind.
   {
     PageBuilder b(page("monthbag"));
-    b.title("包月方式");
-    rbBagNormal = b.add(radio(b.page, "rbBagNormal", "普通包月（全月，不针对特别时间段）"));
-    rbBagSpecial = b.add(radio(b.page, "rbBagSpecial", "特种包月（在某个特别时间段进行包月，比如夜间时段）"));
+    b.title("lblMonthbagTitle");
+    rbBagNormal = b.add(radio(b.page, "rbBagNormal"));
+    rbBagSpecial = b.add(radio(b.page, "rbBagSpecial"));
     rbBagNormal->setChecked(true);
     connect(rbBagNormal, &QRadioButton::clicked, this, [this] { chkMonth->setChecked(true); });
     connect(rbBagSpecial, &QRadioButton::clicked, this, [this] { chkNight->setChecked(true); });
@@ -356,26 +370,24 @@ void TTariffPages::buildTariffWizard() {
   // Whole-month packages.
   {
     PageBuilder b(page("bag_normal"));
-    b.title("普通包月");
-    lvBags = b.add(list(b.page, "lvBags", {"月租费(元)", "包含小时"}));
+    b.title("lblBagNormalTitle");
+    lvBags = b.add(list(b.page, "lvBags", 2));
     meMonth = mask(b.page, "meMonth", kit::kMask4d2);
     meHour = mask(b.page, "meHour", kit::kMaskDigits3);
-    b.pair(meMonth, meHour, "月租费/小时");
-    auto* add = button(b.page, "btnBagAdd", "加入");
-    auto* del = button(b.page, "btnBagDelete", "删除");
+    b.pair(meMonth, meHour, true);
+    auto* add = button(b.page, "btnBagAdd");
+    auto* del = button(b.page, "btnBagDelete");
     b.pair(add, del);
     connect(add, &QPushButton::clicked, this, [this] { addListRow(lvBags); });
     connect(del, &QPushButton::clicked, this, [this] { removeListRow(lvBags); });
-    chkMonthCalc_sec = radio(b.page, "chkMonthCalc_sec", "以秒为计时单位");
-    chkMonthCalc_min = radio(b.page, "chkMonthCalc_min", "以分为计时单位");
+    chkMonthCalc_sec = radio(b.page, "chkMonthCalc_sec");
+    chkMonthCalc_min = radio(b.page, "chkMonthCalc_min");
     b.pair(chkMonthCalc_sec, chkMonthCalc_min);
-    chkPhoneMonth = b.add(check(b.page, "chkPhoneMonth", "包月费含电话费"));
-    chkmonthlow = check(b.page, "chkmonthlow", "如果网时不足");
+    chkPhoneMonth = b.add(check(b.page, "chkPhoneMonth"));
+    chkmonthlow = check(b.page, "chkmonthlow");
     meMinutelow = mask(b.page, "meMinutelow", kit::kMaskDigits4);
     b.pair(chkmonthlow, meMinutelow);
-    chkbagsover =
-        b.add(check(b.page, "chkbagsover",
-                    "超出包月限额后，我的上网服务商要求将超时部分的计费，以“普通计费制”的“常规网费标准”进行计算。"));
+    chkbagsover = b.add(check(b.page, "chkbagsover"));
     chkbagsover->setStyleSheet("QCheckBox { max-width: 600px; }");
     connect(chkPhoneMonth, &QCheckBox::toggled, this, [this] { chkPhoneMonthClick(); });
     auto* h = b.buttons();
@@ -394,11 +406,11 @@ void TTariffPages::buildTariffWizard() {
   // Special-period package.
   {
     PageBuilder b(page("bag_special"));
-    b.title("特种包月");
+    b.title("lblBagSpecialTitle");
     meNight0 = mask(b.page, "meNight0", kit::kMaskHHMM);
     meNight1 = mask(b.page, "meNight1", kit::kMaskHHMM);
-    b.pair(meNight0, meNight1, "包月时段");
-    meNightYuan = b.add(mask(b.page, "meNightYuan", kit::kMask4d2), "包月费(元)");
+    b.pair(meNight0, meNight1, true);
+    meNightYuan = b.add(mask(b.page, "meNightYuan", kit::kMask4d2), true);
     auto* h = b.buttons();
     h->addWidget(back(b.page, "btnBagSpecialBack"));
     h->addWidget(next(b.page, "btnBagSpecialNext", [this] { goNext("nbk_isp_step2", "monthNormal"); }));
@@ -407,8 +419,8 @@ void TTariffPages::buildTariffWizard() {
   // Cap.
   {
     PageBuilder b(page("monthlimited"));
-    b.title("封顶制");
-    chkBigMonth = check(b.page, "chkBigMonth", "网费封顶制,每月网费最高封顶费为");
+    b.title("lblLimitedTitle");
+    chkBigMonth = check(b.page, "chkBigMonth");
     meBigMonth = mask(b.page, "meBigMonth", kit::kMask5d2);
     b.pair(chkBigMonth, meBigMonth);
     auto* h = b.buttons();
@@ -419,22 +431,23 @@ void TTariffPages::buildTariffWizard() {
   // Ordinary time tariff.
   {
     PageBuilder b(page("monthNormal"));
-    b.title("普通计费制");
+    b.title("lblNormalTitle");
     meNet = mask(b.page, "meNet", kit::kMask4d3);
-    b.pair(meNet, new QLabel("元", b.page), "常规网费标准");
+    Label4 = label(b.page, "Label4");
+    b.pair(meNet, Label4, true);
     encounter = mask(b.page, "encounter", kit::kMaskDigits3);
     cbIhour = units(b.page, "cbIhour");
-    b.pair(encounter, cbIhour, "计费单位");
+    b.pair(encounter, cbIhour, true);
     lbTimer = b.add(new QLabel(b.page));
     lbTimer->setObjectName("lbTimer");
-    chkFirstNet = check(b.page, "chkFirstNet", "第一个3分钟内网费为");
+    chkFirstNet = check(b.page, "chkFirstNet");
     meFirstNet = mask(b.page, "meFirstNet", kit::kMask4d3);
     b.pair(chkFirstNet, meFirstNet);
-    chkNholiday = b.add(check(b.page, "chkNholiday", "节假日半价(含双休日)"));
-    chkFreeNet = b.add(check(b.page, "chkFreeNet", "免收上网费"));
-    auto* ratio = button(b.page, "btnNormalRatio", "点击这里，设置ISP提供的优惠时段及相应折扣");
-    auto* over = button(b.page, "btnNormalOver", "点击这里，设置超过某一累计时长后的计费标准");
-    auto* holiday = button(b.page, "btnNetHoliday", "设置节假日");
+    chkNholiday = b.add(check(b.page, "chkNholiday"));
+    chkFreeNet = b.add(check(b.page, "chkFreeNet"));
+    auto* ratio = button(b.page, "btnNormalRatio");
+    auto* over = button(b.page, "btnNormalOver");
+    auto* holiday = button(b.page, "btnNetHoliday");
     b.add(ratio);
     b.add(over);
     b.add(holiday);
@@ -449,7 +462,7 @@ void TTariffPages::buildTariffWizard() {
   }
 
   // Discount windows of the network charge.
-  buildDiscountPage(page("normal_ratio"), "优惠时段及折扣",
+  buildDiscountPage(page("normal_ratio"), "lblNormalRatioTitle",
                     {"meNrt0", "meNrt1", "meNrate", "meNrYuan", kit::kMask4d3, "lvAgioNetTime", "btnNetAgioAdd",
                      "btnNetAgioDelete", "btnNormalRatioBack"},
                     {&meNrt0, &meNrt1, &meNrate, &meNrYuan, &lvAgioNetTime},
@@ -458,12 +471,12 @@ void TTariffPages::buildTariffWizard() {
   // Over-time price.
   {
     PageBuilder b(page("normal_over"));
-    b.title("超时计费标准");
-    chkNetOver = b.add(check(b.page, "chkNetOver", "累计上网超过以下时长后按超时标准计费"));
-    meNt = b.add(mask(b.page, "meNt", kit::kMaskDigits4), "小时");
-    meN1 = b.add(mask(b.page, "meN1", kit::kMask4d3), "超时网费(元)");
+    b.title("lblNormalOverTitle");
+    chkNetOver = b.add(check(b.page, "chkNetOver"));
+    meNt = b.add(mask(b.page, "meNt", kit::kMaskDigits4), true);
+    meN1 = b.add(mask(b.page, "meN1", kit::kMask4d3), true);
     auto* h = b.buttons();
-    auto* ret = button(b.page, "btnNormalOverBack", "返回");
+    auto* ret = button(b.page, "btnNormalOverBack");
     connect(ret, &QPushButton::clicked, this,
             [this] { form_.container("nbk_isp_step2")->setActivePage("monthNormal"); });
     h->addWidget(ret);
@@ -472,16 +485,16 @@ void TTariffPages::buildTariffWizard() {
   // Traffic tariff.
   {
     PageBuilder b(page("flux_standard"));
-    b.title("流量计费制");
-    meFluxBaseFee = b.add(mask(b.page, "meFluxBaseFee", kit::kMask4d3), "月基本费(元)");
-    meFluxBaseBytes = b.add(mask(b.page, "meFluxBaseBytes", kit::kMaskDigits5), "含流量(MB)");
-    lvFlux = b.add(list(b.page, "lvFlux", {"从(MB)", "到(MB)", "每MB(元)"}));
+    b.title("lblFluxTitle");
+    meFluxBaseFee = b.add(mask(b.page, "meFluxBaseFee", kit::kMask4d3), true);
+    meFluxBaseBytes = b.add(mask(b.page, "meFluxBaseBytes", kit::kMaskDigits5), true);
+    lvFlux = b.add(list(b.page, "lvFlux", 3));
     meFlux0 = mask(b.page, "meFlux0", kit::kMaskDigits5);
     meFlux1 = mask(b.page, "meFlux1", kit::kMaskDigits5);
-    b.pair(meFlux0, meFlux1, "从/到(MB)");
-    meFluxMoney = b.add(mask(b.page, "meFluxMoney", kit::kMask4d3), "每MB(元)");
-    auto* add = button(b.page, "btnFluxAdd", "加入");
-    auto* del = button(b.page, "btnFluxDelete", "删除");
+    b.pair(meFlux0, meFlux1, true);
+    meFluxMoney = b.add(mask(b.page, "meFluxMoney", kit::kMask4d3), true);
+    auto* add = button(b.page, "btnFluxAdd");
+    auto* del = button(b.page, "btnFluxDelete");
     b.pair(add, del);
     connect(add, &QPushButton::clicked, this, [this] { addListRow(lvFlux); });
     connect(del, &QPushButton::clicked, this, [this] { removeListRow(lvFlux); });
@@ -506,10 +519,9 @@ void TTariffPages::buildTariffWizard() {
     PaintBox1->source = [this] {
       TariffChartData d;
       d.flux = chkFlux->isChecked();
-      d.yuan = QStringLiteral("元");
+      d.yuan = Label4->text();
       d.phonePrice = q(core::FormatMoneyText(s(mePhone->Text())));
-      d.phoneUnits = q(core::FormatMoneyText(s(edCounter->Text())));
-      d.phoneUnitText = unitText(cbPhour);
+      d.phoneUnits = withUnit(q(core::FormatMoneyText(s(edCounter->Text()))), cbPhour);
       d.phoneFirst = q(core::FormatMoneyText(s(mefirstPhone->Text())));
       d.phoneLimit = q(core::FormatMoneyText(s(mePlimited->Text())));
       d.perCall = ChkTimesTag->isChecked();
@@ -519,8 +531,7 @@ void TTariffPages::buildTariffWizard() {
       d.phoneLimited = chkPLimited->isChecked();
       d.phoneWindows = lvAgioPhnTime->topLevelItemCount() > 0;
       d.netPrice = q(core::FormatMoneyText(s(meNet->Text())));
-      d.netUnits = encounter->Text().trimmed();
-      d.netUnitText = unitText(cbIhour);
+      d.netUnits = withUnit(encounter->Text().trimmed(), cbIhour);
       d.netFirst = q(core::FormatMoneyText(s(meFirstNet->Text())));
       d.netOver = chkNetOver->isChecked();
       d.netFirstOn = chkFirstNet->isChecked();
@@ -539,7 +550,7 @@ void TTariffPages::buildTariffWizard() {
     auto* h = new QHBoxLayout;
     h->addStretch();
     h->addWidget(back(p, "btnFinishBack"));
-    auto* save = button(p, "btnSaveTariff", "保存设置");
+    auto* save = button(p, "btnSaveTariff");
     connect(save, &QPushButton::clicked, this, [this] { SaveAccountPages(connectionName()); });
     h->addWidget(save);
     col->addLayout(h);
@@ -561,23 +572,23 @@ void TTariffPages::buildTariffWizard() {
 void TTariffPages::buildTelephoneWizard() {
   kit::TNotebook* book = form_.container("nbk_isp_step3");
   auto back = [this](QWidget* p, const char* name) {
-    auto* b = button(p, name, "上一步");
+    auto* b = button(p, name);
     connect(b, &QPushButton::clicked, this, [this] { form_.PopPage(); });
     return b;
   };
   auto toFinish = [this](QWidget* p, const char* name) {
-    auto* b = button(p, name, "下一步");
+    auto* b = button(p, name);
     connect(b, &QPushButton::clicked, this, [this] { goNext("nbk_isp_step2", "finish"); });
     return b;
   };
   // Menu.
   {
     PageBuilder b(book->page("menu"));
-    b.title("电话费计费方式");
-    rbPhoneFree = b.add(radio(b.page, "rbPhoneFree", "免收电话费"));
-    rbPhoneNormal = b.add(radio(b.page, "rbPhoneNormal", "普通计费制"));
-    rbPhoneLimited = b.add(radio(b.page, "rbPhoneLimited", "封顶制"));
-    chkfreePhone = check(b.page, "chkfreePhone", "免收电话费");
+    b.title("lblPhoneMenuTitle");
+    rbPhoneFree = b.add(radio(b.page, "rbPhoneFree"));
+    rbPhoneNormal = b.add(radio(b.page, "rbPhoneNormal"));
+    rbPhoneLimited = b.add(radio(b.page, "rbPhoneLimited"));
+    chkfreePhone = check(b.page, "chkfreePhone");
     chkfreePhone->hide();
     connect(rbPhoneFree, &QRadioButton::toggled, this, [this](bool on) { chkfreePhone->setChecked(on); });
     connect(chkfreePhone, &QCheckBox::toggled, this, [this](bool on) {
@@ -586,12 +597,12 @@ void TTariffPages::buildTelephoneWizard() {
       else if (rbPhoneFree->isChecked())
         rbPhoneNormal->setChecked(true);
     });
-    auto* free = b.add(button(b.page, "btnFreeNumbers", "设置免费电话的号码"));
+    auto* free = b.add(button(b.page, "btnFreeNumbers"));
     connect(free, &QPushButton::clicked, this,
             [this] { form_.container("nbk_isp_step3")->setActivePage("freePhoneNumber"); });
     auto* h = b.buttons();
     h->addWidget(back(b.page, "btnPhoneMenuBack"));
-    auto* next = button(b.page, "btnPhoneMenuNext", "下一步");
+    auto* next = button(b.page, "btnPhoneMenuNext");
     connect(next, &QPushButton::clicked, this, [this] {
       if (rbPhoneFree->isChecked())
         goNext("nbk_isp_step2", "finish");
@@ -603,22 +614,22 @@ void TTariffPages::buildTelephoneWizard() {
   // Ordinary telephone charge.
   {
     PageBuilder b(book->page("a"));
-    b.title("电话费普通计费制");
+    b.title("lblPhoneATitle");
     mePhone = mask(b.page, "mePhone", kit::kMask3d3);
-    b.pair(mePhone, new QLabel("元", b.page), "电话费标准");
+    b.pair(mePhone, label(b.page, "lblmePhoneUnit"), true);
     edCounter = mask(b.page, "edCounter", kit::kMaskDigits3);
     cbPhour = units(b.page, "cbPhour");
-    b.pair(edCounter, cbPhour, "计费单位");
-    chkFirstPhone = check(b.page, "chkFirstPhone", "第一个3分钟内电话费为");
+    b.pair(edCounter, cbPhour, true);
+    chkFirstPhone = check(b.page, "chkFirstPhone");
     mefirstPhone = mask(b.page, "mefirstPhone", kit::kMask3d3);
     b.pair(chkFirstPhone, mefirstPhone);
-    ChkTimesTag = b.add(check(b.page, "ChkTimesTag", "按“次”计算"));
-    chkPholiday = b.add(check(b.page, "chkPholiday", "节假日半价(含双休日)"));
+    ChkTimesTag = b.add(check(b.page, "ChkTimesTag"));
+    chkPholiday = b.add(check(b.page, "chkPholiday"));
     mePt1 = mask(b.page, "mePt1", kit::kMaskDigits2);
     mePt2 = mask(b.page, "mePt2", kit::kMaskDigits2);
-    b.pair(mePt1, mePt2, "通话第n至m小时打折");
-    auto* ratio = b.add(button(b.page, "btnPhoneRatio", "点击这里，设置优惠时段及优惠幅度"));
-    auto* holiday = b.add(button(b.page, "btnPhoneHoliday", "设置节假日"));
+    b.pair(mePt1, mePt2, true);
+    auto* ratio = b.add(button(b.page, "btnPhoneRatio"));
+    auto* holiday = b.add(button(b.page, "btnPhoneHoliday"));
     connect(ratio, &QPushButton::clicked, this,
             [this] { form_.container("nbk_isp_step3")->setActivePage("phone_ratio"); });
     connect(holiday, &QPushButton::clicked, this, [this] { goNext("nbk_isp_step3", "holiday"); });
@@ -629,8 +640,8 @@ void TTariffPages::buildTelephoneWizard() {
   // Fixed monthly telephone amount.
   {
     PageBuilder b(book->page("b"));
-    b.title("电话费封顶制");
-    chkPLimited = check(b.page, "chkPLimited", "每月电话费固定为");
+    b.title("lblPhoneBTitle");
+    chkPLimited = check(b.page, "chkPLimited");
     mePlimited = mask(b.page, "mePlimited", kit::kMask3d2);
     b.pair(chkPLimited, mePlimited);
     connect(chkPLimited, &QCheckBox::toggled, this, [this] { chkPLimitedClick(); });
@@ -639,7 +650,7 @@ void TTariffPages::buildTelephoneWizard() {
     h->addWidget(toFinish(b.page, "btnPhoneBNext"));
   }
   // Telephone discount windows.
-  buildDiscountPage(book->page("phone_ratio"), "电话费优惠时段",
+  buildDiscountPage(book->page("phone_ratio"), "lblPhoneRatioTitle",
                     {"mePrt0", "mePrt1", "mePrate", "mePrYuan", kit::kMask3d3, "lvAgioPhnTime", "btnPhoneAgioAdd",
                      "btnPhoneAgioDelete", "btnPhoneRatioBack"},
                     {&mePrt0, &mePrt1, &mePrate, &mePrYuan, &lvAgioPhnTime},
@@ -647,14 +658,14 @@ void TTariffPages::buildTelephoneWizard() {
   // Free numbers.
   {
     PageBuilder b(book->page("freePhoneNumber"));
-    b.title("免费电话号码");
-    lvSpecDial = b.add(list(b.page, "lvSpecDial", {"号码", "名称"}));
+    b.title("lblFreeNumbersTitle");
+    lvSpecDial = b.add(list(b.page, "lvSpecDial", 2));
     edtNumber = mask(b.page, "edtNumber", kit::kMaskNumber8);
     edtName = new QLineEdit(b.page);
     edtName->setObjectName("edtName");
-    b.pair(edtNumber, edtName, "号码/名称");
-    auto* add = button(b.page, "btnSpecAdd", "增加");
-    auto* del = button(b.page, "btnSpecDelete", "删除");
+    b.pair(edtNumber, edtName, true);
+    auto* add = button(b.page, "btnSpecAdd");
+    auto* del = button(b.page, "btnSpecDelete");
     b.pair(add, del);
     connect(add, &QPushButton::clicked, this, [this] {
       addRow(lvSpecDial, {edtNumber->Text().trimmed(), edtName->text().trimmed()}, false);
@@ -663,7 +674,7 @@ void TTariffPages::buildTelephoneWizard() {
     });
     connect(del, &QPushButton::clicked, this, [this] { removeListRow(lvSpecDial); });
     auto* h = b.buttons();
-    auto* ret = button(b.page, "btnSpecBack", "返回");
+    auto* ret = button(b.page, "btnSpecBack");
     connect(ret, &QPushButton::clicked, this, [this] { form_.container("nbk_isp_step3")->setActivePage("menu"); });
     h->addWidget(ret);
   }
@@ -672,45 +683,47 @@ void TTariffPages::buildTelephoneWizard() {
 }
 
 // A discount-window page: window, percent and discounted price, the list and
-// its two buttons, and "返回".
-void TTariffPages::buildDiscountPage(QWidget* page, const QString& title, const DiscountNames& n,
-                                     const DiscountFields& f, std::function<void()> back) {
+// its two buttons, and the way back.
+void TTariffPages::buildDiscountPage(QWidget* page, const char* title, const DiscountNames& n, const DiscountFields& f,
+                                     std::function<void()> back) {
   PageBuilder b(page);
   b.title(title);
   *f.t0 = mask(page, n.t0, kit::kMaskHHMM);
   *f.t1 = mask(page, n.t1, kit::kMaskHHMM);
-  b.pair(*f.t0, *f.t1, "优惠时段");
+  b.pair(*f.t0, *f.t1, true);
   *f.rate = mask(page, n.rate, kit::kMaskDigits2);
   *f.yuan = mask(page, n.yuan, n.yuanMask);
-  b.pair(*f.rate, *f.yuan, "折扣(%) / 优惠价(元)");
-  *f.list = b.add(list(page, n.list, {"开始", "结束", "折扣(%)"}));
-  auto* add = button(page, n.add, "加入");
-  auto* del = button(page, n.del, "删除");
+  b.pair(*f.rate, *f.yuan, true);
+  *f.list = b.add(list(page, n.list, 3));
+  auto* add = button(page, n.add);
+  auto* del = button(page, n.del);
   b.pair(add, del);
   connect(add, &QPushButton::clicked, this, [this, f] { addDiscountRow(*f.list, *f.t0, *f.t1, *f.rate); });
   connect(del, &QPushButton::clicked, this, [this, f] { removeDiscountRow(*f.list, *f.t0, *f.t1, *f.rate); });
-  auto* ret = button(page, n.back, "返回");
+  auto* ret = button(page, n.back);
   connect(ret, &QPushButton::clicked, this, std::move(back));
   b.buttons()->addWidget(ret);
 }
 
 void TTariffPages::buildHolidayPage(QWidget* page) {
   PageBuilder b(page);
-  b.title("节假日");
-  edtHolidayName = b.add(new QLineEdit("元旦", page), "节日名称");
+  b.title("lblHolidayTitle");
+  edtHolidayName = new QLineEdit(page);
   edtHolidayName->setObjectName("edtHolidayName");
-  edtHolidayDate = b.add(new QDateEdit(QDate::currentDate(), page), "节日日期");
+  b.add(edtHolidayName, true);
+  edtHolidayDate = new QDateEdit(QDate::currentDate(), page);
   edtHolidayDate->setObjectName("edtHolidayDate");
+  b.add(edtHolidayDate, true);
   edtHolidayDate->setDisplayFormat("yyyy-MM-dd");
-  mehlday = b.add(mask(page, "mehlday", kit::kMaskDigits2), "天数");
-  lvHoliday = b.add(list(page, "lvHoliday", {"节日名称", "节日日期"}));
-  auto* add = button(page, "SpeedButton8", "增加");
-  auto* del = button(page, "SpeedButton7", "删除");
+  mehlday = b.add(mask(page, "mehlday", kit::kMaskDigits2), true);
+  lvHoliday = b.add(list(page, "lvHoliday", 2));
+  auto* add = button(page, "SpeedButton8");
+  auto* del = button(page, "SpeedButton7");
   b.pair(add, del);
   connect(add, &QPushButton::clicked, this, [this] { addHolidays(); });
   connect(del, &QPushButton::clicked, this, [this] { removeHoliday(); });
   auto* h = b.buttons();
-  auto* ret = button(page, "dxButton31", "返回");
+  auto* ret = button(page, "dxButton31");
   connect(ret, &QPushButton::clicked, this, [this] { form_.PopPage(); });
   h->addWidget(ret);
 }
@@ -719,35 +732,39 @@ void TTariffPages::buildAccountProperties() {
   kit::TNotebook* book = form_.container("nbk_isp_step1");
   {
     PageBuilder b(book->page("0"));
-    b.title("配置帐号属性");
-    edtUsername1 = b.add(new QLineEdit(b.page), "用户名");
+    b.title("lblAccountTitle");
+    edtUsername1 = new QLineEdit(b.page);
     edtUsername1->setObjectName("edtUsername1");
-    edtPassword1 = b.add(new QLineEdit(b.page), "密码");
+    b.add(edtUsername1, true);
+    edtPassword1 = new QLineEdit(b.page);
     edtPassword1->setObjectName("edtPassword1");
+    b.add(edtPassword1, true);
     edtPassword1->setEchoMode(QLineEdit::Password);
     for (QLineEdit* e : {edtUsername1, edtPassword1}) e->setReadOnly(true);
-    auto* create = b.add(button(b.page, "sbtn0", "建立新账号\\修改旧账号"));
-    auto* edit = b.add(button(b.page, "SpeedButton14", " 编辑拨号属性：密码/用户名"));
+    auto* create = b.add(button(b.page, "sbtn0"));
+    auto* edit = b.add(button(b.page, "SpeedButton14"));
     connect(create, &QPushButton::clicked, this, [this] {
       connection::StartNewConnectionWizard();
       LoadAccountPages();
     });
     connect(edit, &QPushButton::clicked, this, [this] { editEntryClick(); });
+    b.col->addStretch();
   }
   {
     PageBuilder b(book->page("1"));
-    b.title("配置多用户与密码");
-    lvDialAccount = b.add(list(b.page, "lvDialAccount", {"用户名"}));
+    b.title("lblUsersTitle");
+    lvDialAccount = b.add(list(b.page, "lvDialAccount", 1));
     edtDialUser = new QLineEdit(b.page);
     edtDialUser->setObjectName("edtDialUser");
     edtDialPassword = new QLineEdit(b.page);
     edtDialPassword->setObjectName("edtDialPassword");
     edtDialPassword->setEchoMode(QLineEdit::Password);
-    b.pair(edtDialUser, edtDialPassword, "用户名/密码");
-    auto* add = b.add(button(b.page, "btnDialAccountAdd", "将新用户增加到列表中"));
-    auto* del = b.add(button(b.page, "btnDialAccountDelete", "从列表中移出选中的用户。"));
+    b.pair(edtDialUser, edtDialPassword, true);
+    auto* add = b.add(button(b.page, "btnDialAccountAdd"));
+    auto* del = b.add(button(b.page, "btnDialAccountDelete"));
     connect(add, &QPushButton::clicked, this, [this] { addDialAccount(); });
     connect(del, &QPushButton::clicked, this, [this] { removeDialAccount(); });
+    b.col->addStretch();
   }
 }
 
@@ -822,7 +839,11 @@ void TTariffPages::chkCanPhoneClick() {
 
 void TTariffPages::chkPLimitedClick() { mePlimited->setEnabled(chkPLimited->isChecked()); }
 
-void TTariffPages::refreshTimerLabel() { lbTimer->setText(encounter->Text().trimmed() + unitText(cbIhour)); }
+void TTariffPages::refreshTimerLabel() { lbTimer->setText(withUnit(encounter->Text().trimmed(), cbIhour)); }
+
+QString TTariffPages::withUnit(const QString& count, const QComboBox* unit) const {
+  return word(tariffwords::CountWithUnit).arg(count, unitText(unit).trimmed());
+}
 
 // Typing a percent sets the discounted price and the reverse; typing the
 // price refreshes the discounted price. Nothing happens while the price is 0.
@@ -852,7 +873,7 @@ void TTariffPages::addListRow(QTreeWidget* l) {
     const QString hours = q(core::FormatMoneyText(s(meHour->Text())));
     removeFirstColumn(l, fee);
     if (l->topLevelItemCount() >= kMaxBags) {
-      notice(QString::fromUtf8(kNoticeBagsFull), QString::fromUtf8(kCaptionBagsFull));
+      notice(word(tariffwords::BagsFull), word(tariffwords::BagsFullCaption));
       return;
     }
     addRow(l, {fee, hours}, true);
@@ -860,7 +881,7 @@ void TTariffPages::addListRow(QTreeWidget* l) {
     const QString from = norm(meFlux0);
     removeFirstColumn(l, from);
     if (l->topLevelItemCount() >= kMaxFluxRows) {
-      notice(QString::fromUtf8(kNoticeFluxFull), QString::fromUtf8(kCaptionFluxFull));
+      notice(word(tariffwords::FluxFull), word(tariffwords::FluxFullCaption));
       return;
     }
     addRow(l, {from, norm(meFlux1), norm(meFluxMoney)}, true);
@@ -889,7 +910,7 @@ void TTariffPages::addDiscountRow(QTreeWidget* l, kit::TMaskEdit* t0, kit::TMask
   for (int i = 0; i < l->topLevelItemCount(); ++i) {
     const auto* it = l->topLevelItem(i);
     if (it->text(0) != row[0] && it->text(1) == row[1] && it->text(2) == row[2]) {
-      notice(QString::fromUtf8(kNoticeSameWindow), QString::fromUtf8(kCaptionSameWindow));
+      notice(word(tariffwords::SameWindow), word(tariffwords::SameWindowCaption));
       return;
     }
   }
@@ -968,7 +989,8 @@ void TTariffPages::editEntryClick() {
 
 void TTariffPages::SpeedButton15Click() {
   const QString text = form_.Tip(16) + connectionName() + form_.Tip(17);
-  const bool yes = ask ? ask(text, "信息！") : false;
+  const QString caption = word(tariffwords::SettleCaption);
+  const bool yes = ask ? ask(text, caption) : false;
   if (!yes) return;
   const core::TAccountCredentials c =
       core::GetAccountCredentials(s(connectionName()), form_.accounts().enterNet, form_.accounts().localNet);
@@ -977,7 +999,7 @@ void TTariffPages::SpeedButton15Click() {
   const std::string dir = recordDir();
   core::SettleAccount(dir, form_.accounts().accountNames, std::max(index, 0), true);
   core::SettlePhoneCalls(dir, true, {});
-  notice(text, "信息！");
+  notice(text, caption);
 }
 
 // ------------------------------------------------------------------ load / save
@@ -1225,10 +1247,11 @@ void TTariffPages::SaveAccountPages(const QString& connection) {
     settings::OpenKey(settings::specdial::key, {}, true).replaceValues(values);
   }
   loadedDay_ = mePedate->Text().trimmed().isEmpty() ? 1 : mePedate->Text().trimmed().toInt();
+  // The notice is Chinese under code page 936 whatever the language file.
   if (platform::GetACP() == 936)
-    notice("本连接的计费配置已被保存!", "保存提示！");
+    notice(QString::fromUtf8(tariffwords::kSavedChinese), QString::fromUtf8(tariffwords::kSavedCaptionChinese));
   else
-    notice("The Configure of this connection has saved!", "Saving");
+    notice(word(tariffwords::Saved), word(tariffwords::SavedCaption));
 }
 
 // ------------------------------------------------------------------ models

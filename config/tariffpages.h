@@ -25,7 +25,8 @@ class QWidget;
 
 namespace tarrivo::kit {
 class TMaskEdit;
-}
+struct WordText;
+}  // namespace tarrivo::kit
 
 namespace tarrivo::config {
 
@@ -77,7 +78,7 @@ class TTariffPages : public QObject {
     kit::TMaskEdit **t0, **t1, **rate, **yuan;
     QTreeWidget** list;
   };
-  void buildDiscountPage(QWidget* page, const QString& title, const DiscountNames& names, const DiscountFields& fields,
+  void buildDiscountPage(QWidget* page, const char* title, const DiscountNames& names, const DiscountFields& fields,
                          std::function<void()> back);
   void chooseMethod(QRadioButton* method);
   void goNext(const QString& book, const QString& page);
@@ -95,6 +96,10 @@ class TTariffPages : public QObject {
   void exportModelClick();
   void importModelClick();
   void notice(const QString& text, const QString& caption) const;
+  // A message or composed text of these pages from the language file.
+  QString word(const kit::WordText& w) const;
+  // A count followed by the unit chosen in `unit` ("60分钟", "60 minutes").
+  QString withUnit(const QString& count, const QComboBox* unit) const;
   QString connectionName() const;
 
   TFrmSetting& form_;
@@ -116,6 +121,7 @@ class TTariffPages : public QObject {
   QLabel* R3DLabel1 = nullptr;
   QLabel* R3DLabel2 = nullptr;
   QLabel* lbTimer = nullptr;
+  QLabel* Label4 = nullptr;  // the currency after the network price; the chart shows it too
   QLineEdit* edtUsername = nullptr;
   QLineEdit* edtPassword = nullptr;
   QLineEdit* edtUsername1 = nullptr;  // account properties tab

@@ -3,8 +3,10 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "platform/ras.h"
 
@@ -14,6 +16,8 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 std::string s(const QString& t) { return t.toStdString(); }
+
+using kit::TextRole;
 
 constexpr const char* kDeviceSim = "sim";
 constexpr const char* kDevicePppd = "pppd:";
@@ -29,12 +33,23 @@ bool validDevice(const QString& device) {
   return true;
 }
 
+constexpr kit::ControlText kTexts[] = {
+    {"2", "lbledtEntryName", TextRole::Caption, "连接名称"}, {"3", "lbledtPhoneNumber", TextRole::Caption, "电话号码"},
+    {"4", "lblcbxDevice", TextRole::Caption, "设备"},        {"5", "lbledtUser", TextRole::Caption, "用户名"},
+    {"6", "lbledtPassword", TextRole::Caption, "密码"},      {"7", "btnOK", TextRole::Caption, "确定"},
+    {"8", "btnCancel", TextRole::Caption, "取消"},
+};
+
 }  // namespace
+
+std::span<const ControlText> EntryDialogTexts() { return kTexts; }
 
 TEntryDialog::TEntryDialog(const std::string& phonebook, const std::string& entryName, QWidget* owner)
     : QDialog(owner), phonebook_(phonebook), original_(entryName) {
   setObjectName("EntryDialog");
-  setWindowTitle(entryName.empty() ? QStringLiteral("新建拨号连接") : QStringLiteral("拨号连接属性"));
+  language_.LoadCurrent("Chinese");
+  ApplyLanguageFont(this, language_);
+  setWindowTitle(word(entryName.empty() ? entrywords::NewTitle : entrywords::EditTitle));
   auto* form = new QFormLayout(this);
   edtEntryName = new QLineEdit(this);
   edtEntryName->setObjectName("edtEntryName");
@@ -49,15 +64,20 @@ TEntryDialog::TEntryDialog(const std::string& phonebook, const std::string& entr
   edtPassword = new QLineEdit(this);
   edtPassword->setObjectName("edtPassword");
   edtPassword->setEchoMode(QLineEdit::Password);
-  form->addRow(QStringLiteral("连接名称"), edtEntryName);
-  form->addRow(QStringLiteral("电话号码"), edtPhoneNumber);
-  form->addRow(QStringLiteral("设备"), cbxDevice);
-  form->addRow(QStringLiteral("用户名"), edtUser);
-  form->addRow(QStringLiteral("密码"), edtPassword);
+  // Each field's label is named "lbl" + the field's name.
+  for (QWidget* field :
+       std::initializer_list<QWidget*>{edtEntryName, edtPhoneNumber, cbxDevice, edtUser, edtPassword}) {
+    auto* label = new QLabel(this);
+    label->setObjectName("lbl" + field->objectName());
+    form->addRow(label, field);
+  }
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  buttons->button(QDialogButtonBox::Ok)->setObjectName("btnOK");
+  buttons->button(QDialogButtonBox::Cancel)->setObjectName("btnCancel");
   connect(buttons, &QDialogButtonBox::accepted, this, &TEntryDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &TEntryDialog::reject);
   form->addRow(buttons);
+  ApplyLanguageTexts(this, language_, kEntryDialogSection, kTexts);
 
   if (!entryName.empty()) {
     edtEntryName->setText(q(entryName));
@@ -72,26 +92,26 @@ TEntryDialog::TEntryDialog(const std::string& phonebook, const std::string& entr
     if (platform::RasGetEntryDialParamsA(phonebook_, &params, &hasPassword) == 0)
       edtUser->setText(q(params.szUserName));
     // The stored password is never shown; typing a new one replaces it.
-    if (hasPassword) edtPassword->setPlaceholderText(QStringLiteral("（不变）"));
+    if (hasPassword) edtPassword->setPlaceholderText(word(entrywords::PasswordKept));
   }
 }
 
 QString TEntryDialog::apply() {
   const std::string name = s(edtEntryName->text().trimmed());
-  if (!platform::RasIsValidEntryName(name)) return QStringLiteral("连接名称无效。");
+  if (!platform::RasIsValidEntryName(name)) return word(entrywords::BadName);
   const QString device = cbxDevice->currentText().trimmed();
-  if (!validDevice(device)) return QStringLiteral("设备应为 sim 或 pppd:<peer>。");
+  if (!validDevice(device)) return word(entrywords::BadDevice);
   if (!original_.empty() && name != original_) {
     // A rename: the old entry's dial parameters move along.
     platform::RASENTRYA probe;
-    if (platform::RasGetEntryPropertiesA(phonebook_, name, &probe) == 0) return QStringLiteral("该连接名称已存在。");
+    if (platform::RasGetEntryPropertiesA(phonebook_, name, &probe) == 0) return word(entrywords::NameTaken);
   }
   platform::RASENTRYA entry;
   if (!original_.empty()) platform::RasGetEntryPropertiesA(phonebook_, original_, &entry);
   entry.szLocalPhoneNumber = s(edtPhoneNumber->text().trimmed());
   entry.device = s(device);
   entry.szDeviceType = "modem";
-  if (platform::RasSetEntryPropertiesA(phonebook_, name, entry) != 0) return QStringLiteral("无法写入电话簿。");
+  if (platform::RasSetEntryPropertiesA(phonebook_, name, entry) != 0) return word(entrywords::WriteFailed);
 
   platform::RASDIALPARAMSA params;
   params.szEntryName = original_.empty() ? name : original_;
@@ -103,16 +123,19 @@ QString TEntryDialog::apply() {
     params.szPassword = s(edtPassword->text());
     hasPassword = true;
   }
-  if (platform::RasSetEntryDialParamsA(phonebook_, params, !hasPassword) != 0)
-    return QStringLiteral("无法写入电话簿。");
+  if (platform::RasSetEntryDialParamsA(phonebook_, params, !hasPassword) != 0) return word(entrywords::WriteFailed);
   if (!original_.empty() && name != original_) platform::RasDeleteEntryA(phonebook_, original_);
   return {};
 }
 
+QString TEntryDialog::word(const WordText& w) const { return LanguageWord(language_, kEntryDialogSection, w); }
+
 void TEntryDialog::accept() {
   const QString refused = apply();
   if (!refused.isEmpty()) {
-    QMessageBox::warning(this, windowTitle(), refused);
+    QMessageBox box(QMessageBox::Warning, windowTitle(), refused, QMessageBox::NoButton, this);
+    box.addButton(word(entrywords::Ok), QMessageBox::AcceptRole);
+    box.exec();
     return;
   }
   QDialog::accept();

@@ -8,12 +8,36 @@
 #include <QDialog>
 #include <QString>
 
+#include <span>
 #include <string>
+
+#include "core/language.h"
+#include "kit/langtexts.h"
 
 class QComboBox;
 class QLineEdit;
 
 namespace tarrivo::kit {
+
+// The dialog's texts: section "Control_EntryDialog" of the current language
+// file, with the built-in Chinese texts.
+inline constexpr const char* kEntryDialogSection = "Control_EntryDialog";
+namespace entrywords {
+inline constexpr WordText NewTitle{"0", "新建拨号连接"};
+inline constexpr WordText EditTitle{"1", "拨号连接属性"};
+inline constexpr WordText Ok{"7", "确定"};
+inline constexpr WordText PasswordKept{"9", "（不变）"};
+inline constexpr WordText BadName{"10", "连接名称无效。"};
+inline constexpr WordText BadDevice{"11", "设备应为 sim 或 pppd:<peer>。"};
+inline constexpr WordText NameTaken{"12", "该连接名称已存在。"};
+inline constexpr WordText WriteFailed{"13", "无法写入电话簿。"};
+}  // namespace entrywords
+inline constexpr const WordText* kEntryDialogWords[] = {
+    &entrywords::NewTitle, &entrywords::EditTitle, &entrywords::Ok,        &entrywords::PasswordKept,
+    &entrywords::BadName,  &entrywords::BadDevice, &entrywords::NameTaken, &entrywords::WriteFailed,
+};
+// The texts of the dialog's labels and buttons.
+std::span<const ControlText> EntryDialogTexts();
 
 class TEntryDialog : public QDialog {
   Q_OBJECT
@@ -36,6 +60,9 @@ class TEntryDialog : public QDialog {
   void accept() override;
 
  private:
+  QString word(const WordText& w) const;
+
+  core::TLanguage language_;
   std::string phonebook_;
   std::string original_;  // the edited entry's name
 };

@@ -118,6 +118,12 @@ std::optional<TextSlot> hintSlot(QObject* o) {
   return std::nullopt;
 }
 
+std::optional<TextSlot> placeholderSlot(QObject* o) {
+  if (auto* e = qobject_cast<QLineEdit*>(o))
+    return TextSlot{[e] { return e->placeholderText(); }, [e](const QString& t) { e->setPlaceholderText(t); }};
+  return std::nullopt;
+}
+
 QObject* findControl(QWidget* window, const QString& name) {
   if (name.isEmpty() || window->objectName() == name) return window;
   return window->findChild<QObject*>(name);
@@ -136,6 +142,8 @@ AppliedTexts ApplyLanguageTexts(QWidget* window, const core::TLanguage& language
     if (control) {
       if (entry.role == TextRole::Hint)
         slot = hintSlot(control);
+      else if (entry.role == TextRole::Placeholder)
+        slot = placeholderSlot(control);
       else if (item >= 0)
         slot = itemSlot(control, item);
       else
@@ -150,6 +158,10 @@ AppliedTexts ApplyLanguageTexts(QWidget* window, const core::TLanguage& language
     ++result.applied;
   }
   return result;
+}
+
+QString LanguageWord(const core::TLanguage& language, std::string_view section, const WordText& word) {
+  return QString::fromStdString(language.Text(section, word.key, word.def ? word.def : ""));
 }
 
 void ApplyLanguageFont(QWidget* window, const core::TLanguage& language) {

@@ -16,11 +16,12 @@ class QWidget;
 namespace tarrivo::kit {
 
 enum class TextRole {
-  Caption,  // the text of a button, label, check box, group box, menu item or
-            // action; the window's title for the window itself; the text of
-            // item i for "name[i]" (tab, combo box item, tool box page, list
-            // column header)
-  Hint,     // the tool tip
+  Caption,      // the text of a button, label, check box, group box, menu item or
+                // action; the window's title for the window itself; the text of
+                // item i for "name[i]" (tab, combo box item, tool box page, list
+                // column header)
+  Hint,         // the tool tip
+  Placeholder,  // the grey text an empty line edit shows
 };
 
 struct ControlText {
@@ -35,6 +36,16 @@ struct AppliedTexts {
   int applied = 0;              // texts put on a control
   QStringList missingControls;  // controls named by the table but not found
 };
+
+// A text that belongs to no control (a message, a caption put together at
+// run time): its key and the built-in text used when the file lacks it.
+struct WordText {
+  std::string_view key;
+  const char* def = "";
+};
+
+// The text of `word` in `section`, or its built-in text.
+QString LanguageWord(const core::TLanguage& language, std::string_view section, const WordText& word);
 
 // Applies `texts` from `section` of `language` to `window` and the controls
 // below it. A language that is not loaded gives every control its default.

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QToolBox>
 
 #include <functional>
 
@@ -41,6 +42,14 @@ class ToolboxRenders : public FrmSettingTest, public ::testing::WithParamInterfa
     unsetenv("TARRIVO_ACP");
     platform::resetServices();
   }
+  // Opens the navigation bar's group `header` (its page's object name), as
+  // after a click on one of its buttons.
+  void openGroup(const char* header) {
+    QToolBox* bar = form_->navigationBar();
+    for (int i = 0; i < bar->count(); ++i)
+      if (bar->widget(i)->objectName() == QLatin1String(header)) bar->setCurrentIndex(i);
+    ASSERT_EQ(bar->currentWidget()->objectName(), QLatin1String(header));
+  }
   void save(const QString& page) {
     pump(30);
     const QImage img = form_->grab().toImage();
@@ -54,35 +63,37 @@ class ToolboxRenders : public FrmSettingTest, public ::testing::WithParamInterfa
 TEST_P(ToolboxRenders, EveryPage) {
   TFrmSetting& f = open({"a", "Second"});
   save("about");
+  // Each page with the group of the navigation bar that leads to it.
   struct Shot {
     const char* name;
+    const char* group;
     std::function<void()> show;
   };
   auto sys2 = [&f](const char* page) { return [&f, page] { f.SYS_Step2(page); }; };
   const Shot shots[] = {
-      {"tariff-menu", [&] { f.ISP_Step2(); }},
-      {"plan-menu", [&] { f.OpenPlanMenu(-1); }},
-      {"timing-menu",
+      {"tariff-menu", "navFee", [&] { f.ISP_Step2(); }},
+      {"plan-menu", "navFee", [&] { f.OpenPlanMenu(-1); }},
+      {"timing-menu", "navSystem",
        [&] {
          f.showContainer("network");
          f.container("nbkNetWork")->setActivePage("5");
          f.container("nbk_sys_step1")->setActivePage("menu");
        }},
-      {"timing-corrections", [&] { f.container("nbk_sys_step1")->setActivePage("0"); }},
-      {"monitoring", [&] { f.container("nbk_sys_step1")->setActivePage("1"); }},
-      {"telecom", [&] { f.showContainer("telecom"); }},
-      {"telecom-long-distance", [&] { f.container("nbk_phn_step2")->setActivePage("1"); }},
-      {"display", sys2("0")},
-      {"startup", sys2("1")},
-      {"autodial", sys2("2")},
-      {"programs", sys2("3")},
-      {"hotkeys", sys2("4")},
-      {"favourites", sys2("5")},
-      {"webfilter", sys2("6")},
-      {"optimise", sys2("7")},
-      {"lan", sys2("8")},
-      {"mail", [&] { f.SYS_Step3(); }},
-      {"iplist",
+      {"timing-corrections", "navSystem", [&] { f.container("nbk_sys_step1")->setActivePage("0"); }},
+      {"monitoring", "navSystem", [&] { f.container("nbk_sys_step1")->setActivePage("1"); }},
+      {"telecom", "navSystem", [&] { f.showContainer("telecom"); }},
+      {"telecom-long-distance", "navSystem", [&] { f.container("nbk_phn_step2")->setActivePage("1"); }},
+      {"display", "navSystem", sys2("0")},
+      {"startup", "navSystem", sys2("1")},
+      {"autodial", "navNet", sys2("2")},
+      {"programs", "navNet", sys2("3")},
+      {"hotkeys", "navNet", sys2("4")},
+      {"favourites", "navHelpers", sys2("5")},
+      {"webfilter", "navHelpers", sys2("6")},
+      {"optimise", "navHelpers", sys2("7")},
+      {"lan", "navSystem", sys2("8")},
+      {"mail", "navHelpers", [&] { f.SYS_Step3(); }},
+      {"iplist", "navHelpers",
        [&] {
          f.SYS_Step3();
          f.container("nbk_sys_step3")->setActivePage("3");
@@ -90,6 +101,7 @@ TEST_P(ToolboxRenders, EveryPage) {
   };
   for (const auto& s : shots) {
     s.show();
+    openGroup(s.group);
     save(s.name);
   }
   // The account, tariff and telephone wizard pages.
@@ -106,31 +118,33 @@ TEST_P(ToolboxRenders, EveryPage) {
     };
   };
   const Shot wizardShots[] = {
-      {"account-properties", wizard("nbk_isp_step1", "0")},
-      {"account-users", wizard("nbk_isp_step1", "1")},
-      {"tariff-balance", wizard("nbk_isp_step2", "balance")},
-      {"tariff-monthbag", wizard("nbk_isp_step2", "monthbag")},
-      {"tariff-bag-normal", wizard("nbk_isp_step2", "bag_normal")},
-      {"tariff-bag-special", wizard("nbk_isp_step2", "bag_special")},
-      {"tariff-monthlimited", wizard("nbk_isp_step2", "monthlimited")},
-      {"tariff-normal", wizard("nbk_isp_step2", "monthNormal")},
-      {"tariff-normal-ratio", wizard("nbk_isp_step2", "normal_ratio")},
-      {"tariff-normal-over", wizard("nbk_isp_step2", "normal_over")},
-      {"tariff-flux", wizard("nbk_isp_step2", "flux_standard")},
-      {"tariff-finish", wizard("nbk_isp_step2", "finish")},
-      {"phone-menu", wizard("nbk_isp_step3", "menu")},
-      {"phone-normal", wizard("nbk_isp_step3", "a")},
-      {"phone-fixed", wizard("nbk_isp_step3", "b")},
-      {"phone-ratio", wizard("nbk_isp_step3", "phone_ratio")},
-      {"phone-free-numbers", wizard("nbk_isp_step3", "freePhoneNumber")},
-      {"holidays", wizard("nbk_isp_step3", "holiday")},
+      {"account-properties", "navFee", wizard("nbk_isp_step1", "0")},
+      {"account-users", "navFee", wizard("nbk_isp_step1", "1")},
+      {"tariff-balance", "navFee", wizard("nbk_isp_step2", "balance")},
+      {"tariff-monthbag", "navFee", wizard("nbk_isp_step2", "monthbag")},
+      {"tariff-bag-normal", "navFee", wizard("nbk_isp_step2", "bag_normal")},
+      {"tariff-bag-special", "navFee", wizard("nbk_isp_step2", "bag_special")},
+      {"tariff-monthlimited", "navFee", wizard("nbk_isp_step2", "monthlimited")},
+      {"tariff-normal", "navFee", wizard("nbk_isp_step2", "monthNormal")},
+      {"tariff-normal-ratio", "navFee", wizard("nbk_isp_step2", "normal_ratio")},
+      {"tariff-normal-over", "navFee", wizard("nbk_isp_step2", "normal_over")},
+      {"tariff-flux", "navFee", wizard("nbk_isp_step2", "flux_standard")},
+      {"tariff-finish", "navFee", wizard("nbk_isp_step2", "finish")},
+      {"phone-menu", "navFee", wizard("nbk_isp_step3", "menu")},
+      {"phone-normal", "navFee", wizard("nbk_isp_step3", "a")},
+      {"phone-fixed", "navFee", wizard("nbk_isp_step3", "b")},
+      {"phone-ratio", "navFee", wizard("nbk_isp_step3", "phone_ratio")},
+      {"phone-free-numbers", "navFee", wizard("nbk_isp_step3", "freePhoneNumber")},
+      {"holidays", "navFee", wizard("nbk_isp_step3", "holiday")},
   };
   for (const auto& s : wizardShots) {
     s.show();
+    openGroup(s.group);
     save(s.name);
   }
   f.findChild<QAbstractButton*>("rbtnFlux")->click();
   wizard("nbk_isp_step2", "finish")();
+  openGroup("navFee");
   save("tariff-finish-traffic");
   form_.reset();
   open({});

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
@@ -31,6 +32,7 @@ struct Window {
   QTreeWidget* lvLinks = new QTreeWidget(&w);
   QMenu* PopupMenu1 = new QMenu(&w);
   QAction* menGridLine = PopupMenu1->addAction("显示网格");
+  QLineEdit* edtSearch = new QLineEdit(&w);
 
   Window() {
     w.setWindowTitle("Havrel-Sitehaul");
@@ -47,6 +49,7 @@ struct Window {
     lvLinks->setHeaderLabels({"标题", "地址", "状态"});
     PopupMenu1->setObjectName("PopupMenu1");
     menGridLine->setObjectName("menGridLine");
+    edtSearch->setObjectName("edtSearch");
   }
 };
 
@@ -63,6 +66,7 @@ constexpr ControlText kTexts[] = {
     {"28", "lvLinks[2]"},
     {"11", "menGridLine"},
     {"12", "PopupMenu1"},
+    {"21", "edtSearch", TextRole::Placeholder},
 };
 
 class LanguageTexts : public TarrivoTest {
@@ -79,7 +83,7 @@ class LanguageTexts : public TarrivoTest {
 TEST_F(LanguageTexts, KeysReachTheirControls) {
   const core::TLanguage lang = load(
       "[Control_Downplan]\n0=Site Haul\n19=Start\n20=Start the downloads\n1=Pages\n9=Use a proxy\n2=Options\n"
-      "25=First page\n3=Users and passwords\n27=Title\n28=State\n11=Show grid\n12=Grid\n");
+      "25=First page\n3=Users and passwords\n27=Title\n28=State\n11=Show grid\n12=Grid\n21=Type a code\n");
   Window win;
   const AppliedTexts r = ApplyLanguageTexts(&win.w, lang, "Control_Downplan", kTexts);
   EXPECT_EQ(r.applied, static_cast<int>(std::size(kTexts)));
@@ -99,6 +103,8 @@ TEST_F(LanguageTexts, KeysReachTheirControls) {
   EXPECT_EQ(win.lvLinks->headerItem()->text(2), QString("State"));
   EXPECT_EQ(win.menGridLine->text(), QString("Show grid"));
   EXPECT_EQ(win.PopupMenu1->title(), QString("Grid"));
+  EXPECT_EQ(win.edtSearch->placeholderText(), QString("Type a code"));
+  EXPECT_EQ(win.edtSearch->text(), QString()) << "the grey hint is not the text";
 }
 
 TEST_F(LanguageTexts, AMissingKeyKeepsTheControlsTextOrGivesItsDefault) {
@@ -128,16 +134,24 @@ TEST_F(LanguageTexts, ControlsThatDoNotExistAreReported) {
   const core::TLanguage lang = load("[S]\n1=x\n2=y\n3=z\n4=w\n");
   Window win;
   constexpr ControlText texts[] = {
-      {"1", "btnStop"},        // no such control
-      {"2", "cbxFrom[5]"},     // no such item
-      {"3", "cbxFrom[x]"},     // not an index
-      {"4", "PopupMenu1[0]"},  // a menu has no items by index
+      {"1", "btnStop"},                          // no such control
+      {"2", "cbxFrom[5]"},                       // no such item
+      {"3", "cbxFrom[x]"},                       // not an index
+      {"4", "PopupMenu1[0]"},                    // a menu has no items by index
+      {"2", "btnStart", TextRole::Placeholder},  // a button has no grey hint
       {"1", "btnStart"},
   };
   const AppliedTexts r = ApplyLanguageTexts(&win.w, lang, "S", texts);
   EXPECT_EQ(r.applied, 1);
-  EXPECT_EQ(r.missingControls, QStringList({"btnStop", "cbxFrom[5]", "cbxFrom[x]", "PopupMenu1[0]"}));
+  EXPECT_EQ(r.missingControls, QStringList({"btnStop", "cbxFrom[5]", "cbxFrom[x]", "PopupMenu1[0]", "btnStart"}));
   EXPECT_EQ(win.btnStart->text(), QString("x"));
+}
+
+TEST_F(LanguageTexts, WordsComeFromTheFileOrTheirBuiltInText) {
+  const core::TLanguage lang = load("[Tips]\n1=Saved\n");
+  EXPECT_EQ(LanguageWord(lang, "Tips", {"1", "已保存"}), QString("Saved"));
+  EXPECT_EQ(LanguageWord(lang, "Tips", {"3", "注意！"}), QString("注意！")) << "a key the file lacks";
+  EXPECT_EQ(LanguageWord(core::TLanguage{}, "Tips", {"1", "已保存"}), QString("已保存")) << "no file";
 }
 
 TEST_F(LanguageTexts, TheFontNameComesFirst) {

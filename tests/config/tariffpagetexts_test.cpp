@@ -1,0 +1,285 @@
+// The texts of the account, tariff and telephone tariff pages and of the
+// phone-book entry dialog come from the language files: both files carry
+// every key, the Chinese file the built-in texts, and in English nothing
+// Chinese is left on the pages, in their messages, on the chart or in the
+// dialog.
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QTabBar>
+#include <QTreeWidget>
+
+#include <functional>
+
+#include "config/phonepages.h"
+#include "config/tariffchart.h"
+#include "config/tariffpages.h"
+#include "config/tariffpagetexts.h"
+#include "config/toolboxtexts.h"
+#include "frmsetting_fixture.h"
+#include "kit/entrydialog.h"
+#include "kit/maskedit.h"
+#include "kit/notebook.h"
+#include "platform/ras.h"
+#include "platform/services.h"
+
+namespace tarrivo::config {
+namespace {
+
+bool isChinese(QChar c) {
+  const char16_t u = c.unicode();
+  return (u >= 0x3000 && u <= 0x303f) || (u >= 0x3400 && u <= 0x4dbf) || (u >= 0x4e00 && u <= 0x9fff) ||
+         (u >= 0xff00 && u <= 0xffef);
+}
+bool hasChinese(const QString& t) { return std::any_of(t.begin(), t.end(), isChinese); }
+
+// The texts a widget shows or holds ready: captions, titles, items, column
+// headers, grey hints and tool tips. Rows of lists are the user's data.
+QStringList shownTexts(const QWidget* w) {
+  QStringList out{w->toolTip()};
+  if (const auto* b = qobject_cast<const QAbstractButton*>(w)) out << b->text();
+  if (const auto* l = qobject_cast<const QLabel*>(w)) out << l->text();
+  if (const auto* g = qobject_cast<const QGroupBox*>(w)) out << g->title();
+  if (const auto* e = qobject_cast<const QLineEdit*>(w)) out << e->text() << e->placeholderText();
+  if (const auto* c = qobject_cast<const QComboBox*>(w))
+    for (int i = 0; i < c->count(); ++i) out << c->itemText(i);
+  if (const auto* t = qobject_cast<const QTabBar*>(w))
+    for (int i = 0; i < t->count(); ++i) out << t->tabText(i);
+  if (const auto* t = qobject_cast<const QTreeWidget*>(w))
+    for (int i = 0; i < t->columnCount(); ++i) out << t->headerItem()->text(i);
+  return out;
+}
+
+// "name: text" for every Chinese text at or below `root`.
+QStringList chineseTexts(const QWidget* root) {
+  QStringList found;
+  QList<const QWidget*> all{root};
+  for (const QWidget* w : root->findChildren<QWidget*>()) all << w;
+  for (const QWidget* w : all)
+    for (const QString& t : shownTexts(w))
+      if (hasChinese(t)) found << w->objectName() + ": " + t;
+  return found;
+}
+
+// A paint device that keeps the texts painted on it.
+class TextCapture : public QPaintDevice {
+ public:
+  QStringList texts() const { return engine_.texts; }
+  QPaintEngine* paintEngine() const override { return &engine_; }
+
+ protected:
+  int metric(PaintDeviceMetric m) const override {
+    switch (m) {
+      case PdmWidth:
+        return 800;
+      case PdmHeight:
+        return 200;
+      case PdmDpiX:
+      case PdmDpiY:
+      case PdmPhysicalDpiX:
+      case PdmPhysicalDpiY:
+        return 96;
+      case PdmDepth:
+        return 32;
+      case PdmNumColors:
+        return 0x7fffffff;
+      case PdmDevicePixelRatio:
+        return 1;
+      case PdmDevicePixelRatioScaled:
+        return static_cast<int>(devicePixelRatioFScale());
+      default:
+        return 0;
+    }
+  }
+
+ private:
+  struct Engine : QPaintEngine {
+    QStringList texts;
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawTextItem(const QPointF&, const QTextItem& item) override { texts << item.text(); }
+    Type type() const override { return QPaintEngine::User; }
+  };
+  mutable Engine engine_;
+};
+
+QStringList paintedTexts(QWidget* w) {
+  TextCapture capture;
+  w->render(&capture);
+  return capture.texts();
+}
+
+std::string joined(const QStringList& l) { return l.join(" | ").toStdString(); }
+
+// --- Both files.
+
+struct TableCase {
+  const char* name;
+  std::function<std::span<const kit::ControlText>()> texts;
+  const char* section;
+};
+
+TEST_F(FrmSettingTest, EveryPageTextNamesOneControlAndBothFilesCarryIt) {
+  open();
+  const TableCase tables[] = {{"tariff pages", TariffPageTexts, kToolboxTextSection},
+                              {"telephone pages", PhonePageTexts, kToolboxTextSection}};
+  for (const char* file : {"Chinese", "English"}) {
+    core::TLanguage lang;
+    ASSERT_TRUE(lang.Load(std::string("setting/") + file + ".ln")) << file;
+    const bool chinese = std::string(file) == "Chinese";
+    for (const TableCase& table : tables) {
+      SCOPED_TRACE(std::string(file) + ", " + table.name);
+      const kit::AppliedTexts applied = kit::ApplyLanguageTexts(form_.get(), lang, table.section, table.texts());
+      EXPECT_TRUE(applied.missingControls.isEmpty()) << joined(applied.missingControls);
+      for (const kit::ControlText& t : table.texts()) {
+        const QString name = QString::fromUtf8(t.control.data(), static_cast<qsizetype>(t.control.size()));
+        // A name shared with another control would put the text on the wrong one.
+        EXPECT_EQ(form_->findChildren<QObject*>(name.section('[', 0, 0)).size(), 1) << name.toStdString();
+        const std::string text = lang.Text(table.section, t.key, "\x01missing");
+        EXPECT_NE(text, "\x01missing") << t.key;
+        if (chinese)
+          EXPECT_EQ(text, t.def) << t.key << " keeps the built-in text";
+        else
+          EXPECT_FALSE(hasChinese(QString::fromStdString(text))) << t.key << " " << text;
+      }
+    }
+    for (const kit::WordText* w : kTariffWords) {
+      const std::string text = lang.Text(kToolboxTipSection, w->key, "\x01missing");
+      if (chinese)
+        EXPECT_EQ(text, w->def) << "Tips_ToolBox " << w->key;
+      else
+        EXPECT_FALSE(hasChinese(QString::fromStdString(text)) || text == "\x01missing") << w->key << " " << text;
+    }
+    for (const kit::ControlText& t : kit::EntryDialogTexts()) {
+      const std::string text = lang.Text(kit::kEntryDialogSection, t.key, "\x01missing");
+      EXPECT_EQ(chinese, text == t.def) << "Control_EntryDialog " << t.key << " " << text;
+      EXPECT_NE(text, "\x01missing");
+    }
+    for (const kit::WordText* w : kit::kEntryDialogWords) {
+      const std::string text = lang.Text(kit::kEntryDialogSection, w->key, "\x01missing");
+      EXPECT_EQ(chinese, text == w->def) << "Control_EntryDialog " << w->key << " " << text;
+      EXPECT_NE(text, "\x01missing");
+    }
+  }
+}
+
+// --- English.
+
+class EnglishPages : public FrmSettingTest {
+ protected:
+  void SetUp() override {
+    FrmSettingTest::SetUp();
+    setenv("TARRIVO_ACP", "1252", 1);
+    platform::resetServices();
+    env.writeFile("setting/language.ini", "[Now]\nlangset=English\n");
+    env.writeFile("rasphone.pbk", "[Demo ISP]\nPhoneNumber=16900\nUserName=alice\nDevice=sim\n");
+  }
+  void TearDown() override {
+    unsetenv("TARRIVO_ACP");
+    platform::resetServices();
+  }
+};
+
+struct PageCase {
+  const char* name;
+  const char* book;  // the notebook holding the page
+  const char* page;
+};
+
+void PrintTo(const PageCase& p, std::ostream* os) { *os << p.name; }
+
+class EnglishPage : public EnglishPages, public ::testing::WithParamInterface<PageCase> {};
+
+TEST_P(EnglishPage, ShowsNoChineseText) {
+  TFrmSetting& f = open();
+  // The finish page's summary is filled on the way there.
+  click("btnStart");
+  click("btnBalanceNext");
+  const QWidget* page = f.container(GetParam().book)->page(QString::fromLatin1(GetParam().page));
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(chineseTexts(page).isEmpty()) << joined(chineseTexts(page));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, EnglishPage,
+    ::testing::Values(
+        PageCase{"TariffMenu", "nbk_isp_step2", "menu"}, PageCase{"Balance", "nbk_isp_step2", "balance"},
+        PageCase{"PackageKind", "nbk_isp_step2", "monthbag"}, PageCase{"Packages", "nbk_isp_step2", "bag_normal"},
+        PageCase{"SpecialPackage", "nbk_isp_step2", "bag_special"}, PageCase{"Cap", "nbk_isp_step2", "monthlimited"},
+        PageCase{"TimeTariff", "nbk_isp_step2", "monthNormal"},
+        PageCase{"NetDiscounts", "nbk_isp_step2", "normal_ratio"}, PageCase{"OverTime", "nbk_isp_step2", "normal_over"},
+        PageCase{"Traffic", "nbk_isp_step2", "flux_standard"}, PageCase{"Finish", "nbk_isp_step2", "finish"},
+        PageCase{"PhoneMenu", "nbk_isp_step3", "menu"}, PageCase{"PhoneTariff", "nbk_isp_step3", "a"},
+        PageCase{"PhoneFixed", "nbk_isp_step3", "b"}, PageCase{"PhoneDiscounts", "nbk_isp_step3", "phone_ratio"},
+        PageCase{"FreeNumbers", "nbk_isp_step3", "freePhoneNumber"}, PageCase{"Holidays", "nbk_isp_step3", "holiday"},
+        PageCase{"AccountWithTabs", "nbkNetWork", "1"}, PageCase{"TelecomWithTabs", "nbkTelecom", "1"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(EnglishPages, MessagesAndTheChartAreEnglish) {
+  TFrmSetting& f = open();
+  TTariffPages& p = *f.tariffPages();
+  for (int i = 0; i < 2; ++i) p.lvBags->topLevelItem(i)->setSelected(false);
+  p.meMonth->setText("0099.00");
+  click("btnBagAdd");  // a fourth package
+  p.meNrt0->setText("01:00");
+  p.meNrt1->setText("02:00");
+  p.meNrate->setText("30");
+  click("btnNetAgioAdd");
+  p.meNrt0->setText("03:00");
+  click("btnNetAgioAdd");  // same end and percent
+  p.SaveAccountPages("Demo ISP");
+  p.chkCanPhone->setChecked(false);
+  QStringList asked;
+  p.ask = [&](const QString& text, const QString& caption) {
+    asked << caption + ":" + text;
+    return false;
+  };
+  click("SpeedButton15");
+  ASSERT_EQ(notices_.size(), 3) << joined(notices_);
+  ASSERT_EQ(asked.size(), 1);
+  for (const QString& t : notices_ + asked) EXPECT_FALSE(hasChinese(t)) << t.toStdString();
+
+  // The chart in both of its forms, with the summary above it.
+  f.ISP_Step2();
+  f.container("nbk_isp_step2")->setActivePage("finish");
+  pump();
+  for (bool traffic : {false, true}) {
+    p.chkFlux->setChecked(traffic);
+    const QStringList painted = paintedTexts(p.chart());
+    EXPECT_FALSE(painted.isEmpty());
+    for (const QString& t : painted) EXPECT_FALSE(hasChinese(t)) << t.toStdString();
+  }
+}
+
+TEST_F(EnglishPages, EntryDialogIsEnglish) {
+  platform::RASDIALPARAMSA params;
+  params.szEntryName = "Demo ISP";
+  params.szUserName = "alice";
+  params.szPassword = "secret";
+  ASSERT_EQ(platform::RasSetEntryDialParamsA("", params, false), 0u);
+  for (const std::string entry : {"", "Demo ISP"}) {
+    kit::TEntryDialog d("", entry);
+    EXPECT_TRUE(chineseTexts(&d).isEmpty()) << joined(chineseTexts(&d));
+    EXPECT_FALSE(d.windowTitle().isEmpty());
+    EXPECT_FALSE(hasChinese(d.windowTitle())) << d.windowTitle().toStdString();
+    d.edtEntryName->clear();
+    const QString refused = d.apply();
+    EXPECT_FALSE(refused.isEmpty());
+    EXPECT_FALSE(hasChinese(refused)) << refused.toStdString();
+    d.edtEntryName->setText("Other");
+    d.cbxDevice->setCurrentText("pppd:/etc/x");
+    EXPECT_FALSE(hasChinese(d.apply()));
+  }
+}
+
+}  // namespace
+}  // namespace tarrivo::config
