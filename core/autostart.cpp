@@ -7,6 +7,7 @@
 #include "platform/fileio.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "platform/system.h"
 
 namespace tarrivo::core {
 
@@ -32,7 +33,11 @@ std::string quotedExec(const std::string& path) {
 
 }  // namespace
 
-std::string MonitorProgramPath() { return platform::joinPath(platform::programDir(), "tollgauge"); }
+std::string MonitorProgramPath() {
+  // Installed, the monitor is not in the program directory but beside us.
+  const std::string found = platform::programPathFor("tollgauge.exe");
+  return found.empty() ? platform::joinPath(platform::programDir(), "tollgauge") : found;
+}
 
 bool StartWithSystemRegistered() {
   return !settings::Read(settings::OpenKey(settings::run::key), settings::run::Tarrivo).empty();
