@@ -57,9 +57,14 @@ std::string AutostartEntryPath() {
 }
 
 std::string AutostartEntryText(const std::string& monitorPath) {
-  std::string text = "[Desktop Entry]\nType=Application\nName=Tarrivo\nExec=";
+  // Names and icon as the monitor's menu entry has them, so the desktop's
+  // list of programs started at log-in shows it the same way.
+  std::string text =
+      "[Desktop Entry]\nType=Application\nName=Tarrivo Meter\nName[zh_CN]=计时计费管理\n"
+      "Comment=Meter Internet connections from the start of the session\n"
+      "Comment[zh_CN]=登录后即开始计时计费\nIcon=tarrivo-tollgauge\nExec=";
   text += quotedExec(monitorPath);
-  text += "\nX-GNOME-Autostart-enabled=true\n";
+  text += "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
   return text;
 }
 
