@@ -7,14 +7,13 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Orvane")
 set(CPACK_PACKAGE_CONTACT "Orvane <support@orvane.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "dial, meter and bill Internet connections charged by time or traffic")
-set(CPACK_PACKAGE_DESCRIPTION
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "Tarrivo dials Internet connections (modem, PPPoE, a LAN dial server) and meters\n"
   "them while they run: time, traffic and the fee of each account's tariff or\n"
-  "package. Every connection is stored as a record; the history browser totals,\n"
-  "charts and prints them. The suite holds the meter (tollgauge), the toolbox,\n"
+  "package. Every connection is stored as a record, which the history browser\n"
+  "totals, charts and prints. The suite holds the meter (tollgauge), the toolbox,\n"
   "the history browser, the page catcher, the clock and the console companion\n"
   "tarrivo. Each user's settings and records live in ~/.local/share/tarrivo.")
-string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
