@@ -5,10 +5,7 @@
 // below the installed programs and data.
 #include <sys/stat.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QProcess>
-#include <QTcpServer>
 
 #include <chrono>
 #include <cstdlib>
@@ -23,6 +20,7 @@
 #include "core/autostart.h"
 #include "core/feefile.h"
 #include "core/winreg.h"
+#include "fixtures/program_process.h"
 #include "fixtures/testenv.h"
 #include "kit/winmsg.h"
 #include "platform/paths.h"
@@ -33,7 +31,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool ended(QProcess* p, int ms) { return p->state() == QProcess::NotRunning || p->waitForFinished(ms); }
+using testing::processEnded;
+using testing::waitWithEvents;
 
 // What a staged tree holds: each entry with its kind, size, mode and change
 // time, so that any write below it shows.
@@ -76,19 +75,11 @@ class InstalledSuiteTest : public testing::TarrivoTest {
     // The user: a home folder of their own and nothing of the test's
     // program directory; the runtime directory and the power-off recorder
     // stay the test's.
-    userEnv_ = QProcessEnvironment::systemEnvironment();
+    userEnv_ = testing::programEnvironment();
     for (const char* name : {"TARRIVO_HOME", "TARRIVO_REGISTRY", "TARRIVO_LINESIM", "XDG_DATA_HOME", "XDG_CONFIG_HOME",
                              "XDG_CACHE_HOME", "TARRIVO_LOG"})
       userEnv_.remove(name);
     userEnv_.insert("HOME", QString::fromStdString(user_));
-    userEnv_.insert("QT_QPA_PLATFORM", "offscreen");
-    // Windows 2000 counts bytes from the dial-up statistics alone.
-    userEnv_.insert("TARRIVO_WINVER", "5.0.2");
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    userEnv_.insert("TARRIVO_LAN_LISTEN", "127.0.0.1");
-    userEnv_.insert("TARRIVO_LAN_PORT", QString::number(probe.serverPort()));
-    probe.close();
   }
   void TearDown() override {
     if (monitor_ && monitor_->state() != QProcess::NotRunning) {
@@ -101,25 +92,7 @@ class InstalledSuiteTest : public testing::TarrivoTest {
 
   // Runs the installed console companion (through its link in bin/).
   std::string run(const QStringList& args, const QByteArray& input = {}, int* exitCode = nullptr) {
-    QProcess p;
-    p.setProcessEnvironment(userEnv_);
-    p.start(QString::fromStdString(prefix_ + "/bin/tarrivo"), args);
-    if (!input.isEmpty()) p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(30000);
-    if (exitCode) *exitCode = p.exitCode();
-    return p.readAllStandardOutput().toStdString();
-  }
-
-  template <class Pred>
-  bool waitFor(Pred pred, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred() && t.elapsed() < ms) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return pred();
+    return testing::runProgram(QString::fromStdString(prefix_ + "/bin/tarrivo"), userEnv_, args, input, exitCode);
   }
 
   std::string stage_, prefix_, user_;
@@ -169,7 +142,7 @@ TEST_F(InstalledSuiteTest, KeepsTheProgramDirectoryPerUserAndMetersIntoIt) {
   monitor_->setProcessEnvironment(userEnv_);
   monitor_->setProcessChannelMode(QProcess::ForwardedChannels);
   monitor_->start(QString::fromStdString(prefix_ + "/bin/tollgauge"), {});
-  ASSERT_TRUE(waitFor(
+  ASSERT_TRUE(waitWithEvents(
       [&] {
         core::RegKey root = core::RegKey::root({}, true);
         return kit::FindWindowA(kit::kClassMainForm) &&
@@ -186,7 +159,7 @@ TEST_F(InstalledSuiteTest, KeepsTheProgramDirectoryPerUserAndMetersIntoIt) {
   ASSERT_EQ(rc, 0);
 
   const std::string thisMon = home + "/Fee/ThisMon.fic";
-  ASSERT_TRUE(waitFor([&] { return core::FeeRecordCount(thisMon) >= 1; }, 15000)) << "no record written";
+  ASSERT_TRUE(waitWithEvents([&] { return core::FeeRecordCount(thisMon) >= 1; }, 15000)) << "no record written";
   const auto records = core::ReadFeeFile(thisMon);
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].record.accountName, "alice[16300]");
@@ -194,13 +167,13 @@ TEST_F(InstalledSuiteTest, KeepsTheProgramDirectoryPerUserAndMetersIntoIt) {
 
   // Closing waits until the monitor has counted the record (a busy window
   // refuses to close).
-  ASSERT_TRUE(waitFor(
+  ASSERT_TRUE(waitWithEvents(
       [&] {
         return core::RegKey::root({}, true).text("LastDialStatus", "").find("今日上网1次") != std::string::npos;
       },
       15000));
   ASSERT_TRUE(kit::PostMessageA(kit::kClassMainForm, kit::WM_CLOSE, 0, 0));
-  ASSERT_TRUE(ended(monitor_, 20000));
+  ASSERT_TRUE(processEnded(monitor_, 20000));
   EXPECT_EQ(monitor_->exitCode(), 0);
 
   // The registry store and the records are the user's; nothing below the
