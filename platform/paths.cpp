@@ -326,7 +326,7 @@ std::string programDir() {
   if (const char* home = std::getenv("TARRIVO_HOME"); home && *home) return withoutTrailingSlash(slashes(home));
   const InstallLayout& layout = installLayout();
   if (!layout.perUser) return executableDir();
-  const std::string dir = userProgramDir();
+  std::string dir = userProgramDir();
   if (dir.empty()) return executableDir();  // no home folder: nowhere else to go
   prepareUserProgramDir(dir, layout.shipped);
   return dir;
