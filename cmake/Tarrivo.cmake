@@ -86,9 +86,47 @@ function(tarrivo_bench name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
 
+# The installed layout, below the install prefix: the programs in a folder of
+# their own (they find their shipped data through the note kInstallNote of
+# platform/paths.h written beside them), links to the programs a user starts
+# in bin/, the shipped data in share/tarrivo.
+include(GNUInstallDirs)
+set(TARRIVO_INSTALL_PROGRAMDIR "lib/tarrivo" CACHE STRING "Folder of the installed programs, below the prefix")
+set(TARRIVO_INSTALL_DATADIR "${CMAKE_INSTALL_DATADIR}/tarrivo" CACHE STRING
+  "Folder of the shipped data, below the prefix")
+# The name of a program's link in bin/ where its own name would be too
+# general there (Debian has other programs called toolbox and browser).
+set(TARRIVO_BIN_LINK_NAMES "toolbox=tarrivo-toolbox;browser=tarrivo-browser")
+
+# tarrivo_install_program(PROGRAM [NO_LINK]): installs the program and its
+# version file into the programs' folder and, unless NO_LINK, a link to it
+# into bin/.
+function(tarrivo_install_program program)
+  cmake_parse_arguments(ARG "NO_LINK" "" "" ${ARGN})
+  install(TARGETS ${program} RUNTIME DESTINATION ${TARRIVO_INSTALL_PROGRAMDIR})
+  install(FILES ${TARRIVO_BIN_DIR}/${program}.version DESTINATION ${TARRIVO_INSTALL_PROGRAMDIR})
+  if(ARG_NO_LINK)
+    return()
+  endif()
+  set(link ${program})
+  foreach(pair ${TARRIVO_BIN_LINK_NAMES})
+    if(pair MATCHES "^${program}=(.+)$")
+      set(link ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  # Relative, so that the link holds in a staging folder and in a package.
+  file(RELATIVE_PATH target /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${TARRIVO_INSTALL_PROGRAMDIR}/${program})
+  install(CODE "
+    set(bin \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+    file(MAKE_DIRECTORY \"\${bin}\")
+    message(STATUS \"Installing: \${bin}/${link} -> ${target}\")
+    file(CREATE_LINK \"${target}\" \"\${bin}/${link}\" SYMBOLIC)")
+endfunction()
+
 # tarrivo_program(LIBRARY PROGRAM [LIBS ...]): a program folder. The library
 # holds every window and piece of the folder, so tests (and the console
-# companion) can drive them; the program is only its entry in app/.
+# companion) can drive them; the program is only its entry in app/. An
+# install takes the program (tarrivo_install_program).
 function(tarrivo_program library program)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   tarrivo_library(${library} QT LIBS ${ARG_LIBS})
@@ -99,4 +137,5 @@ function(tarrivo_program library program)
   add_executable(${program} ${entry})
   set_target_properties(${program} PROPERTIES AUTOMOC ON)
   target_link_libraries(${program} PRIVATE ${library})
+  tarrivo_install_program(${program})
 endfunction()

@@ -412,7 +412,10 @@ void TFrmSetting::FormCreate(const QStringList& args) {
   edtServer->setEnabled(clientMode_);
   Label195->setText(clientMode_ ? QStringLiteral("本机为客户机") : QStringLiteral("本机为拨号服务器"));
   // 9. Caption.
-  const QString version = q(platform::fileVersionText(platform::joinPath(platform::programDir(), "toolbox")));
+  // The version beside the program that runs (installed: not in the program directory).
+  const std::string program = platform::programPathFor("toolbox.exe");
+  const QString version = q(platform::fileVersionText(
+      program.empty() ? platform::joinPath(platform::programDir(), "toolbox") : program));
   setWindowTitle((platform::GetACP() == 936 ? QStringLiteral("系统配置(Build ") : QStringLiteral("Configure (Build ")) +
                  version + QStringLiteral(" 豪华版") + ")");
   // 10. About text.

@@ -7,6 +7,7 @@
 #include "platform/fileio.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "platform/system.h"
 
 namespace tarrivo::core {
 
@@ -32,7 +33,11 @@ std::string quotedExec(const std::string& path) {
 
 }  // namespace
 
-std::string MonitorProgramPath() { return platform::joinPath(platform::programDir(), "tollgauge"); }
+std::string MonitorProgramPath() {
+  // Installed, the monitor is not in the program directory but beside us.
+  const std::string found = platform::programPathFor("tollgauge.exe");
+  return found.empty() ? platform::joinPath(platform::programDir(), "tollgauge") : found;
+}
 
 bool StartWithSystemRegistered() {
   return !settings::Read(settings::OpenKey(settings::run::key), settings::run::Tarrivo).empty();
@@ -52,9 +57,14 @@ std::string AutostartEntryPath() {
 }
 
 std::string AutostartEntryText(const std::string& monitorPath) {
-  std::string text = "[Desktop Entry]\nType=Application\nName=Tarrivo\nExec=";
+  // Names and icon as the monitor's menu entry has them, so the desktop's
+  // list of programs started at log-in shows it the same way.
+  std::string text =
+      "[Desktop Entry]\nType=Application\nName=Tarrivo Meter\nName[zh_CN]=计时计费管理\n"
+      "Comment=Meter Internet connections from the start of the session\n"
+      "Comment[zh_CN]=登录后即开始计时计费\nIcon=tarrivo-tollgauge\nExec=";
   text += quotedExec(monitorPath);
-  text += "\nX-GNOME-Autostart-enabled=true\n";
+  text += "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
   return text;
 }
 

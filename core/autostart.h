@@ -18,7 +18,8 @@ inline constexpr std::string_view kRunValue = settings::run::Tarrivo.name;
 // The desktop entry's file name in the autostart folder.
 inline constexpr std::string_view kAutostartEntry = "tollgauge.desktop";
 
-// The monitor's path in the program directory.
+// The monitor's path: in the program directory, else beside the running
+// program (installed programs keep no data beside them).
 std::string MonitorProgramPath();
 // Whether the Run value exists and is not empty.
 bool StartWithSystemRegistered();

@@ -70,15 +70,8 @@ std::string browserProgram() {
 }
 
 std::string browserProfileDir() {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  std::string base;
-  if (data && *data == '/') {
-    base = data;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = joinPath(home && *home ? home : "/tmp", ".local/share");
-  }
-  return joinPath(joinPath(base, "tarrivo"), "chromium");
+  const std::string data = userProgramDir();
+  return data.empty() ? std::string() : joinPath(data, "chromium");
 }
 
 int runningBrowserPort() {

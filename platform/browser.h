@@ -28,7 +28,8 @@ struct BrowserInstance {
 // The program: TARRIVO_BROWSER when set, else "chromium" from PATH; "" when
 // there is none.
 std::string browserProgram();
-// $XDG_DATA_HOME/tarrivo/chromium (else ~/.local/share/tarrivo/chromium).
+// <userProgramDir()>/chromium: $XDG_DATA_HOME/tarrivo/chromium, else
+// ~/.local/share/tarrivo/chromium; "" when no home folder is known.
 std::string browserProfileDir();
 // The DevTools port of the browser running on the profile, 0 when none
 // answers there.

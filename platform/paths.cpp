@@ -1,10 +1,14 @@
 #include "platform/paths.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -13,7 +17,9 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "platform/fileio.h"
 #include "platform/log.h"
 #include "platform/textutil.h"
 
@@ -56,19 +62,23 @@ bool privateDirectory(const std::string& dir) {
   return isPrivateDirectory(dir);
 }
 
+// The user's home folder: $HOME, else the password database's; "" when
+// neither names an absolute path.
+std::string userHomeDir() {
+  if (const char* home = std::getenv("HOME"); home && home[0] == '/') return withoutTrailingSlash(home);
+  struct passwd pw {};
+  struct passwd* found = nullptr;
+  char buf[4096];
+  if (getpwuid_r(geteuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_dir && found->pw_dir[0] == '/')
+    return withoutTrailingSlash(found->pw_dir);
+  return {};
+}
+
 // The user's cache folder: $XDG_CACHE_HOME, else ~/.cache. No other user can
 // create anything in it, unlike /tmp.
 std::string userCacheDir() {
   if (const char* c = std::getenv("XDG_CACHE_HOME"); c && c[0] == '/') return withoutTrailingSlash(c);
-  const char* home = std::getenv("HOME");
-  std::string h = home && home[0] == '/' ? std::string(home) : std::string();
-  if (h.empty()) {
-    struct passwd pw {};
-    struct passwd* found = nullptr;
-    char buf[4096];
-    if (getpwuid_r(geteuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_dir && found->pw_dir[0] == '/')
-      h = found->pw_dir;
-  }
+  const std::string h = userHomeDir();
   return h.empty() ? std::string() : joinPath(h, ".cache");
 }
 
@@ -168,9 +178,171 @@ const std::string& executableDir() {
   return dir;
 }
 
+namespace {
+
+// How the running programs are laid out: beside their data (a build folder,
+// an unpacked copy), or installed with the data per user.
+struct InstallLayout {
+  bool perUser = false;
+  std::string shipped;  // the shipped data; "" when there is none
+};
+
+// The first line of a small file, without surrounding blanks.
+bool readFirstLine(const std::string& path, std::string* line) {
+  std::string text;
+  if (!readWholeFile(path, &text)) return false;
+  *line = std::string(stripSpace(std::string_view(text).substr(0, text.find_first_of("\r\n"))));
+  return true;
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+InstallLayout findInstallLayout() {
+  InstallLayout layout;
+  const std::string& programs = executableDir();
+  std::string named;
+  if (readFirstLine(joinPath(programs, kInstallNote), &named)) {
+    layout.perUser = true;
+  } else if (access(programs.c_str(), W_OK) != 0) {
+    layout.perUser = true;
+    named = "../../share/tarrivo";
+  }
+  if (!named.empty()) {
+    const std::string path = named[0] == '/' ? named : joinPath(programs, named);
+    char real[PATH_MAX];
+    if (realpath(path.c_str(), real) && isDirectory(real)) layout.shipped = real;
+  }
+  return layout;
+}
+
+// Decided once: the programs' folder does not move while they run.
+const InstallLayout& installLayout() {
+  static const InstallLayout layout = findInstallLayout();
+  return layout;
+}
+
+// Creates `dir` and its missing parents 0700, as the user's data folders
+// are made; an existing `dir` of this user is made private again: it holds
+// the registry store and the records.
+bool makeUserProgramDir(const std::string& dir) {
+  for (std::size_t pos = 1; pos < dir.size(); ++pos) {
+    if (dir[pos] == '/') mkdir(dir.substr(0, pos).c_str(), 0700);
+  }
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  struct stat st {};
+  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  if (st.st_uid == geteuid() && (st.st_mode & 0077) != 0) chmod(dir.c_str(), 0700);
+  return true;
+}
+
+// A new file `target` with `data`, unless one appeared meanwhile (another
+// program filling the folder at the same moment): the file is written
+// unnamed and linked in, and a link never replaces what stands there.
+bool createMissingFile(const std::string& target, const std::string& data, mode_t mode) {
+  const std::string folder = target.substr(0, target.rfind('/'));
+  int fd = open(folder.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, mode);
+  std::string temporary;
+  if (fd < 0) {
+    // A file system without unnamed files: a name of this call's own.
+    static std::atomic<unsigned> serial{0};
+    temporary = target + ".new-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
+    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (fd < 0) return false;
+  }
+  bool ok = writeAll(fd, data);
+  if (ok) {
+    const int linked = temporary.empty()
+                           ? linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(fd)).c_str(), AT_FDCWD,
+                                    target.c_str(), AT_SYMLINK_FOLLOW)
+                           : link(temporary.c_str(), target.c_str());
+    ok = linked == 0 || errno == EEXIST;
+  }
+  close(fd);
+  if (!temporary.empty()) unlink(temporary.c_str());
+  return ok;
+}
+
+bool copyMissing(const std::string& from, const std::string& to, int depth) {
+  DIR* d = opendir(from.c_str());
+  if (!d) return false;
+  std::vector<std::string> names;
+  while (const dirent* e = readdir(d)) {
+    const std::string_view name(e->d_name);
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  bool ok = true;
+  for (const std::string& name : names) {
+    const std::string source = joinPath(from, name);
+    const std::string target = resolveNoCase(to, name);
+    struct stat st {};
+    if (stat(source.c_str(), &st) != 0) {
+      ok = false;
+      continue;
+    }
+    struct stat there {};
+    const bool exists = lstat(target.c_str(), &there) == 0;
+    if (S_ISDIR(st.st_mode)) {
+      if (depth >= 16) continue;  // deeper than any shipped folder: a loop of links
+      if (!exists && mkdir(target.c_str(), (st.st_mode & 0777) | 0700) != 0 && errno != EEXIST) {
+        ok = false;
+        continue;
+      }
+      if (isDirectory(target))
+        ok = copyMissing(source, target, depth + 1) && ok;
+      else
+        ok = false;
+    } else if (S_ISREG(st.st_mode) && !exists) {
+      std::string data;
+      ok = readWholeFile(source, &data) && createMissingFile(target, data, (st.st_mode & 0777) | 0600) && ok;
+    }
+  }
+  return ok;
+}
+
+// Once per process and folder: the folder made private and filled. Other
+// threads wait until it is done; the log written meanwhile (by this thread,
+// which asks for the program directory again) finds the folder taken.
+void prepareUserProgramDir(const std::string& dir, const std::string& shipped) {
+  static std::recursive_mutex mutex;
+  static std::set<std::string> prepared;
+  std::lock_guard lock(mutex);
+  if (!prepared.insert(dir).second) return;
+  if (!makeUserProgramDir(dir)) {
+    logMessage(LogLevel::kError, "paths", "cannot make the program directory " + dir);
+    return;
+  }
+  if (!shipped.empty() && !fillFromShippedData(dir, shipped))
+    logMessage(LogLevel::kWarning, "paths", "not every shipped file of " + shipped + " could be copied into " + dir);
+}
+
+}  // namespace
+
 std::string programDir() {
   if (const char* home = std::getenv("TARRIVO_HOME"); home && *home) return withoutTrailingSlash(slashes(home));
-  return executableDir();
+  const InstallLayout& layout = installLayout();
+  if (!layout.perUser) return executableDir();
+  std::string dir = userProgramDir();
+  if (dir.empty()) return executableDir();  // no home folder: nowhere else to go
+  prepareUserProgramDir(dir, layout.shipped);
+  return dir;
+}
+
+std::string userProgramDir() {
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/')
+    return joinPath(withoutTrailingSlash(data), "tarrivo");
+  const std::string home = userHomeDir();
+  return home.empty() ? std::string() : joinPath(home, ".local/share/tarrivo");
+}
+
+std::string shippedDataDir() { return installLayout().shipped; }
+
+bool fillFromShippedData(const std::string& dir, const std::string& shipped) {
+  return copyMissing(shipped, dir, 0);
 }
 
 std::string resolvePath(std::string_view path) {

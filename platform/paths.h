@@ -7,11 +7,41 @@
 namespace tarrivo::platform {
 
 // The program directory: TARRIVO_HOME when set, else the directory of the
-// running executable. No trailing separator.
+// running executable, unless the programs are installed (below). No
+// trailing separator.
+//
+// Installed programs keep no data beside them: when the executable's folder
+// holds the install's note (kInstallNote, naming the shipped data folder) or
+// cannot be written, the program directory is userProgramDir(). It is made
+// 0700 on first use and receives a copy of every shipped file it lacks
+// (each start, so files a newer install ships appear too); shipped files are
+// only ever read. The note, not the permission bits, decides for an install
+// run by root or copied into a staging folder, whose folders are writable.
 std::string programDir();
 
 // The directory of the running executable ("." when it cannot be told).
 const std::string& executableDir();
+
+// The file an install writes beside its programs: one line, the folder of
+// the shipped data (relative to the programs' folder, or absolute).
+inline constexpr std::string_view kInstallNote = "shipped-data";
+
+// The per-user program directory of installed programs:
+// $XDG_DATA_HOME/tarrivo, else ~/.local/share/tarrivo; "" when no home
+// folder is known.
+std::string userProgramDir();
+
+// The shipped data an installed program directory is filled from: the
+// folder the install's note names, else <programs>/../../share/tarrivo;
+// "" when there is none or the programs are not installed.
+std::string shippedDataDir();
+
+// Copies every file below `shipped` that `dir` lacks (names compared
+// without case, as resolvePath finds them) into `dir`; existing files are
+// never replaced, and a file another program copies at the same moment is
+// taken as it is. Files get the shipped permission bits plus the owner's
+// write bit. False when a file could not be copied.
+bool fillFromShippedData(const std::string& dir, const std::string& shipped);
 
 // Resolves a stored path ("setting\language.ini", "Fee\ThisMon.fic"):
 // backslashes become "/", an absolute path is kept, a relative one is taken

@@ -69,6 +69,14 @@ std::string findInDirNoCase(const std::string& dir, std::string_view name) {
 }
 
 // In the directory named by a path (resolved like every stored path).
+// A program of the suite: in the program directory, else beside the running
+// program (installed programs keep their data in a folder of the user's).
+std::string findSuiteProgram(std::string_view name) {
+  const std::string home = programDir();
+  if (auto p = findInDirNoCase(home, name); !p.empty()) return p;
+  return executableDir() == home ? std::string() : findInDirNoCase(executableDir(), name);
+}
+
 std::string findPathNoCase(std::string_view path) {
   const std::string full = resolvePath(path);
   const auto slash = full.rfind('/');
@@ -194,10 +202,10 @@ std::string findProgram(std::string_view word) {
       if (auto p = findPathNoCase(stem); !p.empty()) return p;
       if (auto p = findPathNoCase(w); !p.empty()) return p;
     }
-    return findInDirNoCase(programDir(), baseName(stem));
+    return findSuiteProgram(baseName(stem));
   }
   if (hasDir) return findPathNoCase(w);
-  if (auto p = findInDirNoCase(programDir(), w); !p.empty()) return p;
+  if (auto p = findSuiteProgram(w); !p.empty()) return p;
   const char* pathEnv = std::getenv("PATH");
   std::string_view dirs = pathEnv ? pathEnv : "/usr/local/bin:/usr/bin:/bin";
   while (!dirs.empty()) {

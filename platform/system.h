@@ -45,7 +45,8 @@ bool GetVersionExA(OSVERSIONINFOA* info);
 
 // --- Processes. Never through a shell: a command line is split into an
 // argument vector (double quotes group words). "X.exe" (any case, with or
-// without directory) runs the program X of the program directory; a URL, or
+// without directory) runs the program X of the program directory (else the
+// one beside the running program, where installed programs are); a URL, or
 // "IEXPLORE.EXE" followed by a URL, opens with TARRIVO_OPEN_CMD (default
 // "xdg-open"). A program that does not exist fails silently (false / 0):
 // nothing is started. Other words name a path to an executable file
@@ -82,8 +83,8 @@ std::vector<std::string> splitCommandLine(std::string_view commandLine);
 // it back whole: quoted when it is empty or holds blanks or quotes, with the
 // backslashes before a quote doubled.
 std::string quoteCommandArgument(std::string_view argument);
-// Maps "X.exe" to the program of the program directory, or "" when the
-// word is not such a program.
+// Maps "X.exe" to the program of the program directory (else the one beside
+// the running program), or "" when the word is not such a program.
 std::string programPathFor(std::string_view word);
 
 // --- Power-off (ExitWindowsEx). Runs TARRIVO_POWEROFF_CMD (default

@@ -3,8 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -199,6 +203,96 @@ TEST_F(PathsTest, RuntimeDirectoryFallsBackToTmp) {
   EXPECT_EQ(dir.rfind(prefix, 0), 0u) << dir;
   EXPECT_TRUE(directoryExists(dir));
   std::filesystem::remove_all(dir);
+}
+
+TEST_F(PathsTest, TheUsersProgramDirectoryFollowsTheDataFolder) {
+  struct Case {
+    const char* dataHome;  // nullptr: unset
+    const char* home;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"/srv/data", "/home/a", "/srv/data/tarrivo"},
+      {"/srv/data/", "/home/a", "/srv/data/tarrivo"},
+      {"relative/data", "/home/a", "/home/a/.local/share/tarrivo"},  // only absolute paths count
+      {"", "/home/a/", "/home/a/.local/share/tarrivo"},
+      {nullptr, "/home/a", "/home/a/.local/share/tarrivo"},
+  };
+  ScopedEnv vars;
+  for (const auto& c : cases) {
+    if (c.dataHome)
+      vars.set("XDG_DATA_HOME", c.dataHome);
+    else
+      vars.unset("XDG_DATA_HOME");
+    vars.set("HOME", c.home);
+    EXPECT_EQ(userProgramDir(), c.expected) << (c.dataHome ? c.dataHome : "(unset)") << " " << c.home;
+  }
+}
+
+// Files below `root`, with their contents.
+std::map<std::string, std::string> filesBelow(const std::string& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    if (!e.is_regular_file()) continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    files[std::filesystem::relative(e.path(), root).string()] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return files;
+}
+
+TEST_F(PathsTest, AProgramDirectoryReceivesTheShippedFilesItLacksAndKeepsItsOwn) {
+  const std::string shipped = env.home() + "/share";
+  const std::string dir = env.home() + "/user";
+  env.writeFile("share/setting/language.ini", "shipped list");
+  env.writeFile("share/setting/English.ln", "english");
+  env.writeFile("share/setting/upgrade.pub", "key");
+  env.writeFile("share/sound/ring.wav", "ring");
+  chmod((shipped + "/setting/upgrade.pub").c_str(), 0444);
+  const auto shippedBefore = filesBelow(shipped);
+  // The user's folder has the list under another spelling, changed.
+  env.writeFile("user/Setting/Language.ini", "my list");
+
+  ASSERT_TRUE(fillFromShippedData(dir, shipped));
+  const std::map<std::string, std::string> expected = {
+      {"Setting/Language.ini", "my list"},
+      {"Setting/English.ln", "english"},
+      {"Setting/upgrade.pub", "key"},
+      {"sound/ring.wav", "ring"},
+  };
+  EXPECT_EQ(filesBelow(dir), expected);
+  struct stat st {};
+  ASSERT_EQ(stat((dir + "/Setting/upgrade.pub").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);  // the user may change their copy
+
+  // Later starts fill in what went missing and replace nothing.
+  env.writeFile("user/sound/ring.wav", "my ring");
+  std::filesystem::remove(dir + "/Setting/English.ln");
+  ASSERT_TRUE(fillFromShippedData(dir, shipped));
+  auto again = expected;
+  again["sound/ring.wav"] = "my ring";
+  EXPECT_EQ(filesBelow(dir), again);
+  EXPECT_EQ(filesBelow(shipped), shippedBefore);
+}
+
+TEST_F(PathsTest, ProgramsFillingOneFolderAtOnceLeaveOneCopyOfEachFile) {
+  const std::string shipped = env.home() + "/share";
+  std::map<std::string, std::string> expected;
+  for (int i = 0; i < 20; ++i) {
+    const std::string name = "setting/file" + std::to_string(i) + ".ln";
+    expected[name] = std::string(1000 + i, static_cast<char>('a' + i));
+    env.writeFile("share/" + name, expected[name]);
+  }
+  const std::string dir = env.home() + "/user";
+  std::filesystem::create_directories(dir);
+  std::vector<std::thread> fillers;
+  std::atomic<int> failed{0};
+  for (int t = 0; t < 4; ++t)
+    fillers.emplace_back([&] {
+      if (!fillFromShippedData(dir, shipped)) ++failed;
+    });
+  for (auto& f : fillers) f.join();
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(filesBelow(dir), expected);  // and no temporary file left
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/testenv.h"
+#include "platform/paths.h"
 #include "platform/system.h"
 #include "platform_test_util.h"
 
@@ -92,6 +93,15 @@ TEST_F(ProcessTest, MapsExeNamesToTheProgramDirectory) {
       {"plain.exe", ""},  // not executable
   };
   for (const auto& c : cases) EXPECT_EQ(programPathFor(c.word), c.expected) << c.word;
+}
+
+TEST_F(ProcessTest, ProgramsMissingFromTheProgramDirectoryAreFoundBesideTheRunningOne) {
+  // Installed programs keep their data elsewhere: a sibling program is the
+  // one beside this program, unless the program directory has its own.
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").filename().string();
+  EXPECT_EQ(programPathFor(self + ".exe"), executableDir() + "/" + self);
+  makeArgWriter(self);
+  EXPECT_EQ(programPathFor(self + ".exe"), env.path(self));
 }
 
 TEST_F(ProcessTest, WinExecRunsAProgramOfTheProgramDirectoryWithItsArguments) {

@@ -20,7 +20,8 @@ const std::vector<Command>& commands() { return table(); }
 
 static void printHelp(std::ostream& out) {
   out << "usage: tarrivo COMMAND [ARGS...]\n\n"
-         "The program directory is TARRIVO_HOME (else the directory of this program);\n"
+         "The program directory is TARRIVO_HOME (else the directory of this program;\n"
+         "installed, $XDG_DATA_HOME/tarrivo or ~/.local/share/tarrivo);\n"
          "the registry store is TARRIVO_REGISTRY (else <program dir>/registry.db).\n\n"
          "commands:\n";
   auto cmds = tarrivo::cli::commands();
