@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -292,6 +293,17 @@ const std::uint8_t* FeeFileReader::nextRaw() {
   ++count_;
   return rec;
 }
+
+bool FeeFileReader::seekRecord(std::uint64_t index) {
+  if (!file_ || index > static_cast<std::uint64_t>(std::numeric_limits<long>::max()) / kFeeRecordSize) return false;
+  if (std::fseek(file_, static_cast<long>(index * kFeeRecordSize), SEEK_SET) != 0) return false;
+  have_ = pos_ = 0;
+  eof_ = false;
+  count_ = index;
+  return true;
+}
+
+bool FeeFileReader::identity(platform::FileIdentity* out) const { return platform::fileIdentityOf(file_, out); }
 
 bool FeeFileReader::next(TFeeRecord* record, bool* readable) {
   const std::uint8_t* raw = nextRaw();

@@ -30,6 +30,7 @@
 #include "core/datetime.h"
 #include "core/feerecord.h"
 #include "platform/exclusivelock.h"
+#include "platform/fileio.h"
 
 namespace tarrivo::core {
 
@@ -102,7 +103,12 @@ class FeeFileReader {
   bool next(TFeeRecord* record, bool* readable);
   // True when reading stopped on an I/O error rather than at the end.
   bool readError() const { return readError_; }
-  // Records handed out so far.
+  // Continues with record `index` (from 0); false when the file cannot be
+  // positioned there.
+  bool seekRecord(std::uint64_t index);
+  // Which file is open (a rewrite makes another file of the same name).
+  bool identity(platform::FileIdentity* out) const;
+  // Index of the next record (the records handed out so far when read from the start).
   std::uint64_t count() const { return count_; }
   unsigned codePage() const { return cp_; }
 

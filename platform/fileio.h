@@ -2,6 +2,8 @@
 // Whole-file reads, and the replacing writer that every rewritten file goes
 // through: settings files, files holding passwords, record files.
 
+#include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -31,6 +33,15 @@ bool writeSecretFile(const std::string& target, std::string_view data);
 // The permission bits of an existing `path`, else `def`: a rewrite keeps the
 // bits its owner chose.
 unsigned fileModeOr(const std::string& path, unsigned def);
+
+// Which file an open stream reads: a file replaced by a rename (as every
+// rewrite is) is another file even under the same name.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+bool fileIdentityOf(std::FILE* file, FileIdentity* out);
 
 // Test support: `hook` (empty to remove) is called with the path of every
 // temporary file right after its creation, before anything is written to it.
