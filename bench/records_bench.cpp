@@ -1,12 +1,16 @@
 // Reading and pricing a record file of 100 000 records (about ten years of
 // use) as the totals reader and the history browser do, next to a plain
-// sequential read of the same file. items_per_second is records per second.
+// sequential read of the same file. items_per_second is records per second;
+// after the run the cost of each pricing case is printed as a multiple of
+// the plain read's.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/datetime.h"
@@ -132,10 +136,40 @@ void walk(benchmark::State& state, const char* name) {
 void BM_ReadAndPrice_Connections(benchmark::State& state) { walk(state, "net.fic"); }
 BENCHMARK(BM_ReadAndPrice_Connections)->Unit(benchmark::kMillisecond);
 
-// One record in 20 a telephone call (its call tariff is read from the
-// registry for every call).
+// One record in 20 a telephone call (priced from the call tariffs of the
+// walk's snapshot).
 void BM_ReadAndPrice_WithPhoneCalls(benchmark::State& state) { walk(state, "mixed.fic"); }
 BENCHMARK(BM_ReadAndPrice_WithPhoneCalls)->Unit(benchmark::kMillisecond);
+
+// The console reporter, also keeping each benchmark's time per iteration
+// for the ratios printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+        const double n = static_cast<double>(run.iterations);
+        seconds_[run.benchmark_name()] = {run.real_accumulated_time / n, run.cpu_accumulated_time / n};
+      }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void printRatios() const {
+    const auto plain = seconds_.find("BM_PlainSequentialRead");
+    if (plain == seconds_.end() || plain->second.first <= 0 || plain->second.second <= 0) return;
+    // CPU time too: on a busy machine the wall-clock time of the short
+    // plain read is mostly waiting.
+    std::printf("\nCost as a multiple of BM_PlainSequentialRead (wall clock, CPU):\n");
+    for (const char* name : {"BM_ReadAndDecode", "BM_ReadAndPrice_Connections", "BM_ReadAndPrice_WithPhoneCalls"}) {
+      const auto it = seconds_.find(name);
+      if (it != seconds_.end())
+        std::printf("  %-32s %6.2fx %6.2fx\n", name, it->second.first / plain->second.first,
+                    it->second.second / plain->second.second);
+    }
+  }
+
+ private:
+  std::map<std::string, std::pair<double, double>> seconds_;  // real, CPU per iteration
+};
 
 }  // namespace
 
@@ -153,7 +187,9 @@ int main(int argc, char** argv) {
   }
   writeFile("net.fic", 0);
   writeFile("mixed.fic", 20);
-  benchmark::RunSpecifiedBenchmarks();
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.printRatios();
   benchmark::Shutdown();
   tarrivo::platform::RegResetStore();
   std::error_code ec;

@@ -447,7 +447,11 @@ void priceCall(const TFeeRecord& record, TFeeItem& item, const TSpecialList& spe
   item.phoneFee = fee;
   item.totalFee = fee;
   item.lineSpeed = lineMark;
-  item.note = platform::truncateToAnsiBytes(note, kFeeNoteMax);
+  // Most notes ("Local Phone") are short ASCII, the same bytes in any code page.
+  if (note.size() <= kFeeNoteMax && std::all_of(note.begin(), note.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    item.note = std::move(note);
+  else
+    item.note = platform::truncateToAnsiBytes(note, kFeeNoteMax);
   if (discount) item.phoneMark = kPhoneMarkDiscount;
 }
 

@@ -284,6 +284,8 @@ PriceWalkTotals PriceRecordFilesFrom(const PriceWalkInput& input, TAccountList& 
   PriceWalkTotals& totals = walk.totals();
   std::vector<FeeFileMark> marks(input.files.size());
   if (from && totals.resumed) marks = from->marks;
+  // Without a visitor nobody sees the items: they carry the fees alone.
+  const bool wantItems = static_cast<bool>(visit);
   PricedRecord p;
   for (std::size_t f = 0; f < input.files.size() && !totals.terminated; ++f) {
     FeeFileReader& reader = *readers[f];
@@ -300,12 +302,12 @@ PriceWalkTotals PriceRecordFilesFrom(const PriceWalkInput& input, TAccountList& 
       const std::uint8_t* raw = reader.nextRaw();
       if (!raw) break;
       std::memcpy(mark.last.data(), raw, kFeeRecordSize);
-      const bool readable = DecodeFeeRecord(raw, &p.record, reader.codePage());
+      const bool readable = reader.decode(raw, &p.record, /*addresses=*/wantItems);
       p.index = reader.count() - 1;
       p.readable = readable;
       p.skipped = false;
       p.accountIndex = 0;
-      walk.price(p, readable, static_cast<bool>(visit));
+      walk.price(p, readable, wantItems);
       if (visit) visit(p);
     }
     mark.records = reader.count();
