@@ -22,35 +22,14 @@
 #include "platform/filesync.h"
 #include "platform/registry.h"
 #include "platform/services.h"
+#include "records_bench_data.h"
 
 namespace {
 
 using namespace tarrivo;
 using namespace tarrivo::core;
-
-constexpr int kRecords = 100000;
-constexpr const char* kAccount = "alice[16300]";
-
-const char* kRegistry = R"(REGEDIT4
-
-[HKEY_LOCAL_MACHINE\Software\Velquor\Tarrivo]
-"DefaultName"="alice[16300]"
-
-[HKEY_LOCAL_MACHINE\Software\Velquor\Tarrivo\alice[16300]]
-"pastTime"="00:10:00"
-"pastFee"="1.50"
-
-[HKEY_LOCAL_MACHINE\Software\Velquor\Tarrivo\alice[16300]\Phone]
-"Mephone"="0.090"
-
-[HKEY_LOCAL_MACHINE\Software\Velquor\Tarrivo\alice[16300]\Internet]
-"Menet"="3.00"
-"enCounter"="60"
-"cbihour"=dword:00000001
-
-[HKEY_LOCAL_MACHINE\Software\Velquor\Tarrivo\local]
-"fees"="0.180"
-)";
+using benchdata::kAccount;
+using benchdata::kRecords;
 
 struct BenchHome {
   BenchHome() {
@@ -63,7 +42,7 @@ struct BenchHome {
     setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
     platform::resetServices();
     std::string error;
-    if (!platform::RegImportText(kRegistry, &error)) std::abort();
+    if (!platform::RegImportText(benchdata::kRegistry, &error)) std::abort();
     // Bench data need not survive a power loss.
     platform::setFileSyncEnabled(false);
   }
@@ -76,31 +55,6 @@ struct BenchHome {
   std::string root;
 };
 
-// A connection of a few minutes; one record in twenty a telephone call.
-TFeeRecord makeRecord(std::int64_t i) {
-  TFeeRecord r;
-  r.startDate = EncodeDate(2004, 6, 1) + static_cast<double>(i % 30);
-  r.endDate = r.startDate;
-  r.dialTime = EncodeTime(static_cast<int>(8 + i % 14), static_cast<int>(i * 7 % 60), static_cast<int>(i * 13 % 60));
-  r.onlineTime = r.dialTime + SecondsToDays(20);
-  r.hangupTime = r.dialTime + SecondsToDays(static_cast<double>(120 + i * 37 % 1800));
-  r.offlineTime = r.hangupTime - SecondsToDays(1);
-  r.connected = 1;
-  r.phoneDuration = ElapsedText(r.startDate, r.dialTime, r.endDate, r.hangupTime);
-  r.bytesReceived = static_cast<std::int32_t>(100000 + i * 7919 % 500000);
-  r.bytesSent = static_cast<std::int32_t>(10000 + i * 104729 % 50000);
-  r.serverAddress = "202.96.134.133";
-  r.localAddress = "61.140.12.7";
-  if (i % 20 == 0) {
-    r.accountName = "88001234";
-    r.lineSpeed = kLinePhoneCall;
-  } else {
-    r.accountName = kAccount;
-    r.lineSpeed = 48000;
-  }
-  return r;
-}
-
 monitor::TotalsRequest makeRequest(const std::string& feeDir) {
   monitor::TotalsRequest request;
   request.accounts.count = 1;
@@ -108,14 +62,14 @@ monitor::TotalsRequest makeRequest(const std::string& feeDir) {
   request.accountNames = {kAccount};
   request.defaultAccount = kAccount;
   request.feeDir = feeDir;
-  request.today = EncodeDate(2004, 6, 30);
+  request.today = EncodeDate(2004, 6, 1);
   return request;
 }
 
 void fillMonth(const std::string& path) {
   std::vector<TFeeRecord> records;
   records.reserve(kRecords);
-  for (int i = 0; i < kRecords; ++i) records.push_back(makeRecord(i));
+  for (int i = 0; i < kRecords; ++i) records.push_back(benchdata::makeRecord(i, 20));
   if (!WriteFeeFile(path, records)) std::abort();
 }
 
@@ -126,10 +80,10 @@ void BM_TotalsAfterAppend(benchmark::State& state) {
   fillMonth(path);
   monitor::TotalsRequest request = makeRequest(feeDir);
   request.checkpoint = monitor::ReadTotals(request).checkpoint;
-  std::int64_t next = kRecords;
+  int next = kRecords;
   for (auto _ : state) {
     state.PauseTiming();
-    if (!AppendFeeRecords(path, {makeRecord(next++)})) std::abort();
+    if (!AppendFeeRecords(path, {benchdata::makeRecord(next++, 20)})) std::abort();
     state.ResumeTiming();
     const monitor::TotalsResult result = monitor::ReadTotals(request);
     if (!result.checkpoint) std::abort();

@@ -197,7 +197,9 @@ std::vector<TFeeRecord> callsTo(const char* number) {
 
 const char* const kNumbers[] = {"88886666", "02588886666", "0044207946000"};
 
-void BM_PricePhoneCall(benchmark::State& state) {
+// Prices calls to the number of the benchmark's argument with `price`.
+template <typename Price>
+void runCalls(benchmark::State& state, Price price) {
   BenchEnv env;
   const std::vector<TFeeRecord> calls = callsTo(kNumbers[state.range(0)]);
   const TSpecialList specials{"16300", "95555"};
@@ -208,27 +210,21 @@ void BM_PricePhoneCall(benchmark::State& state) {
   for (auto _ : state) {
     const TFeeRecord& r = calls[i++ % calls.size()];
     ConvertRecord(r, item);
-    PricePhoneCall(r, item, specials, holidays, tariffs);
+    price(r, item, specials, holidays, tariffs);
     benchmark::DoNotOptimize(item.totalFee);
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
+
+void BM_PricePhoneCall(benchmark::State& state) {
+  runCalls(state, [](const TFeeRecord& r, TFeeItem& item, const TSpecialList& specials, const THolidayList& holidays,
+                     const TCallTariffs& tariffs) { PricePhoneCall(r, item, specials, holidays, tariffs); });
+}
 BENCHMARK(BM_PricePhoneCall)->Arg(0)->Arg(1)->Arg(2);
 
 void BM_PricePhoneCallFromRegistry(benchmark::State& state) {
-  BenchEnv env;
-  const std::vector<TFeeRecord> calls = callsTo(kNumbers[state.range(0)]);
-  const TSpecialList specials{"16300", "95555"};
-  const THolidayList holidays = tenHolidays();
-  TFeeItem item;
-  std::size_t i = 0;
-  for (auto _ : state) {
-    const TFeeRecord& r = calls[i++ % calls.size()];
-    ConvertRecord(r, item);
-    PricePhoneCall(r, item, specials, holidays);
-    benchmark::DoNotOptimize(item.totalFee);
-  }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+  runCalls(state, [](const TFeeRecord& r, TFeeItem& item, const TSpecialList& specials, const THolidayList& holidays,
+                     const TCallTariffs&) { PricePhoneCall(r, item, specials, holidays); });
 }
 BENCHMARK(BM_PricePhoneCallFromRegistry)->Arg(0)->Arg(1)->Arg(2);
 

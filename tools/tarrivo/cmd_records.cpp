@@ -140,30 +140,30 @@ int runPrice(const Args& args) {
       note = "unreadable";
     else if (p.skipped)
       note = "skipped: negative date or time";
-    out += DateToYMDText(i.startDate);
-    out += '\t';
-    out += TimeToHMSText(i.dialTime);
-    out += '\t';
-    out += cell(i.accountName);
-    out += '\t';
-    appendInt(out, i.lineSpeed);
-    out += '\t';
-    appendInt(out, i.phoneMinutes);
-    out += '\t';
-    appendInt(out, i.phoneUnits);
-    out += '\t';
-    appendFee4(out, i.phoneFee);
-    out += '\t';
-    appendInt(out, i.netSeconds);
-    out += '\t';
-    appendFee4(out, i.netFee);
-    out += '\t';
-    appendFee4(out, i.totalFee);
-    out += '\t';
-    appendInt(out, i.phoneMark);
-    out += '\t';
-    appendInt(out, i.netMark);
-    out += '\t';
+    auto text = [&](std::string_view t) {
+      out += t;
+      out += '\t';
+    };
+    auto number = [&](long long v) {
+      appendInt(out, v);
+      out += '\t';
+    };
+    auto fee = [&](long double v) {
+      appendFee4(out, v);
+      out += '\t';
+    };
+    text(DateToYMDText(i.startDate));
+    text(TimeToHMSText(i.dialTime));
+    text(cell(i.accountName));
+    number(i.lineSpeed);
+    number(i.phoneMinutes);
+    number(i.phoneUnits);
+    fee(i.phoneFee);
+    number(i.netSeconds);
+    fee(i.netFee);
+    fee(i.totalFee);
+    number(i.phoneMark);
+    number(i.netMark);
     out += cell(note);
     out += '\n';
     if (out.size() >= kFlushAt) {
