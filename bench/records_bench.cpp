@@ -1,12 +1,16 @@
 // Reading and pricing a record file of 100 000 records (about ten years of
 // use) as the totals reader and the history browser do, next to a plain
-// sequential read of the same file. items_per_second is records per second.
+// sequential read of the same file. items_per_second is records per second;
+// after the run the cost of each pricing case is printed as a multiple of
+// the plain read's.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/datetime.h"
@@ -15,67 +19,21 @@
 #include "core/pricewalk.h"
 #include "core/pub.h"
 #include "platform/registry.h"
+#include "records_bench_data.h"
 
 namespace {
 
 using namespace tarrivo::core;
 
-constexpr int kRecords = 100000;
+using benchdata::kRecords;
 std::string gDir;
 
 std::string fileOf(const char* name) { return gDir + "/" + name; }
 
-const char* kRegistry = R"(REGEDIT4
-
-[HKEY_LOCAL_MACHINE\Software\Velquor\Tarrivo]
-"DefaultName"="alice[16300]"
-
-[HKEY_LOCAL_MACHINE\Software\Velquor\Tarrivo\alice[16300]\Phone]
-"Mephone"="0.090"
-
-[HKEY_LOCAL_MACHINE\Software\Velquor\Tarrivo\alice[16300]\Internet]
-"Menet"="3.00"
-"enCounter"="60"
-"cbihour"=dword:00000001
-
-[HKEY_LOCAL_MACHINE\Software\Velquor\Tarrivo\local]
-"fees"="0.180"
-"agioSitem"="21:00"
-"agioEitem"="07:00"
-)";
-
-// 100 000 records over ten years: the date steps by one day every 27
-// records; lengths from 10 to 70 minutes, traffic of a few megabytes.
-TFeeRecord makeRecord(int index, int phoneEvery) {
-  const std::int64_t i = index;
-  TFeeRecord r;
-  r.startDate = EncodeDate(1995, 1, 1) + static_cast<double>(i / 27);
-  r.endDate = r.startDate;
-  r.dialTime = EncodeTime(static_cast<int>(8 + i % 14), static_cast<int>(i * 7 % 60), static_cast<int>(i * 13 % 60));
-  r.onlineTime = r.dialTime + SecondsToDays(20);
-  r.hangupTime = r.dialTime + SecondsToDays(static_cast<double>(600 + i * 37 % 3600));
-  r.offlineTime = r.hangupTime - SecondsToDays(1);
-  r.connected = 1;
-  r.phoneDuration = ElapsedText(r.startDate, r.dialTime, r.endDate, r.hangupTime);
-  r.bytesReceived = static_cast<std::int32_t>(1000000 + i * 7919 % 5000000);
-  r.bytesSent = static_cast<std::int32_t>(100000 + i * 104729 % 500000);
-  r.serverAddress = "202.96.134.133";
-  r.localAddress = "61.140.12.7";
-  if (phoneEvery > 0 && index % phoneEvery == 0) {
-    r.accountName = "88001234";
-    r.lineSpeed = kLinePhoneCall;
-    r.connected = 0;
-  } else {
-    r.accountName = "alice[16300]";
-    r.lineSpeed = 48000;
-  }
-  return r;
-}
-
 void writeFile(const char* name, int phoneEvery) {
   std::vector<TFeeRecord> records;
   records.reserve(kRecords);
-  for (int i = 0; i < kRecords; ++i) records.push_back(makeRecord(i, phoneEvery));
+  for (int i = 0; i < kRecords; ++i) records.push_back(benchdata::makeRecord(i, phoneEvery));
   if (!WriteFeeFile(fileOf(name), records)) {
     std::fprintf(stderr, "cannot write %s\n", name);
     std::exit(1);
@@ -132,10 +90,40 @@ void walk(benchmark::State& state, const char* name) {
 void BM_ReadAndPrice_Connections(benchmark::State& state) { walk(state, "net.fic"); }
 BENCHMARK(BM_ReadAndPrice_Connections)->Unit(benchmark::kMillisecond);
 
-// One record in 20 a telephone call (its call tariff is read from the
-// registry for every call).
+// One record in 20 a telephone call (priced from the call tariffs of the
+// walk's snapshot).
 void BM_ReadAndPrice_WithPhoneCalls(benchmark::State& state) { walk(state, "mixed.fic"); }
 BENCHMARK(BM_ReadAndPrice_WithPhoneCalls)->Unit(benchmark::kMillisecond);
+
+// The console reporter, also keeping each benchmark's time per iteration
+// for the ratios printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+        const double n = static_cast<double>(run.iterations);
+        seconds_[run.benchmark_name()] = {run.real_accumulated_time / n, run.cpu_accumulated_time / n};
+      }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void printRatios() const {
+    const auto plain = seconds_.find("BM_PlainSequentialRead");
+    if (plain == seconds_.end() || plain->second.first <= 0 || plain->second.second <= 0) return;
+    // CPU time too: on a busy machine the wall-clock time of the short
+    // plain read is mostly waiting.
+    std::printf("\nCost as a multiple of BM_PlainSequentialRead (wall clock, CPU):\n");
+    for (const char* name : {"BM_ReadAndDecode", "BM_ReadAndPrice_Connections", "BM_ReadAndPrice_WithPhoneCalls"}) {
+      const auto it = seconds_.find(name);
+      if (it != seconds_.end())
+        std::printf("  %-32s %6.2fx %6.2fx\n", name, it->second.first / plain->second.first,
+                    it->second.second / plain->second.second);
+    }
+  }
+
+ private:
+  std::map<std::string, std::pair<double, double>> seconds_;  // real, CPU per iteration
+};
 
 }  // namespace
 
@@ -147,13 +135,15 @@ int main(int argc, char** argv) {
   setenv("TARRIVO_REGISTRY", (gDir + "/registry.db").c_str(), 1);
   tarrivo::platform::RegResetStore();
   std::string error;
-  if (!tarrivo::platform::RegImportText(kRegistry, &error)) {
+  if (!tarrivo::platform::RegImportText(benchdata::kRegistry, &error)) {
     std::fprintf(stderr, "cannot fill the registry: %s\n", error.c_str());
     return 1;
   }
   writeFile("net.fic", 0);
   writeFile("mixed.fic", 20);
-  benchmark::RunSpecifiedBenchmarks();
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.printRatios();
   benchmark::Shutdown();
   tarrivo::platform::RegResetStore();
   std::error_code ec;

@@ -7,8 +7,13 @@
 //                            holiday switches on, 10 holidays, records spread
 //                            over every weekday
 //   BM_PriceNetTraffic       traffic tariff with a base allowance and 10 tiers
-//   BM_PricePhoneCall/0,1,2  local, domestic and international calls, which
-//                            read their tariffs from the registry per call
+//   BM_PricePhoneCall/0,1,2  local, domestic and international calls priced
+//                            from call tariffs loaded once (as a pricing run
+//                            does with its snapshot)
+//   BM_PricePhoneCallFromRegistry/0,1,2  the same calls reading their
+//                            tariffs from the registry per call
+//   BM_LoadTariffSnapshot    loading the snapshot of one account and the
+//                            call tariffs
 // and the parts the costs are made of.
 
 #include <benchmark/benchmark.h>
@@ -23,6 +28,7 @@
 #include "core/netfee.h"
 #include "core/phonefee.h"
 #include "core/pub.h"
+#include "core/tariffsnapshot.h"
 #include "platform/registry.h"
 #include "platform/services.h"
 
@@ -178,29 +184,60 @@ void BM_PriceNetTraffic(benchmark::State& state) {
 }
 BENCHMARK(BM_PriceNetTraffic);
 
-void BM_PricePhoneCall(benchmark::State& state) {
-  BenchEnv env;
-  static const char* const kNumbers[] = {"88886666", "02588886666", "0044207946000"};
+std::vector<TFeeRecord> callsTo(const char* number) {
   std::vector<TFeeRecord> calls;
   for (int i = 0; i < 64; ++i) {
     TFeeRecord r = netRecord(EncodeDate(2004, 3, 1) + i % 31, (i * 131) % 1440, 1 + i % 20, 0);
     r.lineSpeed = kLinePhoneCall;
-    r.accountName = kNumbers[state.range(0)];
+    r.accountName = number;
     calls.push_back(r);
   }
+  return calls;
+}
+
+const char* const kNumbers[] = {"88886666", "02588886666", "0044207946000"};
+
+// Prices calls to the number of the benchmark's argument with `price`.
+template <typename Price>
+void runCalls(benchmark::State& state, Price price) {
+  BenchEnv env;
+  const std::vector<TFeeRecord> calls = callsTo(kNumbers[state.range(0)]);
   const TSpecialList specials{"16300", "95555"};
   const THolidayList holidays = tenHolidays();
+  const TCallTariffs tariffs = LoadCallTariffs();
   TFeeItem item;
   std::size_t i = 0;
   for (auto _ : state) {
     const TFeeRecord& r = calls[i++ % calls.size()];
     ConvertRecord(r, item);
-    PricePhoneCall(r, item, specials, holidays);
+    price(r, item, specials, holidays, tariffs);
     benchmark::DoNotOptimize(item.totalFee);
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
+
+void BM_PricePhoneCall(benchmark::State& state) {
+  runCalls(state, [](const TFeeRecord& r, TFeeItem& item, const TSpecialList& specials, const THolidayList& holidays,
+                     const TCallTariffs& tariffs) { PricePhoneCall(r, item, specials, holidays, tariffs); });
+}
 BENCHMARK(BM_PricePhoneCall)->Arg(0)->Arg(1)->Arg(2);
+
+void BM_PricePhoneCallFromRegistry(benchmark::State& state) {
+  runCalls(state, [](const TFeeRecord& r, TFeeItem& item, const TSpecialList& specials, const THolidayList& holidays,
+                     const TCallTariffs&) { PricePhoneCall(r, item, specials, holidays); });
+}
+BENCHMARK(BM_PricePhoneCallFromRegistry)->Arg(0)->Arg(1)->Arg(2);
+
+void BM_LoadTariffSnapshot(benchmark::State& state) {
+  BenchEnv env;
+  TTariffSnapshotRequest request;
+  request.accountNames = {"alice[16300]"};
+  request.defaultAccount = "alice[16300]";
+  request.holidays = tenHolidays();
+  for (auto _ : state) benchmark::DoNotOptimize(TTariffSnapshot::Load(request));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_LoadTariffSnapshot)->Unit(benchmark::kMicrosecond);
 
 // --- The parts.
 void BM_ComputeLineCharge(benchmark::State& state) {

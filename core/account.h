@@ -138,6 +138,7 @@ struct TDiscountWindows {
   std::array<TDateTime, kMaxDiscountWindows> end{};
   std::array<std::int32_t, kMaxDiscountWindows> payPercent{};
   std::int32_t count = 0;
+  bool operator==(const TDiscountWindows&) const = default;
 };
 
 // Unit kinds of a charging unit.
@@ -207,6 +208,7 @@ struct TAccountTariff {
   std::array<long double, kMaxFluxTiers> fluxTierTo{};
   std::array<long double, kMaxFluxTiers> fluxTierPrice{};
   std::string accountName;  // the resolved name (<= 50 bytes)
+  bool operator==(const TAccountTariff&) const = default;
 };
 
 // The accounts of the PPPoE client (when installed) or of the LAN client

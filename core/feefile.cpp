@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -81,12 +82,21 @@ void putText(std::uint8_t* field, std::size_t max, std::string_view utf8, unsign
   std::memcpy(field + 1, bytes.data(), bytes.size());
 }
 
-bool getText(const std::uint8_t* field, std::size_t max, unsigned cp, std::string* out) {
+bool getText(const std::uint8_t* field, std::size_t max, unsigned cp, std::string* out, FeeTextMemo* memo = nullptr) {
   const std::size_t len = field[0];
   if (len > max) return false;
   std::string_view bytes(reinterpret_cast<const char*>(field + 1), len);
   if (isAscii(bytes)) {
     out->assign(bytes);
+  } else if (memo) {
+    // Records of one account repeat its name: converted once.
+    if (!memo->valid || memo->cp != cp || memo->ansi != bytes) {
+      memo->ansi.assign(bytes);
+      memo->utf8 = platform::ansiToUtf8(bytes, cp);
+      memo->cp = cp;
+      memo->valid = true;
+    }
+    out->assign(memo->utf8);
   } else {
     *out = platform::ansiToUtf8(bytes, cp);
   }
@@ -222,25 +232,43 @@ FeeRecordBytes EncodeFeeRecord(const TFeeRecord& record, unsigned cp) {
 
 FeeRecordBytes EncodeFeeRecord(const TFeeRecord& record) { return EncodeFeeRecord(record, platform::GetACP()); }
 
-bool DecodeFeeRecord(const std::uint8_t* in, TFeeRecord* out, unsigned cp) {
-  TFeeRecord r;
+namespace {
+
+bool decodeRecord(const std::uint8_t* in, TFeeRecord* out, unsigned cp, bool addresses, FeeTextMemo* memo) {
+  // Decoded in place: the record's texts keep their buffers from one record
+  // to the next.
+  TFeeRecord& r = *out;
   const bool ok = getDate(in + kOffStartDate, &r.startDate) && getDate(in + kOffDialTime, &r.dialTime) &&
                   getDate(in + kOffOnlineTime, &r.onlineTime) && getDate(in + kOffEndDate, &r.endDate) &&
                   getDate(in + kOffHangupTime, &r.hangupTime) && getDate(in + kOffOfflineTime, &r.offlineTime) &&
                   getText(in + kOffDuration, kFeeDurationMax, cp, &r.phoneDuration) &&
-                  getText(in + kOffAccount, kFeeAccountMax, cp, &r.accountName) &&
-                  getText(in + kOffServer, kFeeAddressMax, cp, &r.serverAddress) &&
-                  getText(in + kOffLocal, kFeeAddressMax, cp, &r.localAddress);
+                  getText(in + kOffAccount, kFeeAccountMax, cp, &r.accountName, memo) &&
+                  (addresses ? getText(in + kOffServer, kFeeAddressMax, cp, &r.serverAddress) &&
+                                   getText(in + kOffLocal, kFeeAddressMax, cp, &r.localAddress)
+                             : in[kOffServer] <= kFeeAddressMax && in[kOffLocal] <= kFeeAddressMax);
   if (!ok || !plausibleDuration(r)) {
-    *out = TFeeRecord{};
+    r = TFeeRecord{};
     return false;
+  }
+  if (!addresses) {
+    r.serverAddress.clear();
+    r.localAddress.clear();
   }
   r.connected = in[kOffConnected];
   r.bytesReceived = static_cast<std::int32_t>(getU32(in + kOffReceived));
   r.bytesSent = static_cast<std::int32_t>(getU32(in + kOffSent));
   r.lineSpeed = static_cast<std::int32_t>(getU32(in + kOffSpeed));
-  *out = std::move(r);
   return true;
+}
+
+}  // namespace
+
+bool DecodeFeeRecord(const std::uint8_t* in, TFeeRecord* out, unsigned cp, bool addresses) {
+  return decodeRecord(in, out, cp, addresses, nullptr);
+}
+
+bool DecodeFeeRecord(const std::uint8_t* in, TFeeRecord* out, unsigned cp) {
+  return decodeRecord(in, out, cp, true, nullptr);
 }
 
 bool DecodeFeeRecord(const std::uint8_t* in, TFeeRecord* out) { return DecodeFeeRecord(in, out, platform::GetACP()); }
@@ -293,10 +321,25 @@ const std::uint8_t* FeeFileReader::nextRaw() {
   return rec;
 }
 
+bool FeeFileReader::seekRecord(std::uint64_t index) {
+  if (!file_ || index > static_cast<std::uint64_t>(std::numeric_limits<long>::max()) / kFeeRecordSize) return false;
+  if (std::fseek(file_, static_cast<long>(index * kFeeRecordSize), SEEK_SET) != 0) return false;
+  have_ = pos_ = 0;
+  eof_ = false;
+  count_ = index;
+  return true;
+}
+
+bool FeeFileReader::identity(platform::FileIdentity* out) const { return platform::fileIdentityOf(file_, out); }
+
+bool FeeFileReader::decode(const std::uint8_t* raw, TFeeRecord* record, bool addresses) {
+  return decodeRecord(raw, record, cp_, addresses, &memo_);
+}
+
 bool FeeFileReader::next(TFeeRecord* record, bool* readable) {
   const std::uint8_t* raw = nextRaw();
   if (!raw) return false;
-  const bool ok = DecodeFeeRecord(raw, record, cp_);
+  const bool ok = decode(raw, record, true);
   if (readable) *readable = ok;
   return true;
 }

@@ -30,6 +30,7 @@
 #include "core/datetime.h"
 #include "core/feerecord.h"
 #include "platform/exclusivelock.h"
+#include "platform/fileio.h"
 
 namespace tarrivo::core {
 
@@ -65,6 +66,9 @@ FeeRecordBytes EncodeFeeRecord(const TFeeRecord& record);  // in GetACP()
 // before it starts or lasts longer than kLongestRecordSeconds, on the line
 // or on the network; *out is then a default record.
 bool DecodeFeeRecord(const std::uint8_t* in, TFeeRecord* out, unsigned cp);
+// The same without converting the two address texts (left empty; their
+// lengths are still checked): pricing never looks at them.
+bool DecodeFeeRecord(const std::uint8_t* in, TFeeRecord* out, unsigned cp, bool addresses);
 bool DecodeFeeRecord(const std::uint8_t* in, TFeeRecord* out);  // in GetACP()
 
 // Held by every writer of the record files of one directory while it
@@ -85,6 +89,14 @@ class RecordFilesLock {
 // The directory of a record file, whose lock guards it.
 std::string RecordFileDirectory(std::string_view path);
 
+// The last account text converted from the ANSI code page, kept by a reader.
+struct FeeTextMemo {
+  bool valid = false;
+  unsigned cp = 0;
+  std::string ansi;
+  std::string utf8;
+};
+
 // --- Reading. Opens read-only; reads whole records in blocks.
 class FeeFileReader {
  public:
@@ -100,9 +112,17 @@ class FeeFileReader {
   // The next record decoded; false at the end. `readable` false: the record
   // is damaged and *record is a default record.
   bool next(TFeeRecord* record, bool* readable);
+  // DecodeFeeRecord of bytes from nextRaw in this file's code page; an
+  // account name met in the record before is not converted again.
+  bool decode(const std::uint8_t* raw, TFeeRecord* record, bool addresses);
   // True when reading stopped on an I/O error rather than at the end.
   bool readError() const { return readError_; }
-  // Records handed out so far.
+  // Continues with record `index` (from 0); false when the file cannot be
+  // positioned there.
+  bool seekRecord(std::uint64_t index);
+  // Which file is open (a rewrite makes another file of the same name).
+  bool identity(platform::FileIdentity* out) const;
+  // Index of the next record (the records handed out so far when read from the start).
   std::uint64_t count() const { return count_; }
   unsigned codePage() const { return cp_; }
 
@@ -117,6 +137,7 @@ class FeeFileReader {
   bool readError_ = false;
   std::uint64_t count_ = 0;
   unsigned cp_ = 0;
+  FeeTextMemo memo_;
 };
 
 struct StoredFeeRecord {

@@ -361,7 +361,7 @@ void ConvertRecord(const TFeeRecord& record, TFeeItem& item) {
 
 void PriceRecord(const TFeeRecord& record, int accountIndex, TFeeItem& item, bool restore, const TAccountTariff& tariff,
                  const TSpecialList& specials, const THolidayList& holidays, bool& packageExhausted,
-                 TAccountList& accounts) {
+                 TAccountList& accounts, const TCallTariffs* calls) {
   item.phoneMinutes = 0;
   item.phoneUnits = 0;
   item.phoneFee = 0;
@@ -370,7 +370,10 @@ void PriceRecord(const TFeeRecord& record, int accountIndex, TFeeItem& item, boo
   item.netFee = 0;
 
   if (record.lineSpeed == kLinePhoneCall) {
-    PricePhoneCall(record, item, specials, holidays);
+    if (calls)
+      PricePhoneCall(record, item, specials, holidays, *calls);
+    else
+      PricePhoneCall(record, item, specials, holidays);
     return;
   }
 

@@ -7,7 +7,7 @@
 // stored records with it clear, so that monthly packages, over-time rates and
 // traffic tiers follow the order of use. Nothing here reads the registry
 // except the telephone-call path (PricePhoneCall), which reads the call
-// tariffs per call.
+// tariffs per call unless they were loaded beforehand.
 
 #include <cstdint>
 #include <string>
@@ -18,6 +18,8 @@
 #include "core/feerecord.h"
 
 namespace tarrivo::core {
+
+struct TCallTariffs;
 
 // Holidays as texts MMDD (value names of SpecDial\Holiday without the month
 // and day markers) and the special (free) numbers.
@@ -34,10 +36,12 @@ void ConvertRecord(const TFeeRecord& record, TFeeItem& item);
 // outside the table counts as 0) and adds it to that account's running
 // totals. With `restore` set the five running totals (month phone fee, net
 // fee, phone minutes, net seconds, traffic) are left as they were.
-// `packageExhausted` is the caller's flag, kept across records.
+// `packageExhausted` is the caller's flag, kept across records. A telephone
+// call is priced with `calls` when given (see TTariffSnapshot), else with
+// the call tariffs the registry holds at that moment.
 void PriceRecord(const TFeeRecord& record, int accountIndex, TFeeItem& item, bool restore, const TAccountTariff& tariff,
                  const TSpecialList& specials, const THolidayList& holidays, bool& packageExhausted,
-                 TAccountList& accounts);
+                 TAccountList& accounts, const TCallTariffs* calls = nullptr);
 
 struct TNetFeeResult {
   long double fee = 0;

@@ -145,29 +145,70 @@ TCallStandard LoadCallStandard(bool international) {
   return s;
 }
 
+namespace {
+
+// A code's data: name "[" price "]".
+TCallCode callCodeOf(std::string code, std::string_view data) {
+  const std::size_t open = data.find('[');
+  TCallCode c;
+  c.code = std::move(code);
+  c.name = std::string(data.substr(0, open));
+  if (open != std::string::npos) {
+    const std::size_t close = data.find(']', open + 1);
+    c.price =
+        MoneyFromText(data.substr(open + 1, close == std::string_view::npos ? std::string_view::npos : close - open - 1));
+  }
+  return c;
+}
+
+const settings::TextSetting& callCodeEntry(bool international) {
+  return international ? settings::internationalarea::code : settings::domesticarea::code;
+}
+
+}  // namespace
+
 bool FindCallCode(bool international, std::string_view number, TCallCode* match) {
-  const auto& entry = international ? settings::internationalarea::code : settings::domesticarea::code;
+  const auto& entry = callCodeEntry(international);
   const RegKey key = settings::OpenKey(*entry.key);
   if (!key.isOpen()) return false;
   for (const platform::RegValue& v : platform::RegListValues(key.handle())) {
     const std::string& name = v.name;
-    const std::string code = Trim(name);
+    std::string code = Trim(name);
     if (code.empty() || number.find(code) == std::string_view::npos) continue;
-    // Data: name "[" price "]".
-    const std::string data = settings::Read(key, entry, {name});
-    const std::size_t open = data.find('[');
-    TCallCode c;
-    c.code = code;
-    c.name = data.substr(0, open);
-    if (open != std::string::npos) {
-      const std::size_t close = data.find(']', open + 1);
-      c.price = MoneyFromText(
-          std::string_view(data).substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1));
-    }
+    TCallCode c = callCodeOf(std::move(code), settings::Read(key, entry, {name}));
     if (match) *match = std::move(c);
     return true;
   }
   return false;
+}
+
+std::vector<TCallCode> LoadCallCodes(bool international) {
+  std::vector<TCallCode> codes;
+  const auto& entry = callCodeEntry(international);
+  const RegKey key = settings::OpenKey(*entry.key);
+  if (!key.isOpen()) return codes;
+  for (const platform::RegValue& v : platform::RegListValues(key.handle())) {
+    std::string code = Trim(v.name);
+    if (code.empty()) continue;
+    codes.push_back(callCodeOf(std::move(code), settings::Read(key, entry, {v.name})));
+  }
+  return codes;
+}
+
+const TCallCode* FindCallCode(const std::vector<TCallCode>& codes, std::string_view number) {
+  for (const TCallCode& c : codes)
+    if (number.find(c.code) != std::string_view::npos) return &c;
+  return nullptr;
+}
+
+TCallTariffs LoadCallTariffs() {
+  TCallTariffs t;
+  t.local = LoadLocalCallTariff();
+  t.domesticCodes = LoadCallCodes(false);
+  t.internationalCodes = LoadCallCodes(true);
+  t.domestic = LoadCallStandard(false);
+  t.international = LoadCallStandard(true);
+  return t;
 }
 
 TLineCharge ComputeLineCharge(const TFeeRecord& record, std::int64_t& phoneMinutesTotal, const TAccountTariff& t,
@@ -285,8 +326,30 @@ TLineCharge ComputeLineCharge(const TFeeRecord& record, std::int64_t& phoneMinut
   return r;
 }
 
-void PricePhoneCall(const TFeeRecord& record, TFeeItem& item, const TSpecialList& specials,
-                    const THolidayList& holidays) {
+namespace {
+
+// Where a call's tariffs come from: the registry at the moment of the call,
+// or tariffs loaded beforehand.
+struct CallTariffSource {
+  const TCallTariffs* loaded = nullptr;  // null: the registry
+
+  // Each gives the loaded tariff, or reads it into `read` and gives that.
+  const TCallCode* findCode(bool international, std::string_view number, TCallCode* read) const {
+    if (!loaded) return FindCallCode(international, number, read) ? read : nullptr;
+    return FindCallCode(international ? loaded->internationalCodes : loaded->domesticCodes, number);
+  }
+  const TCallStandard& standard(bool international, TCallStandard* read) const {
+    if (!loaded) return *read = LoadCallStandard(international);
+    return international ? loaded->international : loaded->domestic;
+  }
+  const TLocalCallTariff& local(TLocalCallTariff* read) const {
+    if (!loaded) return *read = LoadLocalCallTariff();
+    return loaded->local;
+  }
+};
+
+void priceCall(const TFeeRecord& record, TFeeItem& item, const TSpecialList& specials, const THolidayList& holidays,
+               const CallTariffSource& source) {
   if (record.lineSpeed != kLinePhoneCall) return;
   const std::string number = Trim(record.accountName);
 
@@ -306,13 +369,15 @@ void PricePhoneCall(const TFeeRecord& record, TFeeItem& item, const TSpecialList
   const bool domestic = !international && number.rfind('0', 0) == 0;
   if (international || domestic) {
     lineMark = international ? kLineInternational : kLineDomestic;
-    TCallCode code;
-    if (!FindCallCode(international, number, &code)) {
+    TCallCode read;
+    const TCallCode* code = source.findCode(international, number, &read);
+    if (!code) {
       fee = 0;
       units = 0;
       if (international) minutes = 0;
     } else {
-      const TCallStandard s = LoadCallStandard(international);
+      TCallStandard readStandard;
+      const TCallStandard& s = source.standard(international, &readStandard);
       const long long k1 = WindowSeconds(holidays, false, s.start1, s.stop1, dialTime, hangupTime, endDate, startDate);
       const long long k2 = WindowSeconds(holidays, international ? s.holiday : true, s.start2, s.stop2, dialTime,
                                          hangupTime, endDate, startDate);
@@ -325,7 +390,7 @@ void PricePhoneCall(const TFeeRecord& record, TFeeItem& item, const TSpecialList
                                                           static_cast<long long>(u2) * s.payPercent2) /
                                  100.0L;
       units = CountUnits(m, s.unitCount, s.unitKind);
-      fee = (static_cast<long double>(static_cast<long long>(units) - u1 - u2) + weight) * code.price;
+      fee = (static_cast<long double>(static_cast<long long>(units) - u1 - u2) + weight) * code->price;
       if (fee < 0) fee = 0;  // overlapping windows never make a call earn money
       discount = k1 > 0 || k2 > 0;
       switch (s.unitKind) {
@@ -338,11 +403,12 @@ void PricePhoneCall(const TFeeRecord& record, TFeeItem& item, const TSpecialList
         default:
           minutes = ItemCount(static_cast<long long>(s.unitCount) * units / 60);
       }
-      note = code.name;
+      note = code->name;
     }
   } else {
     note = std::string(kLocalPhoneNote);
-    const TLocalCallTariff t = LoadLocalCallTariff();
+    TLocalCallTariff readLocal;
+    const TLocalCallTariff& t = source.local(&readLocal);
     m = TextToMinutesUp(duration);
     if (isSpecialNumber(specials, number)) {
       fee = 0;
@@ -381,8 +447,24 @@ void PricePhoneCall(const TFeeRecord& record, TFeeItem& item, const TSpecialList
   item.phoneFee = fee;
   item.totalFee = fee;
   item.lineSpeed = lineMark;
-  item.note = platform::truncateToAnsiBytes(note, kFeeNoteMax);
+  // Most notes ("Local Phone") are short ASCII, the same bytes in any code page.
+  if (note.size() <= kFeeNoteMax && std::all_of(note.begin(), note.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    item.note = std::move(note);
+  else
+    item.note = platform::truncateToAnsiBytes(note, kFeeNoteMax);
   if (discount) item.phoneMark = kPhoneMarkDiscount;
+}
+
+}  // namespace
+
+void PricePhoneCall(const TFeeRecord& record, TFeeItem& item, const TSpecialList& specials,
+                    const THolidayList& holidays) {
+  priceCall(record, item, specials, holidays, CallTariffSource{});
+}
+
+void PricePhoneCall(const TFeeRecord& record, TFeeItem& item, const TSpecialList& specials,
+                    const THolidayList& holidays, const TCallTariffs& calls) {
+  priceCall(record, item, specials, holidays, CallTariffSource{&calls});
 }
 
 }  // namespace tarrivo::core

@@ -39,12 +39,20 @@ struct TLineCharge {
 TLineCharge ComputeLineCharge(const TFeeRecord& record, std::int64_t& phoneMinutesTotal, const TAccountTariff& tariff,
                               const TSpecialList& specials, const THolidayList& holidays);
 
+struct TCallTariffs;
+
 // Prices a telephone call (line-speed field kLinePhoneCall) into the item:
 // minutes, units, fee, total fee, line-speed field kLineInternational /
 // kLineDomestic / kLineLocal, note (country, area or "Local Phone"), phone
-// mark 2 when discounted, billed phone seconds. Reads the call tariffs.
+// mark 2 when discounted, billed phone seconds. Reads the call tariffs from
+// the registry, only those the call needs.
 void PricePhoneCall(const TFeeRecord& record, TFeeItem& item, const TSpecialList& specials,
                     const THolidayList& holidays);
+// The same from call tariffs loaded beforehand (LoadCallTariffs): the same
+// result as the registry gives while the tariffs are unchanged, without
+// touching the store.
+void PricePhoneCall(const TFeeRecord& record, TFeeItem& item, const TSpecialList& specials,
+                    const THolidayList& holidays, const TCallTariffs& calls);
 
 // Minutes divided by the unit length (count x 60 minutes for kind 0, count
 // minutes for kind 1, count / 60 minutes for kind 2; at least 1), rounded up
@@ -65,6 +73,7 @@ struct TLocalCallTariff {
   bool holiday = true;                   // agioHoliday
   bool firstCallOn = false;              // chkFirstCall
   long double firstCallPrice = 0;        // FirstCall
+  bool operator==(const TLocalCallTariff&) const = default;
 };
 // Opens (creating) the key; when even that fails: prices 0, pay percent 0,
 // a window from now to now, unit 1 minute, holiday switch on.
@@ -79,6 +88,7 @@ struct TCallStandard {
   std::int32_t unitCount = 1;            // Pwhile
   std::int32_t unitKind = kUnitMinutes;  // cbdphour
   bool holiday = false;                  // ChkHoliday (international only)
+  bool operator==(const TCallStandard&) const = default;
 };
 // A key that cannot be opened: windows from now to now, pay percents 0,
 // unit 1 minute, holiday switch off.
@@ -88,9 +98,27 @@ struct TCallCode {
   std::string code;       // value name: area or country code
   std::string name;       // the area's or country's name
   long double price = 0;  // per unit
+  bool operator==(const TCallCode&) const = default;
 };
 // The first code of `0086\Area` / `country\country` (enumeration order)
 // that occurs anywhere in `number`; false when none does.
 bool FindCallCode(bool international, std::string_view number, TCallCode* match);
+// Every code of `0086\Area` / `country\country`, in enumeration order
+// (blank names left out: they match no number).
+std::vector<TCallCode> LoadCallCodes(bool international);
+// The first of `codes` that occurs anywhere in `number`, or null.
+const TCallCode* FindCallCode(const std::vector<TCallCode>& codes, std::string_view number);
+
+// Every call tariff, read once for a pricing run (a key that cannot be
+// opened gives what the per-call reading gives at the moment of loading).
+struct TCallTariffs {
+  TLocalCallTariff local;
+  TCallStandard domestic;
+  TCallStandard international;
+  std::vector<TCallCode> domesticCodes;
+  std::vector<TCallCode> internationalCodes;
+  bool operator==(const TCallTariffs&) const = default;
+};
+TCallTariffs LoadCallTariffs();
 
 }  // namespace tarrivo::core

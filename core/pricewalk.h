@@ -12,10 +12,15 @@
 #include <string>
 #include <vector>
 
+#include <map>
+#include <memory>
+
 #include "core/account.h"
 #include "core/datetime.h"
+#include "core/feefile.h"
 #include "core/feerecord.h"
 #include "core/netfee.h"
+#include "core/tariffsnapshot.h"
 
 namespace tarrivo::core {
 
@@ -37,6 +42,11 @@ struct PriceWalkInput {
   std::vector<std::string> accountNames;  // the account-name list; index i is slot i of the table
   TSpecialList specials;                  // special numbers and holidays, loaded once by the caller
   THolidayList holidays;
+  // The tariffs to price with. Null: the walk loads one for itself from the
+  // fields here. Given: its holidays and free numbers are used (the two
+  // lists above are not), and it should hold the listed accounts' tariffs
+  // (a name it lacks is read from the registry once per walk).
+  std::shared_ptr<const TTariffSnapshot> snapshot;
   std::string defaultAccount;                    // GetDefaultAccount()
   TDateTime today = 0;                           // the day of the day totals
   bool addCarryOver = true;                      // add each account's pastTime / pastFee to the month
@@ -71,11 +81,58 @@ struct PriceWalkTotals {
   std::uint64_t unreadable = 0;
   std::vector<std::string> failedFiles;  // files whose reading ended on an I/O error
   bool terminated = false;
+  bool resumed = false;  // continued from a checkpoint (PriceRecordFilesFrom)
+};
+
+// Where one record file stood when a walk ended.
+struct FeeFileMark {
+  bool present = false;  // it could be opened
+  platform::FileIdentity identity;
+  std::uint64_t records = 0;  // whole records
+  FeeRecordBytes last{};      // the bytes of its last whole record
+};
+
+// A walk's state at the end of its files, so that a later walk over the
+// same files prices only the records appended since. It holds while the
+// inputs are the same, the tariffs price alike, every file but the last is
+// as it was and the last one only grew (same file, its last record still
+// the same bytes). A settlement, a rewrite, an import into an earlier file,
+// a tariff change or a new day make it void; the walk then starts afresh.
+struct PriceWalkCheckpoint {
+  std::vector<std::string> files;
+  std::vector<std::string> accountNames;
+  std::string defaultAccount;
+  TDateTime today = 0;
+  std::shared_ptr<const TTariffSnapshot> snapshot;
+  std::map<std::string, TAccountTariff, std::less<>> used;  // every account tariff met, by the records' names
+  std::vector<FeeFileMark> marks;                           // one per file
+  // The walk's state: running totals of the account table, the totals
+  // before the monthly quota and carry-over, the package flag, and the
+  // name of the last priced record.
+  TAccountList accounts;
+  PriceWalkTotals totals;
+  bool packageExhausted = false;
+  bool anyPriced = false;
+  std::string lastName;
 };
 
 // Runs the walk. `accounts` is the account table (its running totals are
 // zeroed first, then filled); `visit` (optional) sees every record in order.
 PriceWalkTotals PriceRecordFiles(const PriceWalkInput& input, TAccountList& accounts,
                                  const std::function<void(const PricedRecord&)>& visit = {});
+
+// The same walk continued from `from` (null: from the start) when it still
+// holds, pricing and visiting only the records after it; otherwise the
+// whole walk. The totals and the table are those of the whole walk either
+// way. `next` (optional) receives the checkpoint at the files' ends (left
+// empty, `next->files` empty, when the walk ended early or on an I/O error).
+// Pass input.snapshot built with `from->used`'s names among its names
+// (TTariffSnapshot::Refresh keeps it cheap) so that tariffs can be compared.
+PriceWalkTotals PriceRecordFilesFrom(const PriceWalkInput& input, TAccountList& accounts,
+                                     const PriceWalkCheckpoint* from, PriceWalkCheckpoint* next,
+                                     const std::function<void(const PricedRecord&)>& visit = {});
+
+// The names whose tariffs a checkpoint's walk met (for the snapshot request).
+std::vector<std::string> CheckpointNames(const PriceWalkCheckpoint& checkpoint);
 
 }  // namespace tarrivo::core

@@ -896,6 +896,7 @@ void MeterCore::StartReadTotals() {
   request.holidays = Holidays;
   request.feeDir = core::FeeDirectory();
   request.today = core::Today();
+  request.checkpoint = totalsCheckpoint_;
   // TReadTotalRec.
   StartThread([this, request] {
     TotalsResult result;
@@ -933,6 +934,7 @@ void MeterCore::ReadTotalThreadOver(const TotalsResult& result) {
   }
   AccountDay = result.day;
   Suite = result.suite;
+  totalsCheckpoint_ = result.checkpoint;
   // 1.
   ApplyTotalsTexts();
   // 2.

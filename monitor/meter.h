@@ -25,6 +25,7 @@
 #include "core/feerecord.h"
 #include "core/language.h"
 #include "core/netfee.h"
+#include "core/pricewalk.h"
 #include "monitor/busyflag.h"
 #include "monitor/connlink.h"
 #include "monitor/displaytexts.h"
@@ -62,6 +63,9 @@ struct TotalsResult {
   core::TAccountList accounts;  // running totals, last end, carry-over
   std::array<AccountDayTotals, core::kMaxAccounts> day{};
   std::vector<std::string> failedFiles;  // files whose reading ended on an error
+  // Where the walk ended, for the next read to continue from (empty files
+  // when it cannot be continued).
+  std::shared_ptr<const core::PriceWalkCheckpoint> checkpoint;
 };
 
 // Inputs of a totals read (copies, so the thread shares nothing).
@@ -73,6 +77,9 @@ struct TotalsRequest {
   core::THolidayList holidays;
   std::string feeDir;
   core::TDateTime today = 0;
+  // The previous read's checkpoint (null: none): only records appended
+  // since are priced while it holds.
+  std::shared_ptr<const core::PriceWalkCheckpoint> checkpoint;
 };
 
 // The totals of the record files (AutoGet.fic, then ThisMon.fic), priced with
@@ -288,6 +295,8 @@ class MeterCore : public QObject {
     std::shared_ptr<std::atomic<bool>> done;
   };
   std::list<Worker> workers_;
+  // The last totals read's checkpoint (GUI thread only).
+  std::shared_ptr<const core::PriceWalkCheckpoint> totalsCheckpoint_;
   std::atomic<bool> stop_{false};
   int activeThreads_ = 0;  // GUI thread only: started minus completed
 };

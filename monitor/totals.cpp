@@ -19,7 +19,20 @@ TotalsResult ReadTotals(const TotalsRequest& request, const std::atomic<bool>* s
   input.today = request.today;
   input.addCarryOver = true;
   input.terminate = stop;
-  const core::PriceWalkTotals t = core::PriceRecordFiles(input, result.accounts);
+  // The tariffs are read once per read, and not at all while the registry
+  // is unchanged since the previous one; with them unchanged and the files
+  // only appended to, only the new records are priced.
+  const core::PriceWalkCheckpoint* from = request.checkpoint.get();
+  core::TTariffSnapshotRequest tariffs;
+  tariffs.accountNames = request.accountNames;
+  tariffs.defaultAccount = request.defaultAccount;
+  tariffs.specials = request.specials;
+  tariffs.holidays = request.holidays;
+  if (from) tariffs.names = core::CheckpointNames(*from);
+  input.snapshot = core::TTariffSnapshot::Refresh(from ? from->snapshot : nullptr, std::move(tariffs));
+  auto next = std::make_shared<core::PriceWalkCheckpoint>();
+  const core::PriceWalkTotals t = core::PriceRecordFilesFrom(input, result.accounts, from, next.get());
+  if (!next->files.empty()) result.checkpoint = std::move(next);
   result.suite.monthFee = t.monthFee;
   result.suite.dayFee = t.dayFee;
   result.suite.monthSeconds = t.monthSeconds;

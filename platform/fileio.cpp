@@ -139,4 +139,12 @@ void setTemporaryFileHook(std::function<void(const std::string& path)> hook) {
   temporaryFileHook = std::move(hook);
 }
 
+bool fileIdentityOf(std::FILE* file, FileIdentity* out) {
+  struct stat st {};
+  if (!file || !out || fstat(fileno(file), &st) != 0) return false;
+  out->device = static_cast<std::uint64_t>(st.st_dev);
+  out->inode = static_cast<std::uint64_t>(st.st_ino);
+  return true;
+}
+
 }  // namespace tarrivo::platform

@@ -2,6 +2,8 @@
 // Whole-file reads, and the replacing writer that every rewritten file goes
 // through: settings files, files holding passwords, record files.
 
+#include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -57,6 +59,15 @@ class NewFile {
 
 // Deletes a file (not a directory); true when it is gone afterwards.
 bool removeFile(const std::string& path);
+
+// Which file an open stream reads: a file replaced by a rename (as every
+// rewrite is) is another file even under the same name.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+bool fileIdentityOf(std::FILE* file, FileIdentity* out);
 
 // Test support: `hook` (empty to remove) is called with the path of every
 // temporary file right after its creation, before anything is written to it.

@@ -227,6 +227,10 @@ enum Stmt {
   kHiveKeys,
   kDeleteKeyValues,
   kDataVersion,
+  kSavepoint,
+  kRelease,
+  kRollbackTo,
+  kGetValueOrKey,
   kStmtCount
 };
 
@@ -255,7 +259,19 @@ const char* const kSql[kStmtCount] = {
     "SELECT id, parent, path FROM keys WHERE hive=?1 ORDER BY id",
     "DELETE FROM vals WHERE key=?1",
     "PRAGMA data_version",
+    "SAVEPOINT regwrite",
+    "RELEASE regwrite",
+    "ROLLBACK TO regwrite",
+    // A value and, in the same step, whether its key still exists: a row
+    // with a null type is a missing value of an existing key.
+    "SELECT v.type, v.data FROM keys k LEFT JOIN vals v ON v.key=k.id AND v.lname=?2 WHERE k.id=?1",
 };
+
+// Read transactions (RegReadTransaction) this thread has open; while one is,
+// the thread holds the store's lock throughout.
+thread_local int tlsReadDepth = 0;
+
+extern "C" char** environ;
 
 const char kSchema[] =
     "CREATE TABLE IF NOT EXISTS meta(name TEXT PRIMARY KEY, value);"
@@ -296,11 +312,12 @@ class Store {
 
   // Opens the store when needed. Called with `mutex` held by every entry.
   LONG ensureOpen() {
-    const pid_t pid = getpid();
-    if (db && pid != pid_) forget();  // forked without the fork handlers
-    if (db && envChanged()) close();
-    if (db) return ERROR_SUCCESS;
-    return open(pid);
+    // A fork closes the connection first (forkPrepare), so an open one is
+    // this process's own. Inside a read transaction the store stays the one
+    // it began on.
+    if (db && (tlsReadDepth > 0 || !envChanged())) return ERROR_SUCCESS;
+    if (db) close();
+    return open(getpid());
   }
 
   void close() {
@@ -309,13 +326,6 @@ class Store {
       s = nullptr;
     }
     if (db) sqlite3_close_v2(db);
-    db = nullptr;
-  }
-
-  // In a child process the parent's connection must not be touched at all;
-  // it is left behind and a new one opened.
-  void forget() {
-    for (auto*& s : stmts_) s = nullptr;
     db = nullptr;
   }
 
@@ -343,9 +353,13 @@ class Store {
 
  private:
   sqlite3_stmt* stmts_[kStmtCount] = {};
-  pid_t pid_ = 0;
   bool regSet_ = false, homeSet_ = false;
   std::string regEnv_, homeEnv_;
+  char** envTable_ = nullptr;
+  std::ptrdiff_t envCount_ = 0, regSlot_ = -1, homeSlot_ = -1;
+  const char* regEntry_ = nullptr;
+  const char* homeEntry_ = nullptr;
+  const char* envLast_ = nullptr;
   std::chrono::steady_clock::time_point busySince_;
   unsigned jitter_ = 1;
 
@@ -353,9 +367,43 @@ class Store {
     return now ? (wasSet && was == now) : !wasSet;
   }
 
-  bool envChanged() const {
-    return !sameEnv(std::getenv("TARRIVO_REGISTRY"), regSet_, regEnv_) ||
-           !sameEnv(std::getenv("TARRIVO_HOME"), homeSet_, homeEnv_);
+  // The environment is looked at again only when its table changed: setenv
+  // and unsetenv replace, add or remove entries (the table's end moves or
+  // an entry's pointer changes), so an unchanged table cannot name another
+  // store. This keeps a search of the environment off every call.
+  bool envTableSame() const {
+    char** table = environ;
+    if (table != envTable_ || !table) return false;
+    if (table[envCount_] != nullptr || (envCount_ > 0 && table[envCount_ - 1] != envLast_)) return false;
+    return (regSlot_ < 0 || table[regSlot_] == regEntry_) && (homeSlot_ < 0 || table[homeSlot_] == homeEntry_);
+  }
+
+  bool envChanged() {
+    if (envTableSame()) return false;
+    const bool changed = !sameEnv(std::getenv("TARRIVO_REGISTRY"), regSet_, regEnv_) ||
+                         !sameEnv(std::getenv("TARRIVO_HOME"), homeSet_, homeEnv_);
+    if (!changed) rememberEnvTable();
+    return changed;
+  }
+
+  void rememberEnvTable() {
+    envTable_ = environ;
+    envCount_ = 0;
+    regSlot_ = homeSlot_ = -1;
+    regEntry_ = homeEntry_ = envLast_ = nullptr;
+    if (!envTable_) return;
+    constexpr std::string_view kReg = "TARRIVO_REGISTRY=", kHome = "TARRIVO_HOME=";
+    for (char** e = envTable_; *e; ++e, ++envCount_) {
+      const std::string_view entry(*e);
+      if (entry.substr(0, kReg.size()) == kReg) {
+        regSlot_ = envCount_;
+        regEntry_ = *e;
+      } else if (entry.substr(0, kHome.size()) == kHome) {
+        homeSlot_ = envCount_;
+        homeEntry_ = *e;
+      }
+      envLast_ = *e;
+    }
   }
 
   void rememberEnv() {
@@ -365,6 +413,7 @@ class Store {
     regEnv_ = r ? r : "";
     homeSet_ = h != nullptr;
     homeEnv_ = h ? h : "";
+    rememberEnvTable();
   }
 
   LONG fail(LONG code, std::string text) {
@@ -423,7 +472,6 @@ class Store {
     if (!readStoreId()) return fail(ERROR_BADDB, path + " is not a registry store");
     ++generation;
     localWrites = 0;
-    pid_ = pid;
     rememberEnv();
     lastError.clear();
     return ERROR_SUCCESS;
@@ -496,9 +544,15 @@ void forkPrepare() {
 void forkParent() { store().mutex.unlock(); }
 void forkChild() { store().mutex.unlock(); }
 
-std::unique_lock<std::mutex> lockStore() {
+void registerForkHandlers() {
   static std::once_flag once;
   std::call_once(once, [] { pthread_atfork(&forkPrepare, &forkParent, &forkChild); });
+}
+
+std::unique_lock<std::mutex> lockStore() {
+  registerForkHandlers();
+  // A thread inside a read transaction holds the lock already.
+  if (tlsReadDepth > 0) return std::unique_lock<std::mutex>();
   return std::unique_lock<std::mutex>(store().mutex);
 }
 
@@ -552,6 +606,7 @@ class Query {
   int step() { return s_ ? sqlite3_step(s_) : SQLITE_ERROR; }
 
   std::int64_t integer(int col) const { return sqlite3_column_int64(s_, col); }
+  bool isNull(int col) const { return sqlite3_column_type(s_, col) == SQLITE_NULL; }
   std::string text(int col) const {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s_, col));
     return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(s_, col))) : std::string();
@@ -566,21 +621,32 @@ class Query {
   sqlite3_stmt* s_;
 };
 
-// One explicit transaction; rolled back unless committed.
+// One explicit transaction; rolled back unless committed. Inside a read
+// transaction of this thread a read joins it and a write is a savepoint of
+// it (committed with it).
 class Transaction {
  public:
   explicit Transaction(Store& st) : st_(st) {}
   ~Transaction() {
-    if (active_) Query(st_, kRollback).step();
+    if (!active_) return;
+    if (nested_) {
+      Query(st_, kRollbackTo).step();
+      Query(st_, kRelease).step();
+    } else {
+      Query(st_, kRollback).step();
+    }
   }
   LONG begin(bool write) {
-    const int rc = Query(st_, write ? kBeginWrite : kBeginRead).step();
+    nested_ = tlsReadDepth > 0;
+    if (nested_ && !write) return ERROR_SUCCESS;
+    const int rc = Query(st_, nested_ ? kSavepoint : write ? kBeginWrite : kBeginRead).step();
     active_ = rc == SQLITE_DONE;
     if (active_ && write) ++st_.localWrites;
     return active_ ? ERROR_SUCCESS : fromSqlite(rc == SQLITE_ROW ? SQLITE_ERROR : rc, write);
   }
   LONG commit() {
-    const int rc = Query(st_, kCommit).step();
+    if (nested_ && !active_) return ERROR_SUCCESS;  // a read joined to the outer transaction
+    const int rc = Query(st_, nested_ ? kRelease : kCommit).step();
     if (rc != SQLITE_DONE) return fromSqlite(rc, true);
     active_ = false;
     return ERROR_SUCCESS;
@@ -589,6 +655,7 @@ class Transaction {
  private:
   Store& st_;
   bool active_ = false;
+  bool nested_ = false;
 };
 
 // The key a handle stands for.
@@ -1321,10 +1388,21 @@ LONG RegCloseKey(HKEY key) {
 }
 
 LONG RegQueryValueExA(HKEY key, std::string_view name, DWORD* type, std::vector<std::uint8_t>* data) {
-  return lookupBelow(key, kGetValue, folded(cName(name)), ERROR_FILE_NOT_FOUND, [&](const Query& q) {
-    if (type) *type = static_cast<DWORD>(q.integer(0));
-    if (data) *data = q.blob(1);
-  });
+  auto lock = lockStore();
+  Store& st = store();
+  KeyRef k;
+  const LONG rc = openKeyRef(st, key, &k);
+  if (rc != ERROR_SUCCESS) return rc;
+  // One step answers a present value, a missing one and a deleted key.
+  Query q(st, kGetValueOrKey);
+  const std::string lname = folded(cName(name));
+  const int r = q.bind(1, k.id).bind(2, lname).step();
+  if (r == SQLITE_DONE) return ERROR_KEY_DELETED;
+  if (r != SQLITE_ROW) return fromSqlite(r, false);
+  if (q.isNull(0)) return ERROR_FILE_NOT_FOUND;
+  if (type) *type = static_cast<DWORD>(q.integer(0));
+  if (data) *data = q.blob(1);
+  return ERROR_SUCCESS;
 }
 
 LONG RegSetValueExA(HKEY key, std::string_view name, DWORD type, const void* data, std::size_t size) {
@@ -1500,6 +1578,26 @@ RegStamp RegChangeStamp() {
   stamp.generation = st.generation;
   stamp.localWrites = st.localWrites;
   return stamp;
+}
+
+RegReadTransaction::RegReadTransaction() {
+  registerForkHandlers();
+  if (tlsReadDepth > 0) {
+    ++tlsReadDepth;  // joins the one already open
+    return;
+  }
+  store().mutex.lock();
+  owner_ = true;
+  tlsReadDepth = 1;
+  Store& st = store();
+  began_ = st.ensureOpen() == ERROR_SUCCESS && Query(st, kBeginRead).step() == SQLITE_DONE;
+}
+
+RegReadTransaction::~RegReadTransaction() {
+  if (--tlsReadDepth > 0 || !owner_) return;
+  Store& st = store();
+  if (began_ && st.db && Query(st, kCommit).step() != SQLITE_DONE) Query(st, kRollback).step();
+  store().mutex.unlock();
 }
 
 void RegResetStore() {

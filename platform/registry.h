@@ -146,6 +146,24 @@ struct RegStamp {
 };
 RegStamp RegChangeStamp();
 
+// Makes the calls of this thread, while it lives, one read transaction: they
+// see one consistent picture of the store and the store is not searched
+// for and locked again for each of them, so a loader reads a whole key or
+// tariff at the cost of one access. Other threads of the process wait for
+// its end; keep it short. Writes inside it are part of it (committed at its
+// end) and fail when another program wrote since it began. Nests.
+class RegReadTransaction {
+ public:
+  RegReadTransaction();
+  ~RegReadTransaction();
+  RegReadTransaction(const RegReadTransaction&) = delete;
+  RegReadTransaction& operator=(const RegReadTransaction&) = delete;
+
+ private:
+  bool owner_ = false;
+  bool began_ = false;
+};
+
 // Drops the process's connection to the store so that the next call opens
 // the store named by the environment again (tests switch stores this way).
 // Handles stay valid when the next store is the same file.

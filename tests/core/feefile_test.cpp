@@ -226,6 +226,38 @@ TEST_F(FeeFileTest, ReaderCrossesBlockBoundaries) {
   EXPECT_FALSE(reader.readError());
 }
 
+// The reader decodes into the caller's record and keeps the last converted
+// account name: names that alternate, repeat, follow a damaged record or
+// come after a seek still read as stored.
+TEST_F(FeeFileTest, ReaderDecodesEveryNameAfterRepeatsDamageAndSeeks) {
+  setenv("TARRIVO_ACP", "936", 1);
+  const char* const names[] = {"张三[16300]", "张三[16300]", "李四[16300]", "bob[1]", "张三[16300]"};
+  std::string bytes;
+  for (int i = 0; i < 5; ++i) bytes += bytesOf(EncodeFeeRecord(simpleRecord(37000 + i, 0.5, names[i])));
+  FeeRecordBytes damaged = EncodeFeeRecord(simpleRecord(37010, 0.5, "李四[16300]"));
+  damaged[157] = 90;  // a local-address length no record can have
+  bytes += bytesOf(damaged) + bytesOf(EncodeFeeRecord(simpleRecord(37011, 0.5, "李四[16300]")));
+  env.writeFile("Fee/names.fic", bytes);
+
+  FeeFileReader reader(env.path("Fee/names.fic"));
+  TFeeRecord r;
+  std::vector<std::string> got;
+  for (bool addresses : {true, false}) {
+    ASSERT_TRUE(reader.seekRecord(0));
+    got.clear();
+    while (const std::uint8_t* raw = reader.nextRaw()) got.push_back(reader.decode(raw, &r, addresses) ? r.accountName : "-");
+    EXPECT_EQ(got, (std::vector<std::string>{names[0], names[1], names[2], names[3], names[4], "-", "李四[16300]"}))
+        << "addresses " << addresses;
+    EXPECT_EQ(r.serverAddress, addresses ? simpleRecord(37011, 0.5, "x").serverAddress : "");
+  }
+  ASSERT_TRUE(reader.seekRecord(2));
+  bool readable = false;
+  ASSERT_TRUE(reader.next(&r, &readable));
+  EXPECT_TRUE(readable);
+  EXPECT_EQ(r, simpleRecord(37002, 0.5, names[2]));
+  EXPECT_EQ(reader.count(), 3u);
+}
+
 TEST_F(FeeFileTest, AppendSkipsARepeatOfTheLastRecordAndRaisesTheEndDate) {
   const std::string path = env.path("Fee/ThisMon.fic");
   TFeeRecord first = simpleRecord(37956, 0.5);

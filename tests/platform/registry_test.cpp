@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -398,6 +400,42 @@ TEST_F(RegistryTest, UnopenableStoreIsReportedNotCrashed) {
   env.writeFile("garbage.db", std::string(8192, 'x'));
   setenv("TARRIVO_REGISTRY", env.path("garbage.db").c_str(), 1);
   EXPECT_NE(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "X", &h), ERROR_SUCCESS);
+}
+
+// A read transaction: the thread's reads see one picture while another
+// thread's write waits for its end; its own writes (a created key) are kept.
+TEST_F(RegistryTest, AReadTransactionSeesOnePictureAndKeepsItsOwnWrites) {
+  Key k(HKEY_LOCAL_MACHINE, "Tariff");
+  ASSERT_EQ(setText(k.h, "rate", "1"), ERROR_SUCCESS);
+  std::thread writer;
+  std::atomic<bool> written{false};
+  {
+    RegReadTransaction transaction;
+    RegReadTransaction nested;  // joins the one open
+    Bytes data;
+    ASSERT_EQ(RegQueryValueExA(k.h, "rate", nullptr, &data), ERROR_SUCCESS);
+    writer = std::thread([&] {
+      Key w(HKEY_LOCAL_MACHINE, "Tariff");
+      EXPECT_EQ(setText(w.h, "rate", "2"), ERROR_SUCCESS);
+      written = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(written) << "the writer waits for the transaction";
+    ASSERT_EQ(RegQueryValueExA(k.h, "rate", nullptr, &data), ERROR_SUCCESS);
+    EXPECT_EQ(data, bytesOf("1"));
+    EXPECT_EQ(RegQueryValueExA(k.h, "missing", nullptr, &data), ERROR_FILE_NOT_FOUND);
+    Key created(HKEY_LOCAL_MACHINE, "Tariff\\Created");
+    EXPECT_EQ(created.rc, ERROR_SUCCESS);
+    EXPECT_EQ(setText(created.h, "v", "x"), ERROR_SUCCESS);
+  }
+  writer.join();
+  EXPECT_TRUE(written);
+  Bytes data;
+  ASSERT_EQ(RegQueryValueExA(k.h, "rate", nullptr, &data), ERROR_SUCCESS);
+  EXPECT_EQ(data, bytesOf("2"));
+  EXPECT_TRUE(keyExists("Tariff\\Created"));
+  ASSERT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Tariff"), ERROR_SUCCESS);
+  EXPECT_EQ(RegQueryValueExA(k.h, "rate", nullptr, &data), ERROR_KEY_DELETED);
 }
 
 TEST_F(RegistryTest, ThreadsShareTheProcessConnection) {

@@ -1,5 +1,7 @@
 // tarrivo records / price: list record files and price them as the monitor's
 // totals reader does.
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -17,10 +19,39 @@ namespace {
 
 using namespace tarrivo::core;
 
-std::string fee4(long double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.4Lf", v);
-  return buf;
+// An amount with four decimals, as "%.4Lf" writes it: the value is rounded
+// to whole ten-thousandths (ties to even, as printf rounds them) and written
+// with integer arithmetic. Values no 64-bit count holds go through printf.
+void appendFee4(std::string& out, long double v) {
+  constexpr long double kLargest = 9.0e14L;
+  const long double product = v * 10000.0L;
+  // Near a half the product's own rounding could decide: printf decides.
+  const long double half = std::fabs(product - std::floor(product) - 0.5L);
+  if (!(v > -kLargest && v < kLargest) || half < 1e-6L) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.4Lf", v);
+    out += buf;
+    return;
+  }
+  const long double scaled = std::nearbyint(product);
+  const bool negative = std::signbit(v);
+  unsigned long long units = static_cast<unsigned long long>(negative ? -scaled : scaled);
+  char digits[32];
+  int n = 0;
+  for (int i = 0; i < 4; ++i, units /= 10) digits[n++] = static_cast<char>('0' + units % 10);
+  digits[n++] = '.';
+  do {
+    digits[n++] = static_cast<char>('0' + units % 10);
+    units /= 10;
+  } while (units > 0);
+  if (negative) digits[n++] = '-';
+  while (n > 0) out += digits[--n];
+}
+
+void appendInt(std::string& out, long long v) {
+  char buf[24];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, end);
 }
 
 // Keeps a text on its line of a tab-separated table.
@@ -97,22 +128,55 @@ int runPrice(const Args& args) {
   input.today = Today();
 
   long double sum = 0;
-  std::cout << "start_date\tdial_time\taccount\tspeed_field\tphone_minutes\tphone_units\tphone_fee\tnet_seconds"
-               "\tnet_fee\ttotal_fee\tphone_mark\tnet_mark\tnote\n";
+  // Lines are gathered and written in large blocks.
+  constexpr std::size_t kFlushAt = 1 << 16;
+  std::string out = "start_date\tdial_time\taccount\tspeed_field\tphone_minutes\tphone_units\tphone_fee\tnet_seconds"
+                    "\tnet_fee\ttotal_fee\tphone_mark\tnet_mark\tnote\n";
+  out.reserve(kFlushAt + 512);
   const PriceWalkTotals totals = PriceRecordFiles(input, accounts.table, [&](const PricedRecord& p) {
     const TFeeItem& i = p.item;
-    std::string note = i.note;
+    std::string_view note = i.note;
     if (!p.readable)
       note = "unreadable";
     else if (p.skipped)
       note = "skipped: negative date or time";
-    std::cout << DateToYMDText(i.startDate) << '\t' << TimeToHMSText(i.dialTime) << '\t' << cell(i.accountName) << '\t'
-              << i.lineSpeed << '\t' << i.phoneMinutes << '\t' << i.phoneUnits << '\t' << fee4(i.phoneFee) << '\t'
-              << i.netSeconds << '\t' << fee4(i.netFee) << '\t' << fee4(i.totalFee) << '\t' << i.phoneMark << '\t'
-              << i.netMark << '\t' << cell(note) << '\n';
+    auto text = [&](std::string_view t) {
+      out += t;
+      out += '\t';
+    };
+    auto number = [&](long long v) {
+      appendInt(out, v);
+      out += '\t';
+    };
+    auto fee = [&](long double v) {
+      appendFee4(out, v);
+      out += '\t';
+    };
+    text(DateToYMDText(i.startDate));
+    text(TimeToHMSText(i.dialTime));
+    text(cell(i.accountName));
+    number(i.lineSpeed);
+    number(i.phoneMinutes);
+    number(i.phoneUnits);
+    fee(i.phoneFee);
+    number(i.netSeconds);
+    fee(i.netFee);
+    fee(i.totalFee);
+    number(i.phoneMark);
+    number(i.netMark);
+    out += cell(note);
+    out += '\n';
+    if (out.size() >= kFlushAt) {
+      std::cout.write(out.data(), static_cast<std::streamsize>(out.size()));
+      out.clear();
+    }
     sum += i.totalFee;
   });
-  std::cout << "total\t" << fee4(sum) << '\n';
+  out += "total\t";
+  appendFee4(out, sum);
+  out += '\n';
+  std::cout.write(out.data(), static_cast<std::streamsize>(out.size()));
+  std::cout.flush();
   for (const std::string& f : totals.failedFiles) {
     std::cerr << "tarrivo: reading " << f << " stopped on an I/O error\n";
     rc = 1;

@@ -1,0 +1,54 @@
+// The tariffs of a pricing run, read once.
+
+#include "core/tariffsnapshot.h"
+
+#include <utility>
+
+namespace tarrivo::core {
+
+std::shared_ptr<const TTariffSnapshot> TTariffSnapshot::Load(TTariffSnapshotRequest request) {
+  auto s = std::make_shared<TTariffSnapshot>();
+  s->request_ = std::move(request);
+  const TTariffSnapshotRequest& r = s->request_;
+  // One consistent picture: a change written meanwhile is either wholly in
+  // the snapshot or wholly in the next one.
+  platform::RegReadTransaction transaction;
+  s->stamp_ = platform::RegChangeStamp();
+  auto add = [&](const std::string& name) {
+    auto [it, fresh] = s->tariffs_.try_emplace(name);
+    if (fresh) LoadAccountTariff(name, it->second, r.accountNames);
+  };
+  for (const std::string& name : r.accountNames) add(name);
+  add(r.defaultAccount);
+  for (const std::string& name : r.names) add(name);
+  s->calls_ = LoadCallTariffs();
+  // The loaders may have created keys that were missing (as the per-record
+  // reading does); the stamp is the store's state after them.
+  s->stamp_ = platform::RegChangeStamp();
+  return s;
+}
+
+std::shared_ptr<const TTariffSnapshot> TTariffSnapshot::Refresh(const std::shared_ptr<const TTariffSnapshot>& previous,
+                                                                TTariffSnapshotRequest request) {
+  if (previous && previous->request_ == request && previous->stamp_ == platform::RegChangeStamp()) return previous;
+  return Load(std::move(request));
+}
+
+const TAccountTariff* TTariffSnapshot::Find(std::string_view name) const {
+  const auto it = tariffs_.find(name);
+  return it == tariffs_.end() ? nullptr : &it->second;
+}
+
+bool TTariffSnapshot::PricesLike(const TTariffSnapshot& before,
+                                 const std::map<std::string, TAccountTariff, std::less<>>& used) const {
+  if (!(calls_ == before.calls_ && request_.specials == before.request_.specials &&
+        request_.holidays == before.request_.holidays))
+    return false;
+  for (const auto& [name, tariff] : used) {
+    const TAccountTariff* mine = Find(name);
+    if (!mine || !(*mine == tariff)) return false;
+  }
+  return true;
+}
+
+}  // namespace tarrivo::core
