@@ -365,7 +365,7 @@ int AccountSettlementDay(std::string_view accountName) {
 
 TDateTime DefaultPeriodStart(TDateTime today) {
   const int day =
-      settings::Read(settings::OpenKey(settings::historybalance::key), settings::historybalance::PhoneBalance);
+      settings::Read(settings::OpenKey(settings::browsebalance::key), settings::browsebalance::PhoneBalance);
   int y = 0, m = 0, d = 0;
   DecodeDate(today, &y, &m, &d);
   if (--m < 1) {
@@ -389,10 +389,10 @@ HistoryReadOptions MachineHistoryOptions(std::vector<std::string> accountNames) 
 
 HistoryPeriod StoredHistoryPeriod(TDateTime today) {
   HistoryPeriod p{DefaultPeriodStart(today), today};
-  RegKey root = settings::OpenKey(settings::history::key);
+  RegKey root = settings::OpenKey(settings::browse::key);
   // A stored date of 0 (1899-12-30) is no choice of a user: the value is absent.
-  if (const double from = settings::Read(root, settings::history::datefrom); from > 0) p.from = DateOf(from);
-  if (const double to = settings::Read(root, settings::history::dateto); to > 0) p.to = DateOf(to);
+  if (const double from = settings::Read(root, settings::browse::datefrom); from > 0) p.from = DateOf(from);
+  if (const double to = settings::Read(root, settings::browse::dateto); to > 0) p.to = DateOf(to);
   return p;
 }
 

@@ -46,7 +46,7 @@ int runHistory(const Args& args) {
   bool modeGiven = false;
   bool pickerPeriod = false;  // --phone / --net: the period the browser's pickers start with
   FeeStyle style = FeeStyle::kCents;
-  bool descending = settings::Read(settings::OpenKey(settings::history::key), settings::history::Detail_SortType) == 1;
+  bool descending = settings::Read(settings::OpenKey(settings::browse::key), settings::browse::Detail_SortType) == 1;
 
   auto optionalAccount = [&](std::size_t& i) {
     if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) query.selection = args[++i];
