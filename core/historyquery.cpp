@@ -40,6 +40,13 @@ std::string dateCell(TDateTime date, TDateTime first, TDateTime second) {
   return DateToYMDText(date) + " " + TimeToHMSText(first) + " | " + TimeToHMSText(second) + "[0";
 }
 
+// Right-aligns a number's text (ASCII, no blanks): the same as PadSpaces
+// without its code-page conversion, which would dominate a large read.
+std::string padNumber(std::string text, std::size_t width) {
+  if (text.size() < width) text.insert(0, width - text.size(), ' ');
+  return text;
+}
+
 bool isNoteSpeed(std::int32_t speed) { return speed >= kLinePhoneCall && speed <= kLineInternational; }
 
 struct RunningTotals {
@@ -63,16 +70,16 @@ HistoryRow makeRow(const TFeeItem& item, std::int64_t onlineSeconds, std::int64_
   c[kColTotalFee] = FeeCell(item.totalFee, style);
   c[kColCountFee] = FeeCell(run.fee, style);
   c[kColConnect] = item.accountName.empty() ? std::string("...") : item.accountName;
-  c[kColPMin] = PadSpaces(std::to_string(item.phoneMinutes), 6);
-  c[kColPTimes] = PadSpaces(std::to_string(item.phoneUnits), 6);
-  c[kColBytes] = isNoteSpeed(item.lineSpeed) ? item.note : PadSpaces(std::to_string(bytes), 20);
-  c[kColSpeed] = PadSpaces(std::to_string(item.lineSpeed), 10);
+  c[kColPMin] = padNumber(std::to_string(item.phoneMinutes), 6);
+  c[kColPTimes] = padNumber(std::to_string(item.phoneUnits), 6);
+  c[kColBytes] = isNoteSpeed(item.lineSpeed) ? item.note : padNumber(std::to_string(bytes), 20);
+  c[kColSpeed] = padNumber(std::to_string(item.lineSpeed), 10);
   c[kColServerIp] = item.serverAddress;
   c[kColLocalIp] = item.localAddress;
-  c[kColTotalByte] = PadSpaces(std::to_string(run.kilobytes), 10);
+  c[kColTotalByte] = padNumber(std::to_string(run.kilobytes), 10);
   if (onlineSeconds != 0)
     c[kColAverageByte] =
-        PadSpaces(fixed(static_cast<long double>(bytes) / static_cast<long double>(onlineSeconds) / 1000, 2), 6) +
+        padNumber(fixed(static_cast<long double>(bytes) / static_cast<long double>(onlineSeconds) / 1000, 2), 6) +
         " KB/s";
   c[kColAddupTime] = SecondsToHHMMSS(run.seconds);
   row.lineSpeed = item.lineSpeed;
@@ -109,7 +116,7 @@ int HistoryColumnOfKey(std::string_view key) {
 }
 
 std::string FeeCell(long double fee, FeeStyle style) {
-  return PadSpaces(fixed(fee, style == FeeStyle::kMils ? 3 : 2), 8);
+  return padNumber(fixed(fee, style == FeeStyle::kMils ? 3 : 2), 8);
 }
 
 std::vector<std::string> MonthFileNames(std::string_view recordDir) {
