@@ -341,6 +341,11 @@ void TfrmDetail::LoadLanguageTexts() {
   QStringList captions;
   for (int c = 0; c < kHistoryColumnCount; ++c) captions << caption(c);
   model_->setCaptions(captions);
+  // The grid is laid out for a small font: the date columns are drawn 190
+  // wide and rows are 15 high.
+  QFont gridFont = StringGrid1->font();
+  gridFont.setPixelSize(10);
+  StringGrid1->setFont(gridFont);
   drawContext_.packageText = tipsHistory(4);
   drawContext_.capText = tipsHistory(5);
   drawContext_.totalByteNone = tipsHistory(67);
