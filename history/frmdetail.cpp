@@ -107,6 +107,7 @@ TfrmDetail::TfrmDetail(std::vector<std::string> accountNames, QWidget* parent)
 
   model_ = new THistoryGridModel(this);
   buildControls();
+  qApp->installEventFilter(this);
   LoadLanguageTexts();
   PrepareProgramFolders();
   LayoutGridColumns(false);
@@ -132,6 +133,7 @@ TfrmDetail::TfrmDetail(std::vector<std::string> accountNames, QWidget* parent)
 }
 
 TfrmDetail::~TfrmDetail() {
+  qApp->removeEventFilter(this);
   if (reader_) {
     reader_->Terminate();
     reader_->wait();
@@ -530,10 +532,9 @@ void TfrmDetail::dxButton2Click() { PopupMenu1->popup(dxButton2->mapToGlobal(QPo
 void TfrmDetail::btnReportClick() { Notebook1->setActivePage(QStringLiteral("Table")); }
 
 void TfrmDetail::chkNoteClick() {
-  // Hints show only while the switch is on.
-  const bool on = chkNote->isChecked();
-  for (QWidget* w : findChildren<QWidget*>()) w->setAttribute(Qt::WA_AlwaysShowToolTips, on);
-  setToolTipDuration(on ? -1 : 0);
+  // Hints show only while the switch is on (the window's tool tips are
+  // swallowed in eventFilter otherwise).
+  hintsOn_ = chkNote->isChecked();
 }
 
 void TfrmDetail::TreeView1Change() {
@@ -749,6 +750,11 @@ void TfrmDetail::StringGrid1DblClick() {
 }
 
 bool TfrmDetail::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::ToolTip && !hintsOn_) {
+    const auto* w = qobject_cast<QWidget*>(watched);
+    if (w && w->window() == this) return true;
+  }
+  if (!StringGrid1) return kit::TCustForm::eventFilter(watched, e);
   QHeaderView* header = StringGrid1->horizontalHeader();
   if (e->type() == QEvent::KeyPress && watched == StringGrid1) {
     const auto* k = static_cast<QKeyEvent*>(e);

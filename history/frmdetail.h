@@ -172,6 +172,7 @@ class TfrmDetail : public kit::TCustForm {
   int settlementDay_ = 28;
   bool phoneCharged_ = true;
   bool activated_ = false;
+  bool hintsOn_ = true;
   bool positionsApplying_ = false;
   THistoryGridModel* model_ = nullptr;
   CellDrawContext drawContext_;
