@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_records.h"
 #include "core/datetime.h"
 #include "core/feefile.h"
 #include "core/phonefee.h"
@@ -25,52 +26,8 @@ std::string gDir;
 
 std::string fileOf(const char* name) { return gDir + "/" + name; }
 
-const char* kRegistry = R"(REGEDIT4
-
-[HKEY_LOCAL_MACHINE\Software\Velquor\Tarrivo]
-"DefaultName"="alice[16300]"
-
-[HKEY_LOCAL_MACHINE\Software\Velquor\Tarrivo\alice[16300]\Phone]
-"Mephone"="0.090"
-
-[HKEY_LOCAL_MACHINE\Software\Velquor\Tarrivo\alice[16300]\Internet]
-"Menet"="3.00"
-"enCounter"="60"
-"cbihour"=dword:00000001
-
-[HKEY_LOCAL_MACHINE\Software\Velquor\Tarrivo\local]
-"fees"="0.180"
-"agioSitem"="21:00"
-"agioEitem"="07:00"
-)";
-
-// 100 000 records over ten years: the date steps by one day every 27
-// records; lengths from 10 to 70 minutes, traffic of a few megabytes.
-TFeeRecord makeRecord(int index, int phoneEvery) {
-  const std::int64_t i = index;
-  TFeeRecord r;
-  r.startDate = EncodeDate(1995, 1, 1) + static_cast<double>(i / 27);
-  r.endDate = r.startDate;
-  r.dialTime = EncodeTime(static_cast<int>(8 + i % 14), static_cast<int>(i * 7 % 60), static_cast<int>(i * 13 % 60));
-  r.onlineTime = r.dialTime + SecondsToDays(20);
-  r.hangupTime = r.dialTime + SecondsToDays(static_cast<double>(600 + i * 37 % 3600));
-  r.offlineTime = r.hangupTime - SecondsToDays(1);
-  r.connected = 1;
-  r.phoneDuration = ElapsedText(r.startDate, r.dialTime, r.endDate, r.hangupTime);
-  r.bytesReceived = static_cast<std::int32_t>(1000000 + i * 7919 % 5000000);
-  r.bytesSent = static_cast<std::int32_t>(100000 + i * 104729 % 500000);
-  r.serverAddress = "202.96.134.133";
-  r.localAddress = "61.140.12.7";
-  if (phoneEvery > 0 && index % phoneEvery == 0) {
-    r.accountName = "88001234";
-    r.lineSpeed = kLinePhoneCall;
-    r.connected = 0;
-  } else {
-    r.accountName = "alice[16300]";
-    r.lineSpeed = 48000;
-  }
-  return r;
-}
+// 100 000 records over ten years: the date steps by one day every 27 records.
+TFeeRecord makeRecord(int index, int phoneEvery) { return tarrivo::bench::benchRecord(index, 27, phoneEvery); }
 
 void writeFile(const char* name, int phoneEvery) {
   std::vector<TFeeRecord> records;
@@ -147,7 +104,7 @@ int main(int argc, char** argv) {
   setenv("TARRIVO_REGISTRY", (gDir + "/registry.db").c_str(), 1);
   tarrivo::platform::RegResetStore();
   std::string error;
-  if (!tarrivo::platform::RegImportText(kRegistry, &error)) {
+  if (!tarrivo::platform::RegImportText(tarrivo::bench::kPricingRegistry, &error)) {
     std::fprintf(stderr, "cannot fill the registry: %s\n", error.c_str());
     return 1;
   }
