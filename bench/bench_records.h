@@ -3,10 +3,15 @@
 // at 3.00 per hour and local calls at 0.18, and records of ten years of use.
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "core/datetime.h"
 #include "core/feerecord.h"
 #include "core/pub.h"
+#include "platform/registry.h"
 
 namespace tarrivo::bench {
 
@@ -57,6 +62,28 @@ inline core::TFeeRecord benchRecord(int index, int perDay, int phoneEvery) {
     r.lineSpeed = 48000;
   }
   return r;
+}
+
+// A temporary program directory and registry holding kPricingRegistry;
+// empty when it could not be made.
+inline std::string MakeBenchHome() {
+  std::string dir = (std::filesystem::temp_directory_path() / "tarrivo-bench-XXXXXX").string();
+  if (!mkdtemp(dir.data())) return {};
+  setenv("TARRIVO_HOME", dir.c_str(), 1);
+  setenv("TARRIVO_REGISTRY", (dir + "/registry.db").c_str(), 1);
+  platform::RegResetStore();
+  std::string error;
+  if (!platform::RegImportText(kPricingRegistry, &error)) {
+    std::fprintf(stderr, "cannot fill the registry: %s\n", error.c_str());
+    return {};
+  }
+  return dir;
+}
+
+inline void RemoveBenchHome(const std::string& dir) {
+  platform::RegResetStore();
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
 }
 
 }  // namespace tarrivo::bench

@@ -153,16 +153,8 @@ BENCHMARK(BM_ResidentMemoryAfterLoading)->Iterations(1)->Unit(benchmark::kMillis
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  gDir = (std::filesystem::temp_directory_path() / "tarrivo-bench-XXXXXX").string();
-  if (!mkdtemp(gDir.data())) return 1;
-  setenv("TARRIVO_HOME", gDir.c_str(), 1);
-  setenv("TARRIVO_REGISTRY", (gDir + "/registry.db").c_str(), 1);
-  tarrivo::platform::RegResetStore();
-  std::string error;
-  if (!tarrivo::platform::RegImportText(tarrivo::bench::kPricingRegistry, &error)) {
-    std::fprintf(stderr, "cannot fill the registry: %s\n", error.c_str());
-    return 1;
-  }
+  gDir = tarrivo::bench::MakeBenchHome();
+  if (gDir.empty()) return 1;
   std::vector<TFeeRecord> records;
   records.reserve(kRecords);
   for (int i = 0; i < kRecords; ++i) records.push_back(makeRecord(i));
@@ -170,8 +162,6 @@ int main(int argc, char** argv) {
   if (!WriteFeeFile(gDir + "/Fee/ThisMon.fic", records)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  tarrivo::platform::RegResetStore();
-  std::error_code ec;
-  std::filesystem::remove_all(gDir, ec);
+  tarrivo::bench::RemoveBenchHome(gDir);
   return 0;
 }
