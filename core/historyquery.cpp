@@ -93,6 +93,32 @@ HistoryRow makeRow(const TFeeItem& item, std::int64_t onlineSeconds, std::int64_
   return row;
 }
 
+// The first position of the largest positive value; -1 when none is positive.
+template <typename T, std::size_t N>
+int maxPosition(const std::array<T, N>& values, std::size_t first) {
+  int best = -1;
+  for (std::size_t i = first; i < N; ++i)
+    if (values[i] > 0 && (best < 0 || values[i] > values[static_cast<std::size_t>(best)])) best = static_cast<int>(i);
+  return best;
+}
+
+int feeBucket(long double fee) {
+  static constexpr long double kUpper[] = {2, 5, 7, 9, 11, 15, 20, 25, 30};
+  int b = 0;
+  while (b < 9 && fee >= kUpper[b]) ++b;
+  return b;
+}
+
+void finishAnalysis(HistoryTotals& t) {
+  for (const auto& [date, fee] : t.feeByDate) ++t.feeBuckets[static_cast<std::size_t>(feeBucket(fee))];
+  t.maxFeeDay = maxPosition(t.dayFee, 1);
+  t.maxBytesDay = maxPosition(t.dayBytes, 1);
+  t.maxDialsDay = maxPosition(t.dayDials, 1);
+  t.maxSecondsDay = maxPosition(t.daySeconds, 1);
+  t.maxMinutesHour = maxPosition(t.hourMinutes, 0);
+  t.maxFeeWeekday = maxPosition(t.weekdayFee, 0);
+}
+
 int slotCount(const TAccountList& accounts) { return std::clamp<int>(accounts.count, 0, kMaxAccounts); }
 
 }  // namespace
@@ -263,6 +289,7 @@ HistoryTotals RunHistoryQuery(const HistoryQuery& query, const HistoryReadOption
       acc.phoneMinutes += item.phoneMinutes;
       acc.netFee += item.netFee;
       acc.netSeconds += online;
+      acc.bytes += bytes;
       ++acc.count;
       accounts.monthTotalFee[static_cast<std::size_t>(slot)] += item.totalFee;
       accounts.monthOnlineSeconds[static_cast<std::size_t>(slot)] += online;
@@ -300,6 +327,8 @@ HistoryTotals RunHistoryQuery(const HistoryQuery& query, const HistoryReadOption
     }
     if (reader.readError() && !totals.terminated) totals.abandonedFiles.push_back(file);
   }
+
+  finishAnalysis(totals);
 
   // The time before metering belongs to the open period, not to a range of dates.
   if (!query.period && !totals.terminated) {

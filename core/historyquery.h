@@ -104,6 +104,7 @@ struct HistoryAccountTotals {
   std::int64_t netSeconds = 0;
   long double extraFee = 0;       // the time supplement (pastFee)
   std::int64_t extraSeconds = 0;  // (pastTime)
+  std::int64_t bytes = 0;         // received + sent, for the speed comparison
   std::int32_t count = 0;
   long double todayFee = 0;
   std::int64_t todaySeconds = 0;
@@ -126,6 +127,17 @@ struct HistoryTotals {
   std::int64_t phoneUnits = 0;
   std::int64_t totalKB = 0;
   std::map<int, long double> feeByDate;  // calendar day (whole TDateTime) -> total fee
+  // Distinct dates by their total fee: [0, 2), [2, 5), [5, 7), [7, 9),
+  // [9, 11), [11, 15), [15, 20), [20, 25), [25, 30), [30, ...) yuan.
+  std::array<std::int32_t, 10> feeBuckets{};
+  // Positions of the maxima (day 1..31, hour 0..23, weekday 0..6 from
+  // Sunday); ties keep the earlier position, a maximum of 0 has none (-1).
+  int maxFeeDay = -1;
+  int maxBytesDay = -1;
+  int maxDialsDay = -1;
+  int maxSecondsDay = -1;
+  int maxMinutesHour = -1;
+  int maxFeeWeekday = -1;
   std::uint64_t rows = 0;
   std::uint64_t unreadable = 0;             // damaged records met (listed or not)
   std::vector<std::string> abandonedFiles;  // files whose rest was skipped

@@ -207,6 +207,22 @@ TEST_F(HistoryQueryTest, SortOrdersAndDayFlagsAfterSorting) {
   EXPECT_THAT(fees, ElementsAre("    0.36", "    1.50", "    1.50", "    1.50", "    3.00", "    3.10"));
 }
 
+TEST_F(HistoryQueryTest, AnalysisAccumulators) {
+  HistoryTotals t;
+  run(period(EncodeDate(2003, 12, 1), EncodeDate(2004, 1, 31)), &t);
+  // Dates: 12-05 3.00, 12-25 3.00, 12-31 1.50, 01-05 4.60, 01-06 0.54,
+  // 01-08 0.36, 01-09 1.50, 01-22 1.50.
+  EXPECT_THAT(t.feeBuckets, ElementsAre(5, 3, 0, 0, 0, 0, 0, 0, 0, 0));
+  EXPECT_EQ(t.maxFeeDay, 5);
+  EXPECT_EQ(t.maxDialsDay, 5);
+  EXPECT_EQ(t.maxSecondsDay, 5);
+  EXPECT_EQ(t.dayDials[5], 3);
+  EXPECT_EQ(t.maxFeeWeekday, 4) << "Thursdays: 3.00 + 0.36 + 1.50";
+  EXPECT_EQ(t.maxMinutesHour, 10) << "alice pays for no line: online minutes by dial hour";
+  EXPECT_EQ(t.accounts[0].bytes, 9 * 3500000LL);
+  EXPECT_EQ(t.accounts[0].count, 9) << "unlisted accounts count in the default account's slot";
+}
+
 TEST_F(HistoryQueryTest, FeeStyles) {
   EXPECT_EQ(FeeCell(3.1L, FeeStyle::kCents), "    3.10");
   EXPECT_EQ(FeeCell(3.1L, FeeStyle::kMils), "   3.100");
