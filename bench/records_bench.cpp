@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench_records.h"
 #include "core/datetime.h"
 #include "core/feefile.h"
 #include "core/phonefee.h"
@@ -129,24 +130,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  gDir = (std::filesystem::temp_directory_path() / "tarrivo-bench-XXXXXX").string();
-  if (!mkdtemp(gDir.data())) return 1;
-  setenv("TARRIVO_HOME", gDir.c_str(), 1);
-  setenv("TARRIVO_REGISTRY", (gDir + "/registry.db").c_str(), 1);
-  tarrivo::platform::RegResetStore();
-  std::string error;
-  if (!tarrivo::platform::RegImportText(benchdata::kRegistry, &error)) {
-    std::fprintf(stderr, "cannot fill the registry: %s\n", error.c_str());
-    return 1;
-  }
+  gDir = tarrivo::bench::MakeBenchHome();
+  if (gDir.empty()) return 1;
   writeFile("net.fic", 0);
   writeFile("mixed.fic", 20);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printRatios();
   benchmark::Shutdown();
-  tarrivo::platform::RegResetStore();
-  std::error_code ec;
-  std::filesystem::remove_all(gDir, ec);
+  tarrivo::bench::RemoveBenchHome(gDir);
   return 0;
 }

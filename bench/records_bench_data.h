@@ -1,69 +1,17 @@
 #pragma once
-// The record file and tariffs of the record benchmarks: 100 000 records of
-// one account over ten years.
+// The record file of the record and totals benchmarks: 100 000 records of
+// one account over ten years, 27 a day.
 
-#include <cstdint>
-
-#include "core/datetime.h"
-#include "core/feerecord.h"
-#include "core/pub.h"
+#include "bench_records.h"
 
 namespace benchdata {
 
-using namespace tarrivo::core;
-
 inline constexpr int kRecords = 100000;
 inline constexpr const char* kAccount = "alice[16300]";
+inline constexpr const char* kRegistry = tarrivo::bench::kPricingRegistry;
 
-inline constexpr const char* kRegistry = R"(REGEDIT4
-
-[HKEY_LOCAL_MACHINE\Software\Velquor\Tarrivo]
-"DefaultName"="alice[16300]"
-
-[HKEY_LOCAL_MACHINE\Software\Velquor\Tarrivo\alice[16300]]
-"pastTime"="00:10:00"
-"pastFee"="1.50"
-
-[HKEY_LOCAL_MACHINE\Software\Velquor\Tarrivo\alice[16300]\Phone]
-"Mephone"="0.090"
-
-[HKEY_LOCAL_MACHINE\Software\Velquor\Tarrivo\alice[16300]\Internet]
-"Menet"="3.00"
-"enCounter"="60"
-"cbihour"=dword:00000001
-
-[HKEY_LOCAL_MACHINE\Software\Velquor\Tarrivo\local]
-"fees"="0.180"
-"agioSitem"="21:00"
-"agioEitem"="07:00"
-)";
-
-// 100 000 records over ten years: the date steps by one day every 27
-// records; lengths from 10 to 70 minutes, traffic of a few megabytes.
-inline TFeeRecord makeRecord(int index, int phoneEvery) {
-  const std::int64_t i = index;
-  TFeeRecord r;
-  r.startDate = EncodeDate(1995, 1, 1) + static_cast<double>(i / 27);
-  r.endDate = r.startDate;
-  r.dialTime = EncodeTime(static_cast<int>(8 + i % 14), static_cast<int>(i * 7 % 60), static_cast<int>(i * 13 % 60));
-  r.onlineTime = r.dialTime + SecondsToDays(20);
-  r.hangupTime = r.dialTime + SecondsToDays(static_cast<double>(600 + i * 37 % 3600));
-  r.offlineTime = r.hangupTime - SecondsToDays(1);
-  r.connected = 1;
-  r.phoneDuration = ElapsedText(r.startDate, r.dialTime, r.endDate, r.hangupTime);
-  r.bytesReceived = static_cast<std::int32_t>(1000000 + i * 7919 % 5000000);
-  r.bytesSent = static_cast<std::int32_t>(100000 + i * 104729 % 500000);
-  r.serverAddress = "202.96.134.133";
-  r.localAddress = "61.140.12.7";
-  if (phoneEvery > 0 && index % phoneEvery == 0) {
-    r.accountName = "88001234";
-    r.lineSpeed = kLinePhoneCall;
-    r.connected = 0;
-  } else {
-    r.accountName = "alice[16300]";
-    r.lineSpeed = 48000;
-  }
-  return r;
+inline tarrivo::core::TFeeRecord makeRecord(int index, int phoneEvery) {
+  return tarrivo::bench::benchRecord(index, 27, phoneEvery);
 }
 
 }  // namespace benchdata

@@ -321,7 +321,7 @@ TEST(SettingsSourceScanTest, EveryRegistryValueIsReadThroughTheCatalogue) {
   std::map<std::string, int> referencesPerFolder;
   // The clock and the page catcher keep their options in INI files; they are
   // scanned so that a registry access added there is caught too.
-  for (const char* folder : {"core", "connection", "monitor", "config", "clock", "catcher"}) {
+  for (const char* folder : {"core", "connection", "monitor", "config", "history", "clock", "catcher"}) {
     for (const auto& e : fs::recursive_directory_iterator(fs::path(TARRIVO_SOURCE_DIR) / folder)) {
       const std::string ext = e.path().extension().string();
       if (ext != ".cpp" && ext != ".h") continue;

@@ -1,0 +1,94 @@
+#pragma once
+// The records and tariffs the record benchmarks price: one network account
+// at 3.00 per hour (with a supplement of time used before metering) and
+// local calls at 0.18, and records of ten years of use.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "core/datetime.h"
+#include "core/feerecord.h"
+#include "core/pub.h"
+#include "platform/registry.h"
+
+namespace tarrivo::bench {
+
+inline constexpr const char* kPricingRegistry = R"(REGEDIT4
+
+[HKEY_LOCAL_MACHINE\Software\Velquor\Tarrivo]
+"DefaultName"="alice[16300]"
+
+[HKEY_LOCAL_MACHINE\Software\Velquor\Tarrivo\alice[16300]]
+"pastTime"="00:10:00"
+"pastFee"="1.50"
+
+[HKEY_LOCAL_MACHINE\Software\Velquor\Tarrivo\alice[16300]\Phone]
+"Mephone"="0.090"
+
+[HKEY_LOCAL_MACHINE\Software\Velquor\Tarrivo\alice[16300]\Internet]
+"Menet"="3.00"
+"enCounter"="60"
+"cbihour"=dword:00000001
+
+[HKEY_LOCAL_MACHINE\Software\Velquor\Tarrivo\local]
+"fees"="0.180"
+"agioSitem"="21:00"
+"agioEitem"="07:00"
+)";
+
+// Record `index` of a series from 1995-01-01 with `perDay` records a day:
+// lengths from 10 to 70 minutes, traffic of a few megabytes; every
+// `phoneEvery`-th record (none when 0) a local telephone call.
+inline core::TFeeRecord benchRecord(int index, int perDay, int phoneEvery) {
+  using namespace core;
+  const std::int64_t i = index;
+  TFeeRecord r;
+  r.startDate = EncodeDate(1995, 1, 1) + static_cast<double>(i / perDay);
+  r.endDate = r.startDate;
+  r.dialTime = EncodeTime(static_cast<int>(8 + i % 14), static_cast<int>(i * 7 % 60), static_cast<int>(i * 13 % 60));
+  r.onlineTime = r.dialTime + SecondsToDays(20);
+  r.hangupTime = r.dialTime + SecondsToDays(static_cast<double>(600 + i * 37 % 3600));
+  r.offlineTime = r.hangupTime - SecondsToDays(1);
+  r.connected = 1;
+  r.phoneDuration = ElapsedText(r.startDate, r.dialTime, r.endDate, r.hangupTime);
+  r.bytesReceived = static_cast<std::int32_t>(1000000 + i * 7919 % 5000000);
+  r.bytesSent = static_cast<std::int32_t>(100000 + i * 104729 % 500000);
+  r.serverAddress = "202.96.134.133";
+  r.localAddress = "61.140.12.7";
+  if (phoneEvery > 0 && index % phoneEvery == 0) {
+    r.accountName = "88001234";
+    r.lineSpeed = kLinePhoneCall;
+    r.connected = 0;
+  } else {
+    r.accountName = "alice[16300]";
+    r.lineSpeed = 48000;
+  }
+  return r;
+}
+
+// A temporary program directory and registry holding kPricingRegistry;
+// empty when it could not be made.
+inline std::string MakeBenchHome() {
+  std::string dir = (std::filesystem::temp_directory_path() / "tarrivo-bench-XXXXXX").string();
+  if (!mkdtemp(dir.data())) return {};
+  setenv("TARRIVO_HOME", dir.c_str(), 1);
+  setenv("TARRIVO_REGISTRY", (dir + "/registry.db").c_str(), 1);
+  platform::RegResetStore();
+  std::string error;
+  if (!platform::RegImportText(kPricingRegistry, &error)) {
+    std::fprintf(stderr, "cannot fill the registry: %s\n", error.c_str());
+    return {};
+  }
+  return dir;
+}
+
+inline void RemoveBenchHome(const std::string& dir) {
+  platform::RegResetStore();
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+}  // namespace tarrivo::bench

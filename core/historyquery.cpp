@@ -1,0 +1,442 @@
+#include "core/historyquery.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+
+#include "core/feefile.h"
+#include "core/language.h"
+#include "core/phonefee.h"
+#include "core/pricewalk.h"
+#include "core/pub.h"
+#include "core/settings.h"
+#include "core/settle.h"
+#include "platform/paths.h"
+
+namespace tarrivo::core {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// An address text without a "." is no address (an empty or damaged field).
+std::string addressCell(const std::string& text) { return text.find('.') == std::string::npos ? std::string() : text; }
+
+std::string fixed(long double value, int decimals) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*Lf", decimals, value);
+  return buf;
+}
+
+std::string dateCell(TDateTime date, TDateTime first, TDateTime second) {
+  // The day-change flag is set once the display order is known.
+  return DateToYMDText(date) + " " + TimeToHMSText(first) + " | " + TimeToHMSText(second) + "[0";
+}
+
+// Right-aligns a number's text (ASCII, no blanks): the same as PadSpaces
+// without its code-page conversion, which would dominate a large read.
+std::string padNumber(std::string text, std::size_t width) {
+  if (text.size() < width) text.insert(0, width - text.size(), ' ');
+  return text;
+}
+
+bool isNoteSpeed(std::int32_t speed) { return speed >= kLinePhoneCall && speed <= kLineInternational; }
+
+struct RunningTotals {
+  long double fee = 0;
+  std::int64_t kilobytes = 0;
+  std::int64_t seconds = 0;
+};
+
+HistoryRow makeRow(const TFeeItem& item, std::int64_t onlineSeconds, std::int64_t bytes, const RunningTotals& run,
+                   FeeStyle style) {
+  HistoryRow row;
+  auto& c = row.cells;
+  c[kColStartTag] = std::to_string(item.phoneMark);
+  c[kColStartDate] = dateCell(item.startDate, item.dialTime, item.onlineTime);
+  c[kColStopTag] = std::to_string(item.netMark);
+  c[kColStopDate] = dateCell(item.endDate, item.hangupTime, item.offlineTime);
+  c[kColNDelay] = SecondsToHHMMSS(onlineSeconds);
+  c[kColNetFee] = FeeCell(item.netFee, style);
+  c[kColPDelay] = SecondsToHHMMSS(item.phoneSeconds);
+  c[kColPhoneFee] = FeeCell(item.phoneFee, style);
+  c[kColTotalFee] = FeeCell(item.totalFee, style);
+  c[kColCountFee] = FeeCell(run.fee, style);
+  c[kColConnect] = item.accountName.empty() ? std::string("...") : item.accountName;
+  c[kColPMin] = padNumber(std::to_string(item.phoneMinutes), 6);
+  c[kColPTimes] = padNumber(std::to_string(item.phoneUnits), 6);
+  c[kColBytes] = isNoteSpeed(item.lineSpeed) ? item.note : padNumber(std::to_string(bytes), 20);
+  c[kColSpeed] = padNumber(std::to_string(item.lineSpeed), 10);
+  c[kColServerIp] = item.serverAddress;
+  c[kColLocalIp] = item.localAddress;
+  c[kColTotalByte] = padNumber(std::to_string(run.kilobytes), 10);
+  if (onlineSeconds != 0)
+    c[kColAverageByte] =
+        padNumber(fixed(static_cast<long double>(bytes) / static_cast<long double>(onlineSeconds) / 1000, 2), 6) +
+        " KB/s";
+  c[kColAddupTime] = SecondsToHHMMSS(run.seconds);
+  row.lineSpeed = item.lineSpeed;
+  row.phoneMark = item.phoneMark;
+  row.netMark = item.netMark;
+  row.phoneFee = item.phoneFee;
+  row.netFee = item.netFee;
+  row.totalFee = item.totalFee;
+  row.startDate = item.startDate;
+  row.stopDate = item.endDate;
+  return row;
+}
+
+// The first position of the largest positive value; -1 when none is positive.
+template <typename T, std::size_t N>
+int maxPosition(const std::array<T, N>& values, std::size_t first) {
+  int best = -1;
+  for (std::size_t i = first; i < N; ++i)
+    if (values[i] > 0 && (best < 0 || values[i] > values[static_cast<std::size_t>(best)])) best = static_cast<int>(i);
+  return best;
+}
+
+int feeBucket(long double fee) {
+  static constexpr long double kUpper[] = {2, 5, 7, 9, 11, 15, 20, 25, 30};
+  int b = 0;
+  while (b < 9 && fee >= kUpper[b]) ++b;
+  return b;
+}
+
+void finishAnalysis(HistoryTotals& t) {
+  for (const auto& [date, fee] : t.feeByDate) ++t.feeBuckets[static_cast<std::size_t>(feeBucket(fee))];
+  t.maxFeeDay = maxPosition(t.dayFee, 1);
+  t.maxBytesDay = maxPosition(t.dayBytes, 1);
+  t.maxDialsDay = maxPosition(t.dayDials, 1);
+  t.maxSecondsDay = maxPosition(t.daySeconds, 1);
+  t.maxMinutesHour = maxPosition(t.hourMinutes, 0);
+  t.maxFeeWeekday = maxPosition(t.weekdayFee, 0);
+}
+
+int slotCount(const TAccountList& accounts) { return std::clamp<int>(accounts.count, 0, kMaxAccounts); }
+
+}  // namespace
+
+HistoryFilter FilterOfSelection(std::string_view selection) {
+  if (selection == kSelectCurrent || selection == kSelectPeriods) return HistoryFilter::kNone;
+  if (selection == kSelectPhone) return HistoryFilter::kPhone;
+  if (selection == kSelectNet) return HistoryFilter::kNet;
+  return HistoryFilter::kAccount;
+}
+
+std::string_view HistoryColumnKey(int column) {
+  return column >= 0 && column < kHistoryColumnCount ? kHistoryColumnKeys[static_cast<std::size_t>(column)]
+                                                     : std::string_view();
+}
+
+int HistoryColumnOfKey(std::string_view key) {
+  for (int i = 0; i < kHistoryColumnCount; ++i)
+    if (kHistoryColumnKeys[static_cast<std::size_t>(i)] == key) return i;
+  return -1;
+}
+
+std::string FeeCell(long double fee, FeeStyle style) {
+  return padNumber(fixed(fee, style == FeeStyle::kMils ? 3 : 2), 8);
+}
+
+std::vector<std::string> MonthFileNames(std::string_view recordDir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(fs::path(std::string(recordDir)), ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    const std::string name = it->path().filename().string();
+    const std::string low = lower(name);
+    if (low.size() > 4 && low.ends_with(".fic") && low.find("fee") != std::string::npos) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string MonthNodeText(std::string_view fileName) {
+  // "fee200305.fic" -> "2003-05[fee200305.fic]"
+  std::string stem(fileName.substr(0, fileName.size() >= 4 ? fileName.size() - 4 : 0));
+  stem = stem.size() > 3 ? stem.substr(3) : std::string();
+  if (stem.size() > 4) stem.insert(4, "-");
+  return stem + "[" + lower(fileName) + "]";
+}
+
+std::vector<std::string> HistoryFiles(const HistoryQuery& query, std::string_view recordDir) {
+  std::vector<std::string> files;
+  const std::vector<std::string> months = MonthFileNames(recordDir);
+  if (query.singleFile) {
+    // Only a name of the record directory: a chosen path never leads outside it.
+    std::string wanted = query.monthFile;
+    if (const std::size_t sep = wanted.find_last_of("/\\"); sep != std::string::npos) wanted.erase(0, sep + 1);
+    if (wanted.empty()) return files;
+    for (const std::string& m : months)
+      if (lower(m) == lower(wanted)) return {platform::joinPath(recordDir, m)};
+    return files;
+  }
+  if (query.period) {
+    // Month files are named by the month they were settled in, so records of
+    // a period may sit in any of them: every one is read and filtered by date.
+    for (const std::string& m : months) files.push_back(platform::joinPath(recordDir, m));
+  }
+  for (std::string_view name : {kAutoGetFile, kThisMonFile}) {
+    const std::string path = platform::joinPath(recordDir, name);
+    if (platform::fileExists(path)) files.push_back(path);
+  }
+  return files;
+}
+
+HistoryPricer::HistoryPricer(const HistoryReadOptions& options, TAccountList& accounts)
+    : options_(options), accounts_(accounts) {
+  defaultIndex_ = FindAccountIndex(options.defaultAccount, options.accountNames);
+}
+
+int HistoryPricer::Price(const TFeeRecord& record, TFeeItem& item) {
+  const std::string key = Trim(record.accountName);
+  auto [cached, fresh] = tariffs_.try_emplace(key);
+  if (fresh) LoadAccountTariff(key, cached->second, options_.accountNames);
+  int index = FindAccountIndex(key, options_.accountNames);
+  if (index < 0) index = defaultIndex_;
+  if (index < 0 || index >= kMaxAccounts) index = 0;
+  ConvertRecord(record, item);
+  PriceRecord(record, index, item, /*restore=*/false, cached->second, options_.specials, options_.holidays,
+              packageExhausted_, accounts_);
+  return index;
+}
+
+HistoryTotals RunHistoryQuery(const HistoryQuery& query, const HistoryReadOptions& options, TAccountList& accounts,
+                              const std::function<void(HistoryRow&&)>& row) {
+  HistoryTotals totals;
+  accounts.monthPhoneFee.fill(0);
+  accounts.monthNetFee.fill(0);
+  accounts.monthPhoneMinutes.fill(0);
+  accounts.monthNetSeconds.fill(0);
+  accounts.monthTotalFee.fill(0);
+  accounts.monthOnlineSeconds.fill(0);
+  accounts.monthTraffic.fill(0);
+  accounts.recordCount.fill(0);
+
+  const HistoryFilter filter = FilterOfSelection(query.selection);
+  const std::string wantedAccount = Trim(query.selection);
+  TDateTime from = DateOf(query.from), to = DateOf(query.to);
+  if (from > to) std::swap(from, to);
+
+  HistoryPricer pricer(options, accounts);
+  RunningTotals run;
+  bool skipAllDamaged = false;
+
+  for (const std::string& file : HistoryFiles(query, options.recordDir)) {
+    if (totals.terminated) break;
+    FeeFileReader reader(file);
+    if (!reader.isOpen()) continue;
+    bool asked = false;
+    TFeeRecord r;
+    while (true) {
+      if (options.terminate && options.terminate->load(std::memory_order_relaxed)) {
+        totals.terminated = true;
+        break;
+      }
+      bool readable = true;
+      if (!reader.next(&r, &readable)) break;
+      if (!readable) {
+        ++totals.unreadable;
+        if (skipAllDamaged || asked) continue;
+        asked = true;
+        const DamagedChoice choice = options.onDamaged ? options.onDamaged(file) : DamagedChoice::kSkipRecord;
+        if (choice == DamagedChoice::kSkipAll) skipAllDamaged = true;
+        if (choice == DamagedChoice::kSkipFile) {
+          totals.abandonedFiles.push_back(file);
+          break;
+        }
+        continue;
+      }
+      r.serverAddress = addressCell(r.serverAddress);
+      r.localAddress = addressCell(r.localAddress);
+      if (query.period && (r.startDate < from - 1 || r.endDate > to)) continue;
+      switch (filter) {
+        case HistoryFilter::kPhone:
+          if (r.lineSpeed != kLinePhoneCall) continue;
+          break;
+        case HistoryFilter::kNet:
+          if (r.lineSpeed == kLinePhoneCall) continue;
+          r.lineSpeed = kLineNetOnly;  // the network charge alone
+          break;
+        case HistoryFilter::kAccount:
+          if (Trim(r.accountName) != wantedAccount) continue;
+          break;
+        case HistoryFilter::kNone:
+          break;
+      }
+      if (r.startDate < 0 || r.dialTime < 0 || r.endDate < 0 || r.hangupTime < 0) continue;
+
+      TFeeItem item;
+      const int slot = pricer.Price(r, item);
+      const std::int64_t online = SecondsBetweenParts(r.startDate, r.onlineTime, r.endDate, r.offlineTime);
+      const std::int64_t bytes = static_cast<std::int64_t>(r.bytesReceived) + r.bytesSent;
+
+      run.fee += item.totalFee;
+      run.kilobytes += bytes >> 10;
+      run.seconds += online;
+      totals.totalFee += item.totalFee;
+      totals.netSeconds += online;
+
+      HistoryAccountTotals& acc = totals.accounts[static_cast<std::size_t>(slot)];
+      acc.phoneFee += item.phoneFee;
+      acc.phoneMinutes += item.phoneMinutes;
+      acc.netFee += item.netFee;
+      acc.netSeconds += online;
+      acc.bytes += bytes;
+      ++acc.count;
+      accounts.monthTotalFee[static_cast<std::size_t>(slot)] += item.totalFee;
+      accounts.monthOnlineSeconds[static_cast<std::size_t>(slot)] += online;
+      ++accounts.recordCount[static_cast<std::size_t>(slot)];
+      if (r.startDate == options.today) {
+        totals.todayFee += item.totalFee;
+        totals.todaySeconds += online;
+        acc.todayFee += item.totalFee;
+        acc.todaySeconds += online;
+        ++acc.todayCount;
+      }
+      totals.feeByDate[static_cast<int>(DateOf(r.startDate))] += item.totalFee;
+
+      // The analysis accumulators.
+      int y = 0, m = 0, d = 0, hour = 0, minute = 0, second = 0, ms = 0;
+      DecodeDate(r.startDate, &y, &m, &d);
+      DecodeTime(r.dialTime, &hour, &minute, &second, &ms);
+      if (d >= 1 && d <= 31) {
+        totals.dayFee[static_cast<std::size_t>(d)] += item.totalFee;
+        ++totals.dayDials[static_cast<std::size_t>(d)];
+        totals.daySeconds[static_cast<std::size_t>(d)] += online;
+        totals.dayBytes[static_cast<std::size_t>(d)] += bytes;
+      }
+      if (hour >= 0 && hour < 24)
+        totals.hourMinutes[static_cast<std::size_t>(hour)] += options.phoneCharged ? item.phoneMinutes : online / 60;
+      if (const int wd = DayOfWeek(r.startDate); wd >= 1)
+        totals.weekdayFee[static_cast<std::size_t>(wd - 1)] += item.totalFee;
+      totals.phoneUnits += item.phoneUnits;
+      totals.totalKB = run.kilobytes;
+      ++totals.rows;
+
+      HistoryRow out = makeRow(item, online, bytes, run, options.feeStyle);
+      out.accountIndex = FindAccountIndex(Trim(item.accountName), options.accountNames);
+      if (row) row(std::move(out));
+    }
+    if (reader.readError() && !totals.terminated) totals.abandonedFiles.push_back(file);
+  }
+
+  finishAnalysis(totals);
+
+  // The time before metering belongs to the open period, not to a range of dates.
+  if (!query.period && !totals.terminated) {
+    for (int i = 0; i < slotCount(accounts) && i < static_cast<int>(options.accountNames.size()); ++i) {
+      const std::string& name = options.accountNames[static_cast<std::size_t>(i)];
+      if (filter == HistoryFilter::kAccount && Trim(name) != wantedAccount) continue;
+      long long seconds = 0;
+      long double amount = 0;
+      ReadCarryOver(name, &seconds, &amount);
+      HistoryAccountTotals& acc = totals.accounts[static_cast<std::size_t>(i)];
+      acc.extraSeconds += seconds;
+      acc.extraFee += amount;
+      totals.netSeconds += seconds;
+      totals.totalFee += amount;
+    }
+  }
+  return totals;
+}
+
+void MarkDayChanges(std::vector<HistoryRow>& rows, const std::vector<std::uint32_t>& order) {
+  const HistoryRow* previous = nullptr;
+  for (std::uint32_t i : order) {
+    HistoryRow& r = rows[i];
+    const bool newStart = !previous || DateOf(previous->startDate) != DateOf(r.startDate);
+    const bool newStop = !previous || DateOf(previous->stopDate) != DateOf(r.stopDate);
+    if (!r.cells[kColStartDate].empty()) r.cells[kColStartDate].back() = newStart ? '1' : '0';
+    if (!r.cells[kColStopDate].empty()) r.cells[kColStopDate].back() = newStop ? '1' : '0';
+    previous = &r;
+  }
+}
+
+std::vector<std::uint32_t> SortHistoryRows(std::vector<HistoryRow>& rows, int column, bool descending) {
+  std::vector<std::uint32_t> order(rows.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  if (column >= 0 && column < kHistoryColumnCount) {
+    const auto c = static_cast<std::size_t>(column);
+    // Ordinal comparison of the texts; cells are padded so that numbers of
+    // equal width compare as numbers. Equal texts keep the read order.
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return rows[a].cells[c] < rows[b].cells[c]; });
+  }
+  if (descending) std::reverse(order.begin(), order.end());
+  MarkDayChanges(rows, order);
+  return order;
+}
+
+bool AnyPhoneCharged(const std::vector<std::string>& accountNames) {
+  for (const std::string& name : accountNames) {
+    RegKey key = settings::OpenKey(settings::phone::key, {name});
+    if (key.isOpen() && !settings::Read(key, settings::phone::chkfreephone)) return true;
+  }
+  return false;
+}
+
+int AverageSettlementDay(const std::vector<std::string>& accountNames) {
+  int sum = 0, count = 0;
+  for (const std::string& name : accountNames) {
+    RegKey key = settings::OpenKey(settings::balance::key, {name});
+    if (!key.isOpen()) continue;
+    sum += settings::Read(key, settings::balance::PhoneBalance);
+    ++count;
+  }
+  return count > 0 ? sum / count : 28;
+}
+
+int AccountSettlementDay(std::string_view accountName) {
+  RegKey key = settings::OpenKey(settings::balance::key, {accountName});
+  return key.isOpen() ? settings::Read(key, settings::balance::PhoneBalance) : 20;
+}
+
+TDateTime DefaultPeriodStart(TDateTime today) {
+  const int day =
+      settings::Read(settings::OpenKey(settings::browsebalance::key), settings::browsebalance::PhoneBalance);
+  int y = 0, m = 0, d = 0;
+  DecodeDate(today, &y, &m, &d);
+  if (--m < 1) {
+    m = 12;
+    --y;
+  }
+  return EncodeDate(y, m, ClampDayToMonth(y, m, day));
+}
+
+HistoryReadOptions MachineHistoryOptions(std::vector<std::string> accountNames) {
+  HistoryReadOptions options;
+  options.recordDir = FeeDirectory();
+  options.accountNames = std::move(accountNames);
+  options.defaultAccount = GetDefaultAccount();
+  const HolidayMarkers markers = ReadHolidayMarkers();
+  LoadSpecialLists(options.holidays, options.specials, markers.month, markers.day);
+  options.today = Today();
+  options.phoneCharged = AnyPhoneCharged(options.accountNames);
+  return options;
+}
+
+HistoryPeriod StoredHistoryPeriod(TDateTime today) {
+  HistoryPeriod p{DefaultPeriodStart(today), today};
+  RegKey root = settings::OpenKey(settings::browse::key);
+  // A stored date of 0 (1899-12-30) is no choice of a user: the value is absent.
+  if (const double from = settings::Read(root, settings::browse::datefrom); from > 0) p.from = DateOf(from);
+  if (const double to = settings::Read(root, settings::browse::dateto); to > 0) p.to = DateOf(to);
+  return p;
+}
+
+std::string HistoryTotalsText(const HistoryTotals& totals, const TLanguage& language) {
+  auto t = [&](int key) { return language.Text("Tips_History", key); };
+  return t(58) + "(话费+网费):" + fixed(totals.totalFee, 2) + "元;" + t(59) +
+         "(网时):" + SecondsToCnDuration(totals.netSeconds) + ";" + t(60) + "(话费+网费):" + fixed(totals.todayFee, 2) +
+         "元;" + t(61) + "(网时):" + SecondsToCnDuration(totals.todaySeconds) + "。";
+}
+
+}  // namespace tarrivo::core

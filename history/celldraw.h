@@ -1,0 +1,53 @@
+#pragma once
+// The drawing of the records grid: each column's colours, icons and number
+// forms over the cell texts the model holds, and the header with the
+// sub-captions of the two date columns.
+
+#include <QHeaderView>
+#include <QStyledItemDelegate>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tarrivo::history {
+
+// A colour written as the design's 0xBBGGRR value.
+QColor BgrColor(unsigned bgr);
+
+// What the drawing needs from the window besides the cells.
+struct CellDrawContext {
+  int dateShowStyle = 0;  // 1: only the first record of a day shows its date
+  std::vector<std::string> accountNames;
+  QString packageText;    // Tips_History 4
+  QString capText;        // Tips_History 5
+  QString totalByteNone;  // Tips_History 67
+  // Whether the registry holds a key of this account name.
+  std::function<bool(const std::string&)> accountKeyExists;
+};
+
+// Number forms of the traffic columns (also what a test reads).
+QString BytesCellText(double bytes);          // "0.50KB", "3.50MB"
+QString KilobytesCellText(double kilobytes);  // "6.83MB", "2.50GB"
+
+class THistoryCellDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  THistoryCellDelegate(const CellDrawContext* context, QHeaderView* header, QObject* parent = nullptr);
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+ private:
+  const CellDrawContext* context_;
+  QHeaderView* header_;
+};
+
+class THistoryHeader : public QHeaderView {
+  Q_OBJECT
+ public:
+  explicit THistoryHeader(QWidget* parent = nullptr);
+
+ protected:
+  void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+};
+
+}  // namespace tarrivo::history

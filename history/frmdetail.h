@@ -1,0 +1,186 @@
+#pragma once
+// TfrmDetail: the history browser's window. The tree of record sets, the
+// period pickers and display choices on the left, the records grid with its
+// summary line on the right; a read runs in TReadGridRec and fills the grid
+// in batches. Other programs reach it by its class name (messages 1325 to
+// 1331 from the monitor).
+
+#include <QPointer>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/account.h"
+#include "core/historyquery.h"
+#include "core/language.h"
+#include "history/celldraw.h"
+#include "history/tabrec.h"
+#include "kit/custform.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QStackedWidget;
+class QStatusBar;
+class QTableView;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace tarrivo::kit {
+class TNotebook;
+class TfrmNote;
+}  // namespace tarrivo::kit
+
+namespace tarrivo::history {
+
+class THistoryGridModel;
+class TReadGridRec;
+
+// Tree node kinds (item data).
+enum class NodeKind { kRoot, kSet, kAccount, kMonth };
+
+// The directory moves at start: tmp, Fee and URL under the program
+// directory; a Fee folder made now takes the "*.fic" files of the program
+// directory, a URL folder made now its "*.his", "*.idx", "*.knd", "*.lst".
+void PrepareProgramFolders();
+
+class TfrmDetail : public kit::TCustForm {
+  Q_OBJECT
+ public:
+  // The account list is the monitor's (phone book, PPPoE client or LAN).
+  explicit TfrmDetail(std::vector<std::string> accountNames, QWidget* parent = nullptr);
+  ~TfrmDetail() override;
+
+  // --- Controls (names as the design gives them).
+  QToolButton* btnReport = nullptr;
+  QToolButton* btnAnalyse = nullptr;
+  QToolButton* btnTimer = nullptr;
+  QToolButton* btnCorrect = nullptr;
+  QToolButton* btnPrint = nullptr;
+  QToolButton* btnHTML = nullptr;
+  QToolButton* btnText = nullptr;
+  kit::TNotebook* Notebook1 = nullptr;
+  QTreeWidget* TreeView1 = nullptr;
+  QLabel* lblFrom = nullptr;
+  QLabel* lblTo = nullptr;
+  QDateEdit* dtpFrom = nullptr;
+  QDateEdit* dtpTo = nullptr;
+  QLabel* lblSortType = nullptr;
+  QComboBox* cbxSortType = nullptr;
+  QPushButton* dxButton2 = nullptr;
+  QPushButton* btnBackup = nullptr;
+  QPushButton* btnRestore = nullptr;
+  QStackedWidget* gridPanel = nullptr;  // the grid, or the text shown while it is hidden
+  QLabel* lblRefreshing = nullptr;
+  QTableView* StringGrid1 = nullptr;
+  QLineEdit* memDetail = nullptr;
+  QComboBox* cbxDateShowStyle = nullptr;
+  QComboBox* cbxFeeStyle = nullptr;
+  QPushButton* dxButton1 = nullptr;
+  QCheckBox* chkNote = nullptr;
+  QStatusBar* StatusBar1 = nullptr;
+  QLabel* statusPanel0 = nullptr;
+  QLabel* statusPanel1 = nullptr;
+  QMenu* PopupMenu1 = nullptr;
+  QAction* N1_old = nullptr;
+  QAction* menGridLine_old = nullptr;
+
+  THistoryGridModel* gridModel() const { return model_; }
+  bool isReading() const { return reader_ != nullptr; }
+  const core::HistoryTotals& totals() const { return totals_; }
+  const core::TAccountList& accountTable() const { return accounts_; }
+  int settlementDay() const { return settlementDay_; }
+  QString totalsText() const { return totalsText_; }
+  // The tree node of a set (0 to 4).
+  QTreeWidgetItem* setNode(int set) const;
+  // Where each column shows (TabRec.ini order), by column.
+  ColumnPositions FindGridColumns() const;
+  // The cell texts in display order (columns by position), as a user sees them.
+  std::vector<std::vector<std::string>> shownRows() const;
+  // The detail popup's text for a display row.
+  QString DetailText(int displayRow) const;
+  // The summary line for a display row.
+  QString SummaryText(int displayRow) const;
+
+  // The answer to a damaged record file, asked on the window's thread; the
+  // default asks the user. Tests answer for the user.
+  std::function<core::DamagedChoice(const QString& file)> askDamaged;
+
+  // --- Handlers.
+  void TreeView1Change();
+  void dxButton1Click();
+  void dxButton2Click();
+  void btnReportClick();
+  void chkNoteClick();
+  void N1_oldClick();
+  void menGridLine_oldClick();
+  void StringGrid1DblClick();
+  void StringGrid1ColumnMoved();
+  void PopupMenu1Popup();
+
+  // --- Own operations.
+  void LoadLanguageTexts();
+  void LayoutGridColumns(bool reset);
+  void ReadCurrentRecords();
+  void ReadMonthFile();
+  void ReadPeriod(bool withDates);
+  void SortGrid(int column);
+
+ signals:
+  void readFinished();
+
+ protected:
+  void WndProc(kit::UINT msg, kit::WPARAM wParam, kit::LPARAM lParam) override;
+  void closeEvent(QCloseEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void buildControls();
+  void buildTree();
+  void readSettings();
+  void writeSettings();
+  void applyGridLines(bool on);
+  void applyWidths(const std::array<int, core::kHistoryColumnCount>& widths);
+  std::array<int, core::kHistoryColumnCount> currentWidths() const;  // by column
+  void writeWidths();
+  void addColumnMenuEntries();
+  void startRead(core::HistoryQuery query);
+  void HideGrid();
+  void takeRows();
+  void FinishReading();
+  core::DamagedChoice askUser(const QString& file);
+  QString tipsHistory(int key) const;
+  QString tipsMessage(int key) const;
+  QString caption(int column) const;
+
+  std::vector<std::string> accountNames_;
+  core::TAccountList accounts_;
+  core::TLanguage language_;
+  core::HistoryQuery lastQuery_;
+  std::string monthFile_;  // the month file chosen last
+  int settlementDay_ = 28;
+  bool phoneCharged_ = true;
+  bool activated_ = false;
+  bool hintsOn_ = true;
+  bool positionsApplying_ = false;
+  THistoryGridModel* model_ = nullptr;
+  CellDrawContext drawContext_;
+  TReadGridRec* reader_ = nullptr;
+  core::HistoryTotals totals_;
+  QString totalsText_;
+  QList<QAction*> columnActions_;
+  QPointer<kit::TfrmNote> note_;
+};
+
+}  // namespace tarrivo::history

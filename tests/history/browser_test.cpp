@@ -1,0 +1,211 @@
+// The history browser offscreen: the tree, the reads of each set, the
+// damaged-file question, the column layout and the settings kept over a
+// restart, the monitor's messages.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableView>
+
+#include <filesystem>
+
+#include <gmock/gmock.h>
+
+#include "browser_fixture.h"
+#include "core/settings.h"
+#include "history/tabrec.h"
+#include "kit/notebook.h"
+#include "platform/ini.h"
+#include "platform/paths.h"
+
+namespace tarrivo::history {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+namespace hs = core::settings::browse;
+
+const std::vector<std::string> kAlice = {"alice[16300]"};
+
+std::vector<std::string> column(const TfrmDetail& form, int c) {
+  std::vector<std::string> out;
+  for (int r = 0; r < form.gridModel()->rowCount(); ++r) out.push_back(form.gridModel()->cell(r, c));
+  return out;
+}
+
+void setPeriod(TfrmDetail& form, int y0, int m0, int d0, int y1, int m1, int d1) {
+  form.dtpFrom->setDate(QDate(y0, m0, d0));
+  form.dtpTo->setDate(QDate(y1, m1, d1));
+}
+
+TEST_F(BrowserTest, TreeOfSetsAndTheCurrentRecordsAtStart) {
+  auto form = open(&kAlice);
+  QTreeWidgetItem* root = form->TreeView1->topLevelItem(0);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->text(0), QStringLiteral("HISTORY"));
+  ASSERT_EQ(root->childCount(), 5);
+  EXPECT_EQ(form->setNode(0)->text(0), QStringLiteral("当前记录"));
+  EXPECT_EQ(form->setNode(0)->child(0)->text(0), QStringLiteral("alice[16300]"));
+  ASSERT_EQ(form->setNode(1)->childCount(), 3);
+  EXPECT_EQ(form->setNode(1)->child(1)->text(0), QStringLiteral("2003-12[fee200312.fic]"));
+  EXPECT_EQ(form->setNode(2)->childCount(), 1);
+  EXPECT_EQ(form->setNode(3)->childCount(), 0);
+  // Set 0 is read at start: the open period with the time before metering.
+  EXPECT_EQ(form->gridModel()->rowCount(), 2);
+  EXPECT_THAT(form->totalsText().toStdString(), HasSubstr("总计(话费+网费):4.04元;"));
+  EXPECT_THAT(form->statusPanel0->text().toStdString(), HasSubstr("当前记录;总计(话费+网费):4.04元;"));
+  EXPECT_EQ(form->statusPanel1->text(), QStringLiteral("读取完毕"));
+  EXPECT_EQ(form->gridPanel->currentWidget(), form->StringGrid1);
+  EXPECT_EQ(form->Notebook1->ActivePage(), QStringLiteral("Table"));
+}
+
+TEST_F(BrowserTest, SetsAndTheirFilters) {
+  auto form = open(&kAlice);
+  setPeriod(*form, 2003, 12, 1, 2004, 1, 31);
+  struct Case {
+    int set, child;
+    std::size_t rows;
+    bool pickers;
+  };
+  for (const Case& c : {Case{1, 1, 6, false}, Case{1, 2, 0, false}, Case{2, -1, 9, true}, Case{3, -1, 2, true},
+                        Case{4, -1, 7, true}, Case{2, 0, 6, true}, Case{0, 0, 1, false}}) {
+    select(*form, c.set, c.child);
+    EXPECT_EQ(static_cast<std::size_t>(form->gridModel()->rowCount()), c.rows) << c.set << "/" << c.child;
+    EXPECT_EQ(form->dtpFrom->isEnabled(), c.pickers) << c.set << "/" << c.child;
+  }
+  // Network records carry no phone fee.
+  select(*form, 4);
+  for (const std::string& fee : column(*form, core::kColPhoneFee)) EXPECT_EQ(fee, "    0.00");
+}
+
+TEST_F(BrowserTest, DamagedFileIsAskedOncePerRead) {
+  auto form = open(&kAlice);
+  select(*form, 1, 1);
+  EXPECT_EQ(damagedAsked, 1);
+  EXPECT_EQ(form->gridModel()->rowCount(), 6);
+  damagedAnswer = core::DamagedChoice::kSkipFile;
+  select(*form, 1, 1);
+  EXPECT_EQ(damagedAsked, 2);
+  EXPECT_EQ(form->gridModel()->rowCount(), 2) << "the records before the damaged one";
+}
+
+TEST_F(BrowserTest, SortOrderFeeStyleAndDayFlags) {
+  auto form = open(&kAlice);
+  form->cbxSortType->setCurrentIndex(1);
+  form->cbxFeeStyle->setCurrentIndex(1);
+  select(*form, 1, 1);
+  EXPECT_THAT(column(*form, core::kColStartDate),
+              ElementsAre("2004-01-09 08:00:00 | 08:00:00[1", "2004-01-08 10:00:00 | 10:00:00[1",
+                          "2004-01-05 10:00:00 | 10:00:00[1", "2004-01-05 08:00:00 | 08:00:00[0",
+                          "2003-12-31 23:50:00 | 23:50:00[1", "2003-12-25 10:00:00 | 10:00:00[1"));
+  EXPECT_EQ(form->gridModel()->cell(2, core::kColTotalFee), "   3.100");
+  // The detail popup's text and the summary line of a listed account.
+  const QString detail = form->DetailText(2);
+  EXPECT_THAT(detail.toStdString(), HasSubstr(" ■"));
+  EXPECT_THAT(detail.toStdString(), HasSubstr("   3.100"));
+  EXPECT_THAT(detail.toStdString(), HasSubstr("※"));
+  EXPECT_THAT(form->SummaryText(2).toStdString(), HasSubstr("帐号:alice[16300] "));
+  EXPECT_EQ(form->SummaryText(0), form->totalsText()) << "bob is not a listed account";
+}
+
+TEST_F(BrowserTest, ColumnsMovedResetAndThePhoneColumns) {
+  env.importRegistry(R"(REGEDIT4
+
+[HKEY_LOCAL_MACHINE\Software\Velquor\Tarrivo\alice[16300]\Phone]
+"chkfreephone"=hex:00,00,00,00
+)");
+  {
+    auto form = open(&kAlice);
+    form->show();
+    QHeaderView* header = form->StringGrid1->horizontalHeader();
+    EXPECT_FALSE(form->StringGrid1->isColumnHidden(core::kColPhoneFee)) << "alice pays for the line";
+    EXPECT_TRUE(form->StringGrid1->isColumnHidden(core::kColStartTag));
+    header->moveSection(header->visualIndex(core::kColConnect), 0);
+    const ColumnPositions moved = ReadColumnPositions();
+    EXPECT_EQ(moved[core::kColConnect], 0);
+    EXPECT_EQ(moved[core::kColStartTag], 1);
+    form->StringGrid1->setColumnWidth(core::kColServerIp, 77);
+    form->close();
+  }
+  {
+    auto form = open(&kAlice);
+    QHeaderView* header = form->StringGrid1->horizontalHeader();
+    EXPECT_EQ(header->visualIndex(core::kColConnect), 0) << "the layout comes back from TabRec.ini";
+    EXPECT_EQ(form->StringGrid1->columnWidth(core::kColServerIp), 77) << "and the widths from the registry";
+    form->N1_old->trigger();
+    EXPECT_EQ(header->visualIndex(core::kColConnect), core::kColConnect);
+    EXPECT_EQ(ReadColumnPositions(), DefaultColumnPositions());
+    EXPECT_EQ(form->StringGrid1->columnWidth(core::kColServerIp), 200);
+  }
+  // Every account free of the line charge: the four phone columns go.
+  env.importRegistry(R"(REGEDIT4
+
+[HKEY_LOCAL_MACHINE\Software\Velquor\Tarrivo\alice[16300]\Phone]
+"chkfreephone"=hex:01,00,00,00
+)");
+  auto form = open(&kAlice);
+  for (int c : {core::kColPDelay, core::kColPMin, core::kColPhoneFee, core::kColPTimes})
+    EXPECT_TRUE(form->StringGrid1->isColumnHidden(c)) << c;
+  EXPECT_FALSE(form->StringGrid1->isColumnHidden(core::kColNetFee));
+}
+
+TEST_F(BrowserTest, SettingsSurviveARestart) {
+  {
+    auto form = open(&kAlice);
+    form->cbxSortType->setCurrentIndex(1);
+    form->cbxDateShowStyle->setCurrentIndex(1);
+    form->menGridLine_old->trigger();
+    setPeriod(*form, 2003, 12, 20, 2004, 1, 10);
+    form->chkNote->setChecked(false);
+    form->close();
+  }
+  auto form = open(&kAlice);
+  EXPECT_EQ(form->cbxSortType->currentIndex(), 1);
+  EXPECT_EQ(form->cbxDateShowStyle->currentIndex(), 1);
+  EXPECT_FALSE(form->menGridLine_old->isChecked());
+  EXPECT_FALSE(form->StringGrid1->showGrid());
+  EXPECT_EQ(form->dtpFrom->date(), QDate(2003, 12, 20));
+  EXPECT_EQ(form->dtpTo->date(), QDate(2004, 1, 10));
+  EXPECT_TRUE(form->chkNote->isChecked()) << "hints stay on for the first ten starts";
+  EXPECT_EQ(core::settings::Read(core::settings::OpenKey(hs::key), hs::new_use_times), 2);
+}
+
+TEST_F(BrowserTest, MonitorMessagesSelectSetsAndPages) {
+  auto form = open(&kAlice);
+  setPeriod(*form, 2003, 12, 1, 2004, 1, 31);
+  struct Case {
+    kit::UINT msg;
+    int set;
+  };
+  for (const Case& c : {Case{1329, 3}, Case{1330, 4}, Case{1327, 1}, Case{1326, 0}}) {
+    form->endpoint()->deliver({c.msg, 0, 0});
+    ASSERT_TRUE(testing::waitForEvents([&] { return form->TreeView1->currentItem() == form->setNode(c.set); }))
+        << c.msg;
+    ASSERT_TRUE(waitRead(*form));
+  }
+  form->endpoint()->deliver({1331, 0, 0});
+  EXPECT_TRUE(testing::waitForEvents([&] { return form->Notebook1->ActivePage() == QStringLiteral("Report"); }));
+}
+
+TEST_F(BrowserTest, FoldersAreMadeAndLooseRecordFilesMovedIn) {
+  const std::string fee = env.readFile("Fee/ThisMon.fic");
+  std::filesystem::remove_all(env.path("Fee"));
+  env.writeFile("fee200312.fic", fee);
+  env.writeFile("links.lst", "x");
+  PrepareProgramFolders();
+  EXPECT_TRUE(env.exists("Fee/fee200312.fic"));
+  EXPECT_FALSE(env.exists("fee200312.fic"));
+  EXPECT_TRUE(env.exists("URL/links.lst"));
+  EXPECT_TRUE(platform::directoryExists(env.path("tmp")));
+}
+
+TEST(BrowserCells, TrafficForms) {
+  EXPECT_EQ(KilobytesCellText(2500000), QStringLiteral("2.50GB"));
+  EXPECT_EQ(BytesCellText(500), QStringLiteral("0.50KB"));
+  EXPECT_EQ(BytesCellText(3500000), QStringLiteral("3.50MB"));
+  EXPECT_EQ(KilobytesCellText(6834), QStringLiteral("6.83MB"));
+}
+
+}  // namespace
+}  // namespace tarrivo::history

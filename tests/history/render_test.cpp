@@ -1,0 +1,77 @@
+// Renders the browser into PNG files under the build tree
+// (renders/browser/*.png) so its look can be reviewed: the tree with the
+// month files, and a grid with rows of every kind in both fee styles and
+// both date styles.
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QImage>
+
+#include "browser_fixture.h"
+#include "core/feefile.h"
+
+namespace tarrivo::history {
+namespace {
+
+class BrowserRenders : public BrowserTest {
+ protected:
+  void SetUp() override {
+    setenv("TARRIVO_ACP", "936", 1);
+    BrowserTest::SetUp();
+    // A night window at half price gives discounted network fees.
+    env.importRegistry(R"(REGEDIT4
+
+[HKEY_LOCAL_MACHINE\Software\Velquor\Tarrivo\alice[16300]\AgioNetTime]
+"07:00|50"="21:00"
+
+[HKEY_LOCAL_MACHINE\Software\Velquor\Tarrivo\alice[16300]\Phone]
+"chkfreephone"=hex:00,00,00,00
+)");
+    using testing::historyRecord;
+    core::FeeRecordBytes big = historyRecord(2004, 1, 17, 9, 0, 0, 10, 20, 0);
+    core::TFeeRecord huge = testing::pricingRecord(2004, 1, 18, 1, 0, 0, 18, 30, 0, "alice[16300]", 2000000);
+    huge.bytesReceived = 600000000;
+    huge.bytesSent = 90000000;
+    huge.serverAddress = "none";
+    core::TFeeRecord week = testing::pricingRecord(2004, 1, 19, 8, 0, 0, 15, 0, 0, "alice[16300]", 56000);
+    core::TFeeRecord three = testing::pricingRecord(2004, 1, 19, 16, 0, 0, 19, 30, 0, "carol[16900]", 48000);
+    env.writeFile("Fee/ThisMon.fic",
+                  env.readFile("Fee/ThisMon.fic") +
+                      testing::historyBytes(
+                          {historyRecord(2004, 1, 17, 21, 30, 0, 23, 45, 0),
+                           historyRecord(2004, 1, 17, 22, 0, 0, 22, 10, 0, "88001234", core::kLinePhoneCall), big,
+                           core::EncodeFeeRecord(huge), core::EncodeFeeRecord(week), core::EncodeFeeRecord(three)}));
+    QDir().mkpath(QStringLiteral(HISTORY_RENDER_DIR));
+  }
+  void TearDown() override { unsetenv("TARRIVO_ACP"); }
+
+  static void save(TfrmDetail& form, const QString& name) {
+    const QImage image = form.grab().toImage();
+    EXPECT_FALSE(image.isNull());
+    EXPECT_TRUE(image.save(QStringLiteral(HISTORY_RENDER_DIR "/") + name + QStringLiteral(".png")))
+        << name.toStdString();
+  }
+};
+
+TEST_F(BrowserRenders, TreeAndGridInEveryStyle) {
+  const std::vector<std::string> accounts = {"alice[16300]", "dave[16200]"};
+  auto form = open(&accounts);
+  form->resize(1280, 560);
+  form->show();
+  form->dtpFrom->setDate(QDate(2003, 12, 1));
+  form->dtpTo->setDate(QDate(2004, 1, 31));
+  for (int fee = 0; fee < 2; ++fee) {
+    form->cbxFeeStyle->setCurrentIndex(fee);
+    select(*form, 2);
+    ASSERT_GT(form->gridModel()->rowCount(), 10);
+    for (int date = 0; date < 2; ++date) {
+      form->cbxDateShowStyle->setCurrentIndex(date);
+      save(*form, QStringLiteral("periods-fee%1-date%2").arg(fee).arg(date));
+    }
+  }
+  select(*form, 1, 1);
+  save(*form, QStringLiteral("month-file"));
+}
+
+}  // namespace
+}  // namespace tarrivo::history
