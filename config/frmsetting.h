@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ class TTabStrip;
 }  // namespace tarrivo::kit
 
 namespace tarrivo::config {
+
+class TFavouritesPage;
+class TNetOptimisePage;
+class TWebFilterPage;
 
 inline constexpr int kTipCount = 78;
 inline constexpr int kNavBarWidth = 124;
@@ -73,6 +78,10 @@ class TFrmSetting : public kit::TCustForm {
   QString activeContainer() const;
   QString activePage(const QString& notebook) const;
   QToolBox* navigationBar() const { return navBar_; }
+  // The helper pages: optimisation, web favourites, web filter.
+  TNetOptimisePage* netOptimisePage() const { return netOptimise_.get(); }
+  TFavouritesPage* favouritesPage() const { return favourites_.get(); }
+  TWebFilterPage* webFilterPage() const { return webFilter_.get(); }
 
   // --- Load and save (close calls the saves).
   void LoadSystemPages();
@@ -140,6 +149,10 @@ class TFrmSetting : public kit::TCustForm {
   bool ipListEdited_ = false;
   std::vector<QString> historyBooks_;
   std::vector<QString> historyPages_;
+
+  std::unique_ptr<TNetOptimisePage> netOptimise_;
+  std::unique_ptr<TFavouritesPage> favourites_;
+  std::unique_ptr<TWebFilterPage> webFilter_;
 
   QToolBox* navBar_ = nullptr;
   QWidget* pages_ = nullptr;

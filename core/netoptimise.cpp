@@ -238,7 +238,7 @@ bool ApplyNetOptimisation(const NetTicks& ticks, const AutoLogon& logon, std::st
       winlogon.setText("DefaultDomainName", domain);
       winlogon.setText("DefaultUserName", user);
       // Kept in the suite's stored-password form, never as clear text.
-      winlogon.setText("DefaultPassword", EncodeStoredPassword(logon.password));
+      if (logon.passwordGiven) winlogon.setText("DefaultPassword", EncodeStoredPassword(logon.password));
     } else {
       deleteValue(winlogon, "AutoAdminLogon");
       deleteValue(winlogon, "DefaultPassword");

@@ -26,7 +26,8 @@ struct AutoLogon {
   bool enabled = false;
   std::string domain;
   std::string user;
-  std::string password;  // written only; never read back
+  std::string password;      // written only; never read back
+  bool passwordGiven = true;  // false: the stored password stays as it is
 };
 
 // What a connection kind and its speed give for the TCP/IP values.
