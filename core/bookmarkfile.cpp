@@ -21,15 +21,6 @@ constexpr ShortField kTitle{184, 101};
 static_assert(184 + 101 == kBookmarkRecordSize);
 constexpr ShortField kCategoryName{0, kCategoryRecordSize};
 
-bool writeWhole(std::string_view path, std::string_view bytes) {
-  const std::string target = platform::resolvePath(path);
-  const auto slash = target.rfind('/');
-  if (slash != std::string::npos && slash > 0) platform::makeDirectories(target.substr(0, slash));
-  if (platform::writeFileReplacing(target, bytes, platform::fileModeOr(target, 0644), true)) return true;
-  platform::logWarning("bookmarks", "cannot write " + target);
-  return false;
-}
-
 }  // namespace
 
 bool BookmarkHasPage(const TBookmark& b) {
@@ -140,8 +131,8 @@ TCategoryList ReadCategoryFile(std::string_view path) {
 
 bool WriteBookmarkFiles(const std::vector<TBookmark>& rows, std::string_view bookmarkPath,
                         std::string_view categoryPath) {
-  const bool marks = writeWhole(bookmarkPath, EncodeBookmarks(rows));
-  return writeWhole(categoryPath, EncodeCategories(DistinctCategories(rows))) && marks;
+  const bool marks = platform::writeProgramFile(bookmarkPath, EncodeBookmarks(rows), "bookmarks");
+  return platform::writeProgramFile(categoryPath, EncodeCategories(DistinctCategories(rows)), "bookmarks") && marks;
 }
 
 std::string BookmarkDamageText(const TBookmarkList& list) {

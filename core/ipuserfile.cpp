@@ -76,12 +76,7 @@ TIpFile ReadIpListFile(std::string_view path) {
 }
 
 bool WriteIpListFile(std::string_view path, const std::vector<TIpRange>& rows) {
-  const std::string target = absolute(path);
-  const auto slash = target.rfind('/');
-  if (slash != std::string::npos && slash > 0) platform::makeDirectories(target.substr(0, slash));
-  if (platform::writeFileReplacing(target, EncodeIpList(rows), platform::fileModeOr(target, 0644), true)) return true;
-  platform::logWarning("iplist", "cannot write " + target);
-  return false;
+  return platform::writeProgramFile(path, EncodeIpList(rows), "iplist");
 }
 
 TIpFile ReadIpUserList() {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/pub.h"
+#include "core/settings.h"
 #include "core/storedpassword.h"
 #include "core/winreg.h"
 #include "platform/ini.h"
@@ -14,38 +15,14 @@ namespace tarrivo::core {
 
 namespace {
 
-using platform::HKEY_CURRENT_USER;
-using platform::HKEY_LOCAL_MACHINE;
-using platform::HKEY_USERS;
+namespace settings = core::settings;
+using settings::OpenKey;
+using settings::Read;
+using settings::Write;
 
-// --- The keys and values written (system values, not the suite's own).
-constexpr std::string_view kNameSpace =
-    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\RemoteComputer\\NameSpace";
+// The name-space entries of items 1 and 2 (sub-keys of netnamespace).
 constexpr std::string_view kPrintersGuid = "{2227A280-3AEA-1069-A2DE-08002B30309D}";
 constexpr std::string_view kTasksGuid = "{D6277990-4C6A-11CF-8D87-00AA0060F5BF}";
-constexpr std::string_view kInternetSettings = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
-constexpr std::string_view kBrowserParameters = "SYSTEM\\CurrentControlSet\\Services\\Browser\\Parameters";
-constexpr std::string_view kNetBTParameters = "SYSTEM\\CurrentControlSet\\Services\\NetBT\\Parameters";
-constexpr std::string_view kWinlogon = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
-constexpr std::string_view kSessionManager = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
-constexpr std::string_view kNetworkProvider = "SYSTEM\\CurrentControlSet\\Control\\NetworkProvider";
-constexpr std::string_view kNetTrans = "System\\CurrentControlSet\\Services\\Class\\NetTrans\\0000\\";
-constexpr std::string_view kMstcp = "System\\CurrentControlSet\\Services\\VxD\\MSTCP";
-constexpr std::string_view kMstcpParameters = "System\\CurrentControlSet\\Services\\VXD\\MSTCP\\Parameters";
-constexpr std::string_view kTcpipParameters = "SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters\\";
-constexpr std::string_view kTcpipInterfaces = "SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters\\Interfaces\\";
-constexpr std::string_view kLanmanParameters = "SYSTEM\\CurrentControlSet\\Services\\lanmanserver\\parameters";
-constexpr std::string_view kPrintProviders = "SYSTEM\\CurrentControlSet\\Control\\Print\\Providers";
-constexpr std::string_view kIcsGeneral = "System\\CurrentControlSet\\Services\\ICSharing\\Settings\\General";
-constexpr std::string_view kDnscacheParameters = "SYSTEM\\CurrentControlSet\\Services\\Dnscache\\Parameters";
-constexpr std::string_view kDesktop = "Control Panel\\Desktop";
-constexpr std::string_view kDefaultDesktop = ".DEFAULT\\Control Panel\\Desktop";
-constexpr std::string_view kPrefetch =
-    "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management\\PrefetchParameters";
-constexpr std::string_view kMemoryManagement =
-    "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management";
-constexpr std::string_view kExplorerPolicies = "Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer";
-constexpr std::string_view kOle = "SOFTWARE\\Microsoft\\Ole";
 // Boot files of the system drive, and the stand-in drive's folder.
 constexpr std::string_view kMsdosSys = "msdos.sys";
 constexpr std::string_view kBootIni = "boot.ini";
@@ -60,9 +37,8 @@ constexpr int kNT5 = 3;
 bool ticked(const NetTicks& t, int item) { return t[static_cast<std::size_t>(item - 1)]; }
 bool ticked(const StartupTicks& t, int item) { return t[static_cast<std::size_t>(item - 1)]; }
 
-void setDword(const RegKey& k, std::string_view name, int value) { k.setInteger(name, value); }
-void deleteValue(const RegKey& k, std::string_view name) {
-  if (k.isOpen()) platform::RegDeleteValueA(k.handle(), name);
+void deleteValue(const RegKey& k, const settings::Setting& value) {
+  if (k.isOpen()) platform::RegDeleteValueA(k.handle(), settings::ValueName(value));
 }
 
 // Ticked: the name-space entry goes; unticked: it comes back with its caption.
@@ -71,51 +47,55 @@ void nameSpaceEntry(const RegKey& nameSpace, std::string_view guid, bool remove,
   if (remove) {
     platform::RegDeleteKeyA(nameSpace.handle(), guid);
   } else {
-    const RegKey entry(nameSpace.handle(), guid, true);
-    entry.setText("", caption);
+    Write(OpenKey(settings::netnamespaceentry::key, {guid}, true), settings::netnamespaceentry::caption, caption);
   }
 }
 
-bool subKeyAbsent(const RegKey& parent, std::string_view sub) {
-  return !parent.isOpen() || !RegKey(parent.handle(), sub).isOpen();
+bool entryAbsent(const RegKey& nameSpace, std::string_view guid) {
+  return !nameSpace.isOpen() || !OpenKey(settings::netnamespaceentry::key, {guid}).isOpen();
 }
 
 void writeTuning(const ConnectionTuning& t, int platformLevel) {
   const std::string mtu = std::to_string(t.mtu);
   if (platformLevel == kWindows9x) {
-    const RegKey trans(HKEY_LOCAL_MACHINE, kNetTrans);
-    trans.setText("MaxMTU", mtu);
-    trans.setText("IPMTU", mtu);
-    trans.setText("MaxMSS", std::to_string(t.mss));
-    const RegKey tcp(HKEY_LOCAL_MACHINE, kMstcp);
-    setDword(tcp, "DefaultRcvWindow", t.rwin);
-    setDword(tcp, "DefaultTTL", t.ttl);
-    setDword(tcp, "PMTUBlackHoleDetect", 0);
-    setDword(tcp, "PMTUDiscovery", 0);
-    const RegKey params(HKEY_LOCAL_MACHINE, kMstcpParameters);
-    params.setText("Tcp1323Opts", "3");
-    params.setText("SackOpts", "1");
-    setDword(params, "MaxDupAcks", 3);
+    namespace nt = settings::nettrans9x;
+    const RegKey trans = OpenKey(nt::key);
+    Write(trans, nt::MaxMTU, mtu);
+    Write(trans, nt::IPMTU, mtu);
+    Write(trans, nt::MaxMSS, std::to_string(t.mss));
+    namespace tcp = settings::mstcp9x;
+    const RegKey mstcp = OpenKey(tcp::key);
+    Write(mstcp, tcp::DefaultRcvWindow, t.rwin);
+    Write(mstcp, tcp::DefaultTTL, t.ttl);
+    Write(mstcp, tcp::PMTUBlackHoleDetect, 0);
+    Write(mstcp, tcp::PMTUDiscovery, 0);
+    namespace par = settings::mstcpparams9x;
+    const RegKey params = OpenKey(par::key);
+    Write(params, par::Tcp1323Opts, "3");
+    Write(params, par::SackOpts, "1");
+    Write(params, par::MaxDupAcks, 3);
     return;
   }
-  auto interfaceValues = [&](const RegKey& k) {
-    setDword(k, "MaxMTU", t.mtu);
-    setDword(k, "MTU", t.mtu);
-    setDword(k, "EnablePMTUDiscovery", 0);
-    setDword(k, "EnablePMTUBHDetect", 0);
-  };
   if (platformLevel == kNT4) {
-    const RegKey k(HKEY_LOCAL_MACHINE, kTcpipParameters);
-    interfaceValues(k);
-    setDword(k, "TcpWindowSize", 32767);
-    setDword(k, "DefaultTTL", t.ttl);
+    namespace nt4 = settings::tcpipnt4;
+    const RegKey k = OpenKey(nt4::key);
+    Write(k, nt4::MaxMTU, t.mtu);
+    Write(k, nt4::MTU, t.mtu);
+    Write(k, nt4::EnablePMTUDiscovery, 0);
+    Write(k, nt4::EnablePMTUBHDetect, 0);
+    Write(k, nt4::TcpWindowSize, 32767);
+    Write(k, nt4::DefaultTTL, t.ttl);
   } else if (platformLevel >= kNT5) {
-    const RegKey interfaces(HKEY_LOCAL_MACHINE, kTcpipInterfaces);
+    namespace ifc = settings::tcpipinterface;
+    const RegKey interfaces(settings::HiveHandle(ifc::key.hive), settings::KeyPrefix(ifc::key));
     if (!interfaces.isOpen()) return;
     for (const std::string& name : platform::RegListSubKeys(interfaces.handle())) {
-      const RegKey k(interfaces.handle(), name);
-      interfaceValues(k);
-      setDword(k, "DefaultTTL", t.ttl);
+      const RegKey k = OpenKey(ifc::key, {name});
+      Write(k, ifc::MaxMTU, t.mtu);
+      Write(k, ifc::MTU, t.mtu);
+      Write(k, ifc::EnablePMTUDiscovery, 0);
+      Write(k, ifc::EnablePMTUBHDetect, 0);
+      Write(k, ifc::DefaultTTL, t.ttl);
     }
   }
 }
@@ -210,113 +190,128 @@ bool ApplyNetOptimisation(const NetTicks& ticks, const AutoLogon& logon, std::st
                           int platformLevel) {
   // Items 1, 2, 4, 5.
   {
-    const RegKey nameSpace(HKEY_LOCAL_MACHINE, kNameSpace);
+    const RegKey nameSpace = OpenKey(settings::netnamespace::key);
     nameSpaceEntry(nameSpace, kPrintersGuid, ticked(ticks, 1), "Printers");
     nameSpaceEntry(nameSpace, kTasksGuid, ticked(ticks, 2), "计划任务");
-    const RegKey inet(HKEY_CURRENT_USER, kInternetSettings);
+    namespace is = settings::inetsettings;
+    const RegKey inet = OpenKey(is::key);
     if (ticked(ticks, 2)) {
-      setDword(inet, "MaxConnectionsPerServer", 8);
-      setDword(inet, "MaxConnectionsPer1_0Server", 8);
+      Write(inet, is::MaxConnectionsPerServer, 8);
+      Write(inet, is::MaxConnectionsPer10Server, 8);
     } else {
-      deleteValue(inet, "MaxConnectionsPerServer");
-      deleteValue(inet, "MaxConnectionsPer1_0Server");
+      deleteValue(inet, is::MaxConnectionsPerServer);
+      deleteValue(inet, is::MaxConnectionsPer10Server);
     }
-    RegKey(HKEY_LOCAL_MACHINE, kBrowserParameters).setText("MaintainServerList", ticked(ticks, 4) ? "No" : "Yes");
-    const RegKey netbt(HKEY_LOCAL_MACHINE, kNetBTParameters, true);
+    Write(OpenKey(settings::browserparams::key), settings::browserparams::MaintainServerList,
+          ticked(ticks, 4) ? "No" : "Yes");
+    const RegKey netbt = OpenKey(settings::netbtparams::key, {}, true);
     if (ticked(ticks, 5))
-      setDword(netbt, "WinsDownTimeout", 0);
+      Write(netbt, settings::netbtparams::WinsDownTimeout, 0);
     else
-      deleteValue(netbt, "WinsDownTimeout");
+      deleteValue(netbt, settings::netbtparams::WinsDownTimeout);
   }
   // Automatic log-on.
   const std::string domain = Trim(logon.domain);
   const std::string user = Trim(logon.user);
   if (!domain.empty() && !user.empty()) {
-    const RegKey winlogon(HKEY_LOCAL_MACHINE, kWinlogon, true);
+    namespace wl = settings::winlogon;
+    const RegKey winlogon = OpenKey(wl::key, {}, true);
     if (logon.enabled) {
-      winlogon.setText("AutoAdminLogon", "1");
-      winlogon.setText("DefaultDomainName", domain);
-      winlogon.setText("DefaultUserName", user);
+      Write(winlogon, wl::AutoAdminLogon, "1");
+      Write(winlogon, wl::DefaultDomainName, domain);
+      Write(winlogon, wl::DefaultUserName, user);
       // Kept in the suite's stored-password form, never as clear text.
-      if (logon.passwordGiven) winlogon.setText("DefaultPassword", EncodeStoredPassword(logon.password));
+      if (logon.passwordGiven) Write(winlogon, wl::DefaultPassword, EncodeStoredPassword(logon.password));
     } else {
-      deleteValue(winlogon, "AutoAdminLogon");
-      deleteValue(winlogon, "DefaultPassword");
+      deleteValue(winlogon, wl::AutoAdminLogon);
+      deleteValue(winlogon, wl::DefaultPassword);
     }
   }
   // Items 7, 8.
-  setDword(RegKey(HKEY_LOCAL_MACHINE, kSessionManager), "GlobalFlag", ticked(ticks, 7) ? kGlobalFlagNoOs2 : 0);
+  Write(OpenKey(settings::sessionmanager::key), settings::sessionmanager::GlobalFlag,
+        ticked(ticks, 7) ? kGlobalFlagNoOs2 : 0);
   {
-    const RegKey provider(HKEY_LOCAL_MACHINE, kNetworkProvider);
+    const RegKey provider = OpenKey(settings::networkprovider::key);
     if (ticked(ticks, 8))
-      setDword(provider, "RestoreConnection", 0);
+      Write(provider, settings::networkprovider::RestoreConnection, 0);
     else
-      deleteValue(provider, "RestoreConnection");
+      deleteValue(provider, settings::networkprovider::RestoreConnection);
   }
   // Connection tuning.
   const std::optional<ConnectionTuning> tuning = ComputeConnectionTuning(ChosenMTU(ticks), speedKbit);
   if (tuning) writeTuning(*tuning, platformLevel);
   // Items 12-15.
-  setDword(RegKey(HKEY_LOCAL_MACHINE, kLanmanParameters), "Autodisconnect", ticked(ticks, 12) ? 5 : 15);
-  setDword(RegKey(HKEY_LOCAL_MACHINE, kPrintProviders), "NetPopup", ticked(ticks, 13) ? 0 : 1);
-  if (ticked(ticks, 14)) deleteValue(RegKey(HKEY_LOCAL_MACHINE, kIcsGeneral), "InternetMTU");
+  Write(OpenKey(settings::lanmanparams::key), settings::lanmanparams::Autodisconnect, ticked(ticks, 12) ? 5 : 15);
+  Write(OpenKey(settings::printproviders::key), settings::printproviders::NetPopup, ticked(ticks, 13) ? 0 : 1);
+  if (ticked(ticks, 14)) deleteValue(OpenKey(settings::icsgeneral::key), settings::icsgeneral::InternetMTU);
   {
-    const RegKey dns(HKEY_LOCAL_MACHINE, kDnscacheParameters);
-    setDword(dns, "MaxCacheEntryTtlLimit", ticked(ticks, 15) ? 1 : 86400);
-    setDword(dns, "NegativeCacheTime", ticked(ticks, 15) ? 0 : 300);
+    namespace dns = settings::dnscacheparams;
+    const RegKey k = OpenKey(dns::key);
+    Write(k, dns::MaxCacheEntryTtlLimit, ticked(ticks, 15) ? 1 : 86400);
+    Write(k, dns::NegativeCacheTime, ticked(ticks, 15) ? 0 : 300);
   }
   return tuning.has_value();
 }
 
 void ApplyStartupOptimisation(const StartupTicks& ticks, int platformLevel) {
   const bool win9x = platformLevel == kWindows9x;
-  const RegKey desktop(HKEY_CURRENT_USER, kDesktop);
-  const RegKey defaultDesktop(HKEY_USERS, kDefaultDesktop);
-  for (const RegKey* k : {&desktop, &defaultDesktop}) {
-    if (ticked(ticks, 1))
-      k->setText("HungAppTimeout", "1000");
-    else
-      deleteValue(*k, "HungAppTimeout");
-    k->setText("AutoEndTasks", ticked(ticks, 2) ? "1" : "0");
+  {
+    namespace ud = settings::userdesktop;
+    namespace dd = settings::defaultdesktop;
+    const RegKey user = OpenKey(ud::key);
+    const RegKey every = OpenKey(dd::key);
+    if (ticked(ticks, 1)) {
+      Write(user, ud::HungAppTimeout, "1000");
+      Write(every, dd::HungAppTimeout, "1000");
+    } else {
+      deleteValue(user, ud::HungAppTimeout);
+      deleteValue(every, dd::HungAppTimeout);
+    }
+    Write(user, ud::AutoEndTasks, ticked(ticks, 2) ? "1" : "0");
+    Write(every, dd::AutoEndTasks, ticked(ticks, 2) ? "1" : "0");
   }
-  const RegKey winlogon(HKEY_LOCAL_MACHINE, kWinlogon);
-  winlogon.setText("EnableQuickReboot", ticked(ticks, 3) ? "1" : "0");
-  setDword(RegKey(HKEY_LOCAL_MACHINE, kPrefetch), "EnablePrefetcher", ticked(ticks, 4) ? 3 : 0);
+  namespace wl = settings::winlogon;
+  const RegKey winlogon = OpenKey(wl::key);
+  Write(winlogon, wl::EnableQuickReboot, ticked(ticks, 3) ? "1" : "0");
+  Write(OpenKey(settings::prefetch::key), settings::prefetch::EnablePrefetcher, ticked(ticks, 4) ? 3 : 0);
   if (win9x)
     bootValue(kMsdosSys, "Options", "BootWarn", ticked(ticks, 5) ? 1 : 0);
   else
     bootValue(kBootIni, "boot loader", "timeout", ticked(ticks, 6) ? 5 : 30);
-  setDword(RegKey(HKEY_CURRENT_USER, kExplorerPolicies), "NoSaveSettings", ticked(ticks, 7) ? 1 : 0);
-  setDword(RegKey(HKEY_LOCAL_MACHINE, kExplorerPolicies), "NoSaveSettings", ticked(ticks, 7) ? 1 : 0);
+  Write(OpenKey(settings::userpolicies::key), settings::userpolicies::NoSaveSettings, ticked(ticks, 7) ? 1 : 0);
+  Write(OpenKey(settings::machinepolicies::key), settings::machinepolicies::NoSaveSettings, ticked(ticks, 7) ? 1 : 0);
   if (win9x) {
     bootValue(kMsdosSys, "Options", "AutoScan", ticked(ticks, 8) ? 0 : 2);
     bootValue(kMsdosSys, "Options", "BootMenu", ticked(ticks, 9) ? 0 : 1);
   }
-  setDword(RegKey(HKEY_LOCAL_MACHINE, kMemoryManagement), "ClearPageFileAtShutdown", ticked(ticks, 10) ? 1 : 0);
-  winlogon.setText("PowerdownAfterShutdown", ticked(ticks, 11) ? "1" : "0");
-  RegKey(HKEY_LOCAL_MACHINE, kOle).setText("EnableRemoteConnect", ticked(ticks, 12) ? "N" : "Y");
+  Write(OpenKey(settings::memorymanagement::key), settings::memorymanagement::ClearPageFileAtShutdown,
+        ticked(ticks, 10) ? 1 : 0);
+  Write(winlogon, wl::PowerdownAfterShutdown, ticked(ticks, 11) ? "1" : "0");
+  Write(OpenKey(settings::ole::key), settings::ole::EnableRemoteConnect, ticked(ticks, 12) ? "N" : "Y");
 }
 
 NetTicks LoadNetOptimisation(AutoLogon* logon) {
   NetTicks t{};
   auto set = [&t](int item, bool on) { t[static_cast<std::size_t>(item - 1)] = on; };
-  const RegKey nameSpace(HKEY_LOCAL_MACHINE, kNameSpace);
-  set(1, subKeyAbsent(nameSpace, kPrintersGuid));
-  set(2, subKeyAbsent(nameSpace, kTasksGuid));
-  const RegKey inet(HKEY_CURRENT_USER, kInternetSettings);
-  if (inet.isOpen()) set(2, inet.integer("MaxConnectionsPerServer", 0) != 0);
-  set(4, platform::uppered(RegKey(HKEY_LOCAL_MACHINE, kBrowserParameters).text("MaintainServerList", "YES")) == "NO");
-  set(5, RegKey(HKEY_LOCAL_MACHINE, kNetBTParameters).integer("WinsDownTimeout", 1) == 0);
-  set(7, RegKey(HKEY_LOCAL_MACHINE, kSessionManager).integer("GlobalFlag", 0) == kGlobalFlagNoOs2);
-  set(8, RegKey(HKEY_LOCAL_MACHINE, kNetworkProvider).integer("RestoreConnection", 1) == 0);
-  set(12, RegKey(HKEY_LOCAL_MACHINE, kLanmanParameters).integer("Autodisconnect", 15) < 15);
-  set(13, RegKey(HKEY_LOCAL_MACHINE, kPrintProviders).integer("NetPopup", 1) == 0);
-  set(15, RegKey(HKEY_LOCAL_MACHINE, kDnscacheParameters).integer("MaxCacheEntryTtlLimit", 555) == 1);
+  const RegKey nameSpace = OpenKey(settings::netnamespace::key);
+  set(1, entryAbsent(nameSpace, kPrintersGuid));
+  set(2, entryAbsent(nameSpace, kTasksGuid));
+  const RegKey inet = OpenKey(settings::inetsettings::key);
+  if (inet.isOpen()) set(2, Read(inet, settings::inetsettings::MaxConnectionsPerServer) != 0);
+  set(4, platform::uppered(Read(OpenKey(settings::browserparams::key), settings::browserparams::MaintainServerList)) ==
+             "NO");
+  set(5, Read(OpenKey(settings::netbtparams::key), settings::netbtparams::WinsDownTimeout) == 0);
+  set(7, Read(OpenKey(settings::sessionmanager::key), settings::sessionmanager::GlobalFlag) == kGlobalFlagNoOs2);
+  set(8, Read(OpenKey(settings::networkprovider::key), settings::networkprovider::RestoreConnection) == 0);
+  set(12, Read(OpenKey(settings::lanmanparams::key), settings::lanmanparams::Autodisconnect) < 15);
+  set(13, Read(OpenKey(settings::printproviders::key), settings::printproviders::NetPopup) == 0);
+  set(15, Read(OpenKey(settings::dnscacheparams::key), settings::dnscacheparams::MaxCacheEntryTtlLimit) == 1);
   if (logon) {
-    const RegKey winlogon(HKEY_LOCAL_MACHINE, kWinlogon);
-    logon->enabled = winlogon.text("AutoAdminLogon", "0") == "1";
-    logon->domain = winlogon.text("DefaultDomainName");
-    logon->user = winlogon.text("DefaultUserName");
+    namespace wl = settings::winlogon;
+    const RegKey winlogon = OpenKey(wl::key);
+    logon->enabled = Read(winlogon, wl::AutoAdminLogon) == "1";
+    logon->domain = Read(winlogon, wl::DefaultDomainName);
+    logon->user = Read(winlogon, wl::DefaultUserName);
     logon->password.clear();
   }
   return t;
@@ -326,22 +321,22 @@ StartupTicks LoadStartupOptimisation(int platformLevel) {
   StartupTicks t{};
   auto set = [&t](int item, bool on) { t[static_cast<std::size_t>(item - 1)] = on; };
   const bool win9x = platformLevel == kWindows9x;
-  const RegKey desktop(HKEY_CURRENT_USER, kDesktop);
-  set(1, desktop.text("HungAppTimeout", "0") == "1000");
-  set(2, desktop.text("AutoEndTasks", "0") == "1");
-  const RegKey winlogon(HKEY_LOCAL_MACHINE, kWinlogon);
-  set(3, winlogon.text("EnableQuickReboot", "0") == "1");
-  set(4, RegKey(HKEY_LOCAL_MACHINE, kPrefetch).integer("EnablePrefetcher", 0) == 3);
+  const RegKey desktop = OpenKey(settings::userdesktop::key);
+  set(1, Read(desktop, settings::userdesktop::HungAppTimeout) == "1000");
+  set(2, Read(desktop, settings::userdesktop::AutoEndTasks) == "1");
+  const RegKey winlogon = OpenKey(settings::winlogon::key);
+  set(3, Read(winlogon, settings::winlogon::EnableQuickReboot) == "1");
+  set(4, Read(OpenKey(settings::prefetch::key), settings::prefetch::EnablePrefetcher) == 3);
   set(5, win9x && bootInt(kMsdosSys, "Options", "BootWarn", 0) == 1);
   set(6, !win9x && bootInt(kBootIni, "boot loader", "timeout", 30) == 5);
-  set(7, RegKey(HKEY_CURRENT_USER, kExplorerPolicies).integer("NoSaveSettings", 0) == 1);
-  const RegKey machinePolicies(HKEY_LOCAL_MACHINE, kExplorerPolicies);
-  if (machinePolicies.isOpen()) set(7, machinePolicies.integer("NoSaveSettings", 0) == 1);
+  set(7, Read(OpenKey(settings::userpolicies::key), settings::userpolicies::NoSaveSettings) == 1);
+  const RegKey machinePolicies = OpenKey(settings::machinepolicies::key);
+  if (machinePolicies.isOpen()) set(7, Read(machinePolicies, settings::machinepolicies::NoSaveSettings) == 1);
   set(8, win9x && bootInt(kMsdosSys, "Options", "AutoScan", 2) == 0);
   set(9, win9x && bootInt(kMsdosSys, "Options", "BootMenu", 1) == 0);
-  set(10, RegKey(HKEY_LOCAL_MACHINE, kMemoryManagement).integer("ClearPageFileAtShutdown", 0) == 1);
-  set(11, winlogon.text("PowerdownAfterShutdown", "0") == "1");
-  set(12, RegKey(HKEY_LOCAL_MACHINE, kOle).text("EnableRemoteConnect", "Y") == "N");
+  set(10, Read(OpenKey(settings::memorymanagement::key), settings::memorymanagement::ClearPageFileAtShutdown) == 1);
+  set(11, Read(winlogon, settings::winlogon::PowerdownAfterShutdown) == "1");
+  set(12, Read(OpenKey(settings::ole::key), settings::ole::EnableRemoteConnect) == "N");
   return t;
 }
 

@@ -3,7 +3,6 @@
 #include "platform/codepage.h"
 #include "platform/fileio.h"
 #include "platform/ini.h"
-#include "platform/log.h"
 #include "platform/paths.h"
 
 namespace tarrivo::core {
@@ -44,12 +43,7 @@ std::vector<std::string> ReadFilterList(std::string_view path) {
 bool WriteFilterList(std::string_view path, const std::vector<std::string>& lines) {
   std::string text;
   for (const auto& l : lines) text += oneLine(l) + "\r\n";
-  const std::string target = platform::resolvePath(path);
-  const auto slash = target.rfind('/');
-  if (slash != std::string::npos && slash > 0) platform::makeDirectories(target.substr(0, slash));
-  if (platform::writeFileReplacing(target, text, platform::fileModeOr(target, 0644), true)) return true;
-  platform::logWarning("webfilter", "cannot write " + target);
-  return false;
+  return platform::writeProgramFile(path, text, "webfilter");
 }
 
 FilterSwitches ReadFilterSwitches() {

@@ -13,6 +13,8 @@
 #include <utility>
 
 #include "platform/filesync.h"
+#include "platform/log.h"
+#include "platform/paths.h"
 
 namespace tarrivo::platform {
 
@@ -110,6 +112,15 @@ unsigned fileModeOr(const std::string& path, unsigned def) {
 void setTemporaryFileHook(std::function<void(const std::string& path)> hook) {
   std::lock_guard<std::mutex> lock(hookMutex);
   temporaryFileHook = std::move(hook);
+}
+
+bool writeProgramFile(std::string_view path, std::string_view data, std::string_view logTag) {
+  const std::string target = resolvePath(path);
+  const auto slash = target.rfind('/');
+  if (slash != std::string::npos && slash > 0) makeDirectories(target.substr(0, slash));
+  if (writeFileReplacing(target, data, fileModeOr(target, 0644), true)) return true;
+  logWarning(std::string(logTag), "cannot write " + target);
+  return false;
 }
 
 }  // namespace tarrivo::platform

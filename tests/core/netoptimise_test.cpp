@@ -413,6 +413,14 @@ std::set<std::string> filesBelow(const std::string& root) {
   return names;
 }
 
+// What appeared below `root` since `before` was listed.
+std::set<std::string> addedBelow(const std::string& root, const std::set<std::string>& before) {
+  const std::set<std::string> after = filesBelow(root);
+  std::set<std::string> added;
+  std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::inserter(added, added.end()));
+  return added;
+}
+
 std::string exportAll() {
   std::string text, error;
   EXPECT_TRUE(platform::RegExportText("", &text, &error)) << error;
@@ -433,10 +441,7 @@ TEST_F(NetOptimiseTest, ApplyingEveryChoiceWritesTheTablesValuesAndNothingElse) 
   const AutoLogon logon{true, " WORK ", " anna ", "s3cret"};
   ApplyStartupOptimisation(startup, 3);
   EXPECT_TRUE(ApplyNetOptimisation(net, logon, "512", 3));
-  std::set<std::string> after = filesBelow(env.home());
-  std::set<std::string> added;
-  std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::inserter(added, added.end()));
-  EXPECT_EQ(added, (std::set<std::string>{"drive_c/", "drive_c/boot.ini"}));
+  EXPECT_EQ(addedBelow(env.home(), before), (std::set<std::string>{"drive_c/", "drive_c/boot.ini"}));
   EXPECT_EQ(env.readFile("drive_c/boot.ini"), "[boot loader]\ntimeout=5\n");
   const std::string password = EncodeStoredPassword("s3cret");
   std::string text = exportAll();
@@ -484,10 +489,7 @@ TEST_F(NetOptimiseTest, UntickingEveryChoiceOnWindows9xWritesTheOtherColumn) {
   net[10] = true;  // the modem kind only
   ApplyStartupOptimisation(StartupTicks{}, 1);
   EXPECT_TRUE(ApplyNetOptimisation(net, AutoLogon{false, "WORK", "anna", ""}, "33.6", 1));
-  std::set<std::string> after = filesBelow(env.home());
-  std::set<std::string> added;
-  std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::inserter(added, added.end()));
-  EXPECT_EQ(added, (std::set<std::string>{"drive_c/", "drive_c/msdos.sys"}));
+  EXPECT_EQ(addedBelow(env.home(), before), (std::set<std::string>{"drive_c/", "drive_c/msdos.sys"}));
   EXPECT_EQ(env.readFile("drive_c/msdos.sys"), "[Options]\nBootWarn=0\nAutoScan=2\nBootMenu=1\n");
   const std::string text = exportAll();
   EXPECT_EQ(text, kNoneTicked9x);
