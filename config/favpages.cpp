@@ -51,11 +51,8 @@ constexpr PageText kTexts[] = {
 };
 
 constexpr PageText kPropTexts[] = {
-    {"frmURLprop", "书签属性", "Properity"},
-    {"lblURLName", "标题", "Title"},
-    {"lblURLAddr", "地址", "URL"},
-    {"lblURLKind", "类型", "Type"},
-    {"lblURLhead", "协议", "Protocol"},
+    {"frmURLprop", "书签属性", "Properity"}, {"lblURLName", "标题", "Title"},    {"lblURLAddr", "地址", "URL"},
+    {"lblURLKind", "类型", "Type"},          {"lblURLhead", "协议", "Protocol"},
 };
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
@@ -368,7 +365,8 @@ void TFavouritesPage::ExportFavourites(const std::string& targetDir) {
   if (!file.readable) return;
   const core::FavouriteExport result = core::ExportFavouriteFiles(file.rows, targetDir);
   for (const std::string& address : result.failed)
-    notify_(PageTextOf("收藏夹记录不能识别", "Cannot write the favourite ") + q(address), PageTextOf("错误！", "Error"));
+    notify_(PageTextOf("收藏夹记录不能识别", "Cannot write the favourite ") + q(address),
+            PageTextOf("错误！", "Error"));
   notify_(PageTextOf("地址簿所有文件均已导出到IE浏览器收藏夹中！", "Every bookmark was exported to the favourites."),
           PageTextOf("导出成功", "Export done"));
 }

@@ -355,13 +355,12 @@ void TFrmSetting::buildSystemContainer(QWidget* page) {
   buildHotKeyPage(step2->page("4"));
   auto pageNotify = [this](const QString& text, const QString& caption) { notify(text, caption); };
   favourites_ = std::make_unique<TFavouritesPage>(step2->page("5"), pageNotify);
-  auto* filter =
-      addTabbedNotebook(step2->page("6"), "FlatTabControl3", "nbk_filter", {"title", "content", "address", "popup"}, true);
+  auto* filter = addTabbedNotebook(step2->page("6"), "FlatTabControl3", "nbk_filter",
+                                   {"title", "content", "address", "popup"}, true);
   webFilter_ = std::make_unique<TWebFilterPage>(step2->page("6"), filter);
   new QVBoxLayout(step2->page("7"));
-  netOptimise_ =
-      std::make_unique<TNetOptimisePage>(addNotebook(step2->page("7"), "nbk_NetOpti", {"auto", "manu", "startup"}),
-                                         pageNotify);
+  netOptimise_ = std::make_unique<TNetOptimisePage>(
+      addNotebook(step2->page("7"), "nbk_NetOpti", {"auto", "manu", "startup"}), pageNotify);
   buildLanPage(step2->page("8"));
 
   auto* step3 =

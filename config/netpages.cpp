@@ -53,8 +53,7 @@ constexpr const char* kReportDone = "优化设置已写入模拟的注册表和�
 constexpr const char* kReportDoneEnglish =
     "The settings were written into the emulated registry and system drive; nothing on this computer changed.";
 constexpr const char* kReportNoSpeed = "但未能进行网速优化，原因可能是没有选择网络相关优化选项！";
-constexpr const char* kReportNoSpeedEnglish =
-    "The connection speed was not tuned: no connection kind was chosen.";
+constexpr const char* kReportNoSpeedEnglish = "The connection speed was not tuned: no connection kind was chosen.";
 
 QListWidget* checkList(QWidget* page, const char* name, const char* const* texts, int count) {
   auto* col = new QVBoxLayout(page);
@@ -190,9 +189,9 @@ void TNetOptimisePage::chkOptimizeClick() {
   const bool win9x = core::GetPlatformLevel() == 1;
   const char* mark = win9x ? "98/Me" : "NT/2000";
   for (int item = 1; item <= core::kStartupItemCount; ++item) {
-    const bool platformItem = item == 1 || item == 2 || (!win9x && item == 4) ||
-                              QString::fromUtf8(core::kStartupItemTexts[static_cast<std::size_t>(item - 1)])
-                                  .contains(QLatin1String(mark));
+    const bool platformItem =
+        item == 1 || item == 2 || (!win9x && item == 4) ||
+        QString::fromUtf8(core::kStartupItemTexts[static_cast<std::size_t>(item - 1)]).contains(QLatin1String(mark));
     if (platformItem || item == 7 || item == 12) setStartupItem(item, on);
   }
 }
@@ -232,8 +231,7 @@ bool TNetOptimisePage::ApplyNetOptimisation() {
   logon.user = edtDefaultUserName->text().toStdString();
   logon.password = core::Trim(edtDefaultPassword->text().toStdString());
   logon.passwordGiven = passwordEdited_;
-  return core::ApplyNetOptimisation(ticks, logon, cbxMODEMspeed->currentText().toStdString(),
-                                    core::GetPlatformLevel());
+  return core::ApplyNetOptimisation(ticks, logon, cbxMODEMspeed->currentText().toStdString(), core::GetPlatformLevel());
 }
 
 void TNetOptimisePage::btnNetOptimizeClick() {

@@ -138,7 +138,8 @@ bool WriteBookmarkFiles(const std::vector<TBookmark>& rows, std::string_view boo
 std::string BookmarkDamageText(const TBookmarkList& list) {
   std::string text;
   if (list.badRecords != 0)
-    text = std::to_string(list.badRecords) + " damaged record(s) skipped (a length beyond its field or control characters)";
+    text = std::to_string(list.badRecords) +
+           " damaged record(s) skipped (a length beyond its field or control characters)";
   if (list.tailBytes != 0) {
     if (!text.empty()) text += "; ";
     text += std::to_string(list.tailBytes) + " byte(s) after the last whole record ignored";

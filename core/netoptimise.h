@@ -26,7 +26,7 @@ struct AutoLogon {
   bool enabled = false;
   std::string domain;
   std::string user;
-  std::string password;      // written only; never read back
+  std::string password;       // written only; never read back
   bool passwordGiven = true;  // false: the stored password stays as it is
 };
 
@@ -47,8 +47,7 @@ std::optional<ConnectionTuning> ComputeConnectionTuning(int mtu, std::string_vie
 
 // Writes the network items; true when a connection kind was chosen and its
 // tuning written. `platformLevel` as GetPlatformLevel answers.
-bool ApplyNetOptimisation(const NetTicks& ticks, const AutoLogon& logon, std::string_view speedKbit,
-                          int platformLevel);
+bool ApplyNetOptimisation(const NetTicks& ticks, const AutoLogon& logon, std::string_view speedKbit, int platformLevel);
 void ApplyStartupOptimisation(const StartupTicks& ticks, int platformLevel);
 // The ticks the current values give; `logon` gets the log-on switch, domain
 // and user (its password stays empty).

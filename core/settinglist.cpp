@@ -17,7 +17,6 @@ namespace {
 
 constexpr std::string_view kAccountPlaceholder = "<account>";
 
-
 bool isPlaceholder(std::string_view component) {
   return component.size() >= 2 && component.front() == '<' && component.back() == '>';
 }

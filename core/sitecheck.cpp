@@ -86,8 +86,8 @@ SiteCheck CheckSite(const SiteTarget& target, const std::atomic<bool>* cancel, s
   platform::InternetSetOptionA(session.h, platform::INTERNET_OPTION_CONNECT_TIMEOUT, timeoutMs);
   platform::InternetSetOptionA(session.h, platform::INTERNET_OPTION_SEND_TIMEOUT, timeoutMs);
   platform::InternetSetOptionA(session.h, platform::INTERNET_OPTION_RECEIVE_TIMEOUT, timeoutMs);
-  Handle connection{platform::InternetConnectA(session.h, target.host, target.port, "", "",
-                                               platform::INTERNET_SERVICE_HTTP)};
+  Handle connection{
+      platform::InternetConnectA(session.h, target.host, target.port, "", "", platform::INTERNET_SERVICE_HTTP)};
   if (connection.h == nullptr) {
     result.state = stateOf(platform::InternetGetLastError());
     return result;

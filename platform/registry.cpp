@@ -1418,8 +1418,10 @@ bool RegParseKeyName(std::string_view fullName, HKEY* hive, std::string* subKey)
     const char* name;
     const char* shortName;
     std::int64_t hive;
-  } kHives[] = {{"HKEY_LOCAL_MACHINE", "HKLM", 1}, {"HKEY_CURRENT_USER", "HKCU", 2}, {"HKEY_DYN_DATA", "HKDD", 3},
-                 {"HKEY_USERS", "HKU", 4}};
+  } kHives[] = {{"HKEY_LOCAL_MACHINE", "HKLM", 1},
+                {"HKEY_CURRENT_USER", "HKCU", 2},
+                {"HKEY_DYN_DATA", "HKDD", 3},
+                {"HKEY_USERS", "HKU", 4}};
   for (const auto& h : kHives) {
     if (equalsNoCase(first, h.name) || equalsNoCase(first, h.shortName)) {
       if (hive) *hive = hiveHandle(h.hive);
@@ -1482,7 +1484,8 @@ bool RegExportText(std::string_view keyPath, std::string* out, std::string* erro
   }
   std::string why;
   if (all) {
-    for (std::int64_t h = 1; h <= kHiveCount && rc == ERROR_SUCCESS; ++h) rc = exportTree(st, h, std::string(), text, &why);
+    for (std::int64_t h = 1; h <= kHiveCount && rc == ERROR_SUCCESS; ++h)
+      rc = exportTree(st, h, std::string(), text, &why);
   } else {
     rc = exportTree(st, hive, sub.lpath, text, &why);
   }

@@ -91,8 +91,9 @@ TEST_F(HelperPagesTest, ApplyReportsAndWritesOnlyTheEmulatedSystem) {
       << notices_[0].toStdString();
   EXPECT_TRUE(notices_[0].contains("\r")) << "no kind chosen: the second line";
   platform::HKEY k = nullptr;
-  ASSERT_EQ(platform::RegOpenKeyExA(platform::HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Services\\VxD\\MSTCP", &k),
-            platform::ERROR_SUCCESS);
+  ASSERT_EQ(
+      platform::RegOpenKeyExA(platform::HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Services\\VxD\\MSTCP", &k),
+      platform::ERROR_SUCCESS);
   EXPECT_NE(platform::RegQueryValueExA(k, "DefaultRcvWindow", nullptr, nullptr), platform::ERROR_SUCCESS);
   // The modem at 33.6 kbit/s: MSS 536, a window of 7 segments.
   child<QCheckBox>("chkOptimizeSpeed")->click();
@@ -124,7 +125,8 @@ TEST_F(HelperPagesTest, LogonPasswordIsNeverShownAndWrittenOnlyWhenTyped) {
   EXPECT_TRUE(child<QLineEdit>("edtDefaultPassword")->text().isEmpty());
   click("btnNetOptimize");
   std::string text, error;
-  ASSERT_TRUE(platform::RegExportText("HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon", &text, &error));
+  ASSERT_TRUE(
+      platform::RegExportText("HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon", &text, &error));
   EXPECT_NE(text.find("\"DefaultPassword\"=\"hex:8c\""), std::string::npos) << text;
 }
 
@@ -213,8 +215,8 @@ TEST_F(HelperPagesTest, ExportsStayInsideTheirTargetsAndReport) {
   for (const auto& e : std::filesystem::recursive_directory_iterator(env.path("windows")))
     if (e.is_regular_file()) files.push_back(std::filesystem::relative(e.path(), env.path("windows")).string());
   std::sort(files.begin(), files.end());
-  EXPECT_EQ(files, (std::vector<std::string>{"Favorites/A.url", "Favorites/B.url", "Favorites/D.url",
-                                             "Favorites/x/C.url"}));
+  EXPECT_EQ(files,
+            (std::vector<std::string>{"Favorites/A.url", "Favorites/B.url", "Favorites/D.url", "Favorites/x/C.url"}));
   EXPECT_TRUE(f.favouritesPage()->ExportBookmarksHtml(QString::fromStdString(env.path("out.html"))));
   EXPECT_NE(env.readFile("out.html").find("<A HREF=\"http://c.org\">C</A>"), std::string::npos);
 }

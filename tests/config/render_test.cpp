@@ -38,9 +38,10 @@ class ToolboxRenders : public FrmSettingTest, public ::testing::WithParamInterfa
                            chinese ? "北京市 电信" : "Beijing Telecom"},
                           {"061.128.000.000", "061.128.127.255", chinese ? "上海" : "Shanghai",
                            chinese ? "上海市 网通" : "Shanghai Netcom"}});
-    core::WriteBookmarkFiles({{"http://", "www.example.com/", chinese ? "新闻" : "News", chinese ? "例子" : "Example"},
-                              {"http://", "www.example.org/tools", chinese ? "工具" : "Tools", "Tools"},
-                              {"https://", "www.example.net/", chinese ? "工具" : "Tools", chinese ? "下载" : "Downloads"}});
+    core::WriteBookmarkFiles(
+        {{"http://", "www.example.com/", chinese ? "新闻" : "News", chinese ? "例子" : "Example"},
+         {"http://", "www.example.org/tools", chinese ? "工具" : "Tools", "Tools"},
+         {"https://", "www.example.net/", chinese ? "工具" : "Tools", chinese ? "下载" : "Downloads"}});
     core::WriteFilterList(core::kFilterTitlesFile, {chinese ? "赌博" : "casino", chinese ? "彩票" : "lottery"});
     core::WritePopupList({{chinese ? "广告窗口" : "Advert", "http://ads.example.com/pop"}});
     QDir().mkpath(dir_);

@@ -19,8 +19,7 @@ std::string field(std::string_view text, std::size_t size, int length = -1) {
 
 std::string record(std::string_view protocol, std::string_view address, std::string_view category,
                    std::string_view title) {
-  return field(protocol, 11) + field(address, 101) + std::string(21, '\x7f') + field(category, 51) +
-         field(title, 101);
+  return field(protocol, 11) + field(address, 101) + std::string(21, '\x7f') + field(category, 51) + field(title, 101);
 }
 
 TEST_F(BookmarkFileTest, RecordsRoundTripWithFieldsAtTheirOffsets) {

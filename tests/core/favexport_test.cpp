@@ -73,8 +73,9 @@ TEST_F(FavExportTest, BookmarksPageIsEscapedAndBalanced) {
   EXPECT_EQ(count("<A HREF="), 6u);
   EXPECT_EQ(count("</A>"), 6u);
   EXPECT_EQ(count("<H3>"), count("</H3>"));
-  EXPECT_NE(html.find("<A HREF=\"https://a.org/6?q=&lt;b&gt;&amp;x=&quot;1&quot;\">Tom&#39;s &lt;i&gt;page&lt;/i&gt;</A>"),
-            std::string::npos);
+  EXPECT_NE(
+      html.find("<A HREF=\"https://a.org/6?q=&lt;b&gt;&amp;x=&quot;1&quot;\">Tom&#39;s &lt;i&gt;page&lt;/i&gt;</A>"),
+      std::string::npos);
   EXPECT_NE(html.find("<H3>&lt;新闻&gt; &amp; &quot;more&quot;</H3>"), std::string::npos);
   EXPECT_EQ(html.find("<i>"), std::string::npos);
   EXPECT_EQ(html.find("only a category"), std::string::npos);  // a category without pages has no folder

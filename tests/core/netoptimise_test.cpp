@@ -1,8 +1,8 @@
 #include "core/netoptimise.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -465,7 +465,8 @@ TEST_F(NetOptimiseTest, ApplyingEveryChoiceWritesTheTablesValuesAndNothingElse) 
   EXPECT_EQ(back.password, "");
   const StartupTicks started = LoadStartupOptimisation(3);
   for (int item = 1; item <= kStartupItemCount; ++item)
-    EXPECT_EQ(started[static_cast<std::size_t>(item - 1)], item != 5 && item != 8 && item != 9) << "startup item " << item;
+    EXPECT_EQ(started[static_cast<std::size_t>(item - 1)], item != 5 && item != 8 && item != 9)
+        << "startup item " << item;
 }
 
 // Everything unticked on Windows 9x with the modem at 33.6 kbit/s: the
@@ -504,7 +505,8 @@ TEST_F(NetOptimiseTest, WithoutAConnectionKindNoTuningIsWritten) {
       "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters\\Interfaces", &text, &error));
   EXPECT_EQ(text.find("MTU"), std::string::npos);
   // No log-on change without both names.
-  ASSERT_TRUE(platform::RegExportText("HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon", &text, &error));
+  ASSERT_TRUE(
+      platform::RegExportText("HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon", &text, &error));
   EXPECT_EQ(text.find("AutoAdminLogon"), std::string::npos);
 }
 

@@ -544,7 +544,10 @@ TEST_F(RegistryTest, UsersHiveKeepsItsOwnKeys) {
 // A store written before the users' hive existed gets it on the next open,
 // and its own keys stay as they were.
 TEST_F(RegistryTest, AnOlderStoreGainsTheUsersHive) {
-  { Key a(HKEY_LOCAL_MACHINE, "Older\\Key"); ASSERT_EQ(setText(a.h, "v", "kept"), ERROR_SUCCESS); }
+  {
+    Key a(HKEY_LOCAL_MACHINE, "Older\\Key");
+    ASSERT_EQ(setText(a.h, "v", "kept"), ERROR_SUCCESS);
+  }
   RegResetStore();
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(env.path("registry.db").c_str(), &db), SQLITE_OK);
