@@ -241,6 +241,7 @@ void TFavouritesPage::VelquorButton3Click() {
   if (QTreeWidgetItem* root = tvBookMark->topLevelItem(0)) {
     for (int i = 0; i < root->childCount(); ++i) {
       const std::string name = s(root->child(i)->text(0));
+      if (name.empty()) continue;
       const bool used = std::any_of(out.begin(), out.end(),
                                     [&](const core::TBookmark& b) { return core::SameTextNoCase(b.category, name); });
       if (!used) out.push_back({"", "", name, "-"});

@@ -188,15 +188,15 @@ TEST_F(HelperPagesTest, BookmarkListOpensEditsAndSaves) {
   click("VelquorButton3");
   EXPECT_EQ(list->topLevelItemCount(), 0);
   const core::TBookmarkList saved = core::ReadBookmarkFile();
-  ASSERT_EQ(saved.rows.size(), 4u);
+  ASSERT_EQ(saved.rows.size(), 3u);  // the row, and "news" and "empty" kept
   EXPECT_EQ(saved.rows[0], (core::TBookmark{"ftp://", "c.org", "tools", "Renamed"}));
   EXPECT_EQ(saved.rows[1].category, "news");
   EXPECT_EQ(saved.rows[1].title, "-");
-  EXPECT_EQ(core::ReadCategoryFile().names, (std::vector<std::string>{"", "empty", "news", "tools"}));
+  EXPECT_EQ(core::ReadCategoryFile().names, (std::vector<std::string>{"empty", "news", "tools"}));
   // An empty list is not saved: the button goes grey and the file stays.
   click("VelquorButton3");
   EXPECT_FALSE(child<QPushButton>("VelquorButton3")->isEnabled());
-  EXPECT_EQ(core::ReadBookmarkFile().rows.size(), 4u);
+  EXPECT_EQ(core::ReadBookmarkFile().rows.size(), 3u);
 }
 
 TEST_F(HelperPagesTest, ExportsStayInsideTheirTargetsAndReport) {

@@ -30,7 +30,7 @@ std::string record(std::string_view address, std::string_view title) {
 TEST_F(SiteCheckPageTest, EachAnswerIsMarkedWhileTheWindowKeepsAnswering) {
   HttpTestServer server;
   ASSERT_TRUE(server.ok());
-  server.route("/ok", HttpTestServer::Response::Ok("fine").withDelay(150));
+  server.route("/ok", HttpTestServer::Response::Ok("fine").withDelay(400));
   server.route("/moved", HttpTestServer::Response::Status(302, "Found").withHeader("Location", "/ok"));
   server.route("/gone", HttpTestServer::Response::Status(404, "Not Found"));
   const std::string closed = "127.0.0.1:" + std::to_string(testing::UnusedLoopbackPort());
@@ -41,15 +41,16 @@ TEST_F(SiteCheckPageTest, EachAnswerIsMarkedWhileTheWindowKeepsAnswering) {
   click("VelquorButton2");
   QStringList hints;
   QObject::connect(page, &TFavouritesPage::checkHint, [&](const QString& h) { hints << h; });
-  int ticks = 0;
+  // Timer events arrive while a reply is still awaited.
+  int ticksWhileChecking = 0;
   QTimer timer;
-  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  QObject::connect(&timer, &QTimer::timeout, [&] { ticksWhileChecking += page->checking() ? 1 : 0; });
   timer.start(10);
   click("btnCheckIEsite");
   EXPECT_TRUE(page->checking());
   EXPECT_FALSE(child<QPushButton>("btnCheckIEsite")->isEnabled());
   ASSERT_TRUE(testing::waitForEvents([&] { return !page->checking(); }));
-  EXPECT_GT(ticks, 5) << "events kept flowing during the check";
+  EXPECT_GT(ticksWhileChecking, 0) << "events kept flowing during the check";
   QStringList marks;
   for (int i = 0; i < page->list()->topLevelItemCount(); ++i)
     marks << page->list()->topLevelItem(i)->text(TFavouritesPage::kCheckColumn);
