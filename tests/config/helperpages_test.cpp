@@ -130,16 +130,11 @@ TEST_F(HelperPagesTest, LogonPasswordIsNeverShownAndWrittenOnlyWhenTyped) {
   EXPECT_NE(text.find("\"DefaultPassword\"=\"hex:8c\""), std::string::npos) << text;
 }
 
-std::string field(std::string_view text, std::size_t size) {
-  std::string f(size, '\0');
-  f[0] = static_cast<char>(text.size());
-  f.replace(1, text.size(), text);
-  return f;
-}
-
+// A bookmark file of (protocol, address, category, title) rows.
 std::string record(std::string_view protocol, std::string_view address, std::string_view category,
                    std::string_view title) {
-  return field(protocol, 11) + field(address, 101) + std::string(21, '\0') + field(category, 51) + field(title, 101);
+  return core::EncodeBookmarks(
+      {{std::string(protocol), std::string(address), std::string(category), std::string(title)}});
 }
 
 TEST_F(HelperPagesTest, BookmarkListOpensEditsAndSaves) {

@@ -5,6 +5,7 @@
 #include <QTreeWidget>
 
 #include "config/favpages.h"
+#include "core/bookmarkfile.h"
 #include "fixtures/http_test_server.h"
 #include "fixtures/loopback.h"
 #include "fixtures/qt_wait.h"
@@ -16,15 +17,8 @@ namespace {
 using testing::HttpTestServer;
 using SiteCheckPageTest = FrmSettingTest;
 
-std::string field(std::string_view text, std::size_t size) {
-  std::string f(size, '\0');
-  f[0] = static_cast<char>(text.size());
-  f.replace(1, text.size(), text);
-  return f;
-}
-
 std::string record(std::string_view address, std::string_view title) {
-  return field("http://", 11) + field(address, 101) + std::string(21, '\0') + field("k", 51) + field(title, 101);
+  return core::EncodeBookmarks({{"http://", std::string(address), "k", std::string(title)}});
 }
 
 TEST_F(SiteCheckPageTest, EachAnswerIsMarkedWhileTheWindowKeepsAnswering) {
