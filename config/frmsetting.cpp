@@ -13,6 +13,9 @@
 
 #include "config/phonepages.h"
 #include "config/tariffpages.h"
+#include "config/favpages.h"
+#include "config/filterpages.h"
+#include "config/netpages.h"
 #include "config/toolboxtexts.h"
 #include "core/autostart.h"
 #include "core/maker.h"
@@ -352,9 +355,14 @@ void TFrmSetting::buildSystemContainer(QWidget* page) {
     c->addStretch();
   }
   buildHotKeyPage(step2->page("4"));
-  addTabbedNotebook(step2->page("6"), "FlatTabControl3", "nbk_filter", {"title", "content", "address", "popup"}, true);
+  auto pageNotify = [this](const QString& text, const QString& caption) { notify(text, caption); };
+  favourites_ = std::make_unique<TFavouritesPage>(step2->page("5"), pageNotify);
+  auto* filter = addTabbedNotebook(step2->page("6"), "FlatTabControl3", "nbk_filter",
+                                   {"title", "content", "address", "popup"}, true);
+  webFilter_ = std::make_unique<TWebFilterPage>(step2->page("6"), filter);
   new QVBoxLayout(step2->page("7"));
-  addNotebook(step2->page("7"), "nbk_NetOpti", {"auto", "manu", "startup"});
+  netOptimise_ = std::make_unique<TNetOptimisePage>(
+      addNotebook(step2->page("7"), "nbk_NetOpti", {"auto", "manu", "startup"}), pageNotify);
   buildLanPage(step2->page("8"));
 
   auto* step3 =
@@ -442,7 +450,10 @@ void TFrmSetting::FormCreate(const QStringList& args) {
   CHKauto->setChecked(core::StartWithSystemRegistered());
   CHKauto->blockSignals(false);
   LoadSystemPages();
+  webFilter_->LoadWebFilter();
   LoadIPList();
+  netOptimise_->LoadNetOptimisation();
+  netOptimise_->LoadStartupOptimisation();
   // 15. First tab of each strip.
   for (auto* s : strips_) s->showTab(0);
   // 16. Full window with arguments; else only the tariff wizard.
@@ -470,6 +481,7 @@ void TFrmSetting::FormClose() {
   SaveIPList();
   SaveSystemPages();
   phonePages_->SaveOnClose();
+  webFilter_->SaveWebFilter();
   {
     namespace r = core::settings::root;
     const core::RegKey root = core::settings::OpenKey(r::key, {}, true);

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ namespace tarrivo::config {
 
 class TTariffPages;
 class TPhoneTariffPages;
+class TFavouritesPage;
+class TNetOptimisePage;
+class TWebFilterPage;
 
 inline constexpr int kTipCount = 78;
 inline constexpr int kNavBarWidth = 124;
@@ -80,6 +84,10 @@ class TFrmSetting : public kit::TCustForm {
   // The account and tariff pages, and the telephone tariff pages.
   TTariffPages* tariffPages() const { return tariffPages_; }
   TPhoneTariffPages* phonePages() const { return phonePages_; }
+  // The helper pages: optimisation, web favourites, web filter.
+  TNetOptimisePage* netOptimisePage() const { return netOptimise_.get(); }
+  TFavouritesPage* favouritesPage() const { return favourites_.get(); }
+  TWebFilterPage* webFilterPage() const { return webFilter_.get(); }
 
   // --- Load and save (close calls the saves).
   void LoadSystemPages();
@@ -147,6 +155,10 @@ class TFrmSetting : public kit::TCustForm {
   bool ipListEdited_ = false;
   std::vector<QString> historyBooks_;
   std::vector<QString> historyPages_;
+
+  std::unique_ptr<TNetOptimisePage> netOptimise_;
+  std::unique_ptr<TFavouritesPage> favourites_;
+  std::unique_ptr<TWebFilterPage> webFilter_;
 
   QToolBox* navBar_ = nullptr;
   QWidget* pages_ = nullptr;

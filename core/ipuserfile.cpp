@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "core/shorttext.h"
 #include "platform/codepage.h"
 #include "platform/fileio.h"
 #include "platform/log.h"
@@ -13,23 +14,13 @@ namespace tarrivo::core {
 
 namespace {
 
-struct Field {
-  std::size_t offset;
-  std::size_t size;  // length byte included
-};
-constexpr std::array<Field, 4> kFields = {{{0, 16}, {16, 16}, {32, 31}, {63, 61}}};
+constexpr std::array<ShortField, 4> kFields = {{{0, 16}, {16, 16}, {32, 31}, {63, 61}}};
 static_assert(63 + 61 == kIpRecordSize);
 
 bool isAddressText(std::string_view text) {
   for (const char c : text)
     if (!((c >= '0' && c <= '9') || c == '.' || c == ' ')) return false;
   return true;
-}
-
-bool hasControlBytes(std::string_view text) {
-  for (const char c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return true;
-  return false;
 }
 
 std::string absolute(std::string_view path) { return platform::resolvePath(path); }
@@ -48,22 +39,14 @@ TIpFile DecodeIpList(std::string_view bytes) {
     const std::string_view rec = bytes.substr(i * kIpRecordSize, kIpRecordSize);
     std::array<std::string, 4> texts;
     for (std::size_t f = 0; f < kFields.size(); ++f) {
-      const auto len = static_cast<unsigned char>(rec[kFields[f].offset]);
-      if (len >= kFields[f].size) {
-        file.error = IpFileError::BadLength;
-        file.badRecord = i;
-        file.rows.clear();
-        return file;
-      }
-      const std::string_view raw = rec.substr(kFields[f].offset + 1, len);
+      const ShortTextResult got = GetShortText(rec, kFields[f], &texts[f]);
       const bool address = f < 2;
-      if (hasControlBytes(raw) || (address && !isAddressText(raw))) {
-        file.error = IpFileError::BadText;
+      if (got != ShortTextResult::Ok || (address && !isAddressText(texts[f]))) {
+        file.error = got == ShortTextResult::BadLength ? IpFileError::BadLength : IpFileError::BadText;
         file.badRecord = i;
         file.rows.clear();
         return file;
       }
-      texts[f] = platform::ansiToUtf8(raw);
     }
     file.rows.push_back({std::move(texts[0]), std::move(texts[1]), std::move(texts[2]), std::move(texts[3])});
   }
@@ -76,12 +59,7 @@ std::string EncodeIpList(const std::vector<TIpRange>& rows) {
   for (const auto& row : rows) {
     std::string rec(kIpRecordSize, '\0');
     const std::array<const std::string*, 4> texts = {&row.start, &row.stop, &row.area, &row.place};
-    for (std::size_t f = 0; f < kFields.size(); ++f) {
-      const std::string ansi = platform::utf8ToAnsi(platform::truncateToAnsiBytes(*texts[f], kFields[f].size - 1));
-      const std::size_t len = std::min(ansi.size(), kFields[f].size - 1);
-      rec[kFields[f].offset] = static_cast<char>(len);
-      rec.replace(kFields[f].offset + 1, len, ansi, 0, len);
-    }
+    for (std::size_t f = 0; f < kFields.size(); ++f) PutShortText(rec, kFields[f], *texts[f]);
     out += rec;
   }
   return out;
@@ -98,12 +76,7 @@ TIpFile ReadIpListFile(std::string_view path) {
 }
 
 bool WriteIpListFile(std::string_view path, const std::vector<TIpRange>& rows) {
-  const std::string target = absolute(path);
-  const auto slash = target.rfind('/');
-  if (slash != std::string::npos && slash > 0) platform::makeDirectories(target.substr(0, slash));
-  if (platform::writeFileReplacing(target, EncodeIpList(rows), platform::fileModeOr(target, 0644), true)) return true;
-  platform::logWarning("iplist", "cannot write " + target);
-  return false;
+  return platform::writeProgramFile(path, EncodeIpList(rows), "iplist");
 }
 
 TIpFile ReadIpUserList() {

@@ -17,8 +17,6 @@ namespace {
 
 constexpr std::string_view kAccountPlaceholder = "<account>";
 
-std::string_view hiveName(Hive hive) { return hive == Hive::kDynData ? "HKDD" : "HKLM"; }
-
 bool isPlaceholder(std::string_view component) {
   return component.size() >= 2 && component.front() == '<' && component.back() == '>';
 }
@@ -215,6 +213,7 @@ std::string filterName(std::string_view under) {
   if (platform::RegParseKeyName(under, &hive, &sub))
     full = std::string(hive == platform::HKEY_DYN_DATA        ? "HKDD"
                        : hive == platform::HKEY_LOCAL_MACHINE ? "HKLM"
+                       : hive == platform::HKEY_USERS         ? "HKU"
                                                               : "HKCU") +
            "\\" + sub;
   else
@@ -239,7 +238,7 @@ std::vector<SettingRow> ListSettings(const std::vector<std::string>& accounts, s
     auto it = expanded.find(s->key);
     if (it == expanded.end()) it = expanded.emplace(s->key, expandKey(*s->key, accounts)).first;
     for (const std::string& path : it->second) {
-      const std::string keyName = std::string(hiveName(s->key->hive)) + "\\" + path;
+      const std::string keyName = std::string(HiveName(s->key->hive)) + "\\" + path;
       if (!isUnder(keyName, filter)) continue;
       const RegKey key(HiveHandle(s->key->hive), path);
       const auto row = [&](std::string name, std::string current) {

@@ -75,7 +75,29 @@ const std::vector<const Setting*>& AllSettings() {
 // --- Keys and names.
 
 platform::HKEY HiveHandle(Hive hive) {
-  return hive == Hive::kDynData ? platform::HKEY_DYN_DATA : platform::HKEY_LOCAL_MACHINE;
+  switch (hive) {
+    case Hive::kDynData:
+      return platform::HKEY_DYN_DATA;
+    case Hive::kUser:
+      return platform::HKEY_CURRENT_USER;
+    case Hive::kUsers:
+      return platform::HKEY_USERS;
+    default:
+      return platform::HKEY_LOCAL_MACHINE;
+  }
+}
+
+std::string_view HiveName(Hive hive) {
+  switch (hive) {
+    case Hive::kDynData:
+      return "HKDD";
+    case Hive::kUser:
+      return "HKCU";
+    case Hive::kUsers:
+      return "HKU";
+    default:
+      return "HKLM";
+  }
 }
 
 std::string KeyPath(const SettingKey& key, Parts parts) { return fullPath(key, fill(key.path, parts, true, nullptr)); }

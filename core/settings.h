@@ -29,6 +29,8 @@ enum class Hive : std::uint8_t {
   kSuite,    // below HKEY_LOCAL_MACHINE\Software\Velquor\Tarrivo
   kMachine,  // below HKEY_LOCAL_MACHINE (other programs' and the system's keys)
   kDynData,  // below HKEY_DYN_DATA (statistics of Windows 9x)
+  kUser,     // below HKEY_CURRENT_USER (the system's per-user keys)
+  kUsers,    // below HKEY_USERS (the keys of every user, ".DEFAULT")
 };
 
 struct SettingKey {
@@ -115,6 +117,8 @@ RegKey OpenKey(const SettingKey& key, Parts parts = {}, bool create = false);
 // The value name with its placeholders filled from `parts`.
 std::string ValueName(const Setting& s, Parts parts = {});
 platform::HKEY HiveHandle(Hive hive);
+// The short hive name of listings: "HKLM", "HKCU", "HKU" or "HKDD".
+std::string_view HiveName(Hive hive);
 
 // The key's path up to its first placeholder (the whole path when it has
 // none), without the separator before it.

@@ -13,6 +13,8 @@
 #include <utility>
 
 #include "platform/filesync.h"
+#include "platform/log.h"
+#include "platform/paths.h"
 
 namespace tarrivo::platform {
 
@@ -145,6 +147,15 @@ bool fileIdentityOf(std::FILE* file, FileIdentity* out) {
   out->device = static_cast<std::uint64_t>(st.st_dev);
   out->inode = static_cast<std::uint64_t>(st.st_ino);
   return true;
+}
+
+bool writeProgramFile(std::string_view path, std::string_view data, std::string_view logTag) {
+  const std::string target = resolvePath(path);
+  const auto slash = target.rfind('/');
+  if (slash != std::string::npos && slash > 0) makeDirectories(target.substr(0, slash));
+  if (writeFileReplacing(target, data, fileModeOr(target, 0644), true)) return true;
+  logWarning(std::string(logTag), "cannot write " + target);
+  return false;
 }
 
 }  // namespace tarrivo::platform

@@ -27,6 +27,12 @@ bool writeAll(int fd, std::string_view data);
 // it. False, with `target` untouched, on any failure.
 bool writeFileReplacing(const std::string& target, std::string_view data, unsigned mode, bool flush);
 
+// A file of the program directory (`path` as resolvePath takes it) written
+// whole as above, flushed, its folder made when missing; an existing file
+// keeps its permission bits, a new one gets 0644. A failure is logged under
+// `logTag` with the path.
+bool writeProgramFile(std::string_view path, std::string_view data, std::string_view logTag);
+
 // A file that holds passwords: owner-only from its creation on, flushed.
 bool writeSecretFile(const std::string& target, std::string_view data);
 

@@ -55,16 +55,24 @@ constexpr std::size_t kMaxKeyName = 255;
 constexpr std::size_t kMaxKeyDepth = 512;
 constexpr std::size_t kMaxValueName = 16383;
 constexpr auto kBusyTimeout = std::chrono::seconds(10);
-constexpr int kSchemaVersion = 1;
+// 2: the HKEY_USERS hive (its root row is added to a store of version 1).
+constexpr int kSchemaVersion = 2;
 
-constexpr const char* kHiveNames[] = {"", "HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER", "HKEY_DYN_DATA"};
+constexpr const char* kHiveNames[] = {"", "HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER", "HKEY_DYN_DATA", "HKEY_USERS"};
+constexpr std::int64_t kHiveCount = 4;
 
 std::int64_t predefinedHive(HKEY key) {
   if (key == HKEY_LOCAL_MACHINE) return 1;
   if (key == HKEY_CURRENT_USER) return 2;
   if (key == HKEY_DYN_DATA) return 3;
+  if (key == HKEY_USERS) return 4;
   return 0;
 }
+
+// The key row of a hive's root. The first three hives have the rows 1-3; a
+// hive added later has the negative of its number, which no key row made by
+// the store ever takes, so stores of an older version keep their key rows.
+std::int64_t hiveRootRow(std::int64_t hive) { return hive <= 3 ? hive : -hive; }
 
 HKEY hiveHandle(std::int64_t hive) {
   switch (hive) {
@@ -74,6 +82,8 @@ HKEY hiveHandle(std::int64_t hive) {
       return HKEY_CURRENT_USER;
     case 3:
       return HKEY_DYN_DATA;
+    case 4:
+      return HKEY_USERS;
     default:
       return nullptr;
   }
@@ -295,7 +305,8 @@ const char kSchema[] =
     "INSERT OR IGNORE INTO keys(id, parent, hive, name, path, lpath) VALUES"
     " (1, 0, 1, 'HKEY_LOCAL_MACHINE', '', ''),"
     " (2, 0, 2, 'HKEY_CURRENT_USER', '', ''),"
-    " (3, 0, 3, 'HKEY_DYN_DATA', '', '');";
+    " (3, 0, 3, 'HKEY_DYN_DATA', '', ''),"
+    " (-4, 0, 4, 'HKEY_USERS', '', '');";
 
 class Store {
  public:
@@ -501,7 +512,7 @@ class Store {
                       sqlite3_bind_int64(s, 1, static_cast<sqlite3_int64>(id)) == SQLITE_OK &&
                       sqlite3_step(s) == SQLITE_DONE;
       sqlite3_finalize(s);
-      if (!ok || !execPragma("PRAGMA user_version=1")) {
+      if (!ok || !execPragma(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str())) {
         execPragma("ROLLBACK");
         return ERROR_CANTWRITE;
       }
@@ -674,7 +685,8 @@ const std::string& emptyString() {
 
 LONG resolve(Store& st, HKEY key, KeyRef* out) {
   if (const auto hive = predefinedHive(key)) {
-    out->id = out->hive = hive;
+    out->hive = hive;
+    out->id = hiveRootRow(hive);
     out->lpath = out->path = &emptyString();
     out->predefined = true;
     return ERROR_SUCCESS;
@@ -752,7 +764,7 @@ LONG createKeys(Store& st, std::int64_t hive, std::int64_t parentId, const std::
     }
     if (rc != SQLITE_DONE) return fromSqlite(rc, true);
   }
-  if (have == 0 && parentId != hive) {
+  if (have == 0 && parentId != hiveRootRow(hive)) {
     Query q(st, kKeyPath);
     const int rc = q.bind(1, parentId).step();
     if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? ERROR_KEY_DELETED : fromSqlite(rc, true);
@@ -1046,7 +1058,7 @@ LONG applyImport(Store& st, const std::vector<ImportOp>& ops, int* failedLine) {
     switch (op.kind) {
       case ImportOp::Kind::kKey:
         splitPath(op.keyText, &key);
-        rc = createKeys(st, op.hive, op.hive, emptyString(), key, &current);
+        rc = createKeys(st, op.hive, hiveRootRow(op.hive), emptyString(), key, &current);
         break;
       case ImportOp::Kind::kDeleteKey:
         splitPath(op.keyText, &key);
@@ -1484,7 +1496,10 @@ bool RegParseKeyName(std::string_view fullName, HKEY* hive, std::string* subKey)
     const char* name;
     const char* shortName;
     std::int64_t hive;
-  } kHives[] = {{"HKEY_LOCAL_MACHINE", "HKLM", 1}, {"HKEY_CURRENT_USER", "HKCU", 2}, {"HKEY_DYN_DATA", "HKDD", 3}};
+  } kHives[] = {{"HKEY_LOCAL_MACHINE", "HKLM", 1},
+                {"HKEY_CURRENT_USER", "HKCU", 2},
+                {"HKEY_DYN_DATA", "HKDD", 3},
+                {"HKEY_USERS", "HKU", 4}};
   for (const auto& h : kHives) {
     if (equalsNoCase(first, h.name) || equalsNoCase(first, h.shortName)) {
       if (hive) *hive = hiveHandle(h.hive);
@@ -1547,7 +1562,8 @@ bool RegExportText(std::string_view keyPath, std::string* out, std::string* erro
   }
   std::string why;
   if (all) {
-    for (std::int64_t h = 1; h <= 3 && rc == ERROR_SUCCESS; ++h) rc = exportTree(st, h, std::string(), text, &why);
+    for (std::int64_t h = 1; h <= kHiveCount && rc == ERROR_SUCCESS; ++h)
+      rc = exportTree(st, h, std::string(), text, &why);
   } else {
     rc = exportTree(st, hive, sub.lpath, text, &why);
   }

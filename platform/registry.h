@@ -54,7 +54,7 @@ inline constexpr DWORD REG_QWORD = 11;
 
 // An open key. Handles are plain pointers as in the Win32 API; every handle
 // obtained from RegOpenKeyExA/RegCreateKeyExA is released with RegCloseKey.
-// The three predefined hives are never freed (closing them is a no-op).
+// The predefined hives are never freed (closing them is a no-op).
 struct RegKeyObject;
 using HKEY = RegKeyObject*;
 
@@ -62,6 +62,7 @@ using HKEY = RegKeyObject*;
 inline const HKEY HKEY_LOCAL_MACHINE = reinterpret_cast<HKEY>(std::uintptr_t{0x80000002});
 inline const HKEY HKEY_CURRENT_USER = reinterpret_cast<HKEY>(std::uintptr_t{0x80000001});
 inline const HKEY HKEY_DYN_DATA = reinterpret_cast<HKEY>(std::uintptr_t{0x80000006});
+inline const HKEY HKEY_USERS = reinterpret_cast<HKEY>(std::uintptr_t{0x80000003});
 
 // Opens (or creates, with every missing level) `subKey` below `parent`.
 // Sub-key paths use "\" as separator; leading, trailing and doubled
@@ -170,7 +171,7 @@ class RegReadTransaction {
 void RegResetStore();
 
 // Splits a full key name ("HKEY_LOCAL_MACHINE\Software\Velquor"; hive names
-// compare without case, the abbreviations HKLM, HKCU and HKDD are accepted)
+// compare without case, the abbreviations HKLM, HKCU, HKDD and HKU are accepted)
 // into its hive and the path below it. False when no known hive starts it.
 bool RegParseKeyName(std::string_view fullName, HKEY* hive, std::string* subKey);
 

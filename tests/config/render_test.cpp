@@ -8,7 +8,10 @@
 
 #include <functional>
 
+#include "config/favpages.h"
+#include "core/bookmarkfile.h"
 #include "core/ipuserfile.h"
+#include "core/webfilter.h"
 #include "frmsetting_fixture.h"
 #include "kit/notebook.h"
 #include "platform/services.h"
@@ -36,8 +39,15 @@ class ToolboxRenders : public FrmSettingTest, public ::testing::WithParamInterfa
                            chinese ? "北京市 电信" : "Beijing Telecom"},
                           {"061.128.000.000", "061.128.127.255", chinese ? "上海" : "Shanghai",
                            chinese ? "上海市 网通" : "Shanghai Netcom"}});
+    core::WriteBookmarkFiles(
+        {{"http://", "www.example.com/", chinese ? "新闻" : "News", chinese ? "例子" : "Example"},
+         {"http://", "www.example.org/tools", chinese ? "工具" : "Tools", "Tools"},
+         {"https://", "www.example.net/", chinese ? "工具" : "Tools", chinese ? "下载" : "Downloads"}});
+    core::WriteFilterList(core::kFilterTitlesFile, {chinese ? "赌博" : "casino", chinese ? "彩票" : "lottery"});
+    core::WritePopupList({{chinese ? "广告窗口" : "Advert", "http://ads.example.com/pop"}});
     QDir().mkpath(dir_);
   }
+  bool chinese() const { return std::string(GetParam().acp) == "936"; }
   void TearDown() override {
     unsetenv("TARRIVO_ACP");
     platform::resetServices();
@@ -88,9 +98,19 @@ TEST_P(ToolboxRenders, EveryPage) {
       {"autodial", "navNet", sys2("2")},
       {"programs", "navNet", sys2("3")},
       {"hotkeys", "navNet", sys2("4")},
-      {"favourites", "navHelpers", sys2("5")},
+      {"favourites", "navHelpers",
+       [&] {
+         f.SYS_Step2("5");
+         f.favouritesPage()->VelquorButton2Click();
+       }},
       {"webfilter", "navHelpers", sys2("6")},
+      {"webfilter-content", "navHelpers", [&] { f.container("nbk_filter")->setActivePage("content"); }},
+      {"webfilter-address", "navHelpers", [&] { f.container("nbk_filter")->setActivePage("address"); }},
+      {"webfilter-popup", "navHelpers", [&] { f.container("nbk_filter")->setActivePage("popup"); }},
       {"optimise", "navHelpers", sys2("7")},
+      // The two lists no control shows, rendered for review.
+      {"optimise-manu", "navHelpers", [&] { f.container("nbk_NetOpti")->setActivePage("manu"); }},
+      {"optimise-startup", "navHelpers", [&] { f.container("nbk_NetOpti")->setActivePage("startup"); }},
       {"lan", "navSystem", sys2("8")},
       {"mail", "navHelpers", [&] { f.SYS_Step3(); }},
       {"iplist", "navHelpers",
@@ -146,6 +166,17 @@ TEST_P(ToolboxRenders, EveryPage) {
   wizard("nbk_isp_step2", "finish")();
   openGroup("navFee");
   save("tariff-finish-traffic");
+  {
+    TfrmURLprop prop(form_.get());
+    prop.edtURLName->setText(chinese() ? "新浪" : "Example");
+    prop.edtURLAddr->setText("www.example.com/news");
+    prop.edtURLKind->setText(chinese() ? "新闻" : "News");
+    prop.edtURLhead->setText("http://");
+    prop.show();
+    pump(30);
+    const QString path = dir_ + "/" + QString::fromLatin1(GetParam().name).toLower() + "-urlprop.png";
+    ASSERT_TRUE(prop.grab().toImage().save(path)) << path.toStdString();
+  }
   form_.reset();
   open({});
   save("reduced");

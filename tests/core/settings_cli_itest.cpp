@@ -58,7 +58,7 @@ TEST_F(SettingsCommandTest, ListsEveryCatalogedValueWithItsDefaultAndStoredValue
     // Keys of a modem or an adapter that this machine does not have.
     const std::string_view path = s->key->path;
     if (path.find('<') != std::string_view::npos && path.find("<account>") == std::string_view::npos) continue;
-    const std::string key = (s->key->hive == Hive::kDynData ? "HKDD\\" : "HKLM\\") + KeyPath(*s->key, {kAccount});
+    const std::string key = std::string(HiveName(s->key->hive)) + "\\" + KeyPath(*s->key, {kAccount});
     const auto it = rows.find(key + "|" + std::string(s->name));
     ASSERT_NE(it, rows.end()) << s->id << " not listed";
     EXPECT_EQ(it->second[1], s->def) << s->id;

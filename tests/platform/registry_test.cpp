@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "fixtures/testenv.h"
 
@@ -552,10 +553,51 @@ TEST_F(RegistryTest, ExportOfEverythingAndOfMissingKeys) {
   ASSERT_TRUE(RegExportText("", &text, &error)) << error;
   EXPECT_EQ(text,
             "REGEDIT4\n\n[HKEY_LOCAL_MACHINE]\n\n[HKEY_CURRENT_USER]\n\n[HKEY_CURRENT_USER\\Only]\n\n"
-            "[HKEY_CURRENT_USER\\Only\\Here]\n\"x\"=\"1\"\n\n[HKEY_DYN_DATA]\n\n");
+            "[HKEY_CURRENT_USER\\Only\\Here]\n\"x\"=\"1\"\n\n[HKEY_DYN_DATA]\n\n[HKEY_USERS]\n\n");
   EXPECT_FALSE(RegExportText("HKEY_CURRENT_USER\\Nothing", &text, &error));
   EXPECT_NE(error.find("not found"), std::string::npos) << error;
   EXPECT_FALSE(RegExportText("HKEY_USERS\\x", &text, &error));
+  EXPECT_FALSE(RegExportText("HKEY_CLASSES_ROOT\\x", &text, &error));
+}
+
+// The users' hive holds keys of its own: nothing leaks into or out of the
+// other hives, and export and import name it.
+TEST_F(RegistryTest, UsersHiveKeepsItsOwnKeys) {
+  Key desk(HKEY_USERS, ".DEFAULT\\Control Panel\\Desktop");
+  ASSERT_EQ(setText(desk.h, "AutoEndTasks", "1"), ERROR_SUCCESS);
+  EXPECT_EQ(RegKeyPath(desk.h), "HKEY_USERS\\.DEFAULT\\Control Panel\\Desktop");
+  EXPECT_FALSE(keyExists(".DEFAULT"));
+  EXPECT_EQ(RegListSubKeys(HKEY_USERS), (std::vector<std::string>{".DEFAULT"}));
+  EXPECT_TRUE(RegListSubKeys(HKEY_DYN_DATA).empty());
+  std::string text, error;
+  ASSERT_TRUE(RegExportText("HKU\\.DEFAULT", &text, &error)) << error;
+  EXPECT_EQ(text,
+            "REGEDIT4\n\n[HKEY_USERS\\.DEFAULT]\n\n[HKEY_USERS\\.DEFAULT\\Control Panel]\n\n"
+            "[HKEY_USERS\\.DEFAULT\\Control Panel\\Desktop]\n\"AutoEndTasks\"=\"1\"\n\n");
+  ASSERT_TRUE(RegImportText("REGEDIT4\n\n[-HKEY_USERS\\.DEFAULT]\n[HKEY_USERS\\S-1]\n\"v\"=dword:00000002\n", &error))
+      << error;
+  EXPECT_EQ(RegListSubKeys(HKEY_USERS), (std::vector<std::string>{"S-1"}));
+}
+
+// A store written before the users' hive existed gets it on the next open,
+// and its own keys stay as they were.
+TEST_F(RegistryTest, AnOlderStoreGainsTheUsersHive) {
+  {
+    Key a(HKEY_LOCAL_MACHINE, "Older\\Key");
+    ASSERT_EQ(setText(a.h, "v", "kept"), ERROR_SUCCESS);
+  }
+  RegResetStore();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(env.path("registry.db").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "DELETE FROM keys WHERE hive=4; PRAGMA user_version=1;", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  Key desk(HKEY_USERS, ".DEFAULT\\Control Panel");
+  ASSERT_NE(desk.h, nullptr);
+  EXPECT_EQ(RegListSubKeys(HKEY_USERS), (std::vector<std::string>{".DEFAULT"}));
+  std::string text, error;
+  ASSERT_TRUE(RegExportText("HKLM\\Older", &text, &error)) << error;
+  EXPECT_EQ(text, "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Older]\n\n[HKEY_LOCAL_MACHINE\\Older\\Key]\n\"v\"=\"kept\"\n\n");
 }
 
 TEST_F(RegistryTest, ImportUnderstandsTheRegedit4Forms) {

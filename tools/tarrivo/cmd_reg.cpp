@@ -126,7 +126,7 @@ int regGet(const Args& args) {
   std::string sub;
   if (!RegParseKeyName(args[0], &hive, &sub)) {
     std::cerr << "tarrivo: unknown hive in '" << args[0]
-              << "' (use HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER or HKEY_DYN_DATA)\n";
+              << "' (use HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER, HKEY_USERS or HKEY_DYN_DATA)\n";
     return 1;
   }
   HKEY key = nullptr;

@@ -1,0 +1,152 @@
+// The web filter pages: keyword lists, switches and the popup list, kept in
+// their files under setting/ for the outside page watcher.
+#include "config/filterpages.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "config/pagetexts.h"
+#include "core/webfilter.h"
+#include "kit/notebook.h"
+#include "platform/paths.h"
+
+namespace tarrivo::config {
+
+namespace {
+
+constexpr PageText kTexts[] = {
+    {"chkIEpopup", "自动关闭IE弹出窗口", "Close browser popups automatically"},
+    {"chkRealTimeIE", "实时监测IE标题、网址和内容，并过滤相关网页",
+     "Watch page titles, addresses and contents, and filter matching pages"},
+    {"lvPopups[0]", "弹出窗口标题", "Popup title"},
+    {"lvPopups[1]", "弹出窗口网址", "Popup address"},
+    {"dxButton47", "删除", "Delete"},
+    {"lblShowPopups", "以下网址的弹出窗口不关闭：", "Popups from these addresses stay open:"},
+};
+
+QPlainTextEdit* memo(QWidget* page, const char* name) {
+  auto* col = page->layout() != nullptr ? static_cast<QVBoxLayout*>(page->layout()) : new QVBoxLayout(page);
+  auto* m = new QPlainTextEdit(page);
+  m->setObjectName(name);
+  m->setLineWrapMode(QPlainTextEdit::NoWrap);
+  col->addWidget(m);
+  return m;
+}
+
+QString joinLines(const std::vector<std::string>& lines) {
+  QStringList out;
+  for (const auto& l : lines) out << QString::fromStdString(l);
+  return out.join('\n');
+}
+
+}  // namespace
+
+TWebFilterPage::TWebFilterPage(QWidget* page, kit::TNotebook* book, QObject* parent) : QObject(parent) {
+  memos_.push_back({memo(book->page("title"), "memTitles"), core::kFilterTitlesFile, {}});
+  memos_.push_back({memo(book->page("content"), "memContents"), core::kFilterContentsFile, {}});
+  memos_.push_back({memo(book->page("address"), "memURLs"), core::kFilterURLsFile, {}});
+  QWidget* popup = book->page("popup");
+  auto* col = new QVBoxLayout(popup);
+  lvPopups = new QTreeWidget(popup);
+  lvPopups->setObjectName("lvPopups");
+  lvPopups->setColumnCount(2);
+  lvPopups->setHeaderLabels({QString(), QString()});
+  lvPopups->setRootIsDecorated(false);
+  lvPopups->setColumnWidth(0, 220);
+  col->addWidget(lvPopups, 2);
+  auto* row = new QHBoxLayout;
+  dxButton47 = new QPushButton(popup);
+  dxButton47->setObjectName("dxButton47");
+  row->addWidget(dxButton47);
+  row->addStretch();
+  col->addLayout(row);
+  auto* shown = new QLabel(popup);
+  shown->setObjectName("lblShowPopups");
+  col->addWidget(shown);
+  memShowPopups = memo(popup, "memShowPopups");
+  memos_.push_back({memShowPopups, core::kFilterShownPopupsFile, {}});
+  connect(dxButton47, &QPushButton::clicked, this, &TWebFilterPage::dxButton47Click);
+
+  if (page->layout() == nullptr) new QVBoxLayout(page);
+  chkIEpopup = new QCheckBox(page);
+  chkIEpopup->setObjectName("chkIEpopup");
+  chkRealTimeIE = new QCheckBox(page);
+  chkRealTimeIE->setObjectName("chkRealTimeIE");
+  page->layout()->addWidget(chkIEpopup);
+  page->layout()->addWidget(chkRealTimeIE);
+  ApplyPageTexts(page, kTexts);
+}
+
+std::vector<std::string> TWebFilterPage::linesOf(const QPlainTextEdit* edit) const {
+  std::vector<std::string> lines;
+  const QString text = edit->toPlainText();
+  if (text.isEmpty()) return lines;
+  for (const QString& l : text.split('\n')) lines.push_back(l.toStdString());
+  return lines;
+}
+
+void TWebFilterPage::LoadWebFilter() {
+  for (Memo& m : memos_) {
+    m.loaded = core::ReadFilterList(m.file);
+    m.edit->setPlainText(joinLines(m.loaded));
+    // What the memo gives back for the loaded file, so only edits write.
+    m.loaded = linesOf(m.edit);
+  }
+  const core::FilterSwitches sw = core::ReadFilterSwitches();
+  chkIEpopup->setChecked(sw.refusePopup);
+  chkRealTimeIE->setChecked(sw.realWatch);
+  switchesLoaded_[0] = sw.refusePopup;
+  switchesLoaded_[1] = sw.realWatch;
+  lvPopups->clear();
+  for (const core::PopupEntry& e : core::ReadPopupList())
+    new QTreeWidgetItem(lvPopups, {QString::fromStdString(e.title), QString::fromStdString(e.address)});
+  popupsEdited_ = false;
+}
+
+bool TWebFilterPage::SaveWebFilter() {
+  bool ok = true;
+  for (Memo& m : memos_) {
+    const std::vector<std::string> lines = linesOf(m.edit);
+    if (lines == m.loaded && (lines.empty() || platform::fileExists(m.file))) continue;
+    if (core::WriteFilterList(m.file, lines))
+      m.loaded = lines;
+    else
+      ok = false;
+  }
+  const core::FilterSwitches sw{chkIEpopup->isChecked(), chkRealTimeIE->isChecked()};
+  if (sw.refusePopup != switchesLoaded_[0] || sw.realWatch != switchesLoaded_[1]) {
+    if (core::WriteFilterSwitches(sw)) {
+      switchesLoaded_[0] = sw.refusePopup;
+      switchesLoaded_[1] = sw.realWatch;
+    } else {
+      ok = false;
+    }
+  }
+  if (popupsEdited_) {
+    std::vector<core::PopupEntry> entries;
+    for (int i = 0; i < lvPopups->topLevelItemCount(); ++i) {
+      const QTreeWidgetItem* it = lvPopups->topLevelItem(i);
+      entries.push_back({it->text(0).toStdString(), it->text(1).toStdString()});
+    }
+    if (core::WritePopupList(entries))
+      popupsEdited_ = false;
+    else
+      ok = false;
+  }
+  return ok;
+}
+
+void TWebFilterPage::dxButton47Click() {
+  QTreeWidgetItem* it = lvPopups->currentItem();
+  if (it == nullptr || !it->isSelected()) return;
+  memShowPopups->appendPlainText(it->text(1));
+  delete it;
+  popupsEdited_ = true;
+}
+
+}  // namespace tarrivo::config

@@ -1,0 +1,55 @@
+#pragma once
+// The web filter pages of the configuration window (container `nbk_filter`):
+// the four keyword lists, the two switches and the popups that are never
+// closed. Loaded with the system options, saved when the window closes,
+// only into their files under setting/.
+
+#include <QObject>
+
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QPlainTextEdit;
+class QPushButton;
+class QTreeWidget;
+class QWidget;
+
+namespace tarrivo::kit {
+class TNotebook;
+}
+
+namespace tarrivo::config {
+
+class TWebFilterPage : public QObject {
+  Q_OBJECT
+ public:
+  // `book` is `nbk_filter`; the switches go below it on `page`.
+  TWebFilterPage(QWidget* page, kit::TNotebook* book, QObject* parent = nullptr);
+
+  void LoadWebFilter();
+  // Writes what changed since loading; false when a file could not be written.
+  bool SaveWebFilter();
+
+ public slots:
+  void dxButton47Click();
+
+ private:
+  struct Memo {
+    QPlainTextEdit* edit = nullptr;
+    std::string_view file;
+    std::vector<std::string> loaded;
+  };
+  std::vector<std::string> linesOf(const QPlainTextEdit* edit) const;
+
+  std::vector<Memo> memos_;
+  QPlainTextEdit* memShowPopups = nullptr;
+  QCheckBox* chkIEpopup = nullptr;
+  QCheckBox* chkRealTimeIE = nullptr;
+  QTreeWidget* lvPopups = nullptr;
+  QPushButton* dxButton47 = nullptr;
+  bool switchesLoaded_[2] = {false, false};
+  bool popupsEdited_ = false;
+};
+
+}  // namespace tarrivo::config

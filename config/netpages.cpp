@@ -1,0 +1,247 @@
+// The network optimisation pages: the boxes that tick the items, the two
+// hidden check lists, loading their state and applying it.
+#include "config/netpages.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "config/pagetexts.h"
+#include "core/netoptimise.h"
+#include "core/pub.h"
+#include "kit/notebook.h"
+
+namespace tarrivo::config {
+
+namespace {
+
+const QStringList kBroadbandSpeeds = {"2000", "1000", "768", "512", "384"};
+const QStringList kModemSpeeds = {"56", "33.6", "14.4"};
+// The list the form starts with.
+const QStringList kFormSpeeds = {"2000", "1000", "768", "512", "384", "56", "33", "14"};
+
+constexpr PageText kTexts[] = {
+    {"gbKind", "上网方式", "Connection"},
+    {"rbtnADSL", "ADSL(pppoe方式)", "ADSL (PPPoE)"},
+    {"rbtnCM", "CM/DSL(长城宽带)", "Cable modem / DSL"},
+    {"rbtnMODEM", "普通MODEM", "Dial-up modem"},
+    {"lblMODEMspeed", "MODEM的速率(Bps)", "Line speed (kbit/s)"},
+    {"chkOptimizeSpeed", "仅优化上网速度", "Tune the connection speed"},
+    {"chkOptimizeInternet", "优化Internet连网性能", "Tune Internet performance"},
+    {"chkOptimize", "自动优化Windows启动性能", "Tune Windows start-up"},
+    {"chkAutoLogin", "设置开机时自动登录Windows以加快启动速度", "Log on to Windows automatically at start-up"},
+    {"lblDefaultDomainName", "默认域名", "Domain"},
+    {"lblDefaultUserName", "默认用户", "User"},
+    {"lblDefaultPassword", "默认密码", "Password"},
+    {"btnNetOptimize", "开始优化", "Optimise"},
+    {"lblNetOptiNote",
+     "本页的优化只写入本程序模拟的注册表和模拟的系统盘（程序目录下的 drive_c），本机系统不会有任何改变。",
+     "These settings are written only into the suite's emulated registry and its stand-in system drive "
+     "(drive_c in the program folder); nothing on this computer changes."},
+};
+
+constexpr const char* kReportCaption = "优化报告";
+constexpr const char* kReportDone = "优化设置已写入模拟的注册表和系统盘，本机系统没有任何改变。";
+constexpr const char* kReportDoneEnglish =
+    "The settings were written into the emulated registry and system drive; nothing on this computer changed.";
+constexpr const char* kReportNoSpeed = "但未能进行网速优化，原因可能是没有选择网络相关优化选项！";
+constexpr const char* kReportNoSpeedEnglish = "The connection speed was not tuned: no connection kind was chosen.";
+
+QListWidget* checkList(QWidget* page, const char* name, const char* const* texts, int count) {
+  auto* col = new QVBoxLayout(page);
+  auto* list = new QListWidget(page);
+  list->setObjectName(name);
+  for (int i = 0; i < count; ++i) {
+    auto* item = new QListWidgetItem(QString::fromUtf8(texts[i]), list);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+  }
+  col->addWidget(list);
+  return list;
+}
+
+}  // namespace
+
+TNetOptimisePage::TNetOptimisePage(kit::TNotebook* book, PageNotify notify, QObject* parent)
+    : QObject(parent), notify_(std::move(notify)) {
+  clstNetOptimize = checkList(book->page("manu"), "clstNetOptimize", core::kNetItemTexts.data(), core::kNetItemCount);
+  clstStartup =
+      checkList(book->page("startup"), "clstStartup", core::kStartupItemTexts.data(), core::kStartupItemCount);
+  buildAutoPage(book->page("auto"));
+  ApplyPageTexts(book, kTexts);
+}
+
+void TNetOptimisePage::buildAutoPage(QWidget* page) {
+  auto* col = new QVBoxLayout(page);
+  auto* kind = new QGroupBox(page);
+  kind->setObjectName("gbKind");
+  auto* kindCol = new QVBoxLayout(kind);
+  auto* kinds = new QHBoxLayout;
+  rbtnADSL = new QRadioButton(kind);
+  rbtnADSL->setObjectName("rbtnADSL");
+  rbtnADSL->setChecked(true);
+  rbtnCM = new QRadioButton(kind);
+  rbtnCM->setObjectName("rbtnCM");
+  rbtnMODEM = new QRadioButton(kind);
+  rbtnMODEM->setObjectName("rbtnMODEM");
+  for (QRadioButton* r : {rbtnADSL, rbtnCM, rbtnMODEM}) {
+    kinds->addWidget(r);
+    connect(r, &QRadioButton::clicked, this, &TNetOptimisePage::kindClick);
+  }
+  kinds->addStretch();
+  kindCol->addLayout(kinds);
+  auto* speedRow = new QHBoxLayout;
+  auto* speedLabel = new QLabel(kind);
+  speedLabel->setObjectName("lblMODEMspeed");
+  cbxMODEMspeed = new QComboBox(kind);
+  cbxMODEMspeed->setObjectName("cbxMODEMspeed");
+  cbxMODEMspeed->addItems(kFormSpeeds);
+  speedRow->addWidget(speedLabel);
+  speedRow->addWidget(cbxMODEMspeed);
+  speedRow->addStretch();
+  kindCol->addLayout(speedRow);
+  col->addWidget(kind);
+
+  chkOptimizeSpeed = new QCheckBox(page);
+  chkOptimizeSpeed->setObjectName("chkOptimizeSpeed");
+  chkOptimizeInternet = new QCheckBox(page);
+  chkOptimizeInternet->setObjectName("chkOptimizeInternet");
+  chkOptimize = new QCheckBox(page);
+  chkOptimize->setObjectName("chkOptimize");
+  chkAutoLogin = new QCheckBox(page);
+  chkAutoLogin->setObjectName("chkAutoLogin");
+  for (QCheckBox* c : {chkOptimizeSpeed, chkOptimizeInternet, chkOptimize, chkAutoLogin}) col->addWidget(c);
+  connect(chkOptimizeSpeed, &QCheckBox::clicked, this, &TNetOptimisePage::chkOptimizeSpeedClick);
+  connect(chkOptimizeInternet, &QCheckBox::clicked, this, &TNetOptimisePage::chkOptimizeInternetClick);
+  connect(chkOptimize, &QCheckBox::clicked, this, &TNetOptimisePage::chkOptimizeClick);
+
+  auto* logon = new QFormLayout;
+  auto field = [&](QLineEdit*& edit, const char* name, const char* labelName) {
+    edit = new QLineEdit(page);
+    edit->setObjectName(name);
+    auto* l = new QLabel(page);
+    l->setObjectName(labelName);
+    logon->addRow(l, edit);
+  };
+  field(edtDefaultDomainName, "edtDefaultDomainName", "lblDefaultDomainName");
+  field(edtDefaultUserName, "edtDefaultUserName", "lblDefaultUserName");
+  field(edtDefaultPassword, "edtDefaultPassword", "lblDefaultPassword");
+  edtDefaultPassword->setEchoMode(QLineEdit::Password);
+  // The stored password is never shown; only what is typed is written.
+  connect(edtDefaultPassword, &QLineEdit::textEdited, this, [this] { passwordEdited_ = true; });
+  col->addLayout(logon);
+
+  auto* note = new QLabel(page);
+  note->setObjectName("lblNetOptiNote");
+  note->setWordWrap(true);
+  col->addWidget(note);
+  col->addStretch();
+  btnNetOptimize = new QPushButton(page);
+  btnNetOptimize->setObjectName("btnNetOptimize");
+  connect(btnNetOptimize, &QPushButton::clicked, this, &TNetOptimisePage::btnNetOptimizeClick);
+  col->addWidget(btnNetOptimize, 0, Qt::AlignRight);
+}
+
+void TNetOptimisePage::setNetItem(int item, bool on) {
+  clstNetOptimize->item(item - 1)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+}
+
+void TNetOptimisePage::setStartupItem(int item, bool on) {
+  clstStartup->item(item - 1)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+}
+
+void TNetOptimisePage::fillSpeeds(const QStringList& speeds, const QString& chosen) {
+  cbxMODEMspeed->clear();
+  cbxMODEMspeed->addItems(speeds);
+  cbxMODEMspeed->setCurrentIndex(speeds.indexOf(chosen));
+}
+
+void TNetOptimisePage::kindClick() {
+  if (rbtnMODEM->isChecked())
+    fillSpeeds(kModemSpeeds, "56");
+  else
+    fillSpeeds(kBroadbandSpeeds, rbtnCM->isChecked() ? "2000" : "512");
+  chkOptimizeSpeedClick();
+}
+
+// Items 9-11 follow the connection kind while the speed is tuned.
+void TNetOptimisePage::chkOptimizeSpeedClick() {
+  const bool on = chkOptimizeSpeed->isChecked();
+  setNetItem(9, on && rbtnCM->isChecked());
+  setNetItem(10, on && rbtnADSL->isChecked());
+  setNetItem(11, on && rbtnMODEM->isChecked());
+}
+
+void TNetOptimisePage::chkOptimizeInternetClick() {
+  for (int item : {2, 14, 15}) setNetItem(item, chkOptimizeInternet->isChecked());
+}
+
+void TNetOptimisePage::chkOptimizeClick() {
+  const bool on = chkOptimize->isChecked();
+  const bool win9x = core::GetPlatformLevel() == 1;
+  const char* mark = win9x ? "98/Me" : "NT/2000";
+  for (int item = 1; item <= core::kStartupItemCount; ++item) {
+    const bool platformItem =
+        item == 1 || item == 2 || (!win9x && item == 4) ||
+        QString::fromUtf8(core::kStartupItemTexts[static_cast<std::size_t>(item - 1)]).contains(QLatin1String(mark));
+    if (platformItem || item == 7 || item == 12) setStartupItem(item, on);
+  }
+}
+
+void TNetOptimisePage::LoadNetOptimisation() {
+  core::AutoLogon logon;
+  const core::NetTicks ticks = core::LoadNetOptimisation(&logon);
+  for (int item = 1; item <= core::kNetItemCount; ++item) setNetItem(item, ticks[static_cast<std::size_t>(item - 1)]);
+  chkAutoLogin->setChecked(logon.enabled);
+  edtDefaultDomainName->setText(QString::fromStdString(logon.domain));
+  edtDefaultUserName->setText(QString::fromStdString(logon.user));
+  edtDefaultPassword->clear();
+  passwordEdited_ = false;
+  cbxMODEMspeed->setCurrentIndex(0);
+}
+
+void TNetOptimisePage::LoadStartupOptimisation() {
+  const core::StartupTicks ticks = core::LoadStartupOptimisation(core::GetPlatformLevel());
+  for (int item = 1; item <= core::kStartupItemCount; ++item)
+    setStartupItem(item, ticks[static_cast<std::size_t>(item - 1)]);
+}
+
+void TNetOptimisePage::ApplyStartupOptimisation() {
+  core::StartupTicks ticks{};
+  for (int i = 0; i < core::kStartupItemCount; ++i)
+    ticks[static_cast<std::size_t>(i)] = clstStartup->item(i)->checkState() == Qt::Checked;
+  core::ApplyStartupOptimisation(ticks, core::GetPlatformLevel());
+}
+
+bool TNetOptimisePage::ApplyNetOptimisation() {
+  core::NetTicks ticks{};
+  for (int i = 0; i < core::kNetItemCount; ++i)
+    ticks[static_cast<std::size_t>(i)] = clstNetOptimize->item(i)->checkState() == Qt::Checked;
+  core::AutoLogon logon;
+  logon.enabled = chkAutoLogin->isChecked();
+  logon.domain = edtDefaultDomainName->text().toStdString();
+  logon.user = edtDefaultUserName->text().toStdString();
+  logon.password = core::Trim(edtDefaultPassword->text().toStdString());
+  logon.passwordGiven = passwordEdited_;
+  return core::ApplyNetOptimisation(ticks, logon, cbxMODEMspeed->currentText().toStdString(), core::GetPlatformLevel());
+}
+
+void TNetOptimisePage::btnNetOptimizeClick() {
+  btnNetOptimize->setEnabled(false);
+  ApplyStartupOptimisation();
+  const bool tuned = ApplyNetOptimisation();
+  btnNetOptimize->setEnabled(true);
+  QString text = PageTextOf(kReportDone, kReportDoneEnglish);
+  if (!tuned) text += "\r" + PageTextOf(kReportNoSpeed, kReportNoSpeedEnglish);
+  notify_(text, PageTextOf(kReportCaption, "Optimisation report"));
+}
+
+}  // namespace tarrivo::config
