@@ -202,6 +202,32 @@ FbkRow splitRow(std::string_view value, std::size_t columns) {
   return row;
 }
 
+// A text as a line of the file can hold it: valid UTF-8 (a byte that is
+// not becomes "?"), line breaks and other control characters but the tab as
+// blanks, so the file always reads back.
+std::string fileSafe(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t len = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    const std::string_view ch = text.substr(i, len);
+    if (len > 1 && ch.size() == len && platform::isValidUtf8(ch)) {
+      out += ch;
+      i += len;
+      continue;
+    }
+    if (lead >= 0x80)
+      out += '?';
+    else if ((lead < 0x20 && lead != '\t') || lead == 0x7F)
+      out += ' ';
+    else
+      out += static_cast<char>(lead);
+    ++i;
+  }
+  return out;
+}
+
 std::string joinRow(const FbkRow& row) {
   std::string out;
   for (std::size_t i = 0; i < row.size(); ++i) {
@@ -262,7 +288,10 @@ std::string fileText(const FbkValue& f, const RegKey& key) {
       return std::to_string(s::Read(key, static_cast<const s::IntegerSetting&>(*f.setting)));
     default: {
       const std::string t = ReadRegText(key.handle(), f.setting->name, s::NoKeyText(*f.setting));
-      return f.kind == K::kNumber ? NormalizeNumberText(t) : Trim(t);
+      if (f.kind != K::kNumber) return Trim(t);
+      // A stored text that is no number is written as the value the readers
+      // take instead.
+      return NormalizeNumberText(numberText(t) ? t : s::NoKeyText(*f.setting));
     }
   }
 }
@@ -364,7 +393,7 @@ std::string stringOfRows(const std::vector<FbkRow>& rows, std::size_t list) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     FbkRow row = cleanRow(list, rows[i]);
     if (list == kFbkMailAccount) row[2] = EncodeStoredPassword(row[2]);
-    out += std::to_string(i) + "=" + joinRow(row) + "\r\n";
+    out += std::to_string(i) + "=" + fileSafe(joinRow(row)) + "\r\n";
   }
   return out;
 }
@@ -385,10 +414,7 @@ std::string FormatBackup(const TBackup& backup) {
       for (std::size_t i = 0; i < all.size(); ++i) {
         if (all[i].section != part.name || !backup.values[i]) continue;
         any = true;
-        std::string text = *backup.values[i];
-        for (char& c : text)
-          if (c == '\r' || c == '\n') c = ' ';
-        body += std::string(all[i].key) + "=" + text + "\r\n";
+        body += std::string(all[i].key) + "=" + fileSafe(*backup.values[i]) + "\r\n";
       }
       if (!any) continue;
     }
@@ -441,16 +467,9 @@ std::optional<TBackup> ParseBackup(std::string_view bytes, std::string* error) {
     if (sct == nullptr) continue;
     if (sct->entries.size() > kMaxRows) return fail("[" + sct->name + "]: too many rows");
     std::vector<FbkRow> rows;
-    for (const auto& [k, v] : sct->entries) {
-      FbkRow row = cleanRow(list, splitRow(v, kFbkListColumns[list]));
-      const std::string where = "[" + sct->name + "] " + k + ": ";
-      if (list == kFbkAutoDial && (!numberText(row[0]) || !numberText(row[1])))
-        return fail(where + "the times are not numbers");
-      if ((list == kFbkDomesticArea || list == kFbkForeignArea) && !numberText(row[2]))
-        return fail(where + "the price is not a number");
+    for (const auto& entry : sct->entries) {
+      FbkRow row = cleanRow(list, splitRow(entry.second, kFbkListColumns[list]));
       if (list == kFbkMailAccount) row[2] = DecodeStoredPassword(row[2]);
-      for (const std::string& c : row)
-        if (platform::ansiLength(c) > kTextBytes) return fail(where + "longer than 255 bytes");
       // A list entry is a value name in the registry; an empty one is no entry.
       if (kFbkListColumns[list] == 1 && row[0].empty()) continue;
       rows.push_back(std::move(row));

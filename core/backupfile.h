@@ -103,12 +103,15 @@ struct TBackup {
 };
 
 // The file's text: the sections in their fixed order, values and rows that
-// are carried; the mailbox passwords in the hex form.
+// are carried; the mailbox passwords in the hex form. Texts a line cannot
+// hold (line breaks, control characters, bytes that are not UTF-8) are
+// written as blanks or "?", so that every file written reads back.
 std::string FormatBackup(const TBackup& backup);
-// The settings of a file's text, checked: every value of its kind, every
-// text within the registry's 255 bytes, the time columns of the schedule
-// numbers; at least one section of a backup file. Absent values take their
-// import value; values that are not imported are left out.
+// The settings of a file's text, checked: every single value of its kind
+// and texts within the registry's 255 bytes; at least one section of a
+// backup file. List columns are free text (their readers take what they can
+// read, as from the registry). Absent values take their import value;
+// values that are not imported are left out.
 std::optional<TBackup> ParseBackup(std::string_view bytes, std::string* error);
 
 // --- Files.

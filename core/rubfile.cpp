@@ -32,7 +32,8 @@ TRubFilters ParseRubText(std::string_view bytes) {
   // A UTF-8 byte-order mark is not part of the first line.
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) from = 3;
   while (from < text.size()) {
-    std::size_t end = text.find('\n', from);
+    // A lone carriage return ends a line as well.
+    std::size_t end = text.find_first_of("\r\n", from);
     if (end == std::string::npos) end = text.size();
     const std::string line = Trim(std::string_view(text).substr(from, end - from));
     from = end + 1;

@@ -30,7 +30,8 @@ inline constexpr std::size_t kRubMaxBytes = 1 << 20;
 
 // The entries of a filter file's text (UTF-8, else the ANSI code page):
 // each line of a known section that holds "=" gives the trimmed text before
-// its last "=", empty entries aside. Lines of other sections, comments
+// its last "=", empty entries aside. Lines end at a line feed or a carriage
+// return. Lines of other sections, comments
 // (";") and lines without "=" are skipped; a section that appears twice
 // adds to the same list.
 TRubFilters ParseRubText(std::string_view bytes);

@@ -158,8 +158,6 @@ TEST_F(BackupFileTest, MalformedFilesAreRefusedWithAReason) {
       {"[System]\nOnlineHide=yes\n", "OnlineHide: not a whole number"},
       {"[System]\nTempRecTime=99999999999\n", "TempRecTime"},
       {"[MailCheck]\ncheckTime=5 min\n", "checkTime: not a number"},
-      {"[AutoDial]\n0=eight,nine,[Mon],x\n", "the times are not numbers"},
-      {"[0086_area]\n0=010,北京,cheap\n", "the price is not a number"},
       {"[System]\nDefaultDial=a\x01b\n", "control character"},
       {"[Unknown]\nx=1\n", "no section"},
   };
@@ -171,6 +169,26 @@ TEST_F(BackupFileTest, MalformedFilesAreRefusedWithAReason) {
   std::string error;
   EXPECT_FALSE(ParseBackup(std::string(kFbkMaxBytes + 1, ';'), &error));
   EXPECT_FALSE(LoadBackupFile(env.path("setting/none.fbk"), &error));
+}
+
+TEST_F(BackupFileTest, WhateverTheRegistryHoldsExportsAsAFileThatReadsBack) {
+  env.importRegistry(
+      "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Velquor\\Tarrivo\\local]\n\"fees\"=\"cheap\"\n\n"
+      "[HKEY_LOCAL_MACHINE\\Software\\Velquor\\Tarrivo\\0086\\Area]\n\"0,1\"=\"a[b[c]\"\n");
+  {
+    const RegKey root = s::OpenKey(s::root::key, {}, true);
+    s::Write(root, s::root::DefaultDial, "two\nlines\x01");
+    const RegKey title = s::OpenKey(s::rmailtitle::key, {}, true);
+    platform::RegSetValueExA(title.handle(), "bad\xff\xfe", platform::REG_SZ, "", 0);
+  }
+  const std::string text = FormatBackup(ReadBackupFromRegistry());
+  std::string error;
+  const auto back = ParseBackup(text, &error);
+  ASSERT_TRUE(back) << error << "\n" << text;
+  // A number text the readers cannot read is written as their default.
+  EXPECT_EQ(back->value("local", "fees"), std::string(s::local::fees.def));
+  EXPECT_EQ(back->value("System", "DefaultDial"), "two lines");
+  EXPECT_EQ((*back->lists[kFbkRMailTitle])[0], (FbkRow{"bad??"}));
 }
 
 }  // namespace
