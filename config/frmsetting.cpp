@@ -11,6 +11,10 @@
 #include <QToolBox>
 #include <QVBoxLayout>
 
+#include "config/mailpages.h"
+#include "config/pagetexts.h"
+#include "config/planpages.h"
+#include "config/schedulepages.h"
 #include "config/toolboxtexts.h"
 #include "core/autostart.h"
 #include "core/maker.h"
@@ -133,6 +137,7 @@ void TFrmSetting::OpenPlanMenu(int onlyItem) {
     planMenuItems_[i]->setEnabled(onlyItem < 0 || i == onlyItem);
     if (i == onlyItem) planMenuItems_[i]->setChecked(true);
   }
+  if (planPages_ != nullptr) planPages_->LoadPlanPages();
 }
 
 void TFrmSetting::PushPage(const QString& notebookName) {
@@ -322,7 +327,8 @@ void TFrmSetting::buildSystemContainer(QWidget* page) {
   for (const char* name : {"sbtn2", "sbtn3"}) {
     auto* b = new QPushButton(page);
     b->setObjectName(name);
-    b->setEnabled(false);  // the backup file arrives with its own page
+    connect(b, &QPushButton::clicked, this,
+            name == std::string_view("sbtn2") ? &TFrmSetting::sbtn2Click : &TFrmSetting::sbtn3Click);
     row->addWidget(b);
   }
   row->addStretch();
@@ -372,6 +378,9 @@ void TFrmSetting::buildContainers() {
   buildNetworkContainer(main_->page("network"));
   buildTelecomContainer(main_->page("telecom"));
   buildSystemContainer(main_->page("system"));
+  planPages_ = new TPlanPages(*this);
+  schedulePages_ = new TSchedulePages(*this);
+  mailPages_ = new TMailPages(*this);
 }
 
 void TFrmSetting::fillSelectors(int preselect) {
@@ -432,6 +441,9 @@ void TFrmSetting::FormCreate(const QStringList& args) {
   CHKauto->setChecked(core::StartWithSystemRegistered());
   CHKauto->blockSignals(false);
   LoadSystemPages();
+  schedulePages_->LoadSchedulePages();
+  mailPages_->LoadMailPages();
+  planPages_->LoadPlanPages();
   LoadIPList();
   // 15. First tab of each strip.
   for (auto* s : strips_) s->showTab(0);
@@ -448,7 +460,10 @@ void TFrmSetting::FormCreate(const QStringList& args) {
   kit::CenterWindow(this, nullptr);
 }
 
-void TFrmSetting::applyTexts() { kit::ApplyLanguageTexts(this, language_, kToolboxTextSection, kToolboxTexts); }
+void TFrmSetting::applyTexts() {
+  kit::ApplyLanguageTexts(this, language_, kToolboxTextSection, kToolboxTexts);
+  kit::ApplyLanguageTexts(this, language_, kToolboxTextSection, kPageTexts);
+}
 
 void TFrmSetting::WndProc(kit::UINT msg, kit::WPARAM wParam, kit::LPARAM lParam) {
   kit::TCustForm::WndProc(msg, wParam, lParam);
@@ -456,9 +471,11 @@ void TFrmSetting::WndProc(kit::UINT msg, kit::WPARAM wParam, kit::LPARAM lParam)
 
 // Saves in the design's order, then tells the monitor and the mail checker.
 void TFrmSetting::FormClose() {
-  // The mail settings arrive with their page.
+  mailPages_->SaveMailPages();
   SaveIPList();
   SaveSystemPages();
+  schedulePages_->SaveSchedulePages();
+  WritePendingTelephone();
   {
     namespace r = core::settings::root;
     const core::RegKey root = core::settings::OpenKey(r::key, {}, true);
