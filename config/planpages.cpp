@@ -457,8 +457,14 @@ void TPlanPages::LoadPlanPages() {
   const core::RegKey key = settings::OpenKey(p::key, {account});
   for (const auto& [value, box] : switches_) box->setChecked(settings::Read(key, *value));
   for (const auto& [value, edit] : texts_) {
-    const std::string text = core::ReadRegText(key.handle(), value->name, settings::NoKeyText(*value));
-    edit->setText(q(value == &p::SiteOnLine ? core::Trim(text) : text));
+    // The default the loader reads with: the no-key value while the key is absent.
+    const std::string_view def = key.isOpen() ? value->def : settings::NoKeyText(*value);
+    std::string text = core::ReadRegText(key.handle(), value->name, def);
+    if (value == &p::SiteOnLine) text = core::Trim(text);
+    // An amount shows its decimal places.
+    const auto* mask = qobject_cast<kit::TMaskEdit*>(edit);
+    if (mask != nullptr && mask->EditMask().contains('.') && text.find('.') == std::string::npos) text += ".00";
+    edit->setText(q(text));
   }
   sounds_->load(core::ReadPlanSounds(account));
   const std::array<bool, 7> days = core::ReadWeekdays(account, weekdayNames());

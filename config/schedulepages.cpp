@@ -59,6 +59,7 @@ void TSchedulePages::buildSchedule(QWidget* page) {
   auto* col = qobject_cast<QVBoxLayout*>(page->layout());
   const int top = 0;
   lvTimer = listView(page, "lvTimer", 4);
+  lvTimer->setColumnWidth(2, 220);
   col->insertWidget(top, lvTimer, 1);
   auto* times = new QHBoxLayout;
   mestart = maskEdit(page, "mestart", kit::kMaskHHMM);
@@ -93,6 +94,7 @@ void TSchedulePages::buildSchedule(QWidget* page) {
 void TSchedulePages::buildPrograms(QWidget* page) {
   auto* col = qobject_cast<QVBoxLayout*>(page->layout());
   lvProg = listView(page, "lvProg", 4);
+  lvProg->setColumnWidth(0, 260);
   col->insertWidget(0, lvProg, 1);
   auto* run = new QHBoxLayout;
   edtRun = lineEdit(page, "edtRun");

@@ -8,6 +8,9 @@
 #include <functional>
 
 #include "core/ipuserfile.h"
+#include "core/mailstore.h"
+#include "core/planstore.h"
+#include "core/winreg.h"
 #include "frmsetting_fixture.h"
 #include "kit/notebook.h"
 #include "platform/services.h"
@@ -52,6 +55,17 @@ class ToolboxRenders : public FrmSettingTest, public ::testing::WithParamInterfa
 };
 
 TEST_P(ToolboxRenders, EveryPage) {
+  // Rows in the lists, so that the renders show them.
+  const bool chinese = std::string(GetParam().acp) == "936";
+  core::RegKey::root("AutoDial", true)
+      .setText("0", chinese ? "08:00|09:30|每周[星期一][星期五]拨号|Second"
+                            : "08:00|09:30|Every week [Monday][Friday] dial|Second");
+  core::RegKey::root("Program", true).setText("0", "/usr/bin/xclock|on|off|Second");
+  core::WriteMailAccounts({{"pop.example.com", "alice", "secret"}});
+  core::WriteMailFilter(core::kFilterLength, {"==5000", ">=5000"});
+  core::WriteMailFilter(core::kFilterTitle, {"[广告]"});
+  core::WriteTimeWindows("user1[1]", {{"08:00", "12:00"}, {"14:00", "18:00"}});
+  core::WriteDialUsers("user1[1]", {{"carol", "secret"}});
   TFrmSetting& f = open({"a", "Second"});
   save("about");
   struct Shot {
@@ -59,9 +73,25 @@ TEST_P(ToolboxRenders, EveryPage) {
     std::function<void()> show;
   };
   auto sys2 = [&f](const char* page) { return [&f, page] { f.SYS_Step2(page); }; };
+  auto plan = [&f](const char* page) {
+    return [&f, page] {
+      f.ISP_Step4();
+      f.container("nbk_isp_step4")->setActivePage(page);
+    };
+  };
   const Shot shots[] = {
       {"tariff-menu", [&] { f.ISP_Step2(); }},
       {"plan-menu", [&] { f.OpenPlanMenu(-1); }},
+      {"plan-limits", plan("0")},
+      {"plan-idle", plan("1")},
+      {"plan-sounds", plan("2")},
+      {"plan-windows", plan("3")},
+      {"account-properties",
+       [&] {
+         f.ISP_Step1();
+         f.container("nbk_isp_step1")->setActivePage("0");
+       }},
+      {"account-users", [&] { f.container("nbk_isp_step1")->setActivePage("1"); }},
       {"timing-menu",
        [&] {
          f.showContainer("network");
@@ -81,6 +111,9 @@ TEST_P(ToolboxRenders, EveryPage) {
       {"optimise", sys2("7")},
       {"lan", sys2("8")},
       {"mail", [&] { f.SYS_Step3(); }},
+      {"mail-options", [&] { f.container("nbk_sys_step3")->setActivePage("1"); }},
+      {"mail-filters", [&] { f.container("nbk_sys_step3")->setActivePage("2"); }},
+      {"mail-filter-length", [&] { f.findChild<kit::TNotebook*>("nbk_mailfilter")->setActivePage("length"); }},
       {"iplist",
        [&] {
          f.SYS_Step3();
