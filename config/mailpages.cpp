@@ -74,13 +74,9 @@ void TMailPages::buildAccounts(QWidget* page) {
   form->addRow(label(page, "lblMkey"), edtMkey);
   form->addRow(label(page, "lblMpop"), edtMpop);
   col->addLayout(form);
-  auto* row = new QHBoxLayout;
-  auto* add = button(page, "SpeedButton12");
-  auto* remove = button(page, "SpeedButton45");
-  row->addWidget(add);
-  row->addWidget(remove);
-  row->addStretch();
-  col->addLayout(row);
+  const auto b = buttonRow(page, col, {"SpeedButton12", "SpeedButton45"});
+  QPushButton* add = b[0];
+  QPushButton* remove = b[1];
   connect(add, &QPushButton::clicked, this, &TMailPages::SpeedButton12Click);
   connect(remove, &QPushButton::clicked, this, &TMailPages::SpeedButton45Click);
 }
@@ -154,14 +150,11 @@ void TMailPages::buildFilters(QWidget* page) {
     }
     c->addLayout(row);
   }
-  auto* buttons = new QHBoxLayout;
-  auto* add = button(page, "btnFilterAdd");
-  auto* remove = button(page, "btnFilterDelete");
-  auto* exportButton = button(page, "SpeedButton48");
-  auto* importButton = button(page, "SpeedButton49");
-  for (QPushButton* b : {add, remove, exportButton, importButton}) buttons->addWidget(b);
-  buttons->addStretch();
-  col->addLayout(buttons);
+  const auto b = buttonRow(page, col, {"btnFilterAdd", "btnFilterDelete", "SpeedButton48", "SpeedButton49"});
+  QPushButton* add = b[0];
+  QPushButton* remove = b[1];
+  QPushButton* exportButton = b[2];
+  QPushButton* importButton = b[3];
   connect(add, &QPushButton::clicked, this, &TMailPages::FilterAddClick);
   connect(remove, &QPushButton::clicked, this, &TMailPages::FilterDeleteClick);
   connect(exportButton, &QPushButton::clicked, this, &TMailPages::SpeedButton48Click);

@@ -2,6 +2,7 @@
 // Small builders for the controls of the configuration pages: each control
 // is created with the object name the language texts and the tests find it by.
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <QTreeWidget>
 
 #include <string>
+#include <vector>
 
 #include "kit/maskedit.h"
 
@@ -43,6 +45,20 @@ inline QTreeWidget* listView(QWidget* parent, const QString& name, int columns) 
   l->setEditTriggers(QAbstractItemView::NoEditTriggers);
   return l;
 }
+// A row of buttons named `names`, left-aligned, added to `into` (inserted
+// at `at` when given).
+inline std::vector<QPushButton*> buttonRow(QWidget* parent, QBoxLayout* into, const QStringList& names, int at = -1) {
+  auto* row = new QHBoxLayout;
+  std::vector<QPushButton*> buttons;
+  for (const QString& n : names) {
+    buttons.push_back(button(parent, n));
+    row->addWidget(buttons.back());
+  }
+  row->addStretch();
+  into->insertLayout(at, row);
+  return buttons;
+}
+
 // The selected row, else the first one, else null.
 inline QTreeWidgetItem* selectedOrFirst(QTreeWidget* list) {
   QTreeWidgetItem* it = list->currentItem();

@@ -32,14 +32,8 @@ std::size_t sundayFirst(std::size_t box) { return (box + 1) % 7; }
 // Replaces the values of `key` by the rows, named "0", "1", ...
 void saveRows(const settings::SettingKey& key, const std::vector<std::string>& texts) {
   std::vector<platform::RegValue> values;
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    platform::RegValue v;
-    v.name = core::ListRowName(i);
-    v.type = platform::REG_SZ;
-    const std::string data = core::ListRowData(texts[i]);
-    v.data.assign(data.begin(), data.end());
-    values.push_back(std::move(v));
-  }
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    values.push_back(core::TextRegValue(core::ListRowName(i), core::ListRowData(texts[i])));
   settings::OpenKey(key, {}, true).replaceValues(values);
 }
 
@@ -80,13 +74,9 @@ void TSchedulePages::buildSchedule(QWidget* page) {
   days->addStretch();
   col->insertLayout(top + 2, days);
   // cbxAutoDial comes next (the frame's selector), then the buttons.
-  auto* buttons = new QHBoxLayout;
-  auto* add = button(page, "SpeedButton41");
-  auto* remove = button(page, "SpeedButton13");
-  buttons->addWidget(add);
-  buttons->addWidget(remove);
-  buttons->addStretch();
-  col->insertLayout(col->indexOf(cbxAutoDial) + 1, buttons);
+  const auto b = buttonRow(page, col, {"SpeedButton41", "SpeedButton13"}, col->indexOf(cbxAutoDial) + 1);
+  QPushButton* add = b[0];
+  QPushButton* remove = b[1];
   connect(add, &QPushButton::clicked, this, &TSchedulePages::SpeedButton41Click);
   connect(remove, &QPushButton::clicked, this, &TSchedulePages::SpeedButton13Click);
 }
@@ -111,13 +101,9 @@ void TSchedulePages::buildPrograms(QWidget* page) {
   flags->addWidget(chkautoclose);
   flags->addStretch();
   col->insertLayout(2, flags);
-  auto* buttons = new QHBoxLayout;
-  auto* add = button(page, "SpeedButton11");
-  auto* remove = button(page, "SpeedButton10");
-  buttons->addWidget(add);
-  buttons->addWidget(remove);
-  buttons->addStretch();
-  col->insertLayout(col->indexOf(cbxDialAccount) + 1, buttons);
+  const auto b = buttonRow(page, col, {"SpeedButton11", "SpeedButton10"}, col->indexOf(cbxDialAccount) + 1);
+  QPushButton* add = b[0];
+  QPushButton* remove = b[1];
   connect(choose, &QPushButton::clicked, this, &TSchedulePages::SpeedButton9Click);
   connect(add, &QPushButton::clicked, this, &TSchedulePages::SpeedButton11Click);
   connect(remove, &QPushButton::clicked, this, &TSchedulePages::SpeedButton10Click);

@@ -253,14 +253,6 @@ FbkRow cleanRow(std::size_t list, FbkRow row) {
 
 std::string programDir() { return platform::programDir(); }
 
-platform::RegValue textValue(std::string name, std::string_view data) {
-  platform::RegValue v;
-  v.name = std::move(name);
-  v.type = platform::REG_SZ;
-  v.data.assign(data.begin(), data.end());
-  return v;
-}
-
 platform::RegValue encodedValue(const FbkValue& f, const std::string& text) {
   platform::RegValue v;
   v.name = std::string(f.setting->name);
@@ -274,7 +266,7 @@ platform::RegValue encodedValue(const FbkValue& f, const std::string& text) {
     v.data = {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n >> 16),
               static_cast<std::uint8_t>(n >> 24)};
   } else {
-    v = textValue(v.name, text);
+    v = TextRegValue(v.name, text);
   }
   return v;
 }
@@ -558,7 +550,7 @@ bool WriteBackupToRegistry(const TBackup& backup) {
     std::vector<platform::RegValue> values;
     for (std::size_t i = 0; i < rows->size(); ++i) {
       const FbkRow row = cleanRow(kFbkAutoDial, (*rows)[i]);
-      values.push_back(textValue(ListRowName(i), ListRowData(JoinScheduleRow({row[0], row[1], row[2], row[3]}))));
+      values.push_back(TextRegValue(ListRowName(i), ListRowData(JoinScheduleRow({row[0], row[1], row[2], row[3]}))));
     }
     ok = s::OpenKey(s::autodial::key, {}, true).replaceValues(values) == platform::ERROR_SUCCESS && ok;
   }
@@ -571,7 +563,7 @@ bool WriteBackupToRegistry(const TBackup& backup) {
     for (const FbkRow& r0 : *rows) {
       const FbkRow row = cleanRow(list, r0);
       if (row[0].empty()) continue;
-      values.push_back(textValue(row[0], row[1] + "[" + row[2] + "]"));
+      values.push_back(TextRegValue(row[0], row[1] + "[" + row[2] + "]"));
     }
     ok = s::OpenKey(*entry->key, {}, true).replaceValues(values) == platform::ERROR_SUCCESS && ok;
   }

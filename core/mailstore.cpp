@@ -23,14 +23,6 @@ std::string textOf(const platform::RegValue& v) {
   return t;
 }
 
-platform::RegValue textValue(std::string name, std::string_view data) {
-  platform::RegValue v;
-  v.name = std::move(name);
-  v.type = platform::REG_SZ;
-  v.data.assign(data.begin(), data.end());
-  return v;
-}
-
 }  // namespace
 
 MailAccountRow MailAccountFromValue(std::string_view name, std::string_view data) {
@@ -69,7 +61,7 @@ bool WriteMailAccounts(const std::vector<MailAccountRow>& rows) {
   const RegKey key = s::OpenKey(s::mailaccount::key, {}, true);
   std::vector<platform::RegValue> values;
   for (std::size_t i = 0; i < rows.size(); ++i)
-    values.push_back(textValue(MailAccountValueName(rows[i], i), MailAccountValueData(rows[i])));
+    values.push_back(TextRegValue(MailAccountValueName(rows[i], i), MailAccountValueData(rows[i])));
   return key.replaceValues(values) == platform::ERROR_SUCCESS;
 }
 
@@ -96,7 +88,7 @@ bool WriteMailFilter(MailFilter list, const std::vector<std::string>& entries) {
   std::vector<platform::RegValue> values;
   for (const std::string& e : entries) {
     std::string name = Trim(e);
-    if (!name.empty()) values.push_back(textValue(std::move(name), ""));
+    if (!name.empty()) values.push_back(TextRegValue(std::move(name), ""));
   }
   return key.replaceValues(values) == platform::ERROR_SUCCESS;
 }

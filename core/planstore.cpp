@@ -14,11 +14,7 @@ namespace s = settings;
 namespace snd = settings::sound;
 
 platform::RegValue listValue(std::string name, std::string_view text) {
-  platform::RegValue v;
-  v.name = std::move(name);
-  v.type = platform::REG_SZ;
-  v.data = PaddedListData(text);
-  return v;
+  return TextRegValue(std::move(name), ListRowData(text));
 }
 
 std::vector<platform::RegValue> valuesOf(std::string_view accountKey, const s::SettingKey& key, RegKey* out) {
@@ -39,11 +35,6 @@ const std::array<PlanSound, kPlanSoundCount> kPlanSounds = {{
     {&snd::chkDayExpire, &snd::dayExpire, true, "sound\\drcs.wav"},
     {&snd::chkMonExpire, &snd::MonExpire, true, "sound\\dycs.wav"},
 }};
-
-std::vector<std::uint8_t> PaddedListData(std::string_view text) {
-  const std::string data = ListRowData(text);
-  return {data.begin(), data.end()};
-}
 
 std::vector<TimeWindow> ReadTimeWindows(std::string_view accountKey) {
   RegKey key;

@@ -67,7 +67,4 @@ std::array<PlanSoundChoice, kPlanSoundCount> ReadPlanSounds(std::string_view acc
 // Writes every switch and (trimmed) file.
 bool WritePlanSounds(std::string_view accountKey, const std::array<PlanSoundChoice, kPlanSoundCount>& sounds);
 
-// Data of a list value: the text followed by zero bytes up to 256 bytes.
-std::vector<std::uint8_t> PaddedListData(std::string_view text);
-
 }  // namespace tarrivo::core

@@ -11,27 +11,10 @@ namespace tarrivo::core {
 namespace {
 
 using testing::CommandRun;
-using testing::quoted;
 using testing::tarrivo;
 using testing::TarrivoTest;
 
 constexpr const char* kRoot = "HKLM\\Software\\Velquor\\Tarrivo";
-
-// The command with its error output, which carries the reasons.
-CommandRun tarrivoWithErrors(const std::vector<std::string>& args) {
-  std::string cmd = quoted(testing::TestEnv::binDir() + "/tarrivo");
-  for (const std::string& a : args) cmd += " " + quoted(a);
-  cmd += " 2>&1";
-  CommandRun r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int status = pclose(p);
-  r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
 
 using ConfigCommandTest = TarrivoTest;
 
@@ -82,7 +65,7 @@ TEST_F(ConfigCommandTest, ImportOfAHandWrittenFileSetsWhatItNames) {
 TEST_F(ConfigCommandTest, AMalformedFileIsRefusedAndChangesNothing) {
   env.importRegistry("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Velquor\\Tarrivo]\n\"DispSpeedMax\"=dword:00000004\n");
   env.writeFile("bad.fbk", "[System]\nDispSpeedMax=1\n[MailCheck]\nautocheck=maybe\n");
-  const CommandRun run = tarrivoWithErrors({"config", "import", env.path("bad.fbk")});
+  const CommandRun run = tarrivo({"config", "import", env.path("bad.fbk")}, true);
   EXPECT_EQ(run.rc, 1);
   EXPECT_NE(run.out.find("[MailCheck] autocheck: not a whole number; nothing imported"), std::string::npos) << run.out;
   EXPECT_EQ(tarrivo({"reg", "get", kRoot, "DispSpeedMax"}).out, "REG_DWORD\t4 (0x00000004)\n");
