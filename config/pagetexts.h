@@ -1,6 +1,6 @@
 #pragma once
 // The texts of the plan, sound, schedule, program and mail pages (language
-// section "Control_ToolBox", keys "p1", "p2", ...), with the built-in
+// section "Control_ToolBox", keys from 1801 on), with the built-in
 // Chinese defaults.
 
 #include <array>

@@ -478,6 +478,8 @@ void TPlanPages::LoadPlanPages() {
 }
 
 void TPlanPages::SavePlanPages(const QString& connection) {
+  // No connection (an empty phone book): there is no account to write for.
+  if (connection.trimmed().isEmpty()) return;
   const std::string account = accountKeyOf(connection);
   if (core::Trim(account).empty()) return;
   // The account's entry in the ISP list, as the tariff save writes it.

@@ -179,6 +179,12 @@ TEST_F(PlanPagesTest, TheSoundPreviewPlaysAnExistingFileAndWarnsOfAMissingOne) {
   EXPECT_EQ(notices_, QStringList{"注意！:" + f.Tip(19)});
 }
 
+TEST_F(PlanPagesTest, WithoutAnyConnectionSavingWritesNoPlan) {
+  open({"a"}, {});
+  click("btnPlanSave");
+  EXPECT_FALSE(core::RegKey::root("[]").isOpen());
+}
+
 // --- Schedule and programs.
 
 TEST_F(PlanPagesTest, AScheduleRowNamesItsDaysAndGivesThemBack) {
