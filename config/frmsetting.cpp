@@ -16,6 +16,10 @@
 #include "config/favpages.h"
 #include "config/filterpages.h"
 #include "config/netpages.h"
+#include "config/mailpages.h"
+#include "config/planpages.h"
+#include "config/planpagetexts.h"
+#include "config/schedulepages.h"
 #include "config/toolboxtexts.h"
 #include "core/autostart.h"
 #include "core/maker.h"
@@ -138,6 +142,7 @@ void TFrmSetting::OpenPlanMenu(int onlyItem) {
     planMenuItems_[i]->setEnabled(onlyItem < 0 || i == onlyItem);
     if (i == onlyItem) planMenuItems_[i]->setChecked(true);
   }
+  if (planPages_ != nullptr) planPages_->LoadPlanPages();
 }
 
 void TFrmSetting::PushPage(const QString& notebookName) {
@@ -327,7 +332,8 @@ void TFrmSetting::buildSystemContainer(QWidget* page) {
   for (const char* name : {"sbtn2", "sbtn3"}) {
     auto* b = new QPushButton(page);
     b->setObjectName(name);
-    b->setEnabled(false);  // the backup file arrives with its own page
+    connect(b, &QPushButton::clicked, this,
+            name == std::string_view("sbtn2") ? &TFrmSetting::sbtn2Click : &TFrmSetting::sbtn3Click);
     row->addWidget(b);
   }
   row->addStretch();
@@ -382,6 +388,9 @@ void TFrmSetting::buildContainers() {
   buildNetworkContainer(main_->page("network"));
   buildTelecomContainer(main_->page("telecom"));
   buildSystemContainer(main_->page("system"));
+  planPages_ = new TPlanPages(*this);
+  schedulePages_ = new TSchedulePages(*this);
+  mailPages_ = new TMailPages(*this);
 }
 
 void TFrmSetting::fillSelectors(int preselect) {
@@ -451,6 +460,9 @@ void TFrmSetting::FormCreate(const QStringList& args) {
   CHKauto->blockSignals(false);
   LoadSystemPages();
   webFilter_->LoadWebFilter();
+  schedulePages_->LoadSchedulePages();
+  mailPages_->LoadMailPages();
+  planPages_->LoadPlanPages();
   LoadIPList();
   netOptimise_->LoadNetOptimisation();
   netOptimise_->LoadStartupOptimisation();
@@ -469,7 +481,10 @@ void TFrmSetting::FormCreate(const QStringList& args) {
   kit::CenterWindow(this, nullptr);
 }
 
-void TFrmSetting::applyTexts() { kit::ApplyLanguageTexts(this, language_, kToolboxTextSection, kToolboxTexts); }
+void TFrmSetting::applyTexts() {
+  kit::ApplyLanguageTexts(this, language_, kToolboxTextSection, kToolboxTexts);
+  kit::ApplyLanguageTexts(this, language_, kToolboxTextSection, kPlanPageTexts);
+}
 
 void TFrmSetting::WndProc(kit::UINT msg, kit::WPARAM wParam, kit::LPARAM lParam) {
   kit::TCustForm::WndProc(msg, wParam, lParam);
@@ -477,11 +492,13 @@ void TFrmSetting::WndProc(kit::UINT msg, kit::WPARAM wParam, kit::LPARAM lParam)
 
 // Saves in the design's order, then tells the monitor and the mail checker.
 void TFrmSetting::FormClose() {
-  // The mail settings arrive with their page.
+  mailPages_->SaveMailPages();
   SaveIPList();
   SaveSystemPages();
   phonePages_->SaveOnClose();
   webFilter_->SaveWebFilter();
+  schedulePages_->SaveSchedulePages();
+  WritePendingTelephone();
   {
     namespace r = core::settings::root;
     const core::RegKey root = core::settings::OpenKey(r::key, {}, true);

@@ -9,10 +9,13 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "connection/accountlist.h"
+#include "core/backupfile.h"
 #include "core/ipuserfile.h"
 #include "core/language.h"
 #include "kit/custform.h"
@@ -40,6 +43,9 @@ class TPhoneTariffPages;
 class TFavouritesPage;
 class TNetOptimisePage;
 class TWebFilterPage;
+class TMailPages;
+class TPlanPages;
+class TSchedulePages;
 
 inline constexpr int kTipCount = 78;
 inline constexpr int kNavBarWidth = 124;
@@ -99,8 +105,22 @@ class TFrmSetting : public kit::TCustForm {
   // unchanged, when the file is damaged.
   bool ImportIPFile(const QString& path);
   bool ExportIPFile(const QString& path);
-  // The notices of the IP list go through here (tests collect them).
+  // The notices of the pages go through here (tests collect them).
   std::function<void(const QString& text, const QString& caption)> notify;
+
+  const core::TLanguage& language() const { return language_; }
+  TPlanPages* planPages() const { return planPages_; }
+  TSchedulePages* schedulePages() const { return schedulePages_; }
+  TMailPages* mailPages() const { return mailPages_; }
+
+  // --- The backup file ("导出配置" / "导入配置"), on the controls.
+  // Nothing, with the name of the control in `error`, when a number field
+  // holds no number.
+  std::optional<core::TBackup> BackupFromControls(QString* error = nullptr);
+  void BackupToControls(const core::TBackup& backup);
+  // False, with a notice, when the file cannot be written or is refused.
+  bool ExportBackupFile(const QString& path);
+  bool ImportBackupFile(const QString& path);
 
  protected:
   void closeEvent(QCloseEvent* e) override;
@@ -117,8 +137,14 @@ class TFrmSetting : public kit::TCustForm {
   void IPImportClick();
   void IPExportClick();
   void dxButton45Click();
+  void sbtn2Click();
+  void sbtn3Click();
 
  private:
+  struct BackupBinding;
+  std::map<std::string, BackupBinding, std::less<>> systemBindings();
+  // Writes the telephone tariffs of an imported backup file.
+  void WritePendingTelephone();
   void FormCreate(const QStringList& args);
   void LoadLanguageTips();
   void buildNavigationBar();
@@ -159,6 +185,10 @@ class TFrmSetting : public kit::TCustForm {
   std::unique_ptr<TNetOptimisePage> netOptimise_;
   std::unique_ptr<TFavouritesPage> favourites_;
   std::unique_ptr<TWebFilterPage> webFilter_;
+  TPlanPages* planPages_ = nullptr;
+  TSchedulePages* schedulePages_ = nullptr;
+  TMailPages* mailPages_ = nullptr;
+  std::optional<core::TBackup> pendingTelephone_;
 
   QToolBox* navBar_ = nullptr;
   QWidget* pages_ = nullptr;

@@ -230,6 +230,14 @@ LONG WriteRegExtended(HKEY key, std::string_view name, long double value) {
   return platform::RegSetValueExA(key, name, platform::REG_BINARY, b.data(), b.size());
 }
 
+platform::RegValue TextRegValue(std::string name, std::string_view data) {
+  platform::RegValue v;
+  v.name = std::move(name);
+  v.type = platform::REG_SZ;
+  v.data.assign(data.begin(), data.end());
+  return v;
+}
+
 // --- RegKey.
 
 RegKey::RegKey(HKEY parent, std::string_view subKey, bool create) {

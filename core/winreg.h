@@ -51,6 +51,10 @@ long double ExtendedFromBytes(const Extended80& bytes);
 Extended80 ExtendedToBytesPortable(long double value);
 long double ExtendedFromBytesPortable(const Extended80& bytes);
 
+// A REG_SZ value named `name` holding `data` as it is, for the whole-key
+// writes (RegKey::replaceValues).
+platform::RegValue TextRegValue(std::string name, std::string_view data);
+
 // An open key closed on scope exit: the usual "open, read, close" pattern.
 class RegKey {
  public:

@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "config/planpagetexts.h"
 #include "config/toolboxtexts.h"
 #include "core/autostart.h"
 #include "core/ipuserfile.h"
@@ -378,10 +379,14 @@ TEST_F(FrmSettingTest, EveryTextOfTheTableReachesAControlAndBothFilesCarryIt) {
   for (const char* name : {"Chinese", "English"}) {
     core::TLanguage lang;
     ASSERT_TRUE(lang.Load(std::string("setting/") + name + ".ln")) << name;
-    const kit::AppliedTexts applied = kit::ApplyLanguageTexts(form_.get(), lang, kToolboxTextSection, kToolboxTexts);
-    EXPECT_TRUE(applied.missingControls.isEmpty()) << applied.missingControls.join(",").toStdString();
-    for (const auto& t : kToolboxTexts)
-      EXPECT_NE(lang.Text(kToolboxTextSection, t.key, "\x01missing"), "\x01missing") << name << " " << t.key;
+    auto check = [&](std::span<const kit::ControlText> table) {
+      const kit::AppliedTexts applied = kit::ApplyLanguageTexts(form_.get(), lang, kToolboxTextSection, table);
+      EXPECT_TRUE(applied.missingControls.isEmpty()) << applied.missingControls.join(",").toStdString();
+      for (const auto& t : table)
+        EXPECT_NE(lang.Text(kToolboxTextSection, t.key, "\x01missing"), "\x01missing") << name << " " << t.key;
+    };
+    check(kToolboxTexts);
+    check(kPlanPageTexts);
     for (int tip : {3, 4, 5, 6, 7, 8, 10, 12, 13, 14, 16, 17, 18, 19, 53, 54, 55, 56, 57, 58, 59, 60, 66, 67, 68, 69})
       EXPECT_FALSE(lang.Text("Tips_ToolBox", tip).empty()) << name << " tip " << tip;
   }

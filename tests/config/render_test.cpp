@@ -12,6 +12,9 @@
 #include "core/bookmarkfile.h"
 #include "core/ipuserfile.h"
 #include "core/webfilter.h"
+#include "core/mailstore.h"
+#include "core/planstore.h"
+#include "core/winreg.h"
 #include "frmsetting_fixture.h"
 #include "kit/notebook.h"
 #include "platform/services.h"
@@ -71,6 +74,17 @@ class ToolboxRenders : public FrmSettingTest, public ::testing::WithParamInterfa
 };
 
 TEST_P(ToolboxRenders, EveryPage) {
+  // Rows in the lists, so that the renders show them.
+  const bool chinese = std::string(GetParam().acp) == "936";
+  core::RegKey::root("AutoDial", true)
+      .setText("0", chinese ? "08:00|09:30|每周[星期一][星期五]拨号|Second"
+                            : "08:00|09:30|Every week [Monday][Friday] dial|Second");
+  core::RegKey::root("Program", true).setText("0", "/usr/bin/xclock|on|off|Second");
+  core::WriteMailAccounts({{"pop.example.com", "alice", "secret"}});
+  core::WriteMailFilter(core::kFilterLength, {"==5000", ">=5000"});
+  core::WriteMailFilter(core::kFilterTitle, {"[广告]"});
+  core::WriteTimeWindows("user1[1]", {{"08:00", "12:00"}, {"14:00", "18:00"}});
+  core::WriteDialUsers("user1[1]", {{"carol", "secret"}});
   TFrmSetting& f = open({"a", "Second"});
   save("about");
   // Each page with the group of the navigation bar that leads to it.
@@ -80,9 +94,19 @@ TEST_P(ToolboxRenders, EveryPage) {
     std::function<void()> show;
   };
   auto sys2 = [&f](const char* page) { return [&f, page] { f.SYS_Step2(page); }; };
+  auto plan = [&f](const char* page) {
+    return [&f, page] {
+      f.ISP_Step4();
+      f.container("nbk_isp_step4")->setActivePage(page);
+    };
+  };
   const Shot shots[] = {
       {"tariff-menu", "navFee", [&] { f.ISP_Step2(); }},
       {"plan-menu", "navFee", [&] { f.OpenPlanMenu(-1); }},
+      {"plan-limits", "navFee", plan("0")},
+      {"plan-idle", "navFee", plan("1")},
+      {"plan-sounds", "navFee", plan("2")},
+      {"plan-windows", "navFee", plan("3")},
       {"timing-menu", "navSystem",
        [&] {
          f.showContainer("network");
@@ -113,6 +137,10 @@ TEST_P(ToolboxRenders, EveryPage) {
       {"optimise-startup", "navHelpers", [&] { f.container("nbk_NetOpti")->setActivePage("startup"); }},
       {"lan", "navSystem", sys2("8")},
       {"mail", "navHelpers", [&] { f.SYS_Step3(); }},
+      {"mail-options", "navHelpers", [&] { f.container("nbk_sys_step3")->setActivePage("1"); }},
+      {"mail-filters", "navHelpers", [&] { f.container("nbk_sys_step3")->setActivePage("2"); }},
+      {"mail-filter-length", "navHelpers",
+       [&] { f.findChild<kit::TNotebook*>("nbk_mailfilter")->setActivePage("length"); }},
       {"iplist", "navHelpers",
        [&] {
          f.SYS_Step3();

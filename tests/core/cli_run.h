@@ -23,9 +23,11 @@ inline std::string quoted(const std::string& word) {
   return q + "'";
 }
 
-inline CommandRun tarrivo(const std::vector<std::string>& args) {
+// With `withErrors` the error output is in `out` too.
+inline CommandRun tarrivo(const std::vector<std::string>& args, bool withErrors = false) {
   std::string cmd = quoted(TestEnv::binDir() + "/tarrivo");
   for (const std::string& a : args) cmd += " " + quoted(a);
+  if (withErrors) cmd += " 2>&1";
   CommandRun r;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;

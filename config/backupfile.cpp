@@ -1,0 +1,263 @@
+// The configuration backup file of the window: "导出配置" writes the
+// controls of the system options, the dialing schedule and the mail pages
+// into a ".fbk" file, "导入配置" reads one back into those controls (the
+// registry is written when the window closes, as after any edit).
+//
+// The ordinary telephone tariffs have no pages in this window: their part of
+// the file is taken from the registry on export, and an imported part is
+// written to the registry when the window closes.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include <functional>
+#include <map>
+
+#include "config/frmsetting.h"
+#include "config/mailpages.h"
+#include "config/pagewidgets.h"
+#include "config/schedulepages.h"
+#include "core/pub.h"
+#include "kit/maskedit.h"
+#include "kit/opendialog.h"
+#include "kit/savedialog.h"
+#include "platform/paths.h"
+#include "platform/textutil.h"
+
+namespace tarrivo::config {
+
+namespace {
+
+using namespace widgets;
+namespace r = core::settings::root;
+
+constexpr const char* kBackupCaption = "信息！";
+
+bool telephoneSection(std::string_view section) {
+  for (std::string_view t : {"0086_standard", "local", "Country_standard"})
+    if (platform::equalsNoCase(section, t)) return true;
+  return false;
+}
+
+std::string yesNo(bool on) { return on ? "1" : "0"; }
+
+// A whole number typed into a field; nothing when it holds none.
+std::optional<int> numberIn(const QString& text) {
+  bool ok = false;
+  const int n = text.trimmed().toInt(&ok);
+  return ok ? std::optional<int>(n) : std::nullopt;
+}
+
+void setIndex(QComboBox* box, const std::string& text) {
+  // An index beyond the list leaves the box without a choice.
+  const int i = std::atoi(text.c_str());
+  box->setCurrentIndex(i >= 0 && i < box->count() ? i : -1);
+}
+
+}  // namespace
+
+// The single values of the system section: how each is read from and put
+// into its control.
+struct TFrmSetting::BackupBinding {
+  std::function<std::string()> get;
+  std::function<void(const std::string&)> set;
+};
+
+std::map<std::string, TFrmSetting::BackupBinding, std::less<>> TFrmSetting::systemBindings() {
+  std::map<std::string, BackupBinding, std::less<>> b;
+  auto box = [](QCheckBox* c) {
+    return BackupBinding{[c] { return yesNo(c->isChecked()); }, [c](const std::string& t) { c->setChecked(t == "1"); }};
+  };
+  auto index = [](QComboBox* c) {
+    return BackupBinding{[c] { return std::to_string(std::max(c->currentIndex(), 0)); },
+                         [c](const std::string& t) { setIndex(c, t); }};
+  };
+  auto number = [](kit::TMaskEdit* e) {
+    return BackupBinding{[e] { return core::NormalizeNumberText(s(e->Text())); },
+                         [e](const std::string& t) { e->setText(q(t)); }};
+  };
+  auto whole = [](QLineEdit* e, int notANumber) {
+    return BackupBinding{[e, notANumber] { return std::to_string(numberIn(e->text()).value_or(notANumber)); },
+                         [e](const std::string& t) { e->setText(q(t)); }};
+  };
+  auto choice = [](QRadioButton* second, QRadioButton* first) {
+    return BackupBinding{[second] { return yesNo(second->isChecked()); },
+                         [second, first](const std::string& t) { (t == "1" ? second : first)->setChecked(true); }};
+  };
+  for (QCheckBox* c : startupFlags_)
+    for (const core::FbkValue& v : core::FbkValues())
+      if (v.setting->control == s(c->objectName()) && v.section == "System") b[std::string(v.key)] = box(c);
+  b["DispSpeedMax"] = index(cbxDispLineSpeed);
+  b["DispSpeedUserMax"] = whole(edtUserMaxSpeedValue, 1);
+  b["DispMsgStat"] = index(cbxDispMsg);
+  b["TempRecTime"] = {[this] {
+                        const auto n = numberIn(speTempTime->text());
+                        return n ? std::to_string(*n) : s(speTempTime->text().trimmed());
+                      },
+                      [this](const std::string& t) { speTempTime->setText(q(t)); }};
+  b["PhoneStart"] = number(mePStart);
+  b["NetStart"] = number(meNstart);
+  b["chkPhoneStart"] = box(chkPstart);
+  b["chkNetStart"] = box(chkNstart);
+  b["cbxPstart"] = index(cbxPstart);
+  b["cbxNstart"] = index(cbxNstart);
+  b["cbxNetFlag"] = choice(rbNetFlag1, rbNetFlag0);
+  b["cbxPhoneFlag"] = choice(rbPhoneFlag1, rbPhoneFlag0);
+  b["DefaultISP"] = index(cbxdefa);
+  b["DefaultDial"] = {[this] { return s(cbxdefa->currentText()); },
+                      [this](const std::string& t) {
+                        if (!t.empty()) cbxdefa->setCurrentIndex(cbxdefa->findText(q(t)));
+                      }};
+  b["DefaultName"] = {[this] {
+                        const int defa = cbxdefa->currentIndex();
+                        return defa >= 0 && static_cast<std::size_t>(defa) < accounts_.accountNames.size()
+                                   ? accounts_.accountNames[static_cast<std::size_t>(defa)]
+                                   : std::string();
+                      },
+                      nullptr};
+  b["cbisp"] = index(cbUser);
+  b["LOGdeleted"] = choice(rbLOgYes, rbLOGNO);
+  b["savedir"] = {[this] { return core::Trim(s(edtSavedir->text())); },
+                  [this](const std::string& t) { edtSavedir->setText(q(t)); }};
+  b["language"] = {[] { return std::string("1"); }, nullptr};
+  b["MsgDisplayTime"] = {[this] { return core::NormalizeNumberText(s(edtmsgDisplay->text())); },
+                         [this](const std::string& t) { edtmsgDisplay->setText(q(t)); }};
+  return b;
+}
+
+std::optional<core::TBackup> TFrmSetting::BackupFromControls(QString* error) {
+  // The telephone tariffs as stored (or as imported and not yet stored).
+  core::TBackup b = pendingTelephone_ ? *pendingTelephone_ : core::ReadBackupFromRegistry();
+  if (pendingTelephone_) {
+    const core::TBackup stored = core::ReadBackupFromRegistry();
+    const auto& all = core::FbkValues();
+    for (std::size_t i = 0; i < all.size(); ++i)
+      if (telephoneSection(all[i].section) && !b.values[i]) b.values[i] = stored.values[i];
+    for (std::size_t l : {core::kFbkDomesticArea, core::kFbkForeignArea})
+      if (!b.lists[l]) b.lists[l] = stored.lists[l];
+  }
+  const auto bindings = systemBindings();
+  for (const auto& [key, binding] : bindings) b.set("System", key, binding.get());
+  if (!numberIn(speTempTime->text())) {
+    if (error) *error = "speTempTime";
+    return std::nullopt;
+  }
+  std::vector<core::FbkRow> schedule;
+  for (const core::ScheduleRow& row : schedulePages_->scheduleRows())
+    schedule.push_back({row.dialTime, row.hangupTime, row.weekdays, row.connection});
+  b.lists[core::kFbkAutoDial] = schedule;
+  std::vector<core::FbkRow> mail;
+  for (const core::MailAccountRow& m : mailPages_->mailboxes()) mail.push_back({m.server, m.user, m.password});
+  b.lists[core::kFbkMailAccount] = mail;
+  const core::MailFilter filters[] = {core::kFilterAddr, core::kFilterLength, core::kFilterMsgID, core::kFilterTitle,
+                                      core::kFilterDeliver};
+  for (std::size_t i = 0; i < std::size(filters); ++i) {
+    std::vector<core::FbkRow> rows;
+    for (const std::string& e : mailPages_->filterEntries(filters[i])) rows.push_back({e});
+    b.lists[core::kFbkRMailAddr + i] = rows;
+  }
+  for (const core::FbkValue& v : core::FbkValues())
+    if (v.section == "MailCheck") b.set(v.section, v.key, mailPages_->option(*v.setting));
+  return b;
+}
+
+void TFrmSetting::BackupToControls(const core::TBackup& b) {
+  const auto bindings = systemBindings();
+  const auto& all = core::FbkValues();
+  // DefaultISP before DefaultDial, which then chooses by text.
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (all[i].section != "System" || !b.values[i]) continue;
+    const auto it = bindings.find(all[i].key);
+    if (it != bindings.end() && it->second.set) it->second.set(*b.values[i]);
+  }
+  if (auto* manual = findChild<QRadioButton*>("rbLangManual")) manual->setChecked(true);
+  cbxDispLineSpeedChange();
+  chkPstartClick();
+  chkNstartClick();
+  if (const auto& rows = b.lists[core::kFbkAutoDial]) {
+    std::vector<core::ScheduleRow> schedule;
+    for (const core::FbkRow& row : *rows) schedule.push_back({row[0], row[1], row[2], row[3]});
+    schedulePages_->setScheduleRows(schedule);
+  }
+  // The telephone part waits for the close.
+  core::TBackup telephone;
+  bool anyTelephone = false;
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (telephoneSection(all[i].section) && b.values[i]) {
+      telephone.values[i] = b.values[i];
+      anyTelephone = true;
+    }
+  for (std::size_t l : {core::kFbkDomesticArea, core::kFbkForeignArea})
+    if (b.lists[l]) {
+      telephone.lists[l] = b.lists[l];
+      anyTelephone = true;
+    }
+  if (anyTelephone) pendingTelephone_ = telephone;
+  if (const auto& rows = b.lists[core::kFbkMailAccount]) {
+    std::vector<core::MailAccountRow> mail;
+    for (const core::FbkRow& row : *rows) mail.push_back({row[0], row[1], row[2]});
+    mailPages_->setMailboxes(mail);
+  }
+  const core::MailFilter filters[] = {core::kFilterAddr, core::kFilterLength, core::kFilterMsgID, core::kFilterTitle,
+                                      core::kFilterDeliver};
+  for (std::size_t i = 0; i < std::size(filters); ++i)
+    if (const auto& rows = b.lists[core::kFbkRMailAddr + i]) {
+      std::vector<std::string> entries;
+      for (const core::FbkRow& row : *rows) entries.push_back(row[0]);
+      mailPages_->setFilterEntries(filters[i], entries);
+    }
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (all[i].section == "MailCheck" && b.values[i]) mailPages_->setOption(*all[i].setting, *b.values[i]);
+}
+
+bool TFrmSetting::ExportBackupFile(const QString& chosen) {
+  QString path = chosen;
+  if (QFileInfo(path).suffix().isEmpty()) path += ".fbk";
+  QString error;
+  const auto backup = BackupFromControls(&error);
+  if (!backup) {
+    notify(QStringLiteral("“%1”不是一个整数，配置没有导出。").arg(speTempTime->text()), kBackupCaption);
+    return false;
+  }
+  if (!core::SaveBackupFile(s(path), *backup)) {
+    notify(Tip(18) + ": " + path, kBackupCaption);
+    return false;
+  }
+  return true;
+}
+
+bool TFrmSetting::ImportBackupFile(const QString& path) {
+  std::string error;
+  const auto backup = core::LoadBackupFile(s(path), &error);
+  if (!backup) {
+    notify(QFileInfo(path).fileName() + ": " + q(error), kBackupCaption);
+    return false;
+  }
+  BackupToControls(*backup);
+  return true;
+}
+
+void TFrmSetting::WritePendingTelephone() {
+  if (!pendingTelephone_) return;
+  core::WriteBackupToRegistry(*pendingTelephone_);
+  pendingTelephone_.reset();
+}
+
+void TFrmSetting::sbtn2Click() {
+  const QString dir = q(platform::resolvePath("setting"));
+  QDir().mkpath(dir);
+  const QString path = kit::SaveFileDialog(dir, Tip(18) + "(*.fbk)|*.fbk", QString(), this);
+  if (!path.isEmpty()) ExportBackupFile(path);
+}
+
+void TFrmSetting::sbtn3Click() {
+  const QString dir = q(platform::resolvePath("setting"));
+  QDir().mkpath(dir);
+  const QString path = kit::OpenFileDialog(dir, QStringLiteral("备份文件(*.fbk)|*.fbk"), this);
+  if (!path.isEmpty() && QFileInfo::exists(path)) ImportBackupFile(path);
+}
+
+}  // namespace tarrivo::config

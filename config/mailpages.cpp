@@ -1,0 +1,374 @@
+// The mail pages: mailboxes, options and filter lists.
+#include "config/mailpages.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "config/frmsetting.h"
+#include "config/pagewidgets.h"
+#include "core/pub.h"
+#include "core/settings.h"
+#include "core/winreg.h"
+#include "kit/notebook.h"
+#include "kit/opendialog.h"
+#include "kit/savedialog.h"
+#include "platform/paths.h"
+
+namespace tarrivo::config {
+
+namespace {
+
+using namespace widgets;
+namespace settings = core::settings;
+namespace mc = core::settings::mailcheck;
+
+// The controls of the filter lists in MailFilter order: list, entry field,
+// tab page.
+struct FilterControls {
+  const char* list;
+  const char* field;
+  const char* page;
+};
+constexpr FilterControls kFilters[core::kMailFilterCount] = {
+    {"lvRmail", "edtRmail", "addr"},    {"lvRlen", "edtRLen", "length"},          {"lvRmid", "edtRMID", "msgid"},
+    {"lvRtitle", "edtRtitle", "title"}, {"lvRdeliver", "edtRdeliver", "deliver"},
+};
+// The tabs of FlatTabControl8 in their order.
+constexpr core::MailFilter kTabOrder[] = {core::kFilterTitle, core::kFilterAddr, core::kFilterLength,
+                                          core::kFilterMsgID, core::kFilterDeliver};
+// The order the add button takes the fields in.
+constexpr core::MailFilter kAddOrder[] = {core::kFilterAddr, core::kFilterLength, core::kFilterMsgID,
+                                          core::kFilterTitle, core::kFilterDeliver};
+// A file section's list, in the order an import takes the sections.
+constexpr std::pair<core::RubList, core::MailFilter> kImportOrder[] = {
+    {core::kRubTitle, core::kFilterTitle},   {core::kRubDeliver, core::kFilterDeliver},
+    {core::kRubLength, core::kFilterLength}, {core::kRubMid, core::kFilterMsgID},
+    {core::kRubMail, core::kFilterAddr},
+};
+
+constexpr const char* kMailCaption = "注意";
+
+}  // namespace
+
+TMailPages::TMailPages(TFrmSetting& frame) : QObject(&frame), frame_(frame) {
+  kit::TNotebook* book = frame_.container("nbk_sys_step3");
+  buildAccounts(book->page("0"));
+  buildOptions(book->page("1"));
+  buildFilters(book->page("2"));
+}
+
+void TMailPages::buildAccounts(QWidget* page) {
+  auto* col = new QVBoxLayout(page);
+  lvmail = listView(page, "lvmail", 3);
+  col->addWidget(lvmail, 1);
+  auto* form = new QFormLayout;
+  edtMuser = lineEdit(page, "edtMuser");
+  edtMkey = lineEdit(page, "edtMkey");
+  edtMkey->setEchoMode(QLineEdit::Password);
+  edtMpop = lineEdit(page, "edtMpop");
+  form->addRow(label(page, "lblMuser"), edtMuser);
+  form->addRow(label(page, "lblMkey"), edtMkey);
+  form->addRow(label(page, "lblMpop"), edtMpop);
+  col->addLayout(form);
+  const auto b = buttonRow(page, col, {"SpeedButton12", "SpeedButton45"});
+  QPushButton* add = b[0];
+  QPushButton* remove = b[1];
+  connect(add, &QPushButton::clicked, this, &TMailPages::SpeedButton12Click);
+  connect(remove, &QPushButton::clicked, this, &TMailPages::SpeedButton45Click);
+}
+
+void TMailPages::buildOptions(QWidget* page) {
+  auto* col = new QVBoxLayout(page);
+  auto addSwitch = [this, page](const settings::BooleanSetting& value, const char* name) {
+    auto* box = checkBox(page, name);
+    switches_.emplace_back(&value, box);
+    return box;
+  };
+  chkSummary = addSwitch(mc::CheckSummary, "chkSummary");
+  chkDeleteMail = addSwitch(mc::DeleteRubbish, "chkDeleteMail");
+  col->addWidget(chkSummary);
+  col->addWidget(chkDeleteMail);
+  col->addWidget(addSwitch(mc::checkDeliver, "chkRdeliver"));
+  col->addWidget(addSwitch(mc::checkNoMsg, "chkRnoMsg"));
+  auto* more = new QHBoxLayout;
+  more->addWidget(addSwitch(mc::ClearMoreRub, "chkMmoreRub"));
+  // Four places: the backup file's default surplus count is 1000.
+  meMoreRub = maskEdit(page, "meMoreRub", kit::kMaskDigits4);
+  more->addWidget(meMoreRub);
+  more->addWidget(label(page, "lblMoreRub"), 1);
+  col->addLayout(more);
+  auto* prog = new QHBoxLayout;
+  edtMailprog = lineEdit(page, "edtMailprog");
+  auto* choose = button(page, "SpeedButton46");
+  prog->addWidget(label(page, "lblMailprog"));
+  prog->addWidget(edtMailprog, 1);
+  prog->addWidget(choose);
+  col->addLayout(prog);
+  auto* autoRow = new QHBoxLayout;
+  autoRow->addWidget(addSwitch(mc::autocheck, "chkMauto"));
+  meMmin = maskEdit(page, "meMmin", kit::kMaskDigits2);
+  autoRow->addWidget(meMmin);
+  autoRow->addWidget(label(page, "lblMmin"), 1);
+  col->addLayout(autoRow);
+  col->addStretch();
+  connect(choose, &QPushButton::clicked, this, &TMailPages::SpeedButton46Click);
+}
+
+void TMailPages::buildFilters(QWidget* page) {
+  auto* col = new QVBoxLayout(page);
+  auto* strip = named(new kit::TTabStrip(page), "FlatTabControl8");
+  strip->setCaptions(QStringList(static_cast<int>(std::size(kTabOrder)), QString()));
+  QStringList pageNames;
+  for (core::MailFilter f : kTabOrder) pageNames << kFilters[f].page;
+  auto* book = named(new kit::TNotebook(pageNames, page), "nbk_mailfilter");
+  col->addWidget(strip);
+  col->addWidget(book, 1);
+  strip->bindNotebook(book, pageNames);
+  for (core::MailFilter f : kTabOrder) {
+    QWidget* p = book->page(kFilters[f].page);
+    auto* c = new QVBoxLayout(p);
+    lists_[f] = listView(p, kFilters[f].list, 1);
+    c->addWidget(lists_[f], 1);
+    auto* row = new QHBoxLayout;
+    row->addWidget(label(p, QString("lbl%1").arg(kFilters[f].field)));
+    if (f == core::kFilterLength) {
+      cbxRlenOpr = named(new QComboBox(p), "cbxRlenOpr");
+      for (std::string_view op : core::kLengthOperators) cbxRlenOpr->addItem(q(std::string(op)));
+      cbxRlenOpr->setCurrentIndex(0);
+      row->addWidget(cbxRlenOpr);
+      fields_[f] = maskEdit(p, kFilters[f].field, kit::kMaskLength7);
+      row->addWidget(fields_[f]);
+      row->addWidget(label(p, "lbledtRLenUnit"));
+      row->addStretch();
+    } else {
+      fields_[f] = lineEdit(p, kFilters[f].field);
+      row->addWidget(fields_[f], 1);
+    }
+    c->addLayout(row);
+  }
+  const auto b = buttonRow(page, col, {"btnFilterAdd", "btnFilterDelete", "SpeedButton48", "SpeedButton49"});
+  QPushButton* add = b[0];
+  QPushButton* remove = b[1];
+  QPushButton* exportButton = b[2];
+  QPushButton* importButton = b[3];
+  connect(add, &QPushButton::clicked, this, &TMailPages::FilterAddClick);
+  connect(remove, &QPushButton::clicked, this, &TMailPages::FilterDeleteClick);
+  connect(exportButton, &QPushButton::clicked, this, &TMailPages::SpeedButton48Click);
+  connect(importButton, &QPushButton::clicked, this, &TMailPages::SpeedButton49Click);
+  strip->showTab(0);
+}
+
+// --- Values.
+
+void TMailPages::addMailbox(const core::MailAccountRow& row) {
+  // The password column is never drawn: the row keeps the password as data.
+  auto* item = new QTreeWidgetItem(lvmail, {q(row.server), q(row.user), QString()});
+  item->setData(2, Qt::UserRole, q(row.password));
+}
+
+std::vector<core::MailAccountRow> TMailPages::mailboxes() const {
+  std::vector<core::MailAccountRow> rows;
+  for (int i = 0; i < lvmail->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* it = lvmail->topLevelItem(i);
+    rows.push_back({s(it->text(0)), s(it->text(1)), s(it->data(2, Qt::UserRole).toString())});
+  }
+  return rows;
+}
+
+void TMailPages::setMailboxes(const std::vector<core::MailAccountRow>& rows) {
+  lvmail->clear();
+  for (const auto& r : rows) addMailbox(r);
+}
+
+std::vector<std::string> TMailPages::filterEntries(core::MailFilter list) const {
+  std::vector<std::string> out;
+  for (int i = 0; i < lists_[list]->topLevelItemCount(); ++i) out.push_back(s(lists_[list]->topLevelItem(i)->text(0)));
+  return out;
+}
+
+void TMailPages::setFilterEntries(core::MailFilter list, const std::vector<std::string>& entries) {
+  lists_[list]->clear();
+  for (const std::string& e : entries) new QTreeWidgetItem(lists_[list], {q(core::Trim(e))});
+}
+
+std::string TMailPages::option(const settings::Setting& value) const {
+  for (const auto& [v, box] : switches_)
+    if (v == &value) return box->isChecked() ? "1" : "0";
+  if (&value == &mc::checkTime) return core::NormalizeNumberText(s(meMmin->Text()));
+  if (&value == &mc::ClearMoreRubNum) return core::NormalizeNumberText(s(meMoreRub->Text()));
+  if (&value == &mc::MailProg) return core::Trim(s(edtMailprog->text()));
+  return {};
+}
+
+void TMailPages::setOption(const settings::Setting& value, const std::string& text) {
+  for (const auto& [v, box] : switches_)
+    if (v == &value) box->setChecked(text == "1");
+  if (&value == &mc::checkTime) meMmin->setText(q(text));
+  if (&value == &mc::ClearMoreRubNum) meMoreRub->setText(q(text));
+  if (&value == &mc::MailProg) edtMailprog->setText(q(text));
+}
+
+// --- Load and save.
+
+void TMailPages::LoadMailPages() {
+  // Without the key the controls show the values the monitor's loader
+  // takes then, so that a close without edits changes nothing it uses.
+  const core::RegKey key = settings::OpenKey(mc::key);
+  for (const auto& [value, box] : switches_) box->setChecked(settings::Read(key, *value));
+  meMmin->setText(q(core::ReadRegText(key.handle(), mc::checkTime.name, mc::checkTime.def)));
+  meMoreRub->setText(q(core::ReadRegText(key.handle(), mc::ClearMoreRubNum.name, mc::ClearMoreRubNum.def)));
+  edtMailprog->setText(q(core::ReadRegText(key.handle(), mc::MailProg.name, mc::MailProg.def)));
+  if (const auto rows = core::ReadMailAccounts()) setMailboxes(*rows);
+  for (std::size_t f = 0; f < core::kMailFilterCount; ++f)
+    if (const auto entries = core::ReadMailFilter(static_cast<core::MailFilter>(f)))
+      setFilterEntries(static_cast<core::MailFilter>(f), *entries);
+  chkDeleteMail->setEnabled(chkSummary->isChecked());
+}
+
+void TMailPages::SaveMailPages() {
+  core::WriteMailAccounts(mailboxes());
+  for (core::MailFilter f : kAddOrder) core::WriteMailFilter(f, filterEntries(f));
+  const core::RegKey key = settings::OpenKey(mc::key, {}, true);
+  if (!key.isOpen()) return;
+  for (const auto& [value, box] : switches_) settings::Write(key, *value, box->isChecked());
+  settings::Write(key, mc::checkTime, option(mc::checkTime));
+  settings::Write(key, mc::ClearMoreRubNum, option(mc::ClearMoreRubNum));
+  settings::Write(key, mc::MailProg, option(mc::MailProg));
+}
+
+// --- Mailboxes.
+
+void TMailPages::SpeedButton12Click() {
+  const std::string user = core::Trim(s(edtMuser->text()));
+  const std::string password = core::Trim(s(edtMkey->text()));
+  const std::string server = core::Trim(s(edtMpop->text()));
+  if (user.empty() || password.empty() || server.empty()) {
+    frame_.notify(frame_.Tip(60), QString::fromUtf8(kMailCaption));
+    return;
+  }
+  for (int i = 0; i < lvmail->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* it = lvmail->topLevelItem(i);
+    if (it->text(0) == q(server) && it->text(1) == q(user)) {
+      delete lvmail->takeTopLevelItem(i);
+      break;
+    }
+  }
+  addMailbox({server, user, password});
+  edtMuser->clear();
+  edtMkey->clear();
+  edtMpop->clear();
+}
+
+void TMailPages::SpeedButton45Click() {
+  QTreeWidgetItem* it = selectedOrFirst(lvmail);
+  if (it == nullptr) return;
+  edtMpop->setText(it->text(0));
+  edtMuser->setText(it->text(1));
+  edtMkey->setText(it->data(2, Qt::UserRole).toString());
+  delete it;
+}
+
+void TMailPages::SpeedButton46Click() {
+  const QString file =
+      kit::ChooseProgramFile(q(platform::programDir()), frame_.Tip(59) + "(.exe)|*.exe", frame_.window());
+  if (!file.isEmpty()) edtMailprog->setText(file);
+}
+
+// --- Filters.
+
+QString TMailPages::lengthEntry(const QString& digits) const { return cbxRlenOpr->currentText() + digits.trimmed(); }
+
+void TMailPages::setOperatorFrom(const QString& entry) {
+  const std::string_view op = core::LengthOperatorOf(s(entry));
+  if (!op.empty()) cbxRlenOpr->setCurrentIndex(cbxRlenOpr->findText(q(std::string(op))));
+}
+
+void TMailPages::addEntry(core::MailFilter list, const QString& entry) {
+  QTreeWidget* l = lists_[list];
+  for (int i = 0; i < l->topLevelItemCount(); ++i)
+    if (l->topLevelItem(i)->text(0).trimmed() == entry) {
+      delete l->takeTopLevelItem(i);
+      break;
+    }
+  new QTreeWidgetItem(l, {entry});
+}
+
+void TMailPages::FilterAddClick() {
+  for (core::MailFilter f : kAddOrder) {
+    const QString text = f == core::kFilterLength ? static_cast<kit::TMaskEdit*>(fields_[f])->Text().trimmed()
+                                                  : fields_[f]->text().trimmed();
+    if (text.isEmpty()) continue;
+    addEntry(f, f == core::kFilterLength ? lengthEntry(text) : text);
+    fields_[f]->setText({});
+  }
+}
+
+void TMailPages::FilterDeleteClick() {
+  for (core::MailFilter f : kAddOrder) {
+    QTreeWidgetItem* it = lists_[f]->currentItem();
+    if (it == nullptr || !it->isSelected()) continue;
+    QString text = it->text(0);
+    if (f == core::kFilterLength) {
+      setOperatorFrom(text);
+      text = text.mid(2);
+    }
+    fields_[f]->setText(text);
+    delete it;
+  }
+}
+
+QString TMailPages::modalDir() const {
+  const QString dir = q(platform::resolvePath("modal"));
+  QDir().mkpath(dir);
+  return dir;
+}
+
+bool TMailPages::ExportFilterFile(const QString& chosen) {
+  QString path = chosen;
+  if (QFileInfo(path).suffix().isEmpty()) path += ".rub";
+  core::TRubFilters f;
+  f.lists[core::kRubTitle] = filterEntries(core::kFilterTitle);
+  f.lists[core::kRubLength] = filterEntries(core::kFilterLength);
+  f.lists[core::kRubDeliver] = filterEntries(core::kFilterDeliver);
+  f.lists[core::kRubMid] = filterEntries(core::kFilterMsgID);
+  f.lists[core::kRubMail] = filterEntries(core::kFilterAddr);
+  return core::WriteRubFile(s(path), f);
+}
+
+bool TMailPages::ImportFilterFile(const QString& path) {
+  core::TRubFilters f;
+  if (!core::ReadRubFile(s(path), &f)) return false;
+  for (const auto& [section, list] : kImportOrder) {
+    for (const std::string& e : f.lists[section]) {
+      QString entry = q(core::Trim(e));
+      if (list == core::kFilterLength) {
+        // An entry without an operator is all digits under the operator shown.
+        if (!core::LengthOperatorOf(s(entry)).empty()) {
+          setOperatorFrom(entry);
+          entry = entry.mid(2);
+        }
+        entry = lengthEntry(entry);
+      }
+      addEntry(list, entry);
+    }
+  }
+  return true;
+}
+
+void TMailPages::SpeedButton48Click() {
+  const QString path = kit::SaveFileDialog(modalDir(), frame_.Tip(58) + "(*.rub)|*.rub", QString(), frame_.window());
+  if (!path.isEmpty() && !ExportFilterFile(path))
+    frame_.notify(frame_.Tip(58) + ": " + path, QString::fromUtf8(kMailCaption));
+}
+
+void TMailPages::SpeedButton49Click() {
+  const QString path = kit::OpenFileDialog(modalDir(), frame_.Tip(58) + "(*.rub)|*.rub", frame_.window());
+  if (!path.isEmpty() && !ImportFilterFile(path))
+    frame_.notify(frame_.Tip(58) + ": " + path, QString::fromUtf8(kMailCaption));
+}
+
+}  // namespace tarrivo::config

@@ -1,0 +1,69 @@
+#pragma once
+// Small builders for the controls of the configuration pages: each control
+// is created with the object name the language texts and the tests find it by.
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QString>
+#include <QStringList>
+#include <QTreeWidget>
+
+#include <string>
+#include <vector>
+
+#include "kit/maskedit.h"
+
+namespace tarrivo::config::widgets {
+
+inline QString q(const std::string& s) { return QString::fromStdString(s); }
+inline std::string s(const QString& t) { return t.toStdString(); }
+
+template <typename W>
+W* named(W* w, const QString& name) {
+  w->setObjectName(name);
+  return w;
+}
+inline QCheckBox* checkBox(QWidget* parent, const QString& name) { return named(new QCheckBox(parent), name); }
+inline QLabel* label(QWidget* parent, const QString& name) { return named(new QLabel(parent), name); }
+inline QPushButton* button(QWidget* parent, const QString& name) { return named(new QPushButton(parent), name); }
+inline QLineEdit* lineEdit(QWidget* parent, const QString& name) { return named(new QLineEdit(parent), name); }
+inline kit::TMaskEdit* maskEdit(QWidget* parent, const QString& name, const char* mask) {
+  auto* e = named(new kit::TMaskEdit(QString::fromLatin1(mask), parent), name);
+  e->setMaximumWidth(110);
+  return e;
+}
+// A read-only list with whole-row selection and `columns` columns.
+inline QTreeWidget* listView(QWidget* parent, const QString& name, int columns) {
+  auto* l = named(new QTreeWidget(parent), name);
+  l->setColumnCount(columns);
+  l->setHeaderLabels(QStringList(columns, QString()));
+  l->setRootIsDecorated(false);
+  l->setSelectionBehavior(QAbstractItemView::SelectRows);
+  l->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  return l;
+}
+// A row of buttons named `names`, left-aligned, added to `into` (inserted
+// at `at` when given).
+inline std::vector<QPushButton*> buttonRow(QWidget* parent, QBoxLayout* into, const QStringList& names, int at = -1) {
+  auto* row = new QHBoxLayout;
+  std::vector<QPushButton*> buttons;
+  for (const QString& n : names) {
+    buttons.push_back(button(parent, n));
+    row->addWidget(buttons.back());
+  }
+  row->addStretch();
+  into->insertLayout(at, row);
+  return buttons;
+}
+
+// The selected row, else the first one, else null.
+inline QTreeWidgetItem* selectedOrFirst(QTreeWidget* list) {
+  QTreeWidgetItem* it = list->currentItem();
+  if (it == nullptr || !it->isSelected()) it = list->topLevelItemCount() > 0 ? list->topLevelItem(0) : nullptr;
+  return it;
+}
+
+}  // namespace tarrivo::config::widgets

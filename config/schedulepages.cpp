@@ -1,0 +1,234 @@
+// The automatic dialing schedule and the programs run with a connection.
+#include "config/schedulepages.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "config/frmsetting.h"
+#include "config/pagewidgets.h"
+#include "core/pub.h"
+#include "core/settings.h"
+#include "core/winreg.h"
+#include "kit/notebook.h"
+#include "kit/opendialog.h"
+#include "platform/paths.h"
+#include "platform/registry.h"
+
+namespace tarrivo::config {
+
+namespace {
+
+using namespace widgets;
+namespace settings = core::settings;
+
+constexpr const char* kNoProgram = "请预定要自动运行的程序或网址！";
+
+// Sunday-first index of chkWeek<n> (n = 1 Monday ... 7 Sunday).
+std::size_t sundayFirst(std::size_t box) { return (box + 1) % 7; }
+
+// Replaces the values of `key` by the rows, named "0", "1", ...
+void saveRows(const settings::SettingKey& key, const std::vector<std::string>& texts) {
+  std::vector<platform::RegValue> values;
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    values.push_back(core::TextRegValue(core::ListRowName(i), core::ListRowData(texts[i])));
+  settings::OpenKey(key, {}, true).replaceValues(values);
+}
+
+void selectText(QComboBox* box, const QString& text) { box->setCurrentIndex(box->findText(text)); }
+
+}  // namespace
+
+TSchedulePages::TSchedulePages(TFrmSetting& frame) : QObject(&frame), frame_(frame) {
+  kit::TNotebook* book = frame_.container("nbk_sys_step2");
+  cbxAutoDial = frame_.findChild<QComboBox*>("cbxAutoDial");
+  cbxDialAccount = frame_.findChild<QComboBox*>("cbxDialAccount");
+  buildSchedule(book->page("2"));
+  buildPrograms(book->page("3"));
+}
+
+void TSchedulePages::buildSchedule(QWidget* page) {
+  auto* col = qobject_cast<QVBoxLayout*>(page->layout());
+  const int top = 0;
+  lvTimer = listView(page, "lvTimer", 4);
+  lvTimer->setColumnWidth(2, 220);
+  col->insertWidget(top, lvTimer, 1);
+  auto* times = new QHBoxLayout;
+  mestart = maskEdit(page, "mestart", kit::kMaskHHMM);
+  mestop = maskEdit(page, "mestop", kit::kMaskHHMM);
+  mestart->setText(QStringLiteral("00:00"));
+  mestop->setText(QStringLiteral("00:00"));
+  times->addWidget(label(page, "lblmestart"));
+  times->addWidget(mestart);
+  times->addWidget(label(page, "lblmestop"));
+  times->addWidget(mestop);
+  times->addStretch();
+  col->insertLayout(top + 1, times);
+  auto* days = new QHBoxLayout;
+  for (int i = 1; i <= 7; ++i) {
+    chkWeek_.push_back(checkBox(page, QString("chkWeek%1").arg(i)));
+    days->addWidget(chkWeek_.back());
+  }
+  days->addStretch();
+  col->insertLayout(top + 2, days);
+  // cbxAutoDial comes next (the frame's selector), then the buttons.
+  const auto b = buttonRow(page, col, {"SpeedButton41", "SpeedButton13"}, col->indexOf(cbxAutoDial) + 1);
+  QPushButton* add = b[0];
+  QPushButton* remove = b[1];
+  connect(add, &QPushButton::clicked, this, &TSchedulePages::SpeedButton41Click);
+  connect(remove, &QPushButton::clicked, this, &TSchedulePages::SpeedButton13Click);
+}
+
+void TSchedulePages::buildPrograms(QWidget* page) {
+  auto* col = qobject_cast<QVBoxLayout*>(page->layout());
+  lvProg = listView(page, "lvProg", 4);
+  lvProg->setColumnWidth(0, 260);
+  col->insertWidget(0, lvProg, 1);
+  auto* run = new QHBoxLayout;
+  edtRun = lineEdit(page, "edtRun");
+  auto* choose = button(page, "SpeedButton9");
+  run->addWidget(label(page, "lblRun"));
+  run->addWidget(edtRun, 1);
+  run->addWidget(choose);
+  col->insertLayout(1, run);
+  auto* flags = new QHBoxLayout;
+  chkAutoRun = checkBox(page, "chkAutoRun");
+  chkAutoRun->setChecked(true);
+  chkautoclose = checkBox(page, "chkautoclose");
+  flags->addWidget(chkAutoRun);
+  flags->addWidget(chkautoclose);
+  flags->addStretch();
+  col->insertLayout(2, flags);
+  const auto b = buttonRow(page, col, {"SpeedButton11", "SpeedButton10"}, col->indexOf(cbxDialAccount) + 1);
+  QPushButton* add = b[0];
+  QPushButton* remove = b[1];
+  connect(choose, &QPushButton::clicked, this, &TSchedulePages::SpeedButton9Click);
+  connect(add, &QPushButton::clicked, this, &TSchedulePages::SpeedButton11Click);
+  connect(remove, &QPushButton::clicked, this, &TSchedulePages::SpeedButton10Click);
+}
+
+core::ScheduleWeekdayWords TSchedulePages::weekdayWords() const {
+  core::ScheduleWeekdayWords w;
+  w.open = s(frame_.Tip(55));
+  w.close = s(frame_.Tip(56));
+  w.none = s(frame_.Tip(57));
+  for (std::size_t i = 0; i < 7; ++i) w.names[i] = s(frame_.Tip(71 + static_cast<int>(i)));
+  return w;
+}
+
+// --- Rows.
+
+void TSchedulePages::addScheduleRow(const core::ScheduleRow& row) {
+  new QTreeWidgetItem(lvTimer, {q(row.dialTime), q(row.hangupTime), q(row.weekdays), q(row.connection)});
+}
+
+void TSchedulePages::addProgramRow(const core::ProgramRow& row) {
+  new QTreeWidgetItem(
+      lvProg, {q(core::Trim(row.program)), row.start ? "on" : "off", row.close ? "on" : "off", q(row.connection)});
+}
+
+std::vector<core::ScheduleRow> TSchedulePages::scheduleRows() const {
+  std::vector<core::ScheduleRow> rows;
+  for (int i = 0; i < lvTimer->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* it = lvTimer->topLevelItem(i);
+    rows.push_back({s(it->text(0)), s(it->text(1)), s(it->text(2)), s(it->text(3))});
+  }
+  return rows;
+}
+
+void TSchedulePages::setScheduleRows(const std::vector<core::ScheduleRow>& rows) {
+  lvTimer->clear();
+  for (const auto& r : rows) addScheduleRow(r);
+}
+
+std::vector<core::ProgramRow> TSchedulePages::programRows() const {
+  std::vector<core::ProgramRow> rows;
+  for (int i = 0; i < lvProg->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* it = lvProg->topLevelItem(i);
+    rows.push_back({s(it->text(0)), it->text(1) == "on", it->text(2) == "on", s(it->text(3))});
+  }
+  return rows;
+}
+
+// --- Load and save.
+
+void TSchedulePages::LoadSchedulePages() {
+  lvTimer->clear();
+  if (const auto rows = core::ReadListRows(settings::autodial::entry))
+    for (const std::string& text : *rows) addScheduleRow(core::SplitScheduleRow(text));
+  lvProg->clear();
+  if (const auto rows = core::ReadListRows(settings::program::entry))
+    for (const std::string& text : *rows) addProgramRow(core::SplitProgramRow(text));
+}
+
+void TSchedulePages::SaveSchedulePages() {
+  std::vector<std::string> schedule;
+  for (const core::ScheduleRow& r : scheduleRows()) schedule.push_back(core::JoinScheduleRow(r));
+  saveRows(settings::autodial::key, schedule);
+  std::vector<std::string> programs;
+  for (const core::ProgramRow& r : programRows()) programs.push_back(core::JoinProgramRow(r));
+  saveRows(settings::program::key, programs);
+}
+
+// --- Schedule buttons.
+
+void TSchedulePages::SpeedButton41Click() {
+  std::array<bool, 7> days{};
+  for (std::size_t box = 0; box < chkWeek_.size(); ++box) days[sundayFirst(box)] = chkWeek_[box]->isChecked();
+  addScheduleRow({core::NormalizeNumberText(s(mestart->Text())), core::NormalizeNumberText(s(mestop->Text())),
+                  core::ScheduleWeekdayText(weekdayWords(), days), s(cbxAutoDial->currentText())});
+}
+
+void TSchedulePages::SpeedButton13Click() {
+  QTreeWidgetItem* it = selectedOrFirst(lvTimer);
+  if (it == nullptr) return;
+  mestart->setText(it->text(0));
+  mestop->setText(it->text(1));
+  const std::string weekdays = s(it->text(2));
+  const core::ScheduleWeekdayWords words = weekdayWords();
+  for (std::size_t box = 0; box < chkWeek_.size(); ++box)
+    chkWeek_[box]->setChecked(core::ScheduleWeekdayChosen(weekdays, words.names[sundayFirst(box)]));
+  selectText(cbxAutoDial, it->text(3));
+  delete it;
+}
+
+// --- Program buttons.
+
+void TSchedulePages::SpeedButton9Click() {
+  const QString file = kit::ChooseProgramFile(
+      q(platform::programDir()), frame_.Tip(53) + "(*.EXE)|*.exe|" + frame_.Tip(54) + "(*.com)|*.com", frame_.window());
+  if (!file.isEmpty()) edtRun->setText(file);
+}
+
+void TSchedulePages::SpeedButton11Click() {
+  const QString program = edtRun->text().trimmed();
+  if (program.isEmpty()) {
+    frame_.notify(QString::fromUtf8(kNoProgram), QStringLiteral("注意！"));
+    return;
+  }
+  // The row's columns are separated by "|": a path holding one cannot be stored.
+  if (!kit::ProgramPathAcceptable(program)) {
+    frame_.notify(kit::ProgramPathRefusedText(), QStringLiteral("注意！"));
+    return;
+  }
+  for (int i = 0; i < lvProg->topLevelItemCount(); ++i)
+    if (lvProg->topLevelItem(i)->text(0).trimmed() == program) {
+      delete lvProg->takeTopLevelItem(i);
+      break;
+    }
+  addProgramRow({s(program), chkAutoRun->isChecked(), chkautoclose->isChecked(), s(cbxDialAccount->currentText())});
+}
+
+void TSchedulePages::SpeedButton10Click() {
+  QTreeWidgetItem* it = selectedOrFirst(lvProg);
+  if (it == nullptr) return;
+  edtRun->setText(it->text(0));
+  chkAutoRun->setChecked(it->text(1) == "on");
+  chkautoclose->setChecked(it->text(2) == "on");
+  selectText(cbxDialAccount, it->text(3));
+  delete it;
+}
+
+}  // namespace tarrivo::config
