@@ -108,7 +108,6 @@ class TFrmSetting : public kit::TCustForm {
   // The notices of the pages go through here (tests collect them).
   std::function<void(const QString& text, const QString& caption)> notify;
 
-  const core::TLanguage& language() const { return language_; }
   TPlanPages* planPages() const { return planPages_; }
   TSchedulePages* schedulePages() const { return schedulePages_; }
   TMailPages* mailPages() const { return mailPages_; }

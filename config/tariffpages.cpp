@@ -729,43 +729,23 @@ void TTariffPages::buildHolidayPage(QWidget* page) {
 }
 
 void TTariffPages::buildAccountProperties() {
-  kit::TNotebook* book = form_.container("nbk_isp_step1");
-  {
-    PageBuilder b(book->page("0"));
-    b.title("lblAccountTitle");
-    edtUsername1 = new QLineEdit(b.page);
-    edtUsername1->setObjectName("edtUsername1");
-    b.add(edtUsername1, true);
-    edtPassword1 = new QLineEdit(b.page);
-    edtPassword1->setObjectName("edtPassword1");
-    b.add(edtPassword1, true);
-    edtPassword1->setEchoMode(QLineEdit::Password);
-    for (QLineEdit* e : {edtUsername1, edtPassword1}) e->setReadOnly(true);
-    auto* create = b.add(button(b.page, "sbtn0"));
-    auto* edit = b.add(button(b.page, "SpeedButton14"));
-    connect(create, &QPushButton::clicked, this, [this] {
-      connection::StartNewConnectionWizard();
-      LoadAccountPages();
-    });
-    connect(edit, &QPushButton::clicked, this, [this] { editEntryClick(); });
-    b.col->addStretch();
-  }
-  {
-    PageBuilder b(book->page("1"));
-    b.title("lblUsersTitle");
-    lvDialAccount = b.add(list(b.page, "lvDialAccount", 1));
-    edtDialUser = new QLineEdit(b.page);
-    edtDialUser->setObjectName("edtDialUser");
-    edtDialPassword = new QLineEdit(b.page);
-    edtDialPassword->setObjectName("edtDialPassword");
-    edtDialPassword->setEchoMode(QLineEdit::Password);
-    b.pair(edtDialUser, edtDialPassword, true);
-    auto* add = b.add(button(b.page, "btnDialAccountAdd"));
-    auto* del = b.add(button(b.page, "btnDialAccountDelete"));
-    connect(add, &QPushButton::clicked, this, [this] { addDialAccount(); });
-    connect(del, &QPushButton::clicked, this, [this] { removeDialAccount(); });
-    b.col->addStretch();
-  }
+  // The plan pages lay out the account properties (user, password, the
+  // switches and the further users they store); the account pages add the
+  // two buttons that create and edit the dial-up entry.
+  QWidget* page = form_.container("nbk_isp_step1")->page("0");
+  auto* col = qobject_cast<QBoxLayout*>(page->layout());
+  if (col == nullptr) col = new QVBoxLayout(page);
+  auto* create = button(page, "sbtn0");
+  auto* edit = button(page, "SpeedButton14");
+  // Above the stretch and the back button at the foot of the page.
+  const int at = std::max(0, col->count() - 2);
+  col->insertWidget(at, edit);
+  col->insertWidget(at, create);
+  connect(create, &QPushButton::clicked, this, [this] {
+    connection::StartNewConnectionWizard();
+    LoadAccountPages();
+  });
+  connect(edit, &QPushButton::clicked, this, [this] { editEntryClick(); });
 }
 
 // ------------------------------------------------------------------ rules
@@ -956,22 +936,6 @@ void TTariffPages::removeHoliday() {
   delete it;
 }
 
-void TTariffPages::addDialAccount() {
-  const QString user = edtDialUser->text().trimmed();
-  removeFirstColumn(lvDialAccount, user);
-  auto* it = addRow(lvDialAccount, {user}, false);
-  // The password column is never drawn; it rides with the row.
-  it->setData(0, Qt::UserRole, edtDialPassword->text().trimmed());
-}
-
-void TTariffPages::removeDialAccount() {
-  QTreeWidgetItem* it = firstOrSelected(lvDialAccount);
-  if (it == nullptr) return;
-  edtDialUser->setText(it->text(0));
-  edtDialPassword->setText(it->data(0, Qt::UserRole).toString());
-  delete it;
-}
-
 void TTariffPages::editEntryClick() {
   const std::string name = s(connectionName());
   const std::size_t suffix = name.find(core::kEnterNetSuffix);
@@ -1008,8 +972,6 @@ void TTariffPages::LoadAccountPages() {
       core::GetAccountCredentials(s(connectionName()), form_.accounts().enterNet, form_.accounts().localNet);
   edtUsername->setText(q(c.userName));
   edtPassword->setText(q(c.password));
-  edtUsername1->setText(q(c.userName));
-  edtPassword1->setText(q(c.password));
   const std::string account = core::MakeAccountName(c.userName, c.phoneNumber);
 
   // Keys are opened, not created: an absent key is priced with the no-key

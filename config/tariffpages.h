@@ -90,8 +90,6 @@ class TTariffPages : public QObject {
   void removeDiscountRow(QTreeWidget* list, kit::TMaskEdit* t0, kit::TMaskEdit* t1, kit::TMaskEdit* rate);
   void addHolidays();
   void removeHoliday();
-  void addDialAccount();
-  void removeDialAccount();
   void editEntryClick();
   void exportModelClick();
   void importModelClick();
@@ -124,8 +122,6 @@ class TTariffPages : public QObject {
   QLabel* Label4 = nullptr;  // the currency after the network price; the chart shows it too
   QLineEdit* edtUsername = nullptr;
   QLineEdit* edtPassword = nullptr;
-  QLineEdit* edtUsername1 = nullptr;  // account properties tab
-  QLineEdit* edtPassword1 = nullptr;
   // Balance.
   kit::TMaskEdit* mePedate = nullptr;
   QCheckBox* chkCanPhone = nullptr;
@@ -200,9 +196,6 @@ class TTariffPages : public QObject {
   QDateEdit* edtHolidayDate = nullptr;
   kit::TMaskEdit* mehlday = nullptr;
   // Account properties.
-  QTreeWidget* lvDialAccount = nullptr;
-  QLineEdit* edtDialUser = nullptr;
-  QLineEdit* edtDialPassword = nullptr;
   TTariffChart* PaintBox1 = nullptr;
 };
 

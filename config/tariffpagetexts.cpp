@@ -79,9 +79,6 @@ constexpr kit::ControlText kTariffTexts[] = {
     {"520", "lvAgioPhnTime[0]", TextRole::Caption, "开始"},
     {"521", "lvAgioPhnTime[1]", TextRole::Caption, "结束"},
     {"522", "lvAgioPhnTime[2]", TextRole::Caption, "折扣(%)"},
-    {"523", "lbledtUsername1", TextRole::Caption, "用户名"},
-    {"523", "lvDialAccount[0]", TextRole::Caption, "用户名"},
-    {"524", "lbledtPassword1", TextRole::Caption, "密码"},
     // Tariff menu.
     {"525", "chkMonth", TextRole::Caption, "使用 包月制/上网卡"},
     {"526", "chkNight", TextRole::Caption, "网络特殊时段包月"},
@@ -162,13 +159,8 @@ constexpr kit::ControlText kTariffTexts[] = {
     {"591", "lvHoliday[1]", TextRole::Caption, "节日日期"},
     {"592", "lblmehlday", TextRole::Caption, "天数"},
     // Account properties.
-    {"593", "lblAccountTitle", TextRole::Caption, "配置帐号属性"},
     {"594", "sbtn0", TextRole::Caption, "建立新账号\\修改旧账号"},
     {"595", "SpeedButton14", TextRole::Caption, " 编辑拨号属性：密码/用户名"},
-    {"596", "lblUsersTitle", TextRole::Caption, "配置多用户与密码"},
-    {"597", "lbledtDialUser", TextRole::Caption, "用户名/密码"},
-    {"598", "btnDialAccountAdd", TextRole::Caption, "将新用户增加到列表中"},
-    {"599", "btnDialAccountDelete", TextRole::Caption, "从列表中移出选中的用户。"},
 };
 
 constexpr kit::ControlText kPhoneTexts[] = {

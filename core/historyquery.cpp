@@ -191,20 +191,32 @@ std::vector<std::string> HistoryFiles(const HistoryQuery& query, std::string_vie
 }
 
 HistoryPricer::HistoryPricer(const HistoryReadOptions& options, TAccountList& accounts)
-    : options_(options), accounts_(accounts) {
+    : options_(options), accounts_(accounts), snapshot_(options.snapshot) {
+  if (!snapshot_) {
+    TTariffSnapshotRequest request;
+    request.accountNames = options.accountNames;
+    request.defaultAccount = options.defaultAccount;
+    request.specials = options.specials;
+    request.holidays = options.holidays;
+    snapshot_ = TTariffSnapshot::Load(std::move(request));
+  }
   defaultIndex_ = FindAccountIndex(options.defaultAccount, options.accountNames);
 }
 
 int HistoryPricer::Price(const TFeeRecord& record, TFeeItem& item) {
   const std::string key = Trim(record.accountName);
-  auto [cached, fresh] = tariffs_.try_emplace(key);
-  if (fresh) LoadAccountTariff(key, cached->second, options_.accountNames);
+  const TAccountTariff* tariff = snapshot_->Find(key);
+  if (!tariff) {
+    auto [cached, fresh] = unlisted_.try_emplace(key);
+    if (fresh) LoadAccountTariff(key, cached->second, options_.accountNames);
+    tariff = &cached->second;
+  }
   int index = FindAccountIndex(key, options_.accountNames);
   if (index < 0) index = defaultIndex_;
   if (index < 0 || index >= kMaxAccounts) index = 0;
   ConvertRecord(record, item);
-  PriceRecord(record, index, item, /*restore=*/false, cached->second, options_.specials, options_.holidays,
-              packageExhausted_, accounts_);
+  PriceRecord(record, index, item, /*restore=*/false, *tariff, snapshot_->specials(), snapshot_->holidays(),
+              packageExhausted_, accounts_, &snapshot_->calls());
   return index;
 }
 

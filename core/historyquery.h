@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "core/datetime.h"
 #include "core/feerecord.h"
 #include "core/netfee.h"
+#include "core/tariffsnapshot.h"
 
 namespace tarrivo::core {
 
@@ -161,6 +163,8 @@ struct HistoryReadOptions {
   FeeStyle feeStyle = FeeStyle::kCents;
   bool phoneCharged = true;  // hour minutes from phone minutes (else online seconds / 60)
   const std::atomic<bool>* terminate = nullptr;
+  // The tariffs to price with; none given: the query loads them once.
+  std::shared_ptr<const TTariffSnapshot> snapshot;
   // Asked at the first damaged record of a file; none given: skip records.
   std::function<DamagedChoice(const std::string& file)> onDamaged;
 };
@@ -198,7 +202,10 @@ class HistoryPricer {
  private:
   const HistoryReadOptions& options_;
   TAccountList& accounts_;
-  std::map<std::string, TAccountTariff> tariffs_;
+  std::shared_ptr<const TTariffSnapshot> snapshot_;
+  // Names the snapshot does not hold (a dialed number, an account no longer
+  // listed), read once for this run.
+  std::map<std::string, TAccountTariff, std::less<>> unlisted_;
   bool packageExhausted_ = false;
   int defaultIndex_ = -1;
 };

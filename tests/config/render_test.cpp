@@ -196,9 +196,9 @@ TEST_P(ToolboxRenders, EveryPage) {
   save("tariff-finish-traffic");
   {
     TfrmURLprop prop(form_.get());
-    prop.edtURLName->setText(chinese() ? "新浪" : "Example");
+    prop.edtURLName->setText(chinese ? "新浪" : "Example");
     prop.edtURLAddr->setText("www.example.com/news");
-    prop.edtURLKind->setText(chinese() ? "新闻" : "News");
+    prop.edtURLKind->setText(chinese ? "新闻" : "News");
     prop.edtURLhead->setText("http://");
     prop.show();
     pump(30);
