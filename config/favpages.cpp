@@ -16,7 +16,8 @@
 
 #include <algorithm>
 
-#include "config/pagetexts.h"
+#include "config/helperpagetexts.h"
+#include "config/toolboxtexts.h"
 #include "core/favexport.h"
 #include "core/pub.h"
 #include "core/sitecheck.h"
@@ -31,29 +32,7 @@ constexpr int kRowIdRole = Qt::UserRole + 1;
 const QString kNotChecked = QStringLiteral("-");
 const QString kCheckOk = QStringLiteral("OK");
 const QString kCheckBad = QStringLiteral("??");
-const QString kTreeRoot = QStringLiteral("ＩＥ收藏夹");
 constexpr const char* kHtmlFileName = "bookmarks.html";
-
-constexpr PageText kTexts[] = {
-    {"lvBookMark[0]", "类别", "Category"},
-    {"lvBookMark[1]", "标题", "Title"},
-    {"lvBookMark[2]", "协议", "Protocol"},
-    {"lvBookMark[3]", "地址", "Address"},
-    {"lvBookMark[4]", "网址检测", "Check"},
-    {"chkAllsite", "全选", "Select all"},
-    {"VelquorButton2", "打开书签文件", "Open bookmarks"},
-    {"VelquorButton3", "保存书签文件", "Save bookmarks"},
-    {"VelquorButton4", "删除书签记录", "Delete bookmarks"},
-    {"btnCheckIEsite", "网址有效性检测", "Check sites"},
-    {"btnStopCheck", "停止检测", "Stop check"},
-    {"VelquorButton1", "导出到IE收藏夹", "Export to favourites"},
-    {"btnExportHtml", "导出为书签网页", "Export bookmarks page"},
-};
-
-constexpr PageText kPropTexts[] = {
-    {"frmURLprop", "书签属性", "Properity"}, {"lblURLName", "标题", "Title"},    {"lblURLAddr", "地址", "URL"},
-    {"lblURLKind", "类型", "Type"},          {"lblURLhead", "协议", "Protocol"},
-};
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 std::string s(const QString& t) { return core::Trim(t.toStdString()); }
@@ -64,18 +43,18 @@ QPushButton* button(QWidget* parent, const char* name) {
   return b;
 }
 
-QString hintFor(core::SiteState state, const QString& host) {
+const kit::WordText& hintFor(core::SiteState state) {
   switch (state) {
     case core::SiteState::Reachable:
-      return "网站有效:" + host;
+      return helperwords::SiteReachable;
     case core::SiteState::ConnectFailed:
-      return "网址不存在:" + host;
+      return helperwords::SiteMissing;
     case core::SiteState::Failed:
-      return "访问失败:" + host;
+      return helperwords::SiteFailed;
     case core::SiteState::InvalidHost:
-      return "网站无效:" + host;
+      return helperwords::SiteInvalid;
     default:
-      return "访问错误:" + host;
+      return helperwords::SiteError;
   }
 }
 
@@ -86,7 +65,7 @@ struct TFavouritesPage::CheckRun {
   std::atomic<bool> done{false};
 };
 
-TfrmURLprop::TfrmURLprop(QWidget* parent)
+TfrmURLprop::TfrmURLprop(const core::TLanguage& language, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setObjectName("frmURLprop");
   setAttribute(Qt::WA_DeleteOnClose, false);
@@ -103,11 +82,11 @@ TfrmURLprop::TfrmURLprop(QWidget* parent)
   field(edtURLAddr, "edtURLAddr", "lblURLAddr");
   field(edtURLKind, "edtURLKind", "lblURLKind");
   field(edtURLhead, "edtURLhead", "lblURLhead");
-  ApplyPageTexts(this, kPropTexts);
+  kit::ApplyLanguageTexts(this, language, kToolboxTextSection, UrlPropTexts());
 }
 
-TFavouritesPage::TFavouritesPage(QWidget* page, FavNotify notify, QObject* parent)
-    : QObject(parent), notify_(std::move(notify)), page_(page) {
+TFavouritesPage::TFavouritesPage(QWidget* page, const core::TLanguage& language, FavNotify notify, QObject* parent)
+    : QObject(parent), language_(language), notify_(std::move(notify)), page_(page) {
   auto* col = new QVBoxLayout(page);
   auto* split = new QSplitter(page);
   tvBookMark = new QTreeWidget(split);
@@ -142,7 +121,6 @@ TFavouritesPage::TFavouritesPage(QWidget* page, FavNotify notify, QObject* paren
   col->addLayout(row1);
   auto* row2 = new QHBoxLayout;
   btnCheckIEsite = button(page, "btnCheckIEsite");
-  btnCheckIEsite->setToolTip(PageTextOf("该功能帮助你检测网址地址是否有效.", "Checks whether each address answers."));
   btnStopCheck = button(page, "btnStopCheck");
   btnStopCheck->setEnabled(false);
   VelquorButton1 = button(page, "VelquorButton1");
@@ -150,7 +128,6 @@ TFavouritesPage::TFavouritesPage(QWidget* page, FavNotify notify, QObject* paren
   for (QPushButton* b : {btnCheckIEsite, btnStopCheck, VelquorButton1, btnExportHtml}) row2->addWidget(b);
   row2->addStretch();
   col->addLayout(row2);
-  ApplyPageTexts(page, kTexts);
 
   connect(VelquorButton1, &QPushButton::clicked, this, &TFavouritesPage::VelquorButton1Click);
   connect(VelquorButton2, &QPushButton::clicked, this, &TFavouritesPage::VelquorButton2Click);
@@ -209,6 +186,18 @@ std::vector<core::TBookmark> TFavouritesPage::rows() const {
   return out;
 }
 
+QString TFavouritesPage::word(const kit::WordText& w) const {
+  return kit::LanguageWord(language_, kToolboxTipSection, w);
+}
+
+// What was skipped of a damaged bookmark file.
+QString TFavouritesPage::damageText(const core::TBookmarkList& file) const {
+  QStringList parts;
+  if (file.badRecords != 0) parts << word(helperwords::DamagedRecords).arg(file.badRecords);
+  if (file.tailBytes != 0) parts << word(helperwords::TailBytes).arg(file.tailBytes);
+  return parts.join("; ");
+}
+
 void TFavouritesPage::hint(const QString& text) {
   Label164->setText(text);
   emit checkHint(text);
@@ -217,7 +206,7 @@ void TFavouritesPage::hint(const QString& text) {
 void TFavouritesPage::VelquorButton2Click() {
   lvBookMark->clear();
   tvBookMark->clear();
-  new QTreeWidgetItem(tvBookMark, {kTreeRoot});
+  new QTreeWidgetItem(tvBookMark, {word(helperwords::FavouritesRoot)});
   const core::TBookmarkList file = core::ReadBookmarkFile();
   for (const core::TBookmark& b : file.rows) {
     if (core::BookmarkHasPage(b)) addRow(b);
@@ -226,8 +215,7 @@ void TFavouritesPage::VelquorButton2Click() {
   tvBookMark->expandAll();
   VelquorButton3->setEnabled(true);
   if (file.damaged())
-    notify_(q(std::string(core::kBookmarkFile)) + ": " + q(core::BookmarkDamageText(file)),
-            PageTextOf("注意", "Notice"));
+    notify_(q(std::string(core::kBookmarkFile)) + ": " + damageText(file), word(helperwords::NoticeCaption));
 }
 
 void TFavouritesPage::VelquorButton3Click() {
@@ -248,7 +236,7 @@ void TFavouritesPage::VelquorButton3Click() {
     }
   }
   if (!core::WriteBookmarkFiles(out)) {
-    notify_(PageTextOf("书签文件不能保存！", "The bookmark file could not be saved."), PageTextOf("错误！", "Error"));
+    notify_(word(helperwords::SaveFailed), word(helperwords::ErrorCaption));
     return;
   }
   lvBookMark->clear();
@@ -268,7 +256,7 @@ void TFavouritesPage::editSelectedRow() {
     const auto selected = lvBookMark->selectedItems();
     row = selected.isEmpty() ? nullptr : selected.first();
   }
-  TfrmURLprop dlg(lvBookMark->window());
+  TfrmURLprop dlg(language_, lvBookMark->window());
   const QPoint at = lvBookMark->mapTo(lvBookMark->window(), QPoint(0, 0)) + lvBookMark->window()->pos();
   dlg.move(at);
   if (row != nullptr) {
@@ -332,7 +320,7 @@ void TFavouritesPage::btnCheckIEsiteClick() {
 void TFavouritesPage::checkResult(const std::shared_ptr<CheckRun>& run, quint64 rowId, int state, bool valid,
                                   const QString& host) {
   if (check_ != run) return;  // a cancelled check answers no more
-  hint(hintFor(static_cast<core::SiteState>(state), host));
+  hint(word(hintFor(static_cast<core::SiteState>(state))).arg(host));
   for (int i = 0; i < lvBookMark->topLevelItemCount(); ++i) {
     QTreeWidgetItem* it = lvBookMark->topLevelItem(i);
     if (it->data(0, kRowIdRole).toULongLong() == rowId) {
@@ -352,24 +340,21 @@ void TFavouritesPage::endCheck() {
 void TFavouritesPage::btnStopCheckClick() {
   if (!check_) return;
   check_->cancel = true;
-  hint(PageTextOf("网址检测已停止", "Site check stopped"));
+  hint(word(helperwords::CheckStopped));
   endCheck();
 }
 
 void TFavouritesPage::ExportFavourites(const std::string& targetDir) {
   if (!platform::fileExists(core::kBookmarkFile)) {
-    notify_(PageTextOf("没有找到地址簿，不能导出！", "No bookmark file was found; nothing to export."),
-            PageTextOf("导出失败", "Export failed"));
+    notify_(word(helperwords::NoBookmarkFile), word(helperwords::ExportFailedCaption));
     return;
   }
   const core::TBookmarkList file = core::ReadBookmarkFile();
   if (!file.readable) return;
   const core::FavouriteExport result = core::ExportFavouriteFiles(file.rows, targetDir);
   for (const std::string& address : result.failed)
-    notify_(PageTextOf("收藏夹记录不能识别", "Cannot write the favourite ") + q(address),
-            PageTextOf("错误！", "Error"));
-  notify_(PageTextOf("地址簿所有文件均已导出到IE浏览器收藏夹中！", "Every bookmark was exported to the favourites."),
-          PageTextOf("导出成功", "Export done"));
+    notify_(word(helperwords::FavouriteFailed).arg(q(address)), word(helperwords::ErrorCaption));
+  notify_(word(helperwords::FavouritesExported), word(helperwords::ExportDoneCaption));
 }
 
 void TFavouritesPage::VelquorButton1Click() { ExportFavourites(core::FavouritesDir()); }
@@ -377,16 +362,14 @@ void TFavouritesPage::VelquorButton1Click() { ExportFavourites(core::FavouritesD
 bool TFavouritesPage::ExportBookmarksHtml(const QString& path) {
   const core::TBookmarkList file = core::ReadBookmarkFile();
   if (!file.readable) {
-    notify_(PageTextOf("没有找到地址簿，不能导出！", "No bookmark file was found; nothing to export."),
-            PageTextOf("导出失败", "Export failed"));
+    notify_(word(helperwords::NoBookmarkFile), word(helperwords::ExportFailedCaption));
     return false;
   }
   if (!core::WriteBookmarksHtml(file.rows, path.toStdString())) {
-    notify_(PageTextOf("书签网页不能写入：", "Cannot write the bookmarks page: ") + path,
-            PageTextOf("导出失败", "Export failed"));
+    notify_(word(helperwords::HtmlFailed).arg(path), word(helperwords::ExportFailedCaption));
     return false;
   }
-  notify_(PageTextOf("书签网页已导出：", "Bookmarks page written: ") + path, PageTextOf("导出成功", "Export done"));
+  notify_(word(helperwords::HtmlWritten).arg(path), word(helperwords::ExportDoneCaption));
   return true;
 }
 

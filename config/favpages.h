@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "core/bookmarkfile.h"
+#include "core/language.h"
+#include "kit/langtexts.h"
 
 class QCheckBox;
 class QLabel;
@@ -28,12 +30,13 @@ namespace tarrivo::config {
 
 using FavNotify = std::function<void(const QString& text, const QString& caption)>;
 
-// "书签属性": title, address, category and protocol of one bookmark. No
-// buttons; closing it (Esc) hands the fields back.
+// The bookmark properties: title, address, category and protocol of one
+// bookmark, with the texts of `language`. No buttons; closing it (Esc) hands
+// the fields back.
 class TfrmURLprop : public QDialog {
   Q_OBJECT
  public:
-  explicit TfrmURLprop(QWidget* parent = nullptr);
+  explicit TfrmURLprop(const core::TLanguage& language, QWidget* parent = nullptr);
   QLineEdit* edtURLName = nullptr;
   QLineEdit* edtURLAddr = nullptr;
   QLineEdit* edtURLKind = nullptr;
@@ -43,7 +46,9 @@ class TfrmURLprop : public QDialog {
 class TFavouritesPage : public QObject {
   Q_OBJECT
  public:
-  TFavouritesPage(QWidget* page, FavNotify notify, QObject* parent = nullptr);
+  // Its messages come from `language`, which outlives the page; the window
+  // puts the texts of its controls.
+  TFavouritesPage(QWidget* page, const core::TLanguage& language, FavNotify notify, QObject* parent = nullptr);
   ~TFavouritesPage() override;
 
   // Column of the check result ("-", "OK", "??").
@@ -81,7 +86,10 @@ class TFavouritesPage : public QObject {
   void checkResult(const std::shared_ptr<CheckRun>& run, quint64 rowId, int state, bool valid, const QString& host);
   void endCheck();
   void hint(const QString& text);
+  QString word(const kit::WordText& w) const;
+  QString damageText(const core::TBookmarkList& file) const;
 
+  const core::TLanguage& language_;
   FavNotify notify_;
   QWidget* page_ = nullptr;
   QTreeWidget* lvBookMark = nullptr;

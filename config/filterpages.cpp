@@ -10,7 +10,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "config/pagetexts.h"
 #include "core/webfilter.h"
 #include "kit/notebook.h"
 #include "platform/paths.h"
@@ -18,16 +17,6 @@
 namespace tarrivo::config {
 
 namespace {
-
-constexpr PageText kTexts[] = {
-    {"chkIEpopup", "自动关闭IE弹出窗口", "Close browser popups automatically"},
-    {"chkRealTimeIE", "实时监测IE标题、网址和内容，并过滤相关网页",
-     "Watch page titles, addresses and contents, and filter matching pages"},
-    {"lvPopups[0]", "弹出窗口标题", "Popup title"},
-    {"lvPopups[1]", "弹出窗口网址", "Popup address"},
-    {"dxButton47", "删除", "Delete"},
-    {"lblShowPopups", "以下网址的弹出窗口不关闭：", "Popups from these addresses stay open:"},
-};
 
 QPlainTextEdit* memo(QWidget* page, const char* name) {
   auto* col = page->layout() != nullptr ? static_cast<QVBoxLayout*>(page->layout()) : new QVBoxLayout(page);
@@ -79,7 +68,6 @@ TWebFilterPage::TWebFilterPage(QWidget* page, kit::TNotebook* book, QObject* par
   chkRealTimeIE->setObjectName("chkRealTimeIE");
   page->layout()->addWidget(chkIEpopup);
   page->layout()->addWidget(chkRealTimeIE);
-  ApplyPageTexts(page, kTexts);
 }
 
 std::vector<std::string> TWebFilterPage::linesOf(const QPlainTextEdit* edit) const {

@@ -14,6 +14,7 @@
 #include "config/phonepages.h"
 #include "config/tariffpages.h"
 #include "config/favpages.h"
+#include "config/helperpagetexts.h"
 #include "config/filterpages.h"
 #include "config/netpages.h"
 #include "config/mailpages.h"
@@ -362,13 +363,13 @@ void TFrmSetting::buildSystemContainer(QWidget* page) {
   }
   buildHotKeyPage(step2->page("4"));
   auto pageNotify = [this](const QString& text, const QString& caption) { notify(text, caption); };
-  favourites_ = std::make_unique<TFavouritesPage>(step2->page("5"), pageNotify);
+  favourites_ = std::make_unique<TFavouritesPage>(step2->page("5"), language_, pageNotify);
   auto* filter = addTabbedNotebook(step2->page("6"), "FlatTabControl3", "nbk_filter",
                                    {"title", "content", "address", "popup"}, true);
   webFilter_ = std::make_unique<TWebFilterPage>(step2->page("6"), filter);
   new QVBoxLayout(step2->page("7"));
   netOptimise_ = std::make_unique<TNetOptimisePage>(
-      addNotebook(step2->page("7"), "nbk_NetOpti", {"auto", "manu", "startup"}), pageNotify);
+      addNotebook(step2->page("7"), "nbk_NetOpti", {"auto", "manu", "startup"}), language_, pageNotify);
   buildLanPage(step2->page("8"));
 
   auto* step3 =
@@ -484,6 +485,8 @@ void TFrmSetting::FormCreate(const QStringList& args) {
 void TFrmSetting::applyTexts() {
   kit::ApplyLanguageTexts(this, language_, kToolboxTextSection, kToolboxTexts);
   kit::ApplyLanguageTexts(this, language_, kToolboxTextSection, kPlanPageTexts);
+  for (auto texts : {NetOptimisePageTexts(), FavouritePageTexts(), WebFilterPageTexts()})
+    kit::ApplyLanguageTexts(this, language_, kToolboxTextSection, texts);
 }
 
 void TFrmSetting::WndProc(kit::UINT msg, kit::WPARAM wParam, kit::LPARAM lParam) {

@@ -14,7 +14,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "config/pagetexts.h"
+#include "config/helperpagetexts.h"
+#include "config/toolboxtexts.h"
 #include "core/netoptimise.h"
 #include "core/pub.h"
 #include "kit/notebook.h"
@@ -27,33 +28,6 @@ const QStringList kBroadbandSpeeds = {"2000", "1000", "768", "512", "384"};
 const QStringList kModemSpeeds = {"56", "33.6", "14.4"};
 // The list the form starts with.
 const QStringList kFormSpeeds = {"2000", "1000", "768", "512", "384", "56", "33", "14"};
-
-constexpr PageText kTexts[] = {
-    {"gbKind", "上网方式", "Connection"},
-    {"rbtnADSL", "ADSL(pppoe方式)", "ADSL (PPPoE)"},
-    {"rbtnCM", "CM/DSL(长城宽带)", "Cable modem / DSL"},
-    {"rbtnMODEM", "普通MODEM", "Dial-up modem"},
-    {"lblMODEMspeed", "MODEM的速率(Bps)", "Line speed (kbit/s)"},
-    {"chkOptimizeSpeed", "仅优化上网速度", "Tune the connection speed"},
-    {"chkOptimizeInternet", "优化Internet连网性能", "Tune Internet performance"},
-    {"chkOptimize", "自动优化Windows启动性能", "Tune Windows start-up"},
-    {"chkAutoLogin", "设置开机时自动登录Windows以加快启动速度", "Log on to Windows automatically at start-up"},
-    {"lblDefaultDomainName", "默认域名", "Domain"},
-    {"lblDefaultUserName", "默认用户", "User"},
-    {"lblDefaultPassword", "默认密码", "Password"},
-    {"btnNetOptimize", "开始优化", "Optimise"},
-    {"lblNetOptiNote",
-     "本页的优化只写入本程序模拟的注册表和模拟的系统盘（程序目录下的 drive_c），本机系统不会有任何改变。",
-     "These settings are written only into the suite's emulated registry and its stand-in system drive "
-     "(drive_c in the program folder); nothing on this computer changes."},
-};
-
-constexpr const char* kReportCaption = "优化报告";
-constexpr const char* kReportDone = "优化设置已写入模拟的注册表和系统盘，本机系统没有任何改变。";
-constexpr const char* kReportDoneEnglish =
-    "The settings were written into the emulated registry and system drive; nothing on this computer changed.";
-constexpr const char* kReportNoSpeed = "但未能进行网速优化，原因可能是没有选择网络相关优化选项！";
-constexpr const char* kReportNoSpeedEnglish = "The connection speed was not tuned: no connection kind was chosen.";
 
 QListWidget* checkList(QWidget* page, const char* name, const char* const* texts, int count) {
   auto* col = new QVBoxLayout(page);
@@ -70,13 +44,13 @@ QListWidget* checkList(QWidget* page, const char* name, const char* const* texts
 
 }  // namespace
 
-TNetOptimisePage::TNetOptimisePage(kit::TNotebook* book, PageNotify notify, QObject* parent)
-    : QObject(parent), notify_(std::move(notify)) {
+TNetOptimisePage::TNetOptimisePage(kit::TNotebook* book, const core::TLanguage& language, PageNotify notify,
+                                   QObject* parent)
+    : QObject(parent), language_(language), notify_(std::move(notify)) {
   clstNetOptimize = checkList(book->page("manu"), "clstNetOptimize", core::kNetItemTexts.data(), core::kNetItemCount);
   clstStartup =
       checkList(book->page("startup"), "clstStartup", core::kStartupItemTexts.data(), core::kStartupItemCount);
   buildAutoPage(book->page("auto"));
-  ApplyPageTexts(book, kTexts);
 }
 
 void TNetOptimisePage::buildAutoPage(QWidget* page) {
@@ -239,9 +213,10 @@ void TNetOptimisePage::btnNetOptimizeClick() {
   ApplyStartupOptimisation();
   const bool tuned = ApplyNetOptimisation();
   btnNetOptimize->setEnabled(true);
-  QString text = PageTextOf(kReportDone, kReportDoneEnglish);
-  if (!tuned) text += "\r" + PageTextOf(kReportNoSpeed, kReportNoSpeedEnglish);
-  notify_(text, PageTextOf(kReportCaption, "Optimisation report"));
+  auto word = [this](const kit::WordText& w) { return kit::LanguageWord(language_, kToolboxTipSection, w); };
+  QString text = word(helperwords::ReportDone);
+  if (!tuned) text += "\r" + word(helperwords::ReportNoSpeed);
+  notify_(text, word(helperwords::ReportCaption));
 }
 
 }  // namespace tarrivo::config

@@ -18,6 +18,10 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 
+namespace tarrivo::core {
+class TLanguage;
+}
+
 namespace tarrivo::kit {
 class TNotebook;
 }
@@ -29,7 +33,10 @@ using PageNotify = std::function<void(const QString& text, const QString& captio
 class TNetOptimisePage : public QObject {
   Q_OBJECT
  public:
-  TNetOptimisePage(kit::TNotebook* book, PageNotify notify, QObject* parent = nullptr);
+  // Its messages come from `language`, which outlives the page; the window
+  // puts the texts of its controls.
+  TNetOptimisePage(kit::TNotebook* book, const core::TLanguage& language, PageNotify notify,
+                   QObject* parent = nullptr);
 
   void LoadNetOptimisation();
   void LoadStartupOptimisation();
@@ -53,6 +60,7 @@ class TNetOptimisePage : public QObject {
   void setStartupItem(int item, bool on);
   void fillSpeeds(const QStringList& speeds, const QString& chosen);
 
+  const core::TLanguage& language_;
   PageNotify notify_;
   bool passwordEdited_ = false;
   QRadioButton* rbtnADSL = nullptr;

@@ -8,11 +8,10 @@
 #include <array>
 #include <span>
 
+#include "config/toolboxtexts.h"
 #include "kit/langtexts.h"
 
 namespace tarrivo::config {
-
-inline constexpr const char* kToolboxTipSection = "Tips_ToolBox";
 
 // Applied by the tariff pages (tariff and telephone wizards, holidays,
 // account properties) and by the telephone tariff pages.

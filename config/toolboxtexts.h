@@ -9,6 +9,8 @@
 namespace tarrivo::config {
 
 inline constexpr const char* kToolboxTextSection = "Control_ToolBox";
+// Messages and texts put together at run time.
+inline constexpr const char* kToolboxTipSection = "Tips_ToolBox";
 extern const std::array<kit::ControlText, 131> kToolboxTexts;
 
 }  // namespace tarrivo::config

@@ -195,7 +195,7 @@ TEST_P(ToolboxRenders, EveryPage) {
   openGroup("navFee");
   save("tariff-finish-traffic");
   {
-    TfrmURLprop prop(form_.get());
+    TfrmURLprop prop(form_->language(), form_.get());
     prop.edtURLName->setText(chinese ? "新浪" : "Example");
     prop.edtURLAddr->setText("www.example.com/news");
     prop.edtURLKind->setText(chinese ? "新闻" : "News");

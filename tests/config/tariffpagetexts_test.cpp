@@ -1,14 +1,16 @@
-// The texts of the account, tariff and telephone tariff pages and of the
-// phone-book entry dialog come from the language files: both files carry
-// every key, the Chinese file the built-in texts, and in English nothing
-// Chinese is left on the pages, in their messages, on the chart or in the
-// dialog.
+// The texts of the account, tariff and telephone tariff pages, of the
+// helper pages (network optimisation, web favourites, web filter) and of the
+// phone-book entry and bookmark properties dialogs come from the language
+// files: both files carry every key, the Chinese file the built-in texts, and
+// in English nothing Chinese is left on the pages, in their messages, on the
+// chart or in the dialogs.
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QTabBar>
@@ -16,11 +18,16 @@
 
 #include <functional>
 
+#include "config/favpages.h"
+#include "config/helperpagetexts.h"
+#include "config/netpages.h"
 #include "config/phonepages.h"
 #include "config/tariffchart.h"
 #include "config/tariffpages.h"
 #include "config/tariffpagetexts.h"
 #include "config/toolboxtexts.h"
+#include "core/bookmarkfile.h"
+#include "core/netoptimise.h"
 #include "frmsetting_fixture.h"
 #include "kit/entrydialog.h"
 #include "kit/maskedit.h"
@@ -39,7 +46,8 @@ bool isChinese(QChar c) {
 bool hasChinese(const QString& t) { return std::any_of(t.begin(), t.end(), isChinese); }
 
 // The texts a widget shows or holds ready: captions, titles, items, column
-// headers, grey hints and tool tips. Rows of lists are the user's data.
+// headers, grey hints and tool tips, and the rows of plain lists (the
+// optimisation items). Rows of tables and trees are the user's data.
 QStringList shownTexts(const QWidget* w) {
   QStringList out{w->toolTip()};
   if (const auto* b = qobject_cast<const QAbstractButton*>(w)) out << b->text();
@@ -52,6 +60,8 @@ QStringList shownTexts(const QWidget* w) {
     for (int i = 0; i < t->count(); ++i) out << t->tabText(i);
   if (const auto* t = qobject_cast<const QTreeWidget*>(w))
     for (int i = 0; i < t->columnCount(); ++i) out << t->headerItem()->text(i);
+  if (const auto* l = qobject_cast<const QListWidget*>(w))
+    for (int i = 0; i < l->count(); ++i) out << l->item(i)->text();
   return out;
 }
 
@@ -126,38 +136,61 @@ struct TableCase {
   const char* name;
   std::function<std::span<const kit::ControlText>()> texts;
   const char* section;
+  bool propertiesDialog = false;  // the table is applied to the bookmark properties dialog
 };
+
+// The text a list row is built with when its table names no default.
+std::string builtInRow(const QString& control) {
+  const int row = control.section('[', 1).chopped(1).toInt();
+  if (control.startsWith("clstNetOptimize")) return core::kNetItemTexts.at(static_cast<std::size_t>(row));
+  if (control.startsWith("clstStartup")) return core::kStartupItemTexts.at(static_cast<std::size_t>(row));
+  return {};
+}
 
 TEST_F(FrmSettingTest, EveryPageTextNamesOneControlAndBothFilesCarryIt) {
   open();
   const TableCase tables[] = {{"tariff pages", TariffPageTexts, kToolboxTextSection},
-                              {"telephone pages", PhonePageTexts, kToolboxTextSection}};
+                              {"telephone pages", PhonePageTexts, kToolboxTextSection},
+                              {"optimisation page", NetOptimisePageTexts, kToolboxTextSection},
+                              {"favourites page", FavouritePageTexts, kToolboxTextSection},
+                              {"web filter page", WebFilterPageTexts, kToolboxTextSection},
+                              {"bookmark properties", UrlPropTexts, kToolboxTextSection, true}};
   for (const char* file : {"Chinese", "English"}) {
     core::TLanguage lang;
     ASSERT_TRUE(lang.Load(std::string("setting/") + file + ".ln")) << file;
     const bool chinese = std::string(file) == "Chinese";
     for (const TableCase& table : tables) {
       SCOPED_TRACE(std::string(file) + ", " + table.name);
-      const kit::AppliedTexts applied = kit::ApplyLanguageTexts(form_.get(), lang, table.section, table.texts());
+      std::unique_ptr<TfrmURLprop> dialog;
+      if (table.propertiesDialog) dialog = std::make_unique<TfrmURLprop>(lang);
+      QWidget* window = dialog ? static_cast<QWidget*>(dialog.get()) : form_.get();
+      const kit::AppliedTexts applied = kit::ApplyLanguageTexts(window, lang, table.section, table.texts());
       EXPECT_TRUE(applied.missingControls.isEmpty()) << joined(applied.missingControls);
       for (const kit::ControlText& t : table.texts()) {
         const QString name = QString::fromUtf8(t.control.data(), static_cast<qsizetype>(t.control.size()));
+        const QString control = name.section('[', 0, 0);
         // A name shared with another control would put the text on the wrong one.
-        EXPECT_EQ(form_->findChildren<QObject*>(name.section('[', 0, 0)).size(), 1) << name.toStdString();
+        EXPECT_EQ(window->findChildren<QObject*>(control).size() + (window->objectName() == control ? 1 : 0), 1)
+            << name.toStdString();
         const std::string text = lang.Text(table.section, t.key, "\x01missing");
         EXPECT_NE(text, "\x01missing") << t.key;
         if (chinese)
-          EXPECT_EQ(text, t.def) << t.key << " keeps the built-in text";
+          EXPECT_EQ(text, t.def ? std::string(t.def) : builtInRow(name)) << t.key << " keeps the built-in text";
         else
           EXPECT_FALSE(hasChinese(QString::fromStdString(text))) << t.key << " " << text;
       }
     }
-    for (const kit::WordText* w : kTariffWords) {
+    std::vector<const kit::WordText*> words(kTariffWords.begin(), kTariffWords.end());
+    words.insert(words.end(), kHelperWords.begin(), kHelperWords.end());
+    for (const kit::WordText* w : words) {
       const std::string text = lang.Text(kToolboxTipSection, w->key, "\x01missing");
       if (chinese)
         EXPECT_EQ(text, w->def) << "Tips_ToolBox " << w->key;
       else
         EXPECT_FALSE(hasChinese(QString::fromStdString(text)) || text == "\x01missing") << w->key << " " << text;
+      // A text that takes a value must keep its place in both files.
+      EXPECT_EQ(QString::fromStdString(text).contains("%1"), QString::fromUtf8(w->def).contains("%1"))
+          << file << " " << w->key;
     }
     for (const kit::ControlText& t : kit::EntryDialogTexts()) {
       const std::string text = lang.Text(kit::kEntryDialogSection, t.key, "\x01missing");
@@ -221,7 +254,11 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"PhoneMenu", "nbk_isp_step3", "menu"}, PageCase{"PhoneTariff", "nbk_isp_step3", "a"},
         PageCase{"PhoneFixed", "nbk_isp_step3", "b"}, PageCase{"PhoneDiscounts", "nbk_isp_step3", "phone_ratio"},
         PageCase{"FreeNumbers", "nbk_isp_step3", "freePhoneNumber"}, PageCase{"Holidays", "nbk_isp_step3", "holiday"},
-        PageCase{"AccountWithTabs", "nbkNetWork", "1"}, PageCase{"TelecomWithTabs", "nbkTelecom", "1"}),
+        PageCase{"AccountWithTabs", "nbkNetWork", "1"}, PageCase{"TelecomWithTabs", "nbkTelecom", "1"},
+        PageCase{"Favourites", "nbk_sys_step2", "5"}, PageCase{"WebFilterWithTabs", "nbk_sys_step2", "6"},
+        PageCase{"WebFilterPopups", "nbk_filter", "popup"}, PageCase{"Optimisation", "nbk_NetOpti", "auto"},
+        PageCase{"OptimisationNetList", "nbk_NetOpti", "manu"},
+        PageCase{"OptimisationStartupList", "nbk_NetOpti", "startup"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(EnglishPages, MessagesAndTheChartAreEnglish) {
@@ -258,6 +295,33 @@ TEST_F(EnglishPages, MessagesAndTheChartAreEnglish) {
     EXPECT_FALSE(painted.isEmpty());
     for (const QString& t : painted) EXPECT_FALSE(hasChinese(t)) << t.toStdString();
   }
+}
+
+TEST_F(EnglishPages, HelperPageMessagesAndThePropertiesDialogAreEnglish) {
+  TFrmSetting& f = open();
+  click("btnNetOptimize");  // no connection kind: both lines
+  TFavouritesPage& page = *f.favouritesPage();
+  page.ExportFavourites(env.path("windows/Favorites"));  // no bookmark file yet
+  core::WriteBookmarkFiles({{"http://", "127.0.0.1:1/", "Tools", "Local"}});
+  env.writeFile("URL/hisurl.his", env.readFile("URL/hisurl.his") + std::string(7, '\x01'));  // a damaged tail
+  click("VelquorButton2");
+  ASSERT_NE(page.tree()->topLevelItem(0), nullptr);
+  EXPECT_FALSE(hasChinese(page.tree()->topLevelItem(0)->text(0))) << page.tree()->topLevelItem(0)->text(0).toStdString();
+  page.ExportFavourites(env.path("windows/Favorites"));
+  EXPECT_TRUE(page.ExportBookmarksHtml(QString::fromStdString(env.path("out.html"))));
+  EXPECT_FALSE(page.ExportBookmarksHtml(QString::fromStdString(env.path("out.html/inside.html"))));
+  ASSERT_EQ(notices_.size(), 6) << joined(notices_);
+  for (const QString& t : notices_) EXPECT_FALSE(hasChinese(t)) << t.toStdString();
+  // The hint of a stopped site check.
+  click("btnCheckIEsite");
+  click("btnStopCheck");
+  const QString hint = child<QLabel>("Label164")->text();
+  EXPECT_FALSE(hint.isEmpty());
+  EXPECT_FALSE(hasChinese(hint)) << hint.toStdString();
+
+  TfrmURLprop dialog(f.language(), &f);
+  EXPECT_TRUE(chineseTexts(&dialog).isEmpty()) << joined(chineseTexts(&dialog));
+  EXPECT_EQ(dialog.windowTitle(), "Properity");
 }
 
 TEST_F(EnglishPages, EntryDialogIsEnglish) {
