@@ -9,7 +9,6 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStringList>
-#include <QTcpServer>
 
 #include <chrono>
 #include <cstdlib>
@@ -25,6 +24,7 @@
 #include "core/language.h"
 #include "core/settings.h"
 #include "core/winreg.h"
+#include "fixtures/program_process.h"
 #include "fixtures/testenv.h"
 #include "monitor/meter.h"
 #include "platform/paths.h"
@@ -48,15 +48,8 @@ class MonitorKillTest : public tarrivo::testing::TarrivoTest {
  protected:
   void SetUp() override {
     bin_ = QString::fromStdString(tarrivo::testing::TestEnv::binDir());
-    processEnv_ = QProcessEnvironment::systemEnvironment();
-    processEnv_.insert("QT_QPA_PLATFORM", "offscreen");
+    processEnv_ = tarrivo::testing::programEnvironment();
     processEnv_.insert("TARRIVO_LINESIM", bin_ + "/linesim");
-    processEnv_.insert("TARRIVO_WINVER", "5.0.2");
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    processEnv_.insert("TARRIVO_LAN_LISTEN", "127.0.0.1");
-    processEnv_.insert("TARRIVO_LAN_PORT", QString::number(probe.serverPort()));
-    probe.close();
     qputenv("TARRIVO_WINVER", "5.0.2");
     platform::resetServices();
   }
@@ -70,15 +63,13 @@ class MonitorKillTest : public tarrivo::testing::TarrivoTest {
   }
 
   int run(const QStringList& args, const QByteArray& input = {}) {
-    QProcess p;
-    p.setProcessEnvironment(processEnv_);
-    p.start(bin_ + "/tarrivo", args);
-    if (!input.isEmpty()) p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(30000);
-    return p.exitCode();
+    int rc = -1;
+    tarrivo::testing::runProgram(bin_ + "/tarrivo", processEnv_, args, input, &rc);
+    return rc;
   }
 
+  // Waits without running this process's events: the monitor is another
+  // process, and the in-process recovery wants none.
   template <class Pred>
   static bool waitFor(Pred pred, int ms) {
     QElapsedTimer t;
