@@ -32,8 +32,8 @@ struct Stamp {
 Stamp toStamp(TDateTime dt) {
   Stamp s;
   if (!std::isfinite(dt) || std::fabs(dt) > 3.0e6) return s;
-  // nearbyint: round half to even, as the x87 store the format came from.
-  const auto ms = static_cast<std::int64_t>(std::nearbyint(dt * static_cast<double>(kMSecsPerDay)));
+  // Round half to even, as the x87 store the format came from.
+  const auto ms = static_cast<std::int64_t>(RoundHalfEven(dt * static_cast<double>(kMSecsPerDay)));
   const std::int64_t mag = ms < 0 ? -ms : ms;
   std::int64_t days = mag / kMSecsPerDay;
   if (ms < 0) days = -days;
