@@ -128,9 +128,13 @@ void DecodeDate(TDateTime dt, int* year, int* month, int* day) {
   if (day) *day = d;
 }
 
-void DecodeTime(TDateTime dt, int* hour, int* minute, int* second, int* msec) {
+std::int64_t MillisecondsOfDay(TDateTime dt) {
   const Stamp s = toStamp(dt);
-  const std::int64_t ms = s.ok ? s.msec : 0;
+  return s.ok ? s.msec : 0;
+}
+
+void DecodeTime(TDateTime dt, int* hour, int* minute, int* second, int* msec) {
+  const std::int64_t ms = MillisecondsOfDay(dt);
   if (hour) *hour = static_cast<int>(ms / 3600000);
   if (minute) *minute = static_cast<int>(ms / 60000 % 60);
   if (second) *second = static_cast<int>(ms / 1000 % 60);

@@ -33,6 +33,8 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int
 // as all zeroes.
 void DecodeDate(TDateTime dt, int* year, int* month, int* day);
 void DecodeTime(TDateTime dt, int* hour, int* minute, int* second, int* msec);
+// The time of day DecodeTime splits, as milliseconds since midnight.
+std::int64_t MillisecondsOfDay(TDateTime dt);
 
 TDateTime DateOf(TDateTime dt);  // the date part (truncated towards zero)
 TDateTime TimeOf(TDateTime dt);  // the time-of-day part (negative before 1899-12-30)

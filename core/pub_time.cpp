@@ -136,10 +136,8 @@ TDateTime SecondsToTimeOfDay(long long seconds) {
 }
 
 long long TimeOfDaySeconds(TDateTime dateTime) {
-  if (!std::isfinite(dateTime)) return 0;
-  int h = 0, m = 0, s = 0, ms = 0;
-  DecodeTime(dateTime, &h, &m, &s, &ms);
-  return static_cast<long long>(h) * 3600 + m * 60 + s;
+  // Hours, minutes and seconds of DecodeTime put together again.
+  return MillisecondsOfDay(dateTime) / 1000;
 }
 
 long long SecondsBetween(TDateTime a, TDateTime b) {

@@ -67,6 +67,18 @@ TEST(RoundHalfEvenTest, RoundsAsNearbyint) {
   EXPECT_TRUE(std::isnan(RoundHalfEven(std::numeric_limits<double>::quiet_NaN())));
 }
 
+TEST(TimeOfDaySecondsTest, PutsDecodeTimeTogetherAgain) {
+  const TDateTime day = EncodeDate(2004, 2, 29);
+  for (const TDateTime v : {0.0, -0.0, 0.5, day + EncodeTime(23, 59, 59, 999), day + 1 - 1e-12, day + 1 - 1e-7,
+                            -1.25, -day - EncodeTime(6, 30, 15), EncodeTime(10, 0, 0) - 1e-10, 2958465.999999,
+                            3.0e6, -3.0e6, std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::quiet_NaN()}) {
+    int h = 0, m = 0, s = 0, ms = 0;
+    DecodeTime(v, &h, &m, &s, &ms);
+    EXPECT_EQ(TimeOfDaySeconds(v), h * 3600LL + m * 60 + s) << v;
+  }
+}
+
 TEST(TextToMinutesUpTest, StoredFormMatchesTheGeneralReading) {
   // A leading blank sends the text the general way (it is trimmed off).
   for (const char* text : {"00:00:00", "00:00:01", "00:01:00", "00:01:01", "09:59:59", "23:59:59", "99:59:59",
