@@ -146,7 +146,7 @@ bool TRecordCalendar::IsRestDay(TDateTime date) const {
         // A record mostly starts and ends on one date: asked once for both.
         const Day& other = days_[&d == &days_[0] ? 1 : 0];
         d.rest = other.rest >= 0 && other.date == date ? other.rest
-                                                         : static_cast<signed char>(core::IsRestDay(holidays_, date));
+                                                       : static_cast<signed char>(core::IsRestDay(holidays_, date));
       }
       return d.rest != 0;
     }
@@ -175,9 +175,8 @@ long long WindowSeconds(const THolidayList& holidays, bool holidaySwitch, TDateT
                        endDate, startDate);
 }
 
-long long WindowSeconds(const TRecordCalendar& calendar, bool holidaySwitch, TDateTime windowStart,
-                        TDateTime windowEnd, TDateTime onlineTime, TDateTime offlineTime, TDateTime endDate,
-                        TDateTime startDate) {
+long long WindowSeconds(const TRecordCalendar& calendar, bool holidaySwitch, TDateTime windowStart, TDateTime windowEnd,
+                        TDateTime onlineTime, TDateTime offlineTime, TDateTime endDate, TDateTime startDate) {
   const TDateTime c0 = startDate + onlineTime;
   const TDateTime c1 = endDate + offlineTime;
   TDateTime w0 = 0, w1 = 0;

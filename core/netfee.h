@@ -105,9 +105,8 @@ TNetFeeResult ComputeNetFee(const TFeeRecord& record, const TRecordCalendar& cal
 // (end) date opens the window from the connection's start (to its end).
 long long WindowSeconds(const THolidayList& holidays, bool holidaySwitch, TDateTime windowStart, TDateTime windowEnd,
                         TDateTime onlineTime, TDateTime offlineTime, TDateTime endDate, TDateTime startDate);
-long long WindowSeconds(const TRecordCalendar& calendar, bool holidaySwitch, TDateTime windowStart,
-                        TDateTime windowEnd, TDateTime onlineTime, TDateTime offlineTime, TDateTime endDate,
-                        TDateTime startDate);
+long long WindowSeconds(const TRecordCalendar& calendar, bool holidaySwitch, TDateTime windowStart, TDateTime windowEnd,
+                        TDateTime onlineTime, TDateTime offlineTime, TDateTime endDate, TDateTime startDate);
 
 // With `holidaySwitch`: a connection that starts on a weekend or holiday day
 // starts at 00:00 of the next day instead, one that ends on such a day ends

@@ -218,8 +218,7 @@ TLineCharge ComputeLineCharge(const TFeeRecord& record, std::int64_t& phoneMinut
 }
 
 TLineCharge ComputeLineCharge(const TFeeRecord& record, const TRecordCalendar& calendar,
-                              std::int64_t& phoneMinutesTotal, const TAccountTariff& t,
-                              const TSpecialList& specials) {
+                              std::int64_t& phoneMinutesTotal, const TAccountTariff& t, const TSpecialList& specials) {
   TLineCharge r;
   std::int32_t kind = t.phoneUnitKind;
   std::int32_t count = t.phoneUnitCount;
@@ -246,9 +245,9 @@ TLineCharge ComputeLineCharge(const TFeeRecord& record, const TRecordCalendar& c
   // The line minutes: from the stored duration text, or after the first
   // three minutes from the shifted times (the same as reading back the
   // recomputed duration text, without building it).
-  const long long lineMinutes = t.firstPeriodOn
-                                    ? CeilMinutes(calendar.SecondsBetweenParts(startDate, dialTime, endDate, hangupTime))
-                                    : TextToMinutesUp(duration);
+  const long long lineMinutes =
+      t.firstPeriodOn ? CeilMinutes(calendar.SecondsBetweenParts(startDate, dialTime, endDate, hangupTime))
+                      : TextToMinutesUp(duration);
 
   long long m = 0;
   if (isSpecialNumber(specials, record.accountName)) {

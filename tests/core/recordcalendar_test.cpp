@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/account.h"
@@ -69,10 +70,9 @@ TEST(RoundHalfEvenTest, RoundsAsNearbyint) {
 
 TEST(TimeOfDaySecondsTest, PutsDecodeTimeTogetherAgain) {
   const TDateTime day = EncodeDate(2004, 2, 29);
-  for (const TDateTime v : {0.0, -0.0, 0.5, day + EncodeTime(23, 59, 59, 999), day + 1 - 1e-12, day + 1 - 1e-7,
-                            -1.25, -day - EncodeTime(6, 30, 15), EncodeTime(10, 0, 0) - 1e-10, 2958465.999999,
-                            3.0e6, -3.0e6, std::numeric_limits<double>::infinity(),
-                            std::numeric_limits<double>::quiet_NaN()}) {
+  for (const TDateTime v : {0.0, -0.0, 0.5, day + EncodeTime(23, 59, 59, 999), day + 1 - 1e-12, day + 1 - 1e-7, -1.25,
+                            -day - EncodeTime(6, 30, 15), EncodeTime(10, 0, 0) - 1e-10, 2958465.999999, 3.0e6, -3.0e6,
+                            std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
     int h = 0, m = 0, s = 0, ms = 0;
     DecodeTime(v, &h, &m, &s, &ms);
     EXPECT_EQ(TimeOfDaySeconds(v), h * 3600LL + m * 60 + s) << v;
@@ -215,13 +215,11 @@ TEST(RecordCalendarTest, FeesWithTheCalendarEqualFeesWithout) {
         std::int64_t minutesA = 100, minutesB = 100;
         const TLineCharge a = ComputeLineCharge(r, calendar, minutesA, tc.tariff, specials);
         const TLineCharge b = ComputeLineCharge(r, minutesB, tc.tariff, specials, holidays);
-        EXPECT_EQ(a.fee, b.fee) << what;
-        EXPECT_EQ(a.units, b.units) << what;
-        EXPECT_EQ(a.billedSeconds, b.billedSeconds) << what;
-        EXPECT_EQ(a.billedMinutes, b.billedMinutes) << what;
-        EXPECT_EQ(a.package, b.package) << what;
-        EXPECT_EQ(a.discount, b.discount) << what;
-        EXPECT_EQ(minutesA, minutesB) << what;
+        const auto line = [](const TLineCharge& charge, std::int64_t minutes) {
+          return std::tuple(charge.fee, charge.units, charge.billedSeconds, charge.billedMinutes, charge.package,
+                            charge.discount, minutes);
+        };
+        EXPECT_EQ(line(a, minutesA), line(b, minutesB)) << what;
 
         std::int64_t secondsA = 3600, secondsB = 3600;
         std::int32_t trafficA = 5000, trafficB = 5000;
@@ -229,17 +227,13 @@ TEST(RecordCalendarTest, FeesWithTheCalendarEqualFeesWithout) {
         long double monthA = 1, monthB = 1;
         const TNetFeeResult n = ComputeNetFee(r, calendar, secondsA, trafficA, tc.tariff, exhaustedA, monthA);
         const TNetFeeResult o = ComputeNetFee(r, secondsB, trafficB, tc.tariff, holidays, exhaustedB, monthB);
-        EXPECT_EQ(n.fee, o.fee) << what;
-        EXPECT_EQ(n.chargedSeconds, o.chargedSeconds) << what;
-        EXPECT_EQ(n.withinBase, o.withinBase) << what;
-        EXPECT_EQ(n.cap, o.cap) << what;
-        EXPECT_EQ(n.package, o.package) << what;
-        EXPECT_EQ(n.overTime, o.overTime) << what;
-        EXPECT_EQ(n.discount, o.discount) << what;
-        EXPECT_EQ(secondsA, secondsB) << what;
-        EXPECT_EQ(trafficA, trafficB) << what;
-        EXPECT_EQ(monthA, monthB) << what;
-        EXPECT_EQ(exhaustedA, exhaustedB) << what;
+        const auto net = [](const TNetFeeResult& f, std::int64_t seconds, std::int32_t traffic, long double month,
+                            bool exhausted) {
+          return std::tuple(f.fee, f.chargedSeconds, f.withinBase, f.cap, f.package, f.overTime, f.discount, seconds,
+                            traffic, month, exhausted);
+        };
+        EXPECT_EQ(net(n, secondsA, trafficA, monthA, exhaustedA), net(o, secondsB, trafficB, monthB, exhaustedB))
+            << what;
       }
 }
 
