@@ -32,8 +32,8 @@ struct Stamp {
 Stamp toStamp(TDateTime dt) {
   Stamp s;
   if (!std::isfinite(dt) || std::fabs(dt) > 3.0e6) return s;
-  // nearbyint: round half to even, as the x87 store the format came from.
-  const auto ms = static_cast<std::int64_t>(std::nearbyint(dt * static_cast<double>(kMSecsPerDay)));
+  // Round half to even, as the x87 store the format came from.
+  const auto ms = static_cast<std::int64_t>(RoundHalfEven(dt * static_cast<double>(kMSecsPerDay)));
   const std::int64_t mag = ms < 0 ? -ms : ms;
   std::int64_t days = mag / kMSecsPerDay;
   if (ms < 0) days = -days;
@@ -128,9 +128,13 @@ void DecodeDate(TDateTime dt, int* year, int* month, int* day) {
   if (day) *day = d;
 }
 
-void DecodeTime(TDateTime dt, int* hour, int* minute, int* second, int* msec) {
+std::int64_t MillisecondsOfDay(TDateTime dt) {
   const Stamp s = toStamp(dt);
-  const std::int64_t ms = s.ok ? s.msec : 0;
+  return s.ok ? s.msec : 0;
+}
+
+void DecodeTime(TDateTime dt, int* hour, int* minute, int* second, int* msec) {
+  const std::int64_t ms = MillisecondsOfDay(dt);
   if (hour) *hour = static_cast<int>(ms / 3600000);
   if (minute) *minute = static_cast<int>(ms / 60000 % 60);
   if (second) *second = static_cast<int>(ms / 1000 % 60);

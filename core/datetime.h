@@ -2,6 +2,7 @@
 // Date-times as days since 1899-12-30 (integral part: the date, fraction: the
 // time of day), the representation the record files store.
 
+#include <cmath>
 #include <cstdint>
 
 namespace tarrivo::core {
@@ -32,6 +33,8 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int
 // as all zeroes.
 void DecodeDate(TDateTime dt, int* year, int* month, int* day);
 void DecodeTime(TDateTime dt, int* hour, int* minute, int* second, int* msec);
+// The time of day DecodeTime splits, as milliseconds since midnight.
+std::int64_t MillisecondsOfDay(TDateTime dt);
 
 TDateTime DateOf(TDateTime dt);  // the date part (truncated towards zero)
 TDateTime TimeOf(TDateTime dt);  // the time-of-day part (negative before 1899-12-30)
@@ -42,6 +45,24 @@ int DayOfWeek(TDateTime dt);
 TDateTime Now();
 TDateTime Today();
 TDateTime Time();
+
+// std::nearbyint in the default rounding mode (half to even), without the
+// library call: the date conversions of every priced record round through
+// it. Adding and taking away 2^52 leaves the nearest integer, as doubles of
+// that size have no fraction bits; larger values, infinities and NaN are
+// already their own rounding.
+inline double RoundHalfEven(double x) {
+#if defined(__FMA__) || defined(__FP_FAST_FMA)
+  // A fused multiply-add could merge the caller's product into the sum and
+  // round once where nearbyint rounds twice.
+  return std::nearbyint(x);
+#else
+  constexpr double kTwo52 = 4503599627370496.0;
+  if (!(std::fabs(x) < kTwo52)) return x;
+  const double r = x < 0 ? (x - kTwo52) + kTwo52 : (x + kTwo52) - kTwo52;
+  return std::copysign(r, x);  // -0.3 rounds to -0, as nearbyint gives
+#endif
+}
 
 // Whole seconds rounded to the nearest, for turning day fractions into counts.
 std::int64_t DaysToSeconds(double days);

@@ -49,6 +49,10 @@ void putU32(std::uint8_t* p, std::uint32_t v) {
 }
 std::uint32_t getU32(const std::uint8_t* p) {
   std::uint32_t v = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&v, p, sizeof v);  // one load where the layout is the machine's
+    return v;
+  }
   for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(p[i]) << (8 * i);
   return v;
 }
@@ -58,6 +62,10 @@ void putDouble(std::uint8_t* p, double value) {
 }
 double getDouble(const std::uint8_t* p) {
   std::uint64_t v = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&v, p, sizeof v);
+    return std::bit_cast<double>(v);
+  }
   for (int i = 0; i < 8; ++i) v |= static_cast<std::uint64_t>(p[i]) << (8 * i);
   return std::bit_cast<double>(v);
 }
@@ -117,8 +125,8 @@ bool plausibleDuration(const TFeeRecord& r) {
   if (r.startDate < 0 || r.dialTime < 0 || r.endDate < 0 || r.hangupTime < 0) return true;
   constexpr double kMSecsPerDay = 86400000.0;
   constexpr double kLongestMSecs = kLongestRecordSeconds * 1000.0;
-  const double line = std::nearbyint(((r.endDate + r.hangupTime) - (r.startDate + r.dialTime)) * kMSecsPerDay);
-  const double net = std::nearbyint(((r.endDate + r.offlineTime) - (r.startDate + r.onlineTime)) * kMSecsPerDay);
+  const double line = RoundHalfEven(((r.endDate + r.hangupTime) - (r.startDate + r.dialTime)) * kMSecsPerDay);
+  const double net = RoundHalfEven(((r.endDate + r.offlineTime) - (r.startDate + r.onlineTime)) * kMSecsPerDay);
   return line >= 0 && line <= kLongestMSecs && std::fabs(net) <= kLongestMSecs;
 }
 
@@ -297,6 +305,10 @@ FeeFileReader::~FeeFileReader() {
 
 bool FeeFileReader::fill() {
   // Keep a partial record at the end of the block: the rest may follow.
+  if (pos_ >= kFeeRecordSize) {
+    std::memcpy(last_.data(), buffer_.data() + pos_ - kFeeRecordSize, kFeeRecordSize);
+    lastKept_ = true;
+  }
   const std::size_t rest = have_ - pos_;
   if (rest > 0) std::memmove(buffer_.data(), buffer_.data() + pos_, rest);
   have_ = rest;
@@ -321,10 +333,16 @@ const std::uint8_t* FeeFileReader::nextRaw() {
   return rec;
 }
 
+const std::uint8_t* FeeFileReader::lastRaw() const {
+  if (pos_ >= kFeeRecordSize) return buffer_.data() + pos_ - kFeeRecordSize;
+  return lastKept_ ? last_.data() : nullptr;
+}
+
 bool FeeFileReader::seekRecord(std::uint64_t index) {
   if (!file_ || index > static_cast<std::uint64_t>(std::numeric_limits<long>::max()) / kFeeRecordSize) return false;
   if (std::fseek(file_, static_cast<long>(index * kFeeRecordSize), SEEK_SET) != 0) return false;
   have_ = pos_ = 0;
+  lastKept_ = false;
   eof_ = false;
   count_ = index;
   return true;

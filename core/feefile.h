@@ -109,6 +109,10 @@ class FeeFileReader {
   // The bytes of the next whole record, valid until the next call; null at
   // the end of the file (a trailing partial record is not a record).
   const std::uint8_t* nextRaw();
+  // The bytes of the record nextRaw handed out last (also after it answered
+  // null at the end), or null when none was handed out since the reader was
+  // opened or positioned. Valid until the next nextRaw or seekRecord.
+  const std::uint8_t* lastRaw() const;
   // The next record decoded; false at the end. `readable` false: the record
   // is damaged and *record is a default record.
   bool next(TFeeRecord* record, bool* readable);
@@ -137,6 +141,9 @@ class FeeFileReader {
   bool readError_ = false;
   std::uint64_t count_ = 0;
   unsigned cp_ = 0;
+  // The last record handed out, kept when a refill moves the buffer on.
+  FeeRecordBytes last_{};
+  bool lastKept_ = false;
   FeeTextMemo memo_;
 };
 

@@ -124,7 +124,58 @@ bool IsRestDay(const THolidayList& holidays, TDateTime date) {
   return dow == 1 || dow == 7 || IsHoliday(holidays, date);
 }
 
+TRecordCalendar::TRecordCalendar(const THolidayList& holidays, const TFeeRecord& record)
+    : holidays_(holidays), keeps_(true) {
+  days_[0].date = record.startDate;
+  days_[1].date = record.endDate;
+  spans_[0].dateA = record.startDate;
+  spans_[0].timeA = record.dialTime;
+  spans_[0].dateB = record.endDate;
+  spans_[0].timeB = record.hangupTime;
+  spans_[1].dateA = record.startDate;
+  spans_[1].timeA = record.onlineTime;
+  spans_[1].dateB = record.endDate;
+  spans_[1].timeB = record.offlineTime;
+}
+
+bool TRecordCalendar::IsRestDay(TDateTime date) const {
+  if (keeps_) {
+    for (Day& d : days_) {
+      if (d.date != date) continue;
+      if (d.rest < 0) {
+        // A record mostly starts and ends on one date: asked once for both.
+        const Day& other = days_[&d == &days_[0] ? 1 : 0];
+        d.rest = other.rest >= 0 && other.date == date ? other.rest
+                                                       : static_cast<signed char>(core::IsRestDay(holidays_, date));
+      }
+      return d.rest != 0;
+    }
+  }
+  return core::IsRestDay(holidays_, date);
+}
+
+long long TRecordCalendar::SecondsBetweenParts(TDateTime dateA, TDateTime timeA, TDateTime dateB,
+                                               TDateTime timeB) const {
+  if (keeps_) {
+    for (Span& s : spans_) {
+      if (s.dateA != dateA || s.timeA != timeA || s.dateB != dateB || s.timeB != timeB) continue;
+      if (!s.known) {
+        s.seconds = core::SecondsBetweenParts(dateA, timeA, dateB, timeB);
+        s.known = true;
+      }
+      return s.seconds;
+    }
+  }
+  return core::SecondsBetweenParts(dateA, timeA, dateB, timeB);
+}
+
 long long WindowSeconds(const THolidayList& holidays, bool holidaySwitch, TDateTime windowStart, TDateTime windowEnd,
+                        TDateTime onlineTime, TDateTime offlineTime, TDateTime endDate, TDateTime startDate) {
+  return WindowSeconds(TRecordCalendar(holidays), holidaySwitch, windowStart, windowEnd, onlineTime, offlineTime,
+                       endDate, startDate);
+}
+
+long long WindowSeconds(const TRecordCalendar& calendar, bool holidaySwitch, TDateTime windowStart, TDateTime windowEnd,
                         TDateTime onlineTime, TDateTime offlineTime, TDateTime endDate, TDateTime startDate) {
   const TDateTime c0 = startDate + onlineTime;
   const TDateTime c1 = endDate + offlineTime;
@@ -141,8 +192,8 @@ long long WindowSeconds(const THolidayList& holidays, bool holidaySwitch, TDateT
     w1 = endDate + windowEnd;
   }
   if (holidaySwitch) {
-    if (IsRestDay(holidays, startDate)) w0 = c0;
-    if (IsRestDay(holidays, endDate)) w1 = c1;
+    if (calendar.IsRestDay(startDate)) w0 = c0;
+    if (calendar.IsRestDay(endDate)) w1 = c1;
   }
   const TDateTime lo = std::max(c0, w0);
   const TDateTime hi = std::min(c1, w1);
@@ -151,11 +202,16 @@ long long WindowSeconds(const THolidayList& holidays, bool holidaySwitch, TDateT
 
 void TrimHolidayEnds(TDateTime& startDate, TDateTime& endDate, TDateTime& onlineTime, TDateTime& offlineTime,
                      bool holidaySwitch, const THolidayList& holidays) {
+  TrimHolidayEnds(startDate, endDate, onlineTime, offlineTime, holidaySwitch, TRecordCalendar(holidays));
+}
+
+void TrimHolidayEnds(TDateTime& startDate, TDateTime& endDate, TDateTime& onlineTime, TDateTime& offlineTime,
+                     bool holidaySwitch, const TRecordCalendar& calendar) {
   if (!holidaySwitch) return;
   TDateTime c0 = startDate + onlineTime;
   TDateTime c1 = endDate + offlineTime;
-  const bool trimStart = IsRestDay(holidays, startDate);
-  const bool trimEnd = IsRestDay(holidays, endDate);
+  const bool trimStart = calendar.IsRestDay(startDate);
+  const bool trimEnd = calendar.IsRestDay(endDate);
   if (trimStart) c0 = std::min(DateOf(startDate) + 1, c1);
   if (trimEnd) c1 = std::max(DateOf(endDate) - 1 + EncodeTime(23, 59, 0), c0);
   if (trimStart) {
@@ -171,6 +227,13 @@ void TrimHolidayEnds(TDateTime& startDate, TDateTime& endDate, TDateTime& online
 TNetFeeResult ComputeNetFee(const TFeeRecord& record, std::int64_t& netSecondsTotal, std::int32_t& trafficTotal,
                             const TAccountTariff& t, const THolidayList& holidays, bool& packageExhausted,
                             long double& monthNetFee) {
+  return ComputeNetFee(record, TRecordCalendar(holidays), netSecondsTotal, trafficTotal, t, packageExhausted,
+                       monthNetFee);
+}
+
+TNetFeeResult ComputeNetFee(const TFeeRecord& record, const TRecordCalendar& calendar, std::int64_t& netSecondsTotal,
+                            std::int32_t& trafficTotal, const TAccountTariff& t, bool& packageExhausted,
+                            long double& monthNetFee) {
   if (record.lineSpeed < 0 && record.lineSpeed != kLineSettledNet) return TNetFeeResult{};
 
   // Traffic is counted into the month always; the traffic tariff, when on,
@@ -183,7 +246,7 @@ TNetFeeResult ComputeNetFee(const TFeeRecord& record, std::int64_t& netSecondsTo
   TDateTime endDate = record.endDate, offlineTime = record.offlineTime;
 
   if (t.netFirstPeriodOn) {
-    const long long seconds = SecondsBetweenParts(startDate, onlineTime, endDate, offlineTime);
+    const long long seconds = calendar.SecondsBetweenParts(startDate, onlineTime, endDate, offlineTime);
     if (seconds <= 180) {
       const long long minutes = CeilMinutes(seconds);
       r.fee = t.netFirstPeriodRate;
@@ -207,18 +270,18 @@ TNetFeeResult ComputeNetFee(const TFeeRecord& record, std::int64_t& netSecondsTo
   long long discounted = 0;  // D
   long double weight = 0;    // W
   if (t.netWindows.count > 0) {
-    const long long k = WindowSeconds(holidays, t.netHoliday, 0, 0, onlineTime, offlineTime, endDate, startDate);
+    const long long k = WindowSeconds(calendar, t.netHoliday, 0, 0, onlineTime, offlineTime, endDate, startDate);
     if (k > 0) {
       const long long rounded = RoundToUnit(k, kind);
       discounted += rounded;
       weight += weighted(rounded, t.netPayPercent);
     }
-    if (SecondsBetweenParts(startDate, onlineTime, endDate, offlineTime) > k) {
-      TrimHolidayEnds(startDate, endDate, onlineTime, offlineTime, t.netHoliday, holidays);
+    if (calendar.SecondsBetweenParts(startDate, onlineTime, endDate, offlineTime) > k) {
+      TrimHolidayEnds(startDate, endDate, onlineTime, offlineTime, t.netHoliday, calendar);
       const int n = std::min(t.netWindows.count, kMaxDiscountWindows);
       for (int i = 0; i < n; ++i) {
         const auto w = static_cast<std::size_t>(i);
-        const long long s = WindowSeconds(holidays, false, t.netWindows.start[w], t.netWindows.end[w], onlineTime,
+        const long long s = WindowSeconds(calendar, false, t.netWindows.start[w], t.netWindows.end[w], onlineTime,
                                           offlineTime, endDate, startDate);
         if (s > 0) {
           const long long rounded = RoundToUnit(s, kind);
@@ -228,7 +291,7 @@ TNetFeeResult ComputeNetFee(const TFeeRecord& record, std::int64_t& netSecondsTo
       }
     }
   } else if (t.netHoliday) {
-    const long long k = WindowSeconds(holidays, true, t.netDiscountStart, t.netDiscountEnd, onlineTime, offlineTime,
+    const long long k = WindowSeconds(calendar, true, t.netDiscountStart, t.netDiscountEnd, onlineTime, offlineTime,
                                       endDate, startDate);
     if (k > 0) {
       const long long rounded = RoundToUnit(k, kind);
@@ -237,12 +300,12 @@ TNetFeeResult ComputeNetFee(const TFeeRecord& record, std::int64_t& netSecondsTo
     }
   } else if (t.nightOn) {
     const long long k =
-        WindowSeconds(holidays, false, t.nightStart, t.nightEnd, onlineTime, offlineTime, endDate, startDate);
+        WindowSeconds(calendar, false, t.nightStart, t.nightEnd, onlineTime, offlineTime, endDate, startDate);
     discounted = RoundToUnit(k, kind);
     weight = weighted(discounted, t.netPayPercent);
   }
 
-  const long long seconds = SecondsBetweenParts(startDate, onlineTime, endDate, offlineTime);  // S
+  const long long seconds = calendar.SecondsBetweenParts(startDate, onlineTime, endDate, offlineTime);  // S
   const long long billed = RoundToUnit(seconds, kind);                                         // B
   const long long minutes = CeilMinutes(seconds);                                              // M
   netSecondsTotal += billed;
@@ -384,12 +447,13 @@ void PriceRecord(const TFeeRecord& record, int accountIndex, TFeeItem& item, boo
   const std::int64_t savedNetSeconds = accounts.monthNetSeconds[i];
   const std::int32_t savedTraffic = accounts.monthTraffic[i];
 
+  const TRecordCalendar calendar(holidays, record);
   TLineCharge phone;
   if (record.lineSpeed == kLineSettledNet) {
     // Its telephone part was settled as a call of its own.
     accounts.monthPhoneMinutes[i] = 0;
   } else {
-    phone = ComputeLineCharge(record, accounts.monthPhoneMinutes[i], tariff, specials, holidays);
+    phone = ComputeLineCharge(record, calendar, accounts.monthPhoneMinutes[i], tariff, specials);
   }
   item.phoneMinutes = phone.billedMinutes;
   item.phoneUnits = phone.units;
@@ -399,8 +463,8 @@ void PriceRecord(const TFeeRecord& record, int accountIndex, TFeeItem& item, boo
   item.phoneMark = phone.package ? kPhoneMarkPackage : phone.discount ? kPhoneMarkDiscount : kPhoneMarkOrdinary;
   accounts.monthPhoneFee[i] += item.phoneFee;
 
-  const TNetFeeResult net = ComputeNetFee(record, accounts.monthNetSeconds[i], accounts.monthTraffic[i], tariff,
-                                          holidays, packageExhausted, accounts.monthNetFee[i]);
+  const TNetFeeResult net = ComputeNetFee(record, calendar, accounts.monthNetSeconds[i], accounts.monthTraffic[i],
+                                          tariff, packageExhausted, accounts.monthNetFee[i]);
   item.netSeconds = net.chargedSeconds;
   item.netFee = record.lineSpeed == kLineNetOnly ? 0.0L : net.fee;
   item.totalFee = item.phoneFee + item.netFee;

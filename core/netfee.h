@@ -43,6 +43,41 @@ void PriceRecord(const TFeeRecord& record, int accountIndex, TFeeItem& item, boo
                  const TSpecialList& specials, const THolidayList& holidays, bool& packageExhausted,
                  TAccountList& accounts, const TCallTariffs* calls = nullptr);
 
+// The calendar facts of one record that its fee functions ask for, worked
+// out once per record instead of in every fee function: whether the
+// record's start and end dates are rest days, and its line (start date +
+// dial time to end date + hang-up time) and network (online to offline)
+// seconds. A date or span other than the record's own (a start a fee
+// function moved on) is worked out when asked. The answers are always those
+// of IsRestDay and SecondsBetweenParts; made without a record it keeps
+// nothing. It refers to the holidays and the record it was made with.
+class TRecordCalendar {
+ public:
+  explicit TRecordCalendar(const THolidayList& holidays) : holidays_(holidays) {}
+  TRecordCalendar(const THolidayList& holidays, const TFeeRecord& record);
+  TRecordCalendar(const TRecordCalendar&) = delete;
+  TRecordCalendar& operator=(const TRecordCalendar&) = delete;
+
+  const THolidayList& holidays() const { return holidays_; }
+  bool IsRestDay(TDateTime date) const;
+  long long SecondsBetweenParts(TDateTime dateA, TDateTime timeA, TDateTime dateB, TDateTime timeB) const;
+
+ private:
+  struct Day {
+    TDateTime date = 0;
+    signed char rest = -1;  // -1: not asked yet
+  };
+  struct Span {
+    TDateTime dateA = 0, timeA = 0, dateB = 0, timeB = 0;
+    long long seconds = 0;
+    bool known = false;
+  };
+  const THolidayList& holidays_;
+  bool keeps_ = false;
+  mutable Day days_[2];    // start date, end date
+  mutable Span spans_[2];  // line, network
+};
+
 struct TNetFeeResult {
   long double fee = 0;
   std::int32_t chargedSeconds = 0;  // net charged seconds
@@ -59,6 +94,10 @@ struct TNetFeeResult {
 TNetFeeResult ComputeNetFee(const TFeeRecord& record, std::int64_t& netSecondsTotal, std::int32_t& trafficTotal,
                             const TAccountTariff& tariff, const THolidayList& holidays, bool& packageExhausted,
                             long double& monthNetFee);
+// The same with the record's calendar (made with the record).
+TNetFeeResult ComputeNetFee(const TFeeRecord& record, const TRecordCalendar& calendar, std::int64_t& netSecondsTotal,
+                            std::int32_t& trafficTotal, const TAccountTariff& tariff, bool& packageExhausted,
+                            long double& monthNetFee);
 
 // Seconds of the connection (startDate + onlineTime to endDate + offlineTime)
 // inside the window windowStart..windowEnd (times of day; a start after the
@@ -66,12 +105,16 @@ TNetFeeResult ComputeNetFee(const TFeeRecord& record, std::int64_t& netSecondsTo
 // (end) date opens the window from the connection's start (to its end).
 long long WindowSeconds(const THolidayList& holidays, bool holidaySwitch, TDateTime windowStart, TDateTime windowEnd,
                         TDateTime onlineTime, TDateTime offlineTime, TDateTime endDate, TDateTime startDate);
+long long WindowSeconds(const TRecordCalendar& calendar, bool holidaySwitch, TDateTime windowStart, TDateTime windowEnd,
+                        TDateTime onlineTime, TDateTime offlineTime, TDateTime endDate, TDateTime startDate);
 
 // With `holidaySwitch`: a connection that starts on a weekend or holiday day
 // starts at 00:00 of the next day instead, one that ends on such a day ends
 // at 23:59 of the day before (never crossing the other end).
 void TrimHolidayEnds(TDateTime& startDate, TDateTime& endDate, TDateTime& onlineTime, TDateTime& offlineTime,
                      bool holidaySwitch, const THolidayList& holidays);
+void TrimHolidayEnds(TDateTime& startDate, TDateTime& endDate, TDateTime& onlineTime, TDateTime& offlineTime,
+                     bool holidaySwitch, const TRecordCalendar& calendar);
 
 // True when the date's month and day are one of the MMDD entries.
 bool IsHoliday(const THolidayList& holidays, TDateTime date);

@@ -15,6 +15,7 @@ namespace tarrivo::core {
 namespace {
 
 bool isSpecialNumber(const TSpecialList& specials, std::string_view number) {
+  if (specials.empty()) return false;
   const std::string n = Trim(number);
   for (const std::string& s : specials)
     if (SameTextNoCase(Trim(s), n)) return true;
@@ -213,6 +214,11 @@ TCallTariffs LoadCallTariffs() {
 
 TLineCharge ComputeLineCharge(const TFeeRecord& record, std::int64_t& phoneMinutesTotal, const TAccountTariff& t,
                               const TSpecialList& specials, const THolidayList& holidays) {
+  return ComputeLineCharge(record, TRecordCalendar(holidays), phoneMinutesTotal, t, specials);
+}
+
+TLineCharge ComputeLineCharge(const TFeeRecord& record, const TRecordCalendar& calendar,
+                              std::int64_t& phoneMinutesTotal, const TAccountTariff& t, const TSpecialList& specials) {
   TLineCharge r;
   std::int32_t kind = t.phoneUnitKind;
   std::int32_t count = t.phoneUnitCount;
@@ -225,7 +231,7 @@ TLineCharge ComputeLineCharge(const TFeeRecord& record, std::int64_t& phoneMinut
   const std::string& duration = record.phoneDuration;
 
   if (t.firstPeriodOn) {
-    if (SecondsBetweenParts(startDate, dialTime, endDate, hangupTime) <= 180) {
+    if (calendar.SecondsBetweenParts(startDate, dialTime, endDate, hangupTime) <= 180) {
       const long long m = TextToMinutesUp(duration);
       r.fee = t.firstPeriodRate;
       phoneMinutesTotal += m;
@@ -239,9 +245,9 @@ TLineCharge ComputeLineCharge(const TFeeRecord& record, std::int64_t& phoneMinut
   // The line minutes: from the stored duration text, or after the first
   // three minutes from the shifted times (the same as reading back the
   // recomputed duration text, without building it).
-  const long long lineMinutes = t.firstPeriodOn
-                                    ? CeilMinutes(SecondsBetweenParts(startDate, dialTime, endDate, hangupTime))
-                                    : TextToMinutesUp(duration);
+  const long long lineMinutes =
+      t.firstPeriodOn ? CeilMinutes(calendar.SecondsBetweenParts(startDate, dialTime, endDate, hangupTime))
+                      : TextToMinutesUp(duration);
 
   long long m = 0;
   if (isSpecialNumber(specials, record.accountName)) {
@@ -254,17 +260,17 @@ TLineCharge ComputeLineCharge(const TFeeRecord& record, std::int64_t& phoneMinut
     long long discounted = 0;  // D, minutes
     long double weight = 0;    // W, units
     if (t.phoneWindows.count > 0) {
-      const long long k = WindowSeconds(holidays, t.phoneHoliday, 0, 0, dialTime, hangupTime, endDate, startDate);
+      const long long k = WindowSeconds(calendar, t.phoneHoliday, 0, 0, dialTime, hangupTime, endDate, startDate);
       if (k > 0) {
         discounted = CeilMinutes(k);
         weight = weightedUnits(CountUnits(discounted, count, kind), t.phonePayPercent);
       }
-      if (SecondsBetweenParts(startDate, dialTime, endDate, hangupTime) > k) {
-        TrimHolidayEnds(startDate, endDate, dialTime, hangupTime, t.phoneHoliday, holidays);
+      if (calendar.SecondsBetweenParts(startDate, dialTime, endDate, hangupTime) > k) {
+        TrimHolidayEnds(startDate, endDate, dialTime, hangupTime, t.phoneHoliday, calendar);
         const int n = std::min(t.phoneWindows.count, kMaxDiscountWindows);
         for (int i = 0; i < n; ++i) {
           const auto w = static_cast<std::size_t>(i);
-          const long long s = WindowSeconds(holidays, false, t.phoneWindows.start[w], t.phoneWindows.end[w], dialTime,
+          const long long s = WindowSeconds(calendar, false, t.phoneWindows.start[w], t.phoneWindows.end[w], dialTime,
                                             hangupTime, endDate, startDate);
           if (s > 0) {
             const long long minutes = CeilMinutes(s);
@@ -274,7 +280,7 @@ TLineCharge ComputeLineCharge(const TFeeRecord& record, std::int64_t& phoneMinut
         }
       }
     } else if (t.phoneHoliday) {
-      const long long k = WindowSeconds(holidays, true, t.phoneDiscountStart, t.phoneDiscountEnd, dialTime, hangupTime,
+      const long long k = WindowSeconds(calendar, true, t.phoneDiscountStart, t.phoneDiscountEnd, dialTime, hangupTime,
                                         endDate, startDate);
       if (k > 0) {
         discounted = CeilMinutes(k);
@@ -352,6 +358,7 @@ void priceCall(const TFeeRecord& record, TFeeItem& item, const TSpecialList& spe
                const CallTariffSource& source) {
   if (record.lineSpeed != kLinePhoneCall) return;
   const std::string number = Trim(record.accountName);
+  const TRecordCalendar calendar(holidays, record);
 
   TDateTime startDate = record.startDate, dialTime = record.dialTime;
   const TDateTime endDate = record.endDate, hangupTime = record.hangupTime;
@@ -378,8 +385,8 @@ void priceCall(const TFeeRecord& record, TFeeItem& item, const TSpecialList& spe
     } else {
       TCallStandard readStandard;
       const TCallStandard& s = source.standard(international, &readStandard);
-      const long long k1 = WindowSeconds(holidays, false, s.start1, s.stop1, dialTime, hangupTime, endDate, startDate);
-      const long long k2 = WindowSeconds(holidays, international ? s.holiday : true, s.start2, s.stop2, dialTime,
+      const long long k1 = WindowSeconds(calendar, false, s.start1, s.stop1, dialTime, hangupTime, endDate, startDate);
+      const long long k2 = WindowSeconds(calendar, international ? s.holiday : true, s.start2, s.stop2, dialTime,
                                          hangupTime, endDate, startDate);
       m = TextToMinutesUp(duration);
       const long long m1 = CeilMinutes(k1);
@@ -414,7 +421,7 @@ void priceCall(const TFeeRecord& record, TFeeItem& item, const TSpecialList& spe
       fee = 0;
       discount = true;
       units = CountUnits(m, t.unitCount, t.unitKind);
-    } else if (t.firstCallOn && SecondsBetweenParts(startDate, dialTime, endDate, hangupTime) <= 180) {
+    } else if (t.firstCallOn && calendar.SecondsBetweenParts(startDate, dialTime, endDate, hangupTime) <= 180) {
       fee = t.firstCallPrice;
       units = CountUnits(m, 3, kUnitMinutes);
       minutes = ItemCount(units * 3LL);
@@ -425,7 +432,7 @@ void priceCall(const TFeeRecord& record, TFeeItem& item, const TSpecialList& spe
         m = TextToMinutesUp(duration);
       }
       const long long k =
-          WindowSeconds(holidays, t.holiday, t.windowStart, t.windowEnd, dialTime, hangupTime, endDate, startDate);
+          WindowSeconds(calendar, t.holiday, t.windowStart, t.windowEnd, dialTime, hangupTime, endDate, startDate);
       const long long discounted = k >= 1 ? CeilMinutes(k) : 0;
       const std::int32_t du = CountUnits(discounted, t.unitCount, t.unitKind);
       const long double weight = weightedUnits(du, t.payPercent);

@@ -38,6 +38,10 @@ struct TLineCharge {
 // phone minutes (updated).
 TLineCharge ComputeLineCharge(const TFeeRecord& record, std::int64_t& phoneMinutesTotal, const TAccountTariff& tariff,
                               const TSpecialList& specials, const THolidayList& holidays);
+// The same with the record's calendar (made with the record).
+TLineCharge ComputeLineCharge(const TFeeRecord& record, const TRecordCalendar& calendar,
+                              std::int64_t& phoneMinutesTotal, const TAccountTariff& tariff,
+                              const TSpecialList& specials);
 
 struct TCallTariffs;
 

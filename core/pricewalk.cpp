@@ -301,7 +301,6 @@ PriceWalkTotals PriceRecordFilesFrom(const PriceWalkInput& input, TAccountList& 
       }
       const std::uint8_t* raw = reader.nextRaw();
       if (!raw) break;
-      std::memcpy(mark.last.data(), raw, kFeeRecordSize);
       const bool readable = reader.decode(raw, &p.record, /*addresses=*/wantItems);
       p.index = reader.count() - 1;
       p.readable = readable;
@@ -311,6 +310,8 @@ PriceWalkTotals PriceRecordFilesFrom(const PriceWalkInput& input, TAccountList& 
       if (visit) visit(p);
     }
     mark.records = reader.count();
+    // The last record's bytes, taken once the file is read to its end.
+    if (const std::uint8_t* last = reader.lastRaw()) std::memcpy(mark.last.data(), last, kFeeRecordSize);
     if (reader.readError()) totals.failedFiles.push_back(input.files[f]);
   }
 

@@ -34,7 +34,7 @@ bool splitDifference(TDateTime a, TDateTime b, long long* days, long long* secon
     *seconds = 0;
     return false;
   }
-  const auto ms = static_cast<std::int64_t>(std::nearbyint(d * static_cast<double>(kMSecsPerDay)));
+  const auto ms = static_cast<std::int64_t>(RoundHalfEven(d * static_cast<double>(kMSecsPerDay)));
   *days = ms / kMSecsPerDay;
   *seconds = ms % kMSecsPerDay / 1000;
   return true;
@@ -93,6 +93,15 @@ long long HMSTextToSeconds(std::string_view text) {
 }
 
 long long TextToMinutesUp(std::string_view text) {
+  // The stored form "HH:MM:SS" (every record has one) read without copies;
+  // anything else takes the general way below.
+  const auto digit = [&text](std::size_t i) { return text[i] >= '0' && text[i] <= '9'; };
+  if (text.size() == 8 && text[2] == ':' && text[5] == ':' && digit(0) && digit(1) && digit(3) && digit(4) &&
+      digit(6) && digit(7)) {
+    const auto two = [&text](std::size_t i) { return (text[i] - '0') * 10LL + (text[i + 1] - '0'); };
+    const long long total = two(0) * 3600 + two(3) * 60 + two(6);
+    return total > 0 ? (total + 59) / 60 : 0;
+  }
   const std::string t = Trim(text);
   if (t.empty() || t == "00:00:00") return 0;
   constexpr int kBad = std::numeric_limits<int>::min();
@@ -127,10 +136,8 @@ TDateTime SecondsToTimeOfDay(long long seconds) {
 }
 
 long long TimeOfDaySeconds(TDateTime dateTime) {
-  if (!std::isfinite(dateTime)) return 0;
-  int h = 0, m = 0, s = 0, ms = 0;
-  DecodeTime(dateTime, &h, &m, &s, &ms);
-  return static_cast<long long>(h) * 3600 + m * 60 + s;
+  // Hours, minutes and seconds of DecodeTime put together again.
+  return MillisecondsOfDay(dateTime) / 1000;
 }
 
 long long SecondsBetween(TDateTime a, TDateTime b) {

@@ -226,6 +226,37 @@ TEST_F(FeeFileTest, ReaderCrossesBlockBoundaries) {
   EXPECT_FALSE(reader.readError());
 }
 
+// The last record handed out stays at hand across block refills, at the end
+// of the file and not after a seek.
+TEST_F(FeeFileTest, ReaderKeepsTheLastRecordHandedOut) {
+  std::vector<TFeeRecord> many;
+  for (int i = 0; i < 2100; ++i) many.push_back(simpleRecord(37000 + i, 0.5, "acc[" + std::to_string(i) + "]"));
+  ASSERT_TRUE(WriteFeeFile(env.path("Fee/big.fic"), many));
+  const auto bytesAt = [&many](std::size_t i) { return bytesOf(EncodeFeeRecord(many[i])); };
+  const auto lastOf = [](const FeeFileReader& reader) {
+    const std::uint8_t* last = reader.lastRaw();
+    return last ? std::string(reinterpret_cast<const char*>(last), kFeeRecordSize) : std::string("none");
+  };
+  FeeFileReader reader(env.path("Fee/big.fic"));
+  EXPECT_EQ(lastOf(reader), "none");
+  std::size_t n = 0;
+  while (reader.nextRaw()) {
+    // Checked at both sides of every block boundary.
+    if (n % 1024 <= 1 || n % 1024 == 1023) {
+      ASSERT_EQ(lastOf(reader), bytesAt(n)) << n;
+    }
+    ++n;
+  }
+  ASSERT_EQ(n, 2100u);
+  EXPECT_EQ(lastOf(reader), bytesAt(2099)) << "after the end";
+  EXPECT_EQ(reader.nextRaw(), nullptr);
+  EXPECT_EQ(lastOf(reader), bytesAt(2099)) << "asked again at the end";
+  ASSERT_TRUE(reader.seekRecord(1024));
+  EXPECT_EQ(lastOf(reader), "none") << "after a seek";
+  ASSERT_NE(reader.nextRaw(), nullptr);
+  EXPECT_EQ(lastOf(reader), bytesAt(1024));
+}
+
 // The reader decodes into the caller's record and keeps the last converted
 // account name: names that alternate, repeat, follow a damaged record or
 // come after a seek still read as stored.
