@@ -99,6 +99,20 @@ bool sameFolder(const std::string& a, const std::string& b) {
   return fs::equivalent(a, b, ec) && !ec;
 }
 
+// Makes the folder copied into, which must not be the one copied from;
+// false, with the reason in `out`, otherwise.
+bool targetReady(const std::string& from, const std::string& to, CopyOutcome* out) {
+  if (!platform::makeDirectories(to) || !platform::directoryExists(to)) {
+    out->error = "cannot create the folder " + to + " (or no permission for it)";
+    return false;
+  }
+  if (sameFolder(from, to)) {
+    out->error = "the backup folder and the record folder are the same folder, " + to;
+    return false;
+  }
+  return true;
+}
+
 // Holds the settlement lock and finishes a settlement left half done in
 // `dir`; false, with the reason in `out`, when the files are not to be
 // touched now.
@@ -314,14 +328,7 @@ CopyOutcome BackupFeeFolder(std::string_view recordDir, std::string_view targetD
     out.error = "there is no record folder " + from;
     return out;
   }
-  if (!platform::makeDirectories(to) || !platform::directoryExists(to)) {
-    out.error = "cannot create the folder " + to + " (or no permission for it)";
-    return out;
-  }
-  if (sameFolder(from, to)) {
-    out.error = to + " is the record folder itself";
-    return out;
-  }
+  if (!targetReady(from, to, &out)) return out;
   const RecordFilesLock lock(from);
   if (!lock.held()) {
     out.error = "the record files' lock cannot be taken";
@@ -354,14 +361,7 @@ CopyOutcome RestoreFeeFolder(std::string_view backupDir, std::string_view record
     out.error = "there are no record files (*.fic) in " + from;
     return out;
   }
-  if (!platform::makeDirectories(to) || !platform::directoryExists(to)) {
-    out.error = "cannot create the record folder " + to;
-    return out;
-  }
-  if (sameFolder(from, to)) {
-    out.error = from + " is the record folder itself";
-    return out;
-  }
+  if (!targetReady(from, to, &out)) return out;
   const RecordFilesLock lock(to);
   if (!lock.held()) {
     out.error = "the record files' lock cannot be taken";

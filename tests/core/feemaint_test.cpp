@@ -7,6 +7,7 @@
 
 #include "core/datetime.h"
 #include "core/feefile.h"
+#include "core/feetest_util.h"
 #include "core/pub.h"
 #include "core/settle.h"
 #include "fixtures/testenv.h"
@@ -18,21 +19,7 @@ namespace {
 using testing::TarrivoTest;
 namespace fs = std::filesystem;
 
-TFeeRecord record(TDateTime startDate, TDateTime dial, TDateTime endDate, TDateTime hangup,
-                  std::string account = "alice[16300]") {
-  TFeeRecord r;
-  r.startDate = startDate;
-  r.dialTime = dial;
-  r.onlineTime = dial;
-  r.endDate = endDate;
-  r.hangupTime = hangup;
-  r.offlineTime = hangup;
-  r.connected = 1;
-  r.phoneDuration = ElapsedText(startDate, dial, endDate, hangup);
-  r.accountName = std::move(account);
-  r.lineSpeed = 48000;
-  return r;
-}
+using feetest::netRecord;
 
 std::string raw(const FeeRecordBytes& b) { return std::string(reinterpret_cast<const char*>(b.data()), b.size()); }
 
@@ -69,7 +56,7 @@ TEST(CorrectFeeRecordTest, AppliesTheDateAndDurationRules) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TFeeRecord r = record(c.start, EncodeTime(8, 0, 0), c.end, EncodeTime(9, 0, 0));
+    TFeeRecord r = netRecord(c.start, EncodeTime(8, 0, 0), c.end, EncodeTime(9, 0, 0));
     r.phoneDuration = c.duration;
     EXPECT_EQ(CorrectFeeRecord(&r, today), c.changed);
     EXPECT_EQ(DateToYMDText(r.startDate), DateToYMDText(c.wantStart));
@@ -88,14 +75,14 @@ class FeeMaintTest : public TarrivoTest {
 TEST_F(FeeMaintTest, CorrectionRepairsTheFilesAndCountsTheChangedRecords) {
   const TDateTime today = EncodeDate(2007, 6, 15);
   const TDateTime dial = EncodeTime(8, 0, 0), hangup = EncodeTime(9, 0, 0);
-  TFeeRecord startAfterStop = record(EncodeDate(2003, 5, 21), dial, EncodeDate(2003, 5, 20), hangup);
-  FeeRecordBytes damaged = EncodeFeeRecord(record(EncodeDate(2003, 5, 1), dial, EncodeDate(2003, 5, 1), hangup));
+  TFeeRecord startAfterStop = netRecord(EncodeDate(2003, 5, 21), dial, EncodeDate(2003, 5, 20), hangup);
+  FeeRecordBytes damaged = EncodeFeeRecord(netRecord(EncodeDate(2003, 5, 1), dial, EncodeDate(2003, 5, 1), hangup));
   damaged[49] = 77;  // no record has a phone-duration text that long
-  const TFeeRecord good = record(EncodeDate(2007, 5, 1), dial, EncodeDate(2007, 5, 1), hangup);
+  const TFeeRecord good = netRecord(EncodeDate(2007, 5, 1), dial, EncodeDate(2007, 5, 1), hangup);
   env.writeFile("Fee/fee200305.fic", raw(EncodeFeeRecord(startAfterStop)) + raw(damaged) + raw(EncodeFeeRecord(good)));
   env.writeFile("Fee/ThisMon.fic",
-                raw(EncodeFeeRecord(record(EncodeDate(2007, 7, 2), dial, EncodeDate(2007, 7, 2), hangup))) +
-                    raw(EncodeFeeRecord(record(EncodeDate(2008, 2, 29), dial, EncodeDate(2008, 2, 29), hangup))));
+                raw(EncodeFeeRecord(netRecord(EncodeDate(2007, 7, 2), dial, EncodeDate(2007, 7, 2), hangup))) +
+                    raw(EncodeFeeRecord(netRecord(EncodeDate(2008, 2, 29), dial, EncodeDate(2008, 2, 29), hangup))));
   const std::string untouched = env.readFile("Fee/fee200305.fic").substr(kFeeRecordSize);
 
   const std::vector<std::string> files = CorrectionFiles(env.path("Fee"));
@@ -125,7 +112,7 @@ TEST_F(FeeMaintTest, CorrectionRepairsTheFilesAndCountsTheChangedRecords) {
 TEST_F(FeeMaintTest, RewriteCarriesOverRecordsAppendedWhileItReads) {
   const std::string path = fee("ThisMon.fic");
   std::vector<TFeeRecord> before(
-      10, record(EncodeDate(2003, 5, 1), EncodeTime(8, 0, 0), EncodeDate(2003, 5, 1), EncodeTime(9, 0, 0)));
+      10, netRecord(EncodeDate(2003, 5, 1), EncodeTime(8, 0, 0), EncodeDate(2003, 5, 1), EncodeTime(9, 0, 0)));
   for (auto& r : before) r.phoneDuration.clear();
   ASSERT_TRUE(WriteFeeFile(path, before));
   const SettlementLock settlement;
@@ -151,7 +138,8 @@ TEST_F(FeeMaintTest, RewriteCarriesOverRecordsAppendedWhileItReads) {
 
 TEST_F(FeeMaintTest, RewriteReadsAFileReplacedMeanwhileAgain) {
   const std::string path = fee("ThisMon.fic");
-  const TFeeRecord r = record(EncodeDate(2003, 5, 1), EncodeTime(8, 0, 0), EncodeDate(2003, 5, 1), EncodeTime(9, 0, 0));
+  const TFeeRecord r =
+      netRecord(EncodeDate(2003, 5, 1), EncodeTime(8, 0, 0), EncodeDate(2003, 5, 1), EncodeTime(9, 0, 0));
   ASSERT_TRUE(WriteFeeFile(path, std::vector<TFeeRecord>(5, r)));
   const SettlementLock settlement;
   bool replaced = false;
@@ -170,7 +158,7 @@ TEST_F(FeeMaintTest, RewriteReadsAFileReplacedMeanwhileAgain) {
 
 TEST_F(FeeMaintTest, ConcurrentAppendsDuringACorrectionAreKept) {
   const std::string path = fee("ThisMon.fic");
-  TFeeRecord r = record(EncodeDate(2003, 5, 1), EncodeTime(8, 0, 0), EncodeDate(2003, 5, 1), EncodeTime(9, 0, 0));
+  TFeeRecord r = netRecord(EncodeDate(2003, 5, 1), EncodeTime(8, 0, 0), EncodeDate(2003, 5, 1), EncodeTime(9, 0, 0));
   r.phoneDuration.clear();
   ASSERT_TRUE(WriteFeeFile(path, std::vector<TFeeRecord>(20000, r)));
   std::atomic<bool> stop{false};
@@ -199,7 +187,7 @@ TEST_F(FeeMaintTest, ConcurrentAppendsDuringACorrectionAreKept) {
 
 TEST_F(FeeMaintTest, CorrectionWaitsForNoSettlement) {
   env.writeFile("Fee/ThisMon.fic",
-                raw(EncodeFeeRecord(record(EncodeDate(2003, 5, 21), 0, EncodeDate(2003, 5, 20), 0))));
+                raw(EncodeFeeRecord(netRecord(EncodeDate(2003, 5, 21), 0, EncodeDate(2003, 5, 20), 0))));
   const std::string before = env.readFile("Fee/ThisMon.fic");
   const SettlementLock settling;
   ASSERT_FALSE(settling.busy());
@@ -216,10 +204,10 @@ class FeeCopyTest : public FeeMaintTest {
   void SetUp() override {
     FeeMaintTest::SetUp();
     const TDateTime d = EncodeDate(2003, 5, 1);
-    env.writeFile("Fee/ThisMon.fic", raw(EncodeFeeRecord(record(d, EncodeTime(8, 0, 0), d, EncodeTime(9, 0, 0)))));
+    env.writeFile("Fee/ThisMon.fic", raw(EncodeFeeRecord(netRecord(d, EncodeTime(8, 0, 0), d, EncodeTime(9, 0, 0)))));
     env.writeFile("Fee/fee200304.fic",
-                  raw(EncodeFeeRecord(record(d, EncodeTime(10, 0, 0), d, EncodeTime(11, 0, 0)))) +
-                      raw(EncodeFeeRecord(record(d, EncodeTime(12, 0, 0), d, EncodeTime(13, 0, 0)))));
+                  raw(EncodeFeeRecord(netRecord(d, EncodeTime(10, 0, 0), d, EncodeTime(11, 0, 0)))) +
+                      raw(EncodeFeeRecord(netRecord(d, EncodeTime(12, 0, 0), d, EncodeTime(13, 0, 0)))));
   }
 };
 
