@@ -242,7 +242,8 @@ FeeRecordBytes EncodeFeeRecord(const TFeeRecord& record) { return EncodeFeeRecor
 
 namespace {
 
-bool decodeRecord(const std::uint8_t* in, TFeeRecord* out, unsigned cp, bool addresses, FeeTextMemo* memo) {
+bool decodeRecord(const std::uint8_t* in, TFeeRecord* out, unsigned cp, bool addresses, FeeTextMemo* memo,
+                  bool checkTimes = true) {
   // Decoded in place: the record's texts keep their buffers from one record
   // to the next.
   TFeeRecord& r = *out;
@@ -254,7 +255,7 @@ bool decodeRecord(const std::uint8_t* in, TFeeRecord* out, unsigned cp, bool add
                   (addresses ? getText(in + kOffServer, kFeeAddressMax, cp, &r.serverAddress) &&
                                    getText(in + kOffLocal, kFeeAddressMax, cp, &r.localAddress)
                              : in[kOffServer] <= kFeeAddressMax && in[kOffLocal] <= kFeeAddressMax);
-  if (!ok || !plausibleDuration(r)) {
+  if (!ok || (checkTimes && !plausibleDuration(r))) {
     r = TFeeRecord{};
     return false;
   }
@@ -273,6 +274,10 @@ bool decodeRecord(const std::uint8_t* in, TFeeRecord* out, unsigned cp, bool add
 
 bool DecodeFeeRecord(const std::uint8_t* in, TFeeRecord* out, unsigned cp, bool addresses) {
   return decodeRecord(in, out, cp, addresses, nullptr);
+}
+
+bool DecodeFeeRecordFields(const std::uint8_t* in, TFeeRecord* out, unsigned cp) {
+  return decodeRecord(in, out, cp, true, nullptr, /*checkTimes=*/false);
 }
 
 bool DecodeFeeRecord(const std::uint8_t* in, TFeeRecord* out, unsigned cp) {

@@ -70,6 +70,9 @@ bool DecodeFeeRecord(const std::uint8_t* in, TFeeRecord* out, unsigned cp);
 // lengths are still checked): pricing never looks at them.
 bool DecodeFeeRecord(const std::uint8_t* in, TFeeRecord* out, unsigned cp, bool addresses);
 bool DecodeFeeRecord(const std::uint8_t* in, TFeeRecord* out);  // in GetACP()
+// The fields of a record whose bytes can be a record, however implausible
+// its times (for a repair of exactly those); false as above otherwise.
+bool DecodeFeeRecordFields(const std::uint8_t* in, TFeeRecord* out, unsigned cp);
 
 // Held by every writer of the record files of one directory while it
 // writes, and by a settlement from reading a record file until its

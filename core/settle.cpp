@@ -421,13 +421,22 @@ int dayOf(TDateTime date) {
   return d;
 }
 
-// Holds the settlement lock for the scope; `busy` when another program holds
-// it, or when the lock cannot be had at all (settling unguarded could move
-// records twice).
-struct SettleLock {
-  std::unique_ptr<platform::NamedMutex> mutex = platform::CreateMutexA(kSettleMutexName);
-  bool busy() const { return !mutex || mutex->alreadyExisted(); }
-};
+// Held for the scope of a settlement; settling while `busy` could move
+// records twice.
+using SettleLock = SettlementLock;
+
+}  // namespace
+
+SettlementLock::SettlementLock() : mutex_(platform::CreateMutexA(kSettleMutexName)) {}
+SettlementLock::~SettlementLock() = default;
+bool SettlementLock::busy() const { return !mutex_ || mutex_->alreadyExisted(); }
+
+bool RecoverSettlementHeld(const SettlementLock& lock, std::string_view recordDir) {
+  if (lock.busy()) return false;  // the program settling finishes its own
+  return recoverHoldingTheLock(std::string(recordDir));
+}
+
+namespace {
 
 // Every settlement starts alike: no other program may be settling, and a
 // settlement left half done is finished first, or its records would be moved
@@ -483,8 +492,7 @@ LocalSettleSettings ReadLocalSettleSettings() {
 
 bool RecoverSettlement(std::string_view recordDir) {
   const SettleLock lock;
-  if (lock.busy()) return false;  // the program settling finishes its own
-  return recoverHoldingTheLock(std::string(recordDir));
+  return RecoverSettlementHeld(lock, recordDir);
 }
 
 SettleOutcome SettleAccount(std::string_view recordDir, const std::vector<std::string>& accountNames, int accountIndex,

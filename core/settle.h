@@ -21,12 +21,14 @@
 // waits for.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/datetime.h"
 #include "core/settings.h"
+#include "platform/system.h"
 
 namespace tarrivo::core {
 
@@ -82,6 +84,24 @@ LocalSettleSettings ReadLocalSettleSettings();
 // files are its own and are left alone) or a decided settlement could not be
 // finished yet (its journal stays for the next attempt).
 bool RecoverSettlement(std::string_view recordDir);
+
+// The settlement lock, for other programs that rewrite record files: while
+// one holds it no settlement runs. Not waited for: `busy` when another
+// program holds it, or when it cannot be had at all.
+class SettlementLock {
+ public:
+  SettlementLock();
+  ~SettlementLock();
+  SettlementLock(const SettlementLock&) = delete;
+  SettlementLock& operator=(const SettlementLock&) = delete;
+  bool busy() const;
+
+ private:
+  std::unique_ptr<platform::NamedMutex> mutex_;
+};
+// RecoverSettlement for a holder of the settlement lock (false when `lock`
+// is busy).
+bool RecoverSettlementHeld(const SettlementLock& lock, std::string_view recordDir);
 
 // Settles the records of accountNames[accountIndex] (an index outside the
 // list means 0). With `force` (the configuration program's manual

@@ -1,0 +1,395 @@
+#include "core/feemaint.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "core/pub.h"
+#include "platform/fileio.h"
+#include "platform/paths.h"
+
+namespace fs = std::filesystem;
+
+namespace tarrivo::core {
+
+namespace {
+
+constexpr std::string_view kRecordExtension = ".fic";
+constexpr std::string_view kMonthFilePrefix = "fee";
+
+// --- Rewriting
+
+// Appends the reader's remaining whole records to `data`, each through
+// `edit`; false on a read error.
+bool readEdited(FeeFileReader& reader, const RecordEdit& edit, std::vector<std::uint8_t>* data,
+                std::uint64_t* changed) {
+  while (const std::uint8_t* raw = reader.nextRaw()) {
+    const std::size_t at = data->size();
+    data->insert(data->end(), raw, raw + kFeeRecordSize);
+    if (edit(data->data() + at, reader.codePage())) ++*changed;
+  }
+  return !reader.readError();
+}
+
+// --- Correction
+
+// `date` clamped to `today` field by field; the day kept within its month.
+TDateTime clampedDate(TDateTime date, int ty, int tm, int td) {
+  int y = 0, m = 0, d = 0;
+  DecodeDate(date, &y, &m, &d);
+  const int oy = y, om = m, od = d;
+  y = std::min(y, ty);
+  if (y == ty && m > tm) m = tm;
+  if (y == ty && m == tm && d > td) d = td;
+  d = std::min(d, DaysInMonth(y, m));
+  if (y == oy && m == om && d == od) return date;
+  return EncodeDate(y, m, d);
+}
+
+// --- Copies
+
+bool hasRecordExtension(const std::string& name) {
+  return name.size() > kRecordExtension.size() &&
+         SameTextNoCase(std::string_view(name).substr(name.size() - kRecordExtension.size()), kRecordExtension);
+}
+
+// Names of the regular files of `dir` (record files only with `records`),
+// in name order. False when the folder cannot be listed.
+bool listFiles(const std::string& dir, bool records, std::vector<std::string>* names) {
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  if (ec) return false;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) return false;
+    std::error_code typeEc;
+    if (!it->is_regular_file(typeEc)) continue;
+    std::string name = it->path().filename().string();
+    if (!records || hasRecordExtension(name)) names->push_back(std::move(name));
+  }
+  if (ec) return false;
+  std::sort(names->begin(), names->end());
+  return true;
+}
+
+// The name a copy of `name` takes in `dir`: an existing file of that name
+// in any case is the one replaced, so a folder never holds two spellings.
+std::string nameIn(const std::vector<std::string>& existing, const std::string& name) {
+  for (const std::string& e : existing)
+    if (SameTextNoCase(e, name)) return e;
+  return name;
+}
+
+// Copies one file through a temporary name and a rename, then checks the
+// copy's size. Empty when done, else the reason.
+std::string copyChecked(const std::string& from, const std::string& to) {
+  std::string data;
+  if (!platform::readWholeFile(from, &data)) return "cannot read " + from;
+  if (!platform::writeFileReplacing(to, data, platform::fileModeOr(to, kRecordFileMode), /*flush=*/true))
+    return "cannot write " + to;
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(to, ec);
+  if (ec || size != data.size()) return "the copy " + to + " does not have the size of " + from;
+  return {};
+}
+
+bool sameFolder(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return fs::equivalent(a, b, ec) && !ec;
+}
+
+// Makes the folder copied into, which must not be the one copied from;
+// false, with the reason in `out`, otherwise.
+bool targetReady(const std::string& from, const std::string& to, CopyOutcome* out) {
+  if (!platform::makeDirectories(to) || !platform::directoryExists(to)) {
+    out->error = "cannot create the folder " + to + " (or no permission for it)";
+    return false;
+  }
+  if (sameFolder(from, to)) {
+    out->error = "the backup folder and the record folder are the same folder, " + to;
+    return false;
+  }
+  return true;
+}
+
+// Holds the settlement lock and finishes a settlement left half done in
+// `dir`; false, with the reason in `out`, when the files are not to be
+// touched now.
+bool settlementQuiet(const SettlementLock& lock, const std::string& dir, CopyOutcome* out) {
+  if (lock.busy()) {
+    out->busy = true;
+    out->error = "a settlement is running (or its lock cannot be taken); try again later";
+    return false;
+  }
+  if (platform::directoryExists(dir) && !RecoverSettlementHeld(lock, dir)) {
+    out->error = "a settlement left unfinished in " + dir + " cannot be completed now";
+    return false;
+  }
+  return true;
+}
+
+std::string dateStamp() {
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, ms = 0;
+  const TDateTime now = Now();
+  DecodeDate(now, &y, &mo, &d);
+  DecodeTime(now, &h, &mi, &s, &ms);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d", y, mo, d, h, mi, s);
+  return text;
+}
+
+// A new folder beside `dir` named after it and the time; empty when none
+// can be made.
+std::string makeDatedFolder(const std::string& dir) {
+  fs::path base = fs::path(dir).lexically_normal();
+  if (!base.has_filename()) base = base.parent_path();
+  const std::string stem = base.string() + "." + dateStamp();
+  for (int n = 1; n < 1000; ++n) {
+    const std::string candidate = n == 1 ? stem : stem + "-" + std::to_string(n);
+    std::error_code ec;
+    if (fs::create_directory(candidate, ec)) return candidate;
+    if (ec) return {};
+  }
+  return {};
+}
+
+// Copies the named files of `from` into `to`; false, with the reason in
+// `out`, at the first that fails or when `progress` stops it.
+bool copyFiles(const std::string& from, const std::vector<std::string>& names, const std::string& to,
+               const std::vector<std::string>& existing, const CopyProgress& progress, CopyOutcome* out) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string error =
+        copyChecked(platform::joinPath(from, names[i]), platform::joinPath(to, nameIn(existing, names[i])));
+    if (!error.empty()) {
+      out->error = error;
+      return false;
+    }
+    ++out->files;
+    if (progress && !progress(i + 1, names.size())) {
+      out->error = "stopped after " + std::to_string(i + 1) + " of " + std::to_string(names.size()) + " files";
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+RewriteOutcome RewriteFeeFile(const SettlementLock& settlement, std::string_view path, const RecordEdit& edit) {
+  RewriteOutcome out;
+  if (settlement.busy()) {
+    out.result = RewriteResult::kFailed;
+    return out;
+  }
+  const std::string p(path);
+  std::vector<std::uint8_t> data;
+  platform::FileIdentity first;
+  bool known = false;
+  {
+    // The long part, without holding up the writers.
+    FeeFileReader reader(p);
+    if (!reader.isOpen()) {
+      out.result = RewriteResult::kMissing;
+      return out;
+    }
+    known = reader.identity(&first);
+    if (!readEdited(reader, edit, &data, &out.changed)) {
+      out.result = RewriteResult::kFailed;
+      return out;
+    }
+  }
+  const RecordFilesLock lock(RecordFileDirectory(p));
+  if (!lock.held()) {
+    out.result = RewriteResult::kFailed;
+    return out;
+  }
+  FeeFileReader reader(p);
+  if (!reader.isOpen()) {
+    out.result = RewriteResult::kMissing;
+    return out;
+  }
+  const std::uint64_t read = data.size() / kFeeRecordSize;
+  platform::FileIdentity now;
+  const bool same = known && reader.identity(&now) && now == first && FeeRecordCount(p) >= read;
+  if (same ? !reader.seekRecord(read) : true) {
+    // Replaced (or cut) meanwhile: what was read is not this file.
+    data.clear();
+    out.changed = 0;
+    if (!reader.seekRecord(0)) {
+      out.result = RewriteResult::kFailed;
+      return out;
+    }
+  }
+  if (!readEdited(reader, edit, &data, &out.changed)) {
+    out.result = RewriteResult::kFailed;
+    return out;
+  }
+  out.records = data.size() / kFeeRecordSize;
+  if (out.changed == 0) return out;
+  const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
+  out.result = platform::writeFileReplacing(p, bytes, platform::fileModeOr(p, kRecordFileMode), /*flush=*/true)
+                   ? RewriteResult::kRewritten
+                   : RewriteResult::kFailed;
+  return out;
+}
+
+bool CorrectFeeRecord(TFeeRecord* r, TDateTime today) {
+  bool changed = false;
+  if (r->startDate > r->endDate) {
+    r->startDate = r->endDate;
+    changed = true;
+  }
+  const TDateTime day = DateOf(today);
+  if (DateOf(r->startDate) > day || DateOf(r->endDate) > day) {
+    int ty = 0, tm = 0, td = 0;
+    DecodeDate(day, &ty, &tm, &td);
+    const TDateTime start = clampedDate(r->startDate, ty, tm, td);
+    const TDateTime end = clampedDate(r->endDate, ty, tm, td);
+    // Clamping the year alone can move the end before the start.
+    r->startDate = std::min(start, end);
+    r->endDate = end;
+    changed = true;
+  }
+  long long span = SecondsBetweenParts(r->startDate, r->dialTime, r->endDate, r->hangupTime);
+  if (span < 0) span = -span;
+  if (span != HMSTextToSeconds(r->phoneDuration)) {
+    r->phoneDuration = SecondsToHHMMSS(span);
+    changed = true;
+  }
+  return changed;
+}
+
+CorrectionOutcome CorrectFeeFiles(const std::vector<std::string>& paths, TDateTime today,
+                                  const std::function<void(std::size_t, std::size_t)>& progress) {
+  CorrectionOutcome out;
+  const SettlementLock settlement;
+  if (settlement.busy()) {
+    out.ok = false;
+    out.busy = true;
+    return out;
+  }
+  std::vector<std::string> recovered;
+  const RecordEdit edit = [today](std::uint8_t* raw, unsigned cp) {
+    TFeeRecord record;
+    // Bytes that cannot be a record are left as they are.
+    if (!DecodeFeeRecordFields(raw, &record, cp) || !CorrectFeeRecord(&record, today)) return false;
+    EncodeFeeRecord(record, raw, cp);
+    return true;
+  };
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const std::string& path = paths[i];
+    const std::string dir = RecordFileDirectory(path);
+    if (std::find(recovered.begin(), recovered.end(), dir) == recovered.end()) {
+      // A settlement cut short would otherwise put its older copy back.
+      if (!RecoverSettlementHeld(settlement, dir)) {
+        out.ok = false;
+        out.failed.push_back(path);
+        continue;
+      }
+      recovered.push_back(dir);
+    }
+    const RewriteOutcome r = RewriteFeeFile(settlement, path, edit);
+    if (r.result == RewriteResult::kFailed) {
+      out.ok = false;
+      out.failed.push_back(path);
+    } else {
+      out.changed += r.changed;
+    }
+    if (progress) progress(i + 1, paths.size());
+  }
+  return out;
+}
+
+std::vector<std::string> CorrectionFiles(std::string_view recordDir) {
+  const std::string dir(recordDir);
+  std::vector<std::string> names;
+  std::vector<std::string> paths;
+  if (!listFiles(dir, true, &names)) return paths;
+  for (const std::string& name : names) {
+    // fee<YYYY><MM>.fic
+    const bool month = name.size() == kMonthFilePrefix.size() + 6 + kRecordExtension.size() &&
+                       SameTextNoCase(std::string_view(name).substr(0, kMonthFilePrefix.size()), kMonthFilePrefix) &&
+                       std::all_of(name.begin() + kMonthFilePrefix.size(), name.begin() + kMonthFilePrefix.size() + 6,
+                                   [](char c) { return c >= '0' && c <= '9'; });
+    if (month) paths.push_back(platform::joinPath(dir, name));
+  }
+  for (std::string_view fixed : {kAutoGetFile, kThisMonFile})
+    paths.push_back(platform::joinPath(dir, nameIn(names, std::string(fixed))));
+  return paths;
+}
+
+CopyOutcome BackupFeeFolder(std::string_view recordDir, std::string_view targetDir, const CopyProgress& progress) {
+  CopyOutcome out;
+  const std::string from(recordDir), to(targetDir);
+  const SettlementLock settlement;
+  if (!settlementQuiet(settlement, from, &out)) return out;
+  if (!platform::directoryExists(from)) {
+    out.error = "there is no record folder " + from;
+    return out;
+  }
+  if (!targetReady(from, to, &out)) return out;
+  const RecordFilesLock lock(from);
+  if (!lock.held()) {
+    out.error = "the record files' lock cannot be taken";
+    return out;
+  }
+  std::vector<std::string> names, existing;
+  if (!listFiles(from, true, &names)) {
+    out.error = "cannot list " + from;
+    return out;
+  }
+  if (!listFiles(to, false, &existing)) {
+    out.error = "cannot list " + to;
+    return out;
+  }
+  out.ok = copyFiles(from, names, to, existing, progress, &out);
+  return out;
+}
+
+CopyOutcome RestoreFeeFolder(std::string_view backupDir, std::string_view recordDir, const CopyProgress& progress) {
+  CopyOutcome out;
+  const std::string from(backupDir), to(recordDir);
+  const SettlementLock settlement;
+  if (!settlementQuiet(settlement, to, &out)) return out;
+  std::vector<std::string> names;
+  if (!platform::directoryExists(from) || !listFiles(from, true, &names)) {
+    out.error = "cannot read the folder " + from;
+    return out;
+  }
+  if (names.empty()) {
+    out.error = "there are no record files (*.fic) in " + from;
+    return out;
+  }
+  if (!targetReady(from, to, &out)) return out;
+  const RecordFilesLock lock(to);
+  if (!lock.held()) {
+    out.error = "the record files' lock cannot be taken";
+    return out;
+  }
+  std::vector<std::string> current;
+  if (!listFiles(to, false, &current)) {
+    out.error = "cannot list " + to;
+    return out;
+  }
+  if (!current.empty()) {
+    // Copied, not moved: the live files stay in place until each is replaced.
+    out.keptCopy = makeDatedFolder(to);
+    if (out.keptCopy.empty()) {
+      out.error = "cannot create a folder beside " + to + " for a copy of its files";
+      return out;
+    }
+    CopyOutcome kept;
+    if (!copyFiles(to, current, out.keptCopy, {}, {}, &kept)) {
+      out.error = "nothing was restored: the copy of the current files failed: " + kept.error;
+      std::error_code ec;
+      fs::remove_all(out.keptCopy, ec);
+      out.keptCopy.clear();
+      return out;
+    }
+  }
+  out.ok = copyFiles(from, names, to, current, progress, &out);
+  return out;
+}
+
+}  // namespace tarrivo::core

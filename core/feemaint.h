@@ -1,0 +1,108 @@
+#pragma once
+// Maintenance of the record files as a whole: the repair of stored records
+// (correction), and the copy of the record folder to another folder and back
+// (backup, restore).
+//
+// Every program appends to the record files while these run, and a
+// settlement may be replacing them. So each routine holds the settlement
+// lock (no settlement runs meanwhile; one left half done is finished first)
+// and replaces a file only through a temporary name and a rename, holding the
+// record files' lock from its last read to the rename.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/datetime.h"
+#include "core/feefile.h"
+#include "core/settle.h"
+
+namespace tarrivo::core {
+
+// --- Rewriting one record file.
+
+// Changes one record's bytes in place (texts in code page `cp`); true when
+// it changed them.
+using RecordEdit = std::function<bool(std::uint8_t* raw, unsigned cp)>;
+
+enum class RewriteResult {
+  kUnchanged,  // no record changed: the file was left as it is
+  kRewritten,  // the file was replaced by its changed records
+  kMissing,    // no such file (or it cannot be opened)
+  kFailed,     // the file could not be replaced; it is as it was
+};
+
+struct RewriteOutcome {
+  RewriteResult result = RewriteResult::kUnchanged;
+  std::uint64_t records = 0;  // whole records in the file that was written or left
+  std::uint64_t changed = 0;  // records `edit` changed
+};
+
+// Runs `edit` over every whole record of the file and replaces the file
+// with the result. The records are read and edited without the record
+// files' lock; records appended meanwhile are read (and edited) holding it,
+// right before the replacement. A file replaced meanwhile is read again
+// whole, holding the lock. A torn partial record at the end is not a record
+// and is not carried over. The caller holds `settlement` (not busy).
+RewriteOutcome RewriteFeeFile(const SettlementLock& settlement, std::string_view path, const RecordEdit& edit);
+
+// --- Correction.
+
+// What the correction does to one record, `today` being the day it runs:
+//  - a start date later than the end date becomes the end date;
+//  - a start or end date later than today is clamped field by field (year,
+//    then month within today's year, then day within today's month) and a
+//    day beyond its month's length becomes the month's last day; a start
+//    date that ends up after the end date becomes the end date;
+//  - the phone duration becomes the span from dial to hang-up (hours at
+//    least two digits) when its seconds differ from the stored text's.
+// True when the record changed.
+bool CorrectFeeRecord(TFeeRecord* record, TDateTime today);
+
+struct CorrectionOutcome {
+  bool ok = true;                   // every file that exists was corrected (or needed nothing)
+  bool busy = false;                // a settlement is running: nothing was done
+  std::uint64_t changed = 0;        // records changed, over all files
+  std::uint64_t invalid = 0;        // records that still end before they start afterwards
+  std::vector<std::string> failed;  // files that could not be replaced
+};
+
+// Corrects the files (paths; missing ones are skipped) holding the
+// settlement lock. `progress` (optional) is told after each file.
+CorrectionOutcome CorrectFeeFiles(const std::vector<std::string>& paths, TDateTime today,
+                                  const std::function<void(std::size_t done, std::size_t total)>& progress = {});
+// The record files of a record folder: every month file "fee<YYYY><MM>.fic"
+// in name order, then AutoGet.fic and ThisMon.fic.
+std::vector<std::string> CorrectionFiles(std::string_view recordDir);
+
+// --- Backup and restore.
+
+struct CopyOutcome {
+  bool ok = false;
+  bool busy = false;      // a settlement is running: nothing was done
+  std::size_t files = 0;  // files copied
+  std::string error;      // why it failed (a path and the reason)
+  std::string keptCopy;   // restore: the folder holding the replaced files
+};
+
+// Called after each file with the files done and the total; returning false
+// stops the copy, which then counts as failed.
+using CopyProgress = std::function<bool(std::size_t done, std::size_t total)>;
+
+// Copies every record file ("*.fic") of `recordDir` into `targetDir`
+// (created when missing), each through a temporary name and a rename and
+// checked for its size afterwards. Holding the settlement lock and the
+// record files' lock, so the copy is one consistent state.
+CopyOutcome BackupFeeFolder(std::string_view recordDir, std::string_view targetDir, const CopyProgress& progress = {});
+
+// Copies the record files ("*.fic") of `backupDir` into `recordDir`, never
+// a settlement journal or scratch file. First every file of `recordDir` is
+// copied into a dated folder beside it ("<recordDir>.<YYYYMMDD-HHMMSS>",
+// in keptCopy); a file of the same name (without regard to case) is then
+// replaced through a temporary name and a rename, others are left. Holding
+// the settlement lock and the record files' lock.
+CopyOutcome RestoreFeeFolder(std::string_view backupDir, std::string_view recordDir, const CopyProgress& progress = {});
+
+}  // namespace tarrivo::core

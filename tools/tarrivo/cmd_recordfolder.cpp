@@ -1,0 +1,80 @@
+// tarrivo backup / restore / correct: the history browser's maintenance of
+// the record folder, run from the console.
+#include <iostream>
+#include <string>
+
+#include "core/datetime.h"
+#include "core/feefile.h"
+#include "core/feemaint.h"
+#include "platform/paths.h"
+#include "tools/tarrivo/commands.h"
+
+namespace tarrivo::cli {
+namespace {
+
+using namespace tarrivo::core;
+
+// Exit codes: 0 done, 1 failed (nothing or not everything done), 2 usage.
+int reportCopy(const std::string& what, const std::string& done, const CopyOutcome& out) {
+  if (!out.keptCopy.empty()) std::cout << "the replaced record files are kept in " << out.keptCopy << "\n";
+  if (out.ok) {
+    std::cout << done << " " << out.files << " record file(s)\n";
+    return 0;
+  }
+  std::cerr << "tarrivo: " << what << " failed";
+  if (out.files > 0) std::cerr << " after " << out.files << " file(s)";
+  std::cerr << ": " << out.error << "\n";
+  return 1;
+}
+
+int runBackup(const Args& args) {
+  if (args.size() != 1 || args[0].empty()) {
+    std::cerr << "usage: tarrivo backup DIR\n";
+    return 2;
+  }
+  return reportCopy("backup", "backed up", BackupFeeFolder(FeeDirectory(), args[0]));
+}
+
+int runRestore(const Args& args) {
+  if (args.size() != 1 || args[0].empty()) {
+    std::cerr << "usage: tarrivo restore DIR\n";
+    return 2;
+  }
+  return reportCopy("restore", "restored", RestoreFeeFolder(args[0], FeeDirectory()));
+}
+
+int runCorrect(const Args& args) {
+  if (!args.empty()) {
+    std::cerr << "usage: tarrivo correct\n";
+    return 2;
+  }
+  const std::string dir = FeeDirectory();
+  if (!platform::directoryExists(dir)) {
+    std::cerr << "tarrivo: there is no record folder " << dir << "\n";
+    return 1;
+  }
+  const CorrectionOutcome out = CorrectFeeFiles(CorrectionFiles(dir), Today());
+  if (out.busy) {
+    std::cerr << "tarrivo: a settlement is running (or its lock cannot be taken); try again later\n";
+    return 1;
+  }
+  std::cout << "corrected " << out.changed << " record(s)\n";
+  for (const std::string& f : out.failed) std::cerr << "tarrivo: " << f << " could not be corrected (left as it was)\n";
+  return out.ok ? 0 : 1;
+}
+
+const CommandRegistration backupRegistration{
+    Command{"backup", "  backup DIR                   copy every record file (Fee/*.fic) into DIR\n", runBackup}};
+const CommandRegistration restoreRegistration{
+    Command{"restore",
+            "  restore DIR                  copy the record files of DIR into Fee, the replaced\n"
+            "                               files kept in a dated folder beside it\n",
+            runRestore}};
+const CommandRegistration correctRegistration{
+    Command{"correct",
+            "  correct                      repair the dates and phone durations of every record\n"
+            "                               file; prints the number of records changed\n",
+            runCorrect}};
+
+}  // namespace
+}  // namespace tarrivo::cli
