@@ -24,7 +24,7 @@ namespace tarrivo::clock {
 class TfrmWorldTimer : public QWidget {
   Q_OBJECT
  public:
-  // The strip's colours (the design gives them as 0xBBGGRR values).
+  // The strip's colours (given as 0xBBGGRR values).
   static inline const QColor kShapeBrush{0xBA, 0xDA, 0xFE};    // 0xFEDABA
   static inline const QColor kShapePen{0xFA, 0xD0, 0x70};      // 0x70D0FA
   static inline const QColor kUnknownColor{0x00, 0x80, 0x00};  // green, no time yet

@@ -493,7 +493,7 @@ void TFrmSetting::WndProc(kit::UINT msg, kit::WPARAM wParam, kit::LPARAM lParam)
   kit::TCustForm::WndProc(msg, wParam, lParam);
 }
 
-// Saves in the design's order, then tells the monitor and the mail checker.
+// Saves page by page in a fixed order, then tells the monitor and the mail checker.
 void TFrmSetting::FormClose() {
   mailPages_->SaveMailPages();
   SaveIPList();

@@ -12,7 +12,7 @@
 
 namespace tarrivo::history {
 
-// A colour written as the design's 0xBBGGRR value.
+// A colour written as a 0xBBGGRR value (blue in the high byte).
 QColor BgrColor(unsigned bgr);
 
 // What the drawing needs from the window besides the cells.

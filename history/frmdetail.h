@@ -61,7 +61,7 @@ class TfrmDetail : public kit::TCustForm {
   explicit TfrmDetail(std::vector<std::string> accountNames, QWidget* parent = nullptr);
   ~TfrmDetail() override;
 
-  // --- Controls (names as the design gives them).
+  // --- Controls (names as the stored settings and texts key them).
   QToolButton* btnReport = nullptr;
   QToolButton* btnAnalyse = nullptr;
   QToolButton* btnTimer = nullptr;

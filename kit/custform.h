@@ -6,7 +6,7 @@
 // tray icon and hot keys) through WndProc, and offers a tray icon.
 //
 // Derived windows put their controls on Client(), whose coordinates are the
-// client coordinates of the design (0, 0 is the top left below the caption).
+// client coordinates of the form layout (0, 0 is the top left below the caption).
 //
 // Geometry, in window coordinates: the caption band is kCaptionHeight + 5
 // rows; the client area starts at (kFrame, ClientTop) and leaves kFrame at

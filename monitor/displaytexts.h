@@ -58,7 +58,7 @@ std::string TrafficAmountText(std::int64_t bytes);
 class DisplayWords;
 
 // The status line of display style 0 to 8 (other styles give ""), in the
-// words of `words` (without: the design's Chinese texts).
+// words of `words` (without: the built-in Chinese texts).
 std::string StatusLineFor(int style, const DisplayTexts& t);
 std::string StatusLineFor(int style, const DisplayTexts& t, const DisplayWords& words);
 

@@ -93,7 +93,7 @@ const char* designText(const WordEntry& entry, bool chinese) {
   return chinese || !entry.other ? entry.chinese : entry.other;
 }
 
-// Where the design has a form of its own for code page 936, that form is
+// Where a text has a form of its own for code page 936, that form is
 // used there; the language file gives the text everywhere else.
 std::string resolve(const WordEntry& entry, const core::TLanguage* lang, bool chinese) {
   if (!lang || (entry.other && chinese)) return designText(entry, chinese);

@@ -2,12 +2,12 @@
 // The monitor's own texts beyond the numbered keys of "Tips_main" and
 // "Tips_Message": status lines, panel labels, LAN notices, dialog buttons.
 // Each has a key of the language files' section "Tips_Monitor"; its text in
-// the Chinese file is the design's text, the English file translates it.
+// the Chinese file is the built-in text, the English file translates it.
 //
-// A language file that lacks a key leaves the design's text. Where the
+// A language file that lacks a key leaves the built-in text. Where the
 // design gives a text in two forms, a Chinese one for ANSI code page 936
 // and another for the rest, the Chinese form stays under 936 and the key
-// gives the other form (the design's in the Chinese file, a translation in
+// gives the other form (the built-in one in the Chinese file, a translation in
 // the English one).
 //
 // Texts with figures are patterns: "%1", "%2" ... stand for the figures, so
@@ -99,8 +99,8 @@ inline constexpr int kWordCount = static_cast<int>(Word::kLast);
 
 struct WordEntry {
   Word word;
-  const char* chinese;  // the design's text (under code page 936 where `other` is set)
-  const char* other;    // the design's form where the code page is not 936 (the key's text); null: none
+  const char* chinese;  // the built-in text (under code page 936 where `other` is set)
+  const char* other;    // the built-in form where the code page is not 936 (the key's text); null: none
   const char* role;
 };
 
@@ -110,10 +110,10 @@ const std::array<WordEntry, kWordCount>& WordEntries();
 // The texts of one language file (or of none), resolved once.
 class DisplayWords {
  public:
-  // The design's texts for the code page (936: `chinese`).
+  // The built-in texts for the code page (936: `chinese`).
   DisplayWords() : DisplayWords(true) {}
   explicit DisplayWords(bool chinese);
-  // The texts of `lang`; keys it lacks keep the design's text.
+  // The texts of `lang`; keys it lacks keep the built-in text.
   DisplayWords(const core::TLanguage& lang, bool chinese);
 
   const std::string& operator[](Word w) const { return texts_[static_cast<std::size_t>(w) - 1]; }

@@ -29,7 +29,7 @@ namespace tarrivo::platform {
 using LONG = std::int32_t;
 using DWORD = std::uint32_t;
 
-// Result codes (the Win32 values, so callers can compare them as the design does).
+// Result codes (the Win32 values, so callers compare them as Win32 callers do).
 inline constexpr LONG ERROR_SUCCESS = 0;
 inline constexpr LONG ERROR_FILE_NOT_FOUND = 2;
 inline constexpr LONG ERROR_PATH_NOT_FOUND = 3;  // the store's folder does not exist

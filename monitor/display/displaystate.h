@@ -33,7 +33,7 @@ struct DisplayState {
   std::string versionText;
   // The application title (caption strip).
   std::string title;
-  // The words of the current language (null: the design's texts for `chinese`).
+  // The words of the current language (null: the built-in texts for `chinese`).
   std::shared_ptr<const DisplayWords> words;
 
   // Check marks of the display menu items.

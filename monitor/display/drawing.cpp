@@ -100,7 +100,7 @@ QString CutToUnits(const QString& text, int units) {
 }
 
 QFont PanelFont(const QString& family, int pointSize, bool bold) {
-  // The design names Windows faces ("宋体", "黑体", "arial", "Garamond",
+  // The skins name Windows faces ("宋体", "黑体", "arial", "Garamond",
   // "Times New Roman"); where one is missing, a face of the same kind and
   // about the same width takes its place (DejaVu Sans is too wide for the
   // panels), and Chinese characters come from a CJK face.

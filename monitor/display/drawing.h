@@ -14,7 +14,7 @@ class QFontMetrics;
 
 namespace tarrivo::monitor {
 
-// Colours as the skin files and the design give them: a Windows RGB value
+// Colours as the skin files give them: a Windows RGB value
 // 0xBBGGRR.
 QColor WinColor(unsigned bgr);
 

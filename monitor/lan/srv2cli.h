@@ -49,7 +49,7 @@ inline constexpr quint16 kLanPort = 1024;
 // The LAN port: TARRIVO_LAN_PORT when it is a number 1..65535, else 1024.
 quint16 LanPort();
 
-// The design's texts of the LAN window. The payloads of "otheruser" and
+// The built-in texts of the LAN window. The payloads of "otheruser" and
 // "plan_overtime" go on the wire as they are; what the window shows comes
 // from the words of the language (whose Chinese texts these are).
 namespace lantext {

@@ -49,7 +49,7 @@ std::string ApplicationTitle(const core::TLanguage& lang, bool chinese);
 class TMonitorMenus : public QObject {
   Q_OBJECT
  public:
-  // Builds PopupMenu1 (owned by `window`) with the design captions.
+  // Builds PopupMenu1 (owned by `window`) with the built-in captions.
   explicit TMonitorMenus(QWidget* window);
 
   QMenu* PopupMenu1 = nullptr;

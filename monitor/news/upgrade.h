@@ -35,7 +35,7 @@ class QTimer;
 
 namespace tarrivo::monitor {
 
-// The window's texts, from the current language (the design's texts where
+// The window's texts, from the current language (the built-in texts where
 // it has none).
 struct UpgradeTexts {
   std::string caption;

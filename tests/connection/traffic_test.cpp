@@ -206,7 +206,7 @@ TEST_F(TrafficTest, ConnectionCountersKeepToTheConnectionsOwnStatistics) {
   EXPECT_EQ(sample.sent, 300);
   EXPECT_EQ(sample.duration, 2000);
 
-  // The statistics cannot be read: the design's rule (interface counts on XP).
+  // The statistics cannot be read: the fallback rule (interface counts on XP).
   ras.failCall("RasGetConnectionStatistics", RAS_ERROR_INVALID_HANDLE);
   ReadConnectionCounters(sample, "modem", h, counters);
   EXPECT_EQ(sample.received, 500000);

@@ -235,7 +235,7 @@ TEST_P(LanguageFilesTest, EveryKeyInTheMonitorSourcesHasAText) {
 }
 
 // The monitor's own texts: each has its key in both files; the Chinese file
-// holds the design's text (nothing changes in Chinese), the English file a
+// holds the built-in text (nothing changes in Chinese), the English file a
 // translation without Chinese characters that keeps every figure.
 TEST_P(LanguageFilesTest, EveryTextOfTheMonitorsOwnSectionIsShipped) {
   platform::IniFile ini;
