@@ -234,11 +234,11 @@ RewriteOutcome RewriteFeeFile(const SettlementLock& settlement, std::string_view
   return out;
 }
 
-bool CorrectFeeRecord(TFeeRecord* r, TDateTime today) {
-  bool changed = false;
+int CorrectFeeRecord(TFeeRecord* r, TDateTime today) {
+  int changed = 0;
   if (r->startDate > r->endDate) {
     r->startDate = r->endDate;
-    changed = true;
+    ++changed;
   }
   const TDateTime day = DateOf(today);
   if (DateOf(r->startDate) > day || DateOf(r->endDate) > day) {
@@ -249,13 +249,13 @@ bool CorrectFeeRecord(TFeeRecord* r, TDateTime today) {
     // Clamping the year alone can move the end before the start.
     r->startDate = std::min(start, end);
     r->endDate = end;
-    changed = true;
+    ++changed;
   }
   long long span = SecondsBetweenParts(r->startDate, r->dialTime, r->endDate, r->hangupTime);
   if (span < 0) span = -span;
   if (span != HMSTextToSeconds(r->phoneDuration)) {
     r->phoneDuration = SecondsToHHMMSS(span);
-    changed = true;
+    ++changed;
   }
   return changed;
 }
@@ -270,10 +270,14 @@ CorrectionOutcome CorrectFeeFiles(const std::vector<std::string>& paths, TDateTi
     return out;
   }
   std::vector<std::string> recovered;
-  const RecordEdit edit = [today](std::uint8_t* raw, unsigned cp) {
+  std::uint64_t corrections = 0;
+  const RecordEdit edit = [today, &corrections](std::uint8_t* raw, unsigned cp) {
     TFeeRecord record;
     // Bytes that cannot be a record are left as they are.
-    if (!DecodeFeeRecordFields(raw, &record, cp) || !CorrectFeeRecord(&record, today)) return false;
+    if (!DecodeFeeRecordFields(raw, &record, cp)) return false;
+    const int rules = CorrectFeeRecord(&record, today);
+    if (rules == 0) return false;
+    corrections += static_cast<std::uint64_t>(rules);
     EncodeFeeRecord(record, raw, cp);
     return true;
   };
@@ -289,12 +293,14 @@ CorrectionOutcome CorrectFeeFiles(const std::vector<std::string>& paths, TDateTi
       }
       recovered.push_back(dir);
     }
+    corrections = 0;
     const RewriteOutcome r = RewriteFeeFile(settlement, path, edit);
     if (r.result == RewriteResult::kFailed) {
       out.ok = false;
       out.failed.push_back(path);
     } else {
       out.changed += r.changed;
+      out.corrections += corrections;
     }
     if (progress) progress(i + 1, paths.size());
   }

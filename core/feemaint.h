@@ -58,13 +58,18 @@ RewriteOutcome RewriteFeeFile(const SettlementLock& settlement, std::string_view
 //    date that ends up after the end date becomes the end date;
 //  - the phone duration becomes the span from dial to hang-up (hours at
 //    least two digits) when its seconds differ from the stored text's.
-// True when the record changed.
-bool CorrectFeeRecord(TFeeRecord* record, TDateTime today);
+// How many of the three rules changed the record (0: it was left as it was);
+// a run reports the sum over its records.
+int CorrectFeeRecord(TFeeRecord* record, TDateTime today);
 
 struct CorrectionOutcome {
-  bool ok = true;                   // every file that exists was corrected (or needed nothing)
-  bool busy = false;                // a settlement is running: nothing was done
-  std::uint64_t changed = 0;        // records changed, over all files
+  bool ok = true;             // every file that exists was corrected (or needed nothing)
+  bool busy = false;          // a settlement is running: nothing was done
+  std::uint64_t changed = 0;  // records changed, over all files
+  // The corrections made, one for each rule that changed a record (up to
+  // three per record): the count the window reports. A file read again
+  // because it was cut or replaced meanwhile counts its records again.
+  std::uint64_t corrections = 0;
   std::uint64_t invalid = 0;        // records that still end before they start afterwards
   std::vector<std::string> failed;  // files that could not be replaced
 };

@@ -31,38 +31,38 @@ TEST(CorrectFeeRecordTest, AppliesTheDateAndDurationRules) {
     std::string duration;  // stored text
     TDateTime wantStart, wantEnd;
     std::string wantDuration;
-    bool changed;
+    int rules;  // the rules that change it
   } cases[] = {
       {"start after stop", EncodeDate(2003, 5, 21), EncodeDate(2003, 5, 20), "00:00:00", EncodeDate(2003, 5, 20),
-       EncodeDate(2003, 5, 20), "01:00:00", true},
+       EncodeDate(2003, 5, 20), "01:00:00", 2},
       {"stop next month", EncodeDate(2003, 7, 2), EncodeDate(2003, 7, 2), "01:00:00", EncodeDate(2003, 6, 2),
-       EncodeDate(2003, 6, 2), "01:00:00", true},
+       EncodeDate(2003, 6, 2), "01:00:00", 1},
       {"stop later this month", EncodeDate(2003, 6, 20), EncodeDate(2003, 6, 20), "01:00:00", EncodeDate(2003, 6, 15),
-       EncodeDate(2003, 6, 15), "01:00:00", true},
+       EncodeDate(2003, 6, 15), "01:00:00", 1},
       {"29 February into a non-leap year", EncodeDate(2004, 2, 29), EncodeDate(2004, 2, 29), "01:00:00",
-       EncodeDate(2003, 2, 28), EncodeDate(2003, 2, 28), "01:00:00", true},
+       EncodeDate(2003, 2, 28), EncodeDate(2003, 2, 28), "01:00:00", 1},
       {"31 May into June", EncodeDate(2004, 5, 31), EncodeDate(2004, 5, 31), "01:00:00", EncodeDate(2003, 5, 31),
-       EncodeDate(2003, 5, 31), "01:00:00", true},
+       EncodeDate(2003, 5, 31), "01:00:00", 1},
       {"year clamp leaves the start after the stop", EncodeDate(2004, 5, 1), EncodeDate(2005, 3, 1), "",
-       EncodeDate(2003, 3, 1), EncodeDate(2003, 3, 1), "01:00:00", true},
+       EncodeDate(2003, 3, 1), EncodeDate(2003, 3, 1), "01:00:00", 2},
       {"empty duration", EncodeDate(2003, 5, 1), EncodeDate(2003, 5, 1), "", EncodeDate(2003, 5, 1),
-       EncodeDate(2003, 5, 1), "01:00:00", true},
+       EncodeDate(2003, 5, 1), "01:00:00", 1},
       {"over a day", EncodeDate(2003, 5, 1), EncodeDate(2003, 5, 3), "00:00:00", EncodeDate(2003, 5, 1),
-       EncodeDate(2003, 5, 3), "49:00:00", true},
+       EncodeDate(2003, 5, 3), "49:00:00", 1},
       {"valid and in the past", EncodeDate(2003, 5, 1), EncodeDate(2003, 5, 1), "01:00:00", EncodeDate(2003, 5, 1),
-       EncodeDate(2003, 5, 1), "01:00:00", false},
+       EncodeDate(2003, 5, 1), "01:00:00", 0},
       {"same seconds, other spelling", EncodeDate(2003, 5, 1), EncodeDate(2003, 5, 1), "1:0:0", EncodeDate(2003, 5, 1),
-       EncodeDate(2003, 5, 1), "1:0:0", false},
+       EncodeDate(2003, 5, 1), "1:0:0", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TFeeRecord r = netRecord(c.start, EncodeTime(8, 0, 0), c.end, EncodeTime(9, 0, 0));
     r.phoneDuration = c.duration;
-    EXPECT_EQ(CorrectFeeRecord(&r, today), c.changed);
+    EXPECT_EQ(CorrectFeeRecord(&r, today), c.rules);
     EXPECT_EQ(DateToYMDText(r.startDate), DateToYMDText(c.wantStart));
     EXPECT_EQ(DateToYMDText(r.endDate), DateToYMDText(c.wantEnd));
     EXPECT_EQ(r.phoneDuration, c.wantDuration);
-    EXPECT_FALSE(CorrectFeeRecord(&r, today)) << "a corrected record needs nothing more";
+    EXPECT_EQ(CorrectFeeRecord(&r, today), 0) << "a corrected record needs nothing more";
   }
 }
 
@@ -90,6 +90,9 @@ TEST_F(FeeMaintTest, CorrectionRepairsTheFilesAndCountsTheChangedRecords) {
   const CorrectionOutcome out = CorrectFeeFiles(files, today);
   EXPECT_TRUE(out.ok);
   EXPECT_EQ(out.changed, 3u);
+  // The start after the stop takes two rules (its date, then its duration),
+  // each future record one.
+  EXPECT_EQ(out.corrections, 4u);
 
   const auto month = ReadFeeFile(fee("fee200305.fic"));
   ASSERT_EQ(month.size(), 3u);
@@ -107,6 +110,7 @@ TEST_F(FeeMaintTest, CorrectionRepairsTheFilesAndCountsTheChangedRecords) {
   const CorrectionOutcome again = CorrectFeeFiles(files, today);
   EXPECT_TRUE(again.ok);
   EXPECT_EQ(again.changed, 0u);
+  EXPECT_EQ(again.corrections, 0u);
 }
 
 TEST_F(FeeMaintTest, RewriteCarriesOverRecordsAppendedWhileItReads) {

@@ -58,7 +58,7 @@ int runCorrect(const Args& args) {
     std::cerr << "tarrivo: a settlement is running (or its lock cannot be taken); try again later\n";
     return 1;
   }
-  std::cout << "corrected " << out.changed << " record(s)\n";
+  std::cout << "corrected " << out.changed << " record(s), " << out.corrections << " correction(s)\n";
   for (const std::string& f : out.failed) std::cerr << "tarrivo: " << f << " could not be corrected (left as it was)\n";
   return out.ok ? 0 : 1;
 }
@@ -73,7 +73,8 @@ const CommandRegistration restoreRegistration{
 const CommandRegistration correctRegistration{
     Command{"correct",
             "  correct                      repair the dates and phone durations of every record\n"
-            "                               file; prints the number of records changed\n",
+            "                               file; prints the records changed and the corrections\n"
+            "                               made (one for each rule that changed a record)\n",
             runCorrect}};
 
 }  // namespace
