@@ -445,10 +445,11 @@ HistoryPeriod StoredHistoryPeriod(TDateTime today) {
 }
 
 std::string HistoryTotalsText(const HistoryTotals& totals, const TLanguage& language) {
-  auto t = [&](int key) { return language.Text("Tips_History", key); };
-  return t(58) + "(话费+网费):" + fixed(totals.totalFee, 2) + "元;" + t(59) +
-         "(网时):" + SecondsToCnDuration(totals.netSeconds) + ";" + t(60) + "(话费+网费):" + fixed(totals.todayFee, 2) +
-         "元;" + t(61) + "(网时):" + SecondsToCnDuration(totals.todaySeconds) + "。";
+  auto t = [&](int key, std::string_view def = {}) { return language.Text("Tips_History", key, def); };
+  const std::string fees = t(152, "(话费+网费):"), yuan = t(153, "元;"), time = t(154, "(网时):");
+  auto duration = [&](long long s) { return SecondsToDuration(s, t(155, "小时"), t(156, "分钟"), t(157, "秒")); };
+  return t(58) + fees + fixed(totals.totalFee, 2) + yuan + t(59) + time + duration(totals.netSeconds) + ";" + t(60) +
+         fees + fixed(totals.todayFee, 2) + yuan + t(61) + time + duration(totals.todaySeconds) + t(158, "。");
 }
 
 }  // namespace tarrivo::core

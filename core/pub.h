@@ -73,6 +73,9 @@ std::string MinutesToHHMM(long long minutes);
 std::string MinutesToHHMMSS(long long minutes);
 std::string SecondsToHHMMSS(long long seconds);
 std::string SecondsToCnDuration(long long seconds);
+// The same with the unit words given (after each number, none for a zero part).
+std::string SecondsToDuration(long long seconds, std::string_view hours, std::string_view minutes,
+                              std::string_view secs);
 // H:M:S; a leading "-" (blanks may follow it) negates the whole duration,
 // as negative carry-over times are stored.
 long long HMSTextToSeconds(std::string_view text);

@@ -62,16 +62,19 @@ std::string SecondsToHHMMSS(long long seconds) {
   return seconds < 0 ? "-" + r : r;
 }
 
-std::string SecondsToCnDuration(long long seconds) {
+std::string SecondsToDuration(long long seconds, std::string_view hours, std::string_view minutes,
+                              std::string_view secs) {
   const unsigned long long s = magnitude(seconds);
   const unsigned long long h = s / 3600, m = s % 3600 / 60, sec = s % 60;
   std::string r;
-  if (h > 0) r += std::to_string(h) + "小时";
-  if (m > 0) r += std::to_string(m) + "分钟";
-  if (sec > 0) r += std::to_string(sec) + "秒";
+  if (h > 0) r += std::to_string(h) + std::string(hours);
+  if (m > 0) r += std::to_string(m) + std::string(minutes);
+  if (sec > 0) r += std::to_string(sec) + std::string(secs);
   if (r.empty()) return "-";
   return seconds < 0 ? "-" + r : r;
 }
+
+std::string SecondsToCnDuration(long long seconds) { return SecondsToDuration(seconds, "小时", "分钟", "秒"); }
 
 long long HMSTextToSeconds(std::string_view text) {
   std::string t = Trim(text);

@@ -148,7 +148,7 @@ void THistoryCellDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
     case kColPhoneFee:
       if (row.phoneMark == kPhoneMarkDiscount) {
         p->fillRect(r, kDiscountFill);
-        shadowed(p, r, cell.trimmed() + QStringLiteral(" (优惠)"), right, Qt::black);
+        shadowed(p, r, cell.trimmed() + context_->discountMark, right, Qt::black);
       } else if (row.phoneMark == kPhoneMarkPackage && row.phoneFee == 0) {
         shadowed(p, r, context_->packageText, right, Qt::blue);
       } else {
@@ -160,7 +160,7 @@ void THistoryCellDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
         case kNetMarkDiscount:
         case kNetMarkOverTime:
           p->fillRect(r, kDiscountFill);
-          shadowed(p, r, cell.trimmed() + QStringLiteral(" (优惠)"), right,
+          shadowed(p, r, cell.trimmed() + context_->discountMark, right,
                    row.netMark == kNetMarkDiscount ? Qt::black : Qt::red);
           break;
         case kNetMarkPackage:
@@ -173,7 +173,7 @@ void THistoryCellDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
             text(p, r, cell, right, Qt::black);
           break;
         case kNetMarkWithinBase:
-          shadowed(p, r, QStringLiteral("基本流量"), right, kNavy);
+          shadowed(p, r, context_->withinBase, right, kNavy);
           break;
         case kNetMarkPackageExhausted:
           shadowed(p, r, cell, right, Qt::red);
@@ -330,10 +330,8 @@ void THistoryHeader::paintSection(QPainter* p, const QRect& rect, int logicalInd
   p->drawText(rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, caption);
   if (logicalIndex == kColStartDate || logicalIndex == kColStopDate) {
     const bool start = logicalIndex == kColStartDate;
-    p->drawText(rect.adjusted(80, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                start ? QStringLiteral("拨号") : QStringLiteral("挂断"));
-    p->drawText(rect.adjusted(140, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                start ? QStringLiteral("上网") : QStringLiteral("下网"));
+    p->drawText(rect.adjusted(80, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, start ? dialWord : hangupWord);
+    p->drawText(rect.adjusted(140, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, start ? onlineWord : offlineWord);
   }
   p->restore();
 }

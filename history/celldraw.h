@@ -19,9 +19,11 @@ QColor BgrColor(unsigned bgr);
 struct CellDrawContext {
   int dateShowStyle = 0;  // 1: only the first record of a day shows its date
   std::vector<std::string> accountNames;
-  QString packageText;    // Tips_History 4
-  QString capText;        // Tips_History 5
-  QString totalByteNone;  // Tips_History 67
+  QString packageText;                               // Tips_History 4
+  QString capText;                                   // Tips_History 5
+  QString totalByteNone;                             // Tips_History 67
+  QString discountMark = QStringLiteral(" (优惠)");  // after a discounted fee
+  QString withinBase = QStringLiteral("基本流量");   // traffic within the tier's base
   // Whether the registry holds a key of this account name.
   std::function<bool(const std::string&)> accountKeyExists;
 };
@@ -45,6 +47,9 @@ class THistoryHeader : public QHeaderView {
   Q_OBJECT
  public:
   explicit THistoryHeader(QWidget* parent = nullptr);
+  // The second and third words over the start and stop date columns.
+  QString dialWord = QStringLiteral("拨号"), onlineWord = QStringLiteral("上网");
+  QString hangupWord = QStringLiteral("挂断"), offlineWord = QStringLiteral("下网");
 
  protected:
   void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;

@@ -248,6 +248,7 @@ void TfrmDetail::buildControls() {
   header->installEventFilter(this);
   header->viewport()->installEventFilter(this);
   lblRefreshing = new QLabel(QString::fromUtf8(kRefreshingText), gridPanel);
+  lblRefreshing->setObjectName(QStringLiteral("lblRefreshing"));
   lblRefreshing->setAlignment(Qt::AlignCenter);
   gridPanel->addWidget(StringGrid1);
   gridPanel->addWidget(lblRefreshing);
@@ -258,10 +259,12 @@ void TfrmDetail::buildControls() {
   rightLayout->addWidget(memDetail);
   auto* showBar = new QHBoxLayout;
   auto* lblDate = new QLabel(QStringLiteral("日期显示方式"), right);
+  lblDate->setObjectName(QStringLiteral("lblDateShowStyle"));
   cbxDateShowStyle = new QComboBox(right);
   cbxDateShowStyle->setObjectName(QStringLiteral("cbxDateShowStyle"));
   cbxDateShowStyle->addItems({QStringLiteral("每条记录都要显示日期"), QStringLiteral("仅每日第一条记录显示日期")});
   auto* lblFee = new QLabel(QStringLiteral("金额显示方式"), right);
+  lblFee->setObjectName(QStringLiteral("lblFeeStyle"));
   cbxFeeStyle = new QComboBox(right);
   cbxFeeStyle->setObjectName(QStringLiteral("cbxFeeStyle"));
   cbxFeeStyle->addItems({QStringLiteral("按“分”"), QStringLiteral("按“厘”")});
@@ -324,7 +327,7 @@ QString TfrmDetail::tipsMessage(int key) const { return qs(language_.Text("Tips_
 
 QString TfrmDetail::caption(int column) const {
   const int key = kCaptionKeys[static_cast<std::size_t>(column)];
-  const QString text = key < 0 ? QStringLiteral("网时累计") : tipsHistory(key);
+  const QString text = key < 0 ? kit::LanguageWord(language_, "Tips_History", {"151", "网时累计"}) : tipsHistory(key);
   // Without a language file the key keeps the captions distinct.
   return text.isEmpty() ? qs(std::string(HistoryColumnKey(column))) : text;
 }
@@ -333,9 +336,34 @@ void TfrmDetail::LoadLanguageTexts() {
   language_.LoadCurrent("Chinese");
   kit::ApplyLanguageFont(this, language_);
   static constexpr kit::ControlText kTexts[] = {
-      {"0", "btnTimer"},   {"1", "btnHTML"},     {"2", "btnText"},      {"3", "btnCorrect"},
-      {"5", "lblFrom"},    {"6", "lblTo"},       {"10", "N1_old"},      {"11", "menGridLine_old"},
-      {"18", "btnReport"}, {"19", "btnAnalyse"}, {"23", "lblSortType"},
+      {"0", "btnTimer"},
+      {"1", "btnHTML"},
+      {"2", "btnText"},
+      {"3", "btnCorrect"},
+      {"5", "lblFrom"},
+      {"6", "lblTo"},
+      {"10", "N1_old"},
+      {"11", "menGridLine_old"},
+      {"18", "btnReport"},
+      {"19", "btnAnalyse"},
+      {"23", "lblSortType"},
+      // The browser's own controls that the section has no key for otherwise.
+      {"100", "btnPrint"},
+      {"101", "dxButton2"},
+      {"102", "btnBackup"},
+      {"103", "btnRestore"},
+      {"104", "lblDateShowStyle"},
+      {"105", "lblFeeStyle"},
+      {"106", "dxButton1"},
+      {"107", "chkNote"},
+      {"108", "cbxSortType[0]"},
+      {"109", "cbxSortType[1]"},
+      {"110", "cbxDateShowStyle[0]"},
+      {"111", "cbxDateShowStyle[1]"},
+      {"112", "cbxFeeStyle[0]"},
+      {"113", "cbxFeeStyle[1]"},
+      {"114", "lblRefreshing"},
+      {"115", "memDetail"},
   };
   kit::ApplyLanguageTexts(this, language_, "control_history", kTexts);
   btnTimer->setToolTip(qs(BackslashToLineBreak(language_.Text("Tips_History", 68))));
@@ -351,6 +379,15 @@ void TfrmDetail::LoadLanguageTexts() {
   drawContext_.packageText = tipsHistory(4);
   drawContext_.capText = tipsHistory(5);
   drawContext_.totalByteNone = tipsHistory(67);
+  auto word = [this](const kit::WordText& w) { return kit::LanguageWord(language_, "Tips_History", w); };
+  drawContext_.discountMark = word({"145", " (优惠)"});
+  drawContext_.withinBase = word({"146", "基本流量"});
+  if (auto* header = qobject_cast<THistoryHeader*>(StringGrid1->horizontalHeader())) {
+    header->dialWord = word({"147", "拨号"});
+    header->onlineWord = word({"148", "上网"});
+    header->hangupWord = word({"149", "挂断"});
+    header->offlineWord = word({"150", "下网"});
+  }
   drawContext_.accountNames = accountNames_;
   drawContext_.accountKeyExists = [](const std::string& name) {
     return settings::OpenKey(settings::account::key, {name}).isOpen();

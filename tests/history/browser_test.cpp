@@ -1,11 +1,15 @@
 // The history browser offscreen: the tree, the reads of each set, the
 // damaged-file question, the column layout and the settings kept over a
 // restart, the monitor's messages.
+#include <QAbstractButton>
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
 #include <QTableView>
 
 #include <filesystem>
@@ -18,6 +22,7 @@
 #include "kit/notebook.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
+#include "platform/services.h"
 
 namespace tarrivo::history {
 namespace {
@@ -205,6 +210,37 @@ TEST(BrowserCells, TrafficForms) {
   EXPECT_EQ(BytesCellText(500), QStringLiteral("0.50KB"));
   EXPECT_EQ(BytesCellText(3500000), QStringLiteral("3.50MB"));
   EXPECT_EQ(KilobytesCellText(6834), QStringLiteral("6.83MB"));
+}
+
+}  // namespace
+}  // namespace tarrivo::history
+
+namespace tarrivo::history {
+namespace {
+
+// In English nothing the browser shows stays Chinese: controls, list items,
+// column captions and the summary line (the window title keeps the edition
+// name, as in every language).
+TEST_F(BrowserTest, EnglishLeavesNoChineseText) {
+  setenv("TARRIVO_ACP", "1252", 1);
+  platform::resetServices();
+  env.writeFile("setting/language.ini", "[Now]\nlangset=English\n");
+  const std::vector<std::string> accounts = {"alice[16300]"};
+  auto form = open(&accounts);
+  select(*form, 2);
+  const QRegularExpression han(QStringLiteral("[\\x{3000}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
+  std::vector<QString> shown;
+  for (const auto* w : form->findChildren<QLabel*>()) shown.push_back(w->text());
+  for (const auto* w : form->findChildren<QAbstractButton*>()) shown.push_back(w->text());
+  for (const auto* w : form->findChildren<QLineEdit*>()) shown.push_back(w->text());
+  for (const auto* w : form->findChildren<QComboBox*>())
+    for (int i = 0; i < w->count(); ++i) shown.push_back(w->itemText(i));
+  for (const auto* a : form->findChildren<QAction*>()) shown.push_back(a->text());
+  for (int c = 0; c < form->gridModel()->columnCount(); ++c)
+    shown.push_back(form->gridModel()->headerData(c, Qt::Horizontal).toString());
+  for (const QString& text : shown) EXPECT_FALSE(text.contains(han)) << text.toStdString();
+  unsetenv("TARRIVO_ACP");
+  platform::resetServices();
 }
 
 }  // namespace

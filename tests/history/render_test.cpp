@@ -1,23 +1,35 @@
 // Renders the browser into PNG files under the build tree
-// (renders/browser/*.png) so its look can be reviewed: the tree with the
-// month files, and a grid with rows of every kind in both fee styles and
-// both date styles.
+// (renders/browser/<language>-*.png) so its look can be reviewed, in Chinese
+// and in English: the tree with the month files, and a grid with rows of
+// every kind in both fee styles and both date styles.
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QImage>
 
+#include <ostream>
+
 #include "browser_fixture.h"
 #include "core/feefile.h"
+#include "platform/services.h"
 
 namespace tarrivo::history {
 namespace {
 
-class BrowserRenders : public BrowserTest {
+struct Language {
+  const char* name;  // language file
+  const char* acp;   // code page
+};
+
+void PrintTo(const Language& l, std::ostream* os) { *os << l.name; }
+
+class BrowserRenders : public BrowserTest, public ::testing::WithParamInterface<Language> {
  protected:
   void SetUp() override {
-    setenv("TARRIVO_ACP", "936", 1);
+    setenv("TARRIVO_ACP", GetParam().acp, 1);
+    platform::resetServices();
     BrowserTest::SetUp();
+    env.writeFile("setting/language.ini", std::string("[Now]\nlangset=") + GetParam().name + "\n");
     // A night window at half price gives discounted network fees.
     env.importRegistry(R"(REGEDIT4
 
@@ -43,17 +55,20 @@ class BrowserRenders : public BrowserTest {
                            core::EncodeFeeRecord(huge), core::EncodeFeeRecord(week), core::EncodeFeeRecord(three)}));
     QDir().mkpath(QStringLiteral(HISTORY_RENDER_DIR));
   }
-  void TearDown() override { unsetenv("TARRIVO_ACP"); }
+  void TearDown() override {
+    unsetenv("TARRIVO_ACP");
+    platform::resetServices();
+  }
 
   static void save(TfrmDetail& form, const QString& name) {
     const QImage image = form.grab().toImage();
     EXPECT_FALSE(image.isNull());
-    EXPECT_TRUE(image.save(QStringLiteral(HISTORY_RENDER_DIR "/") + name + QStringLiteral(".png")))
-        << name.toStdString();
+    const QString file = QString::fromLatin1(GetParam().name).toLower() + "-" + name + ".png";
+    EXPECT_TRUE(image.save(QStringLiteral(HISTORY_RENDER_DIR "/") + file)) << file.toStdString();
   }
 };
 
-TEST_F(BrowserRenders, TreeAndGridInEveryStyle) {
+TEST_P(BrowserRenders, TreeAndGridInEveryStyle) {
   const std::vector<std::string> accounts = {"alice[16300]", "dave[16200]"};
   auto form = open(&accounts);
   form->resize(1280, 560);
@@ -72,6 +87,10 @@ TEST_F(BrowserRenders, TreeAndGridInEveryStyle) {
   select(*form, 1, 1);
   save(*form, QStringLiteral("month-file"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, BrowserRenders,
+                         ::testing::Values(Language{"Chinese", "936"}, Language{"English", "1252"}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace tarrivo::history
