@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "config/helperpagetexts.h"
+#include "config/pagewidgets.h"
 #include "config/toolboxtexts.h"
 #include "core/favexport.h"
 #include "core/pub.h"
@@ -37,11 +38,7 @@ constexpr const char* kHtmlFileName = "bookmarks.html";
 QString q(const std::string& s) { return QString::fromStdString(s); }
 std::string s(const QString& t) { return core::Trim(t.toStdString()); }
 
-QPushButton* button(QWidget* parent, const char* name) {
-  auto* b = new QPushButton(parent);
-  b->setObjectName(name);
-  return b;
-}
+using widgets::button;
 
 const kit::WordText& hintFor(core::SiteState state) {
   switch (state) {

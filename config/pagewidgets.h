@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QString>
 #include <QStringList>
 #include <QTreeWidget>
@@ -29,6 +30,9 @@ W* named(W* w, const QString& name) {
 inline QCheckBox* checkBox(QWidget* parent, const QString& name) { return named(new QCheckBox(parent), name); }
 inline QLabel* label(QWidget* parent, const QString& name) { return named(new QLabel(parent), name); }
 inline QPushButton* button(QWidget* parent, const QString& name) { return named(new QPushButton(parent), name); }
+inline QRadioButton* radio(QWidget* parent, const QString& name) { return named(new QRadioButton(parent), name); }
+// The label in front of a field is named "lbl" + the field's name.
+inline QLabel* fieldLabel(QWidget* parent, const QWidget* field) { return label(parent, "lbl" + field->objectName()); }
 inline QLineEdit* lineEdit(QWidget* parent, const QString& name) { return named(new QLineEdit(parent), name); }
 inline kit::TMaskEdit* maskEdit(QWidget* parent, const QString& name, const char* mask) {
   auto* e = named(new kit::TMaskEdit(QString::fromLatin1(mask), parent), name);

@@ -15,6 +15,7 @@
 
 #include "config/frmsetting.h"
 #include "config/pagefields.h"
+#include "config/pagewidgets.h"
 #include "config/tariffpagetexts.h"
 #include "config/toolboxtexts.h"
 #include "core/listrows.h"
@@ -59,11 +60,7 @@ const Kind& kind(int index) {
   return kinds[index == 1 ? 1 : 0];
 }
 
-QLabel* fieldLabel(QWidget* parent, const QWidget* field) {
-  auto* l = new QLabel(parent);
-  l->setObjectName("lbl" + field->objectName());
-  return l;
-}
+using widgets::fieldLabel;
 
 QString stored(const core::RegKey& k, const settings::Setting& v) { return q(k.text(v.name, v.def)); }
 

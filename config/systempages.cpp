@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "config/frmsetting.h"
+#include "config/pagewidgets.h"
 #include "core/autostart.h"
 #include "core/hotkeytext.h"
 #include "core/mgmtpassword.h"
@@ -52,20 +53,10 @@ constexpr int kDispMsgStatPageDefault = 1;
 // The record time written when the field does not hold a number.
 constexpr int kTempRecTimeNotANumber = 30;
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& t) { return t.toStdString(); }
-
-QCheckBox* checkBox(QWidget* parent, const QString& name) {
-  auto* c = new QCheckBox(parent);
-  c->setObjectName(name);
-  return c;
-}
-
-QLabel* label(QWidget* parent, const QString& name) {
-  auto* l = new QLabel(parent);
-  l->setObjectName(name);
-  return l;
-}
+using widgets::checkBox;
+using widgets::label;
+using widgets::q;
+using widgets::s;
 
 QLineEdit* digitsEdit(QWidget* parent, const QString& name, int digits) {
   auto* e = new QLineEdit(parent);

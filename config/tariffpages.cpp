@@ -27,6 +27,7 @@
 
 #include "config/frmsetting.h"
 #include "config/pagefields.h"
+#include "config/pagewidgets.h"
 #include "config/tariffchart.h"
 #include "config/tariffpagetexts.h"
 #include "config/toolboxtexts.h"
@@ -98,14 +99,11 @@ void removeFirstColumn(QTreeWidget* list, const QString& first) {
     if (list->topLevelItem(i)->text(0) == first) delete list->takeTopLevelItem(i);
 }
 
-// A label named `name`; its text comes from the language file.
-QLabel* label(QWidget* parent, const QString& name) {
-  auto* l = new QLabel(parent);
-  l->setObjectName(name);
-  return l;
-}
-// The label in front of a field is named "lbl" + the field's name.
-QLabel* fieldLabel(QWidget* parent, const QWidget* field) { return label(parent, "lbl" + field->objectName()); }
+// Controls are named for their language texts (config/pagewidgets.h).
+using widgets::button;
+using widgets::fieldLabel;
+using widgets::label;
+using widgets::radio;
 
 // --- Building blocks of the pages.
 struct PageBuilder {
@@ -148,21 +146,6 @@ struct PageBuilder {
   }
 };
 
-QCheckBox* check(QWidget* parent, const char* name) {
-  auto* c = new QCheckBox(parent);
-  c->setObjectName(name);
-  return c;
-}
-QRadioButton* radio(QWidget* parent, const char* name) {
-  auto* r = new QRadioButton(parent);
-  r->setObjectName(name);
-  return r;
-}
-QPushButton* button(QWidget* parent, const char* name) {
-  auto* b = new QPushButton(parent);
-  b->setObjectName(name);
-  return b;
-}
 // A list of `columns` columns; the headers come from the language file.
 QTreeWidget* list(QWidget* parent, const char* name, int columns) {
   auto* l = new QTreeWidget(parent);
@@ -262,9 +245,9 @@ void TTariffPages::buildTariffWizard() {
   // Hidden kind boxes (they live on the menu page, never shown).
   {
     QWidget* menu = page("menu");
-    chkMonth = check(menu, "chkMonth");
-    chkNight = check(menu, "chkNight");
-    chkFlux = check(menu, "chkFlux");
+    chkMonth = widgets::checkBox(menu, "chkMonth");
+    chkNight = widgets::checkBox(menu, "chkNight");
+    chkFlux = widgets::checkBox(menu, "chkFlux");
     for (QCheckBox* c : {chkMonth, chkNight, chkFlux}) c->hide();
     auto* col = qobject_cast<QVBoxLayout*>(menu->layout());
     auto* group = new QButtonGroup(menu);
@@ -309,10 +292,10 @@ void TTariffPages::buildTariffWizard() {
   {
     PageBuilder b(page("balance"));
     b.title("lblBalanceTitle");
-    chkCanPhone = b.add(check(b.page, "chkCanPhone"));
+    chkCanPhone = b.add(widgets::checkBox(b.page, "chkCanPhone"));
     mePedate = b.add(mask(b.page, "mePedate", kit::kMaskDigits2), true);
-    chkincld = b.add(check(b.page, "chkincld"));
-    chkAllowBanlance = b.add(check(b.page, "chkAllowBanlance"));
+    chkincld = b.add(widgets::checkBox(b.page, "chkincld"));
+    chkAllowBanlance = b.add(widgets::checkBox(b.page, "chkAllowBanlance"));
     SpeedButton15 = b.add(button(b.page, "SpeedButton15"));
     connect(chkCanPhone, &QCheckBox::toggled, this, [this] { chkCanPhoneClick(); });
     connect(SpeedButton15, &QPushButton::clicked, this, [this] { SpeedButton15Click(); });
@@ -383,11 +366,11 @@ void TTariffPages::buildTariffWizard() {
     chkMonthCalc_sec = radio(b.page, "chkMonthCalc_sec");
     chkMonthCalc_min = radio(b.page, "chkMonthCalc_min");
     b.pair(chkMonthCalc_sec, chkMonthCalc_min);
-    chkPhoneMonth = b.add(check(b.page, "chkPhoneMonth"));
-    chkmonthlow = check(b.page, "chkmonthlow");
+    chkPhoneMonth = b.add(widgets::checkBox(b.page, "chkPhoneMonth"));
+    chkmonthlow = widgets::checkBox(b.page, "chkmonthlow");
     meMinutelow = mask(b.page, "meMinutelow", kit::kMaskDigits4);
     b.pair(chkmonthlow, meMinutelow);
-    chkbagsover = b.add(check(b.page, "chkbagsover"));
+    chkbagsover = b.add(widgets::checkBox(b.page, "chkbagsover"));
     chkbagsover->setStyleSheet("QCheckBox { max-width: 600px; }");
     connect(chkPhoneMonth, &QCheckBox::toggled, this, [this] { chkPhoneMonthClick(); });
     auto* h = b.buttons();
@@ -420,7 +403,7 @@ void TTariffPages::buildTariffWizard() {
   {
     PageBuilder b(page("monthlimited"));
     b.title("lblLimitedTitle");
-    chkBigMonth = check(b.page, "chkBigMonth");
+    chkBigMonth = widgets::checkBox(b.page, "chkBigMonth");
     meBigMonth = mask(b.page, "meBigMonth", kit::kMask5d2);
     b.pair(chkBigMonth, meBigMonth);
     auto* h = b.buttons();
@@ -440,11 +423,11 @@ void TTariffPages::buildTariffWizard() {
     b.pair(encounter, cbIhour, true);
     lbTimer = b.add(new QLabel(b.page));
     lbTimer->setObjectName("lbTimer");
-    chkFirstNet = check(b.page, "chkFirstNet");
+    chkFirstNet = widgets::checkBox(b.page, "chkFirstNet");
     meFirstNet = mask(b.page, "meFirstNet", kit::kMask4d3);
     b.pair(chkFirstNet, meFirstNet);
-    chkNholiday = b.add(check(b.page, "chkNholiday"));
-    chkFreeNet = b.add(check(b.page, "chkFreeNet"));
+    chkNholiday = b.add(widgets::checkBox(b.page, "chkNholiday"));
+    chkFreeNet = b.add(widgets::checkBox(b.page, "chkFreeNet"));
     auto* ratio = button(b.page, "btnNormalRatio");
     auto* over = button(b.page, "btnNormalOver");
     auto* holiday = button(b.page, "btnNetHoliday");
@@ -472,7 +455,7 @@ void TTariffPages::buildTariffWizard() {
   {
     PageBuilder b(page("normal_over"));
     b.title("lblNormalOverTitle");
-    chkNetOver = b.add(check(b.page, "chkNetOver"));
+    chkNetOver = b.add(widgets::checkBox(b.page, "chkNetOver"));
     meNt = b.add(mask(b.page, "meNt", kit::kMaskDigits4), true);
     meN1 = b.add(mask(b.page, "meN1", kit::kMask4d3), true);
     auto* h = b.buttons();
@@ -588,7 +571,7 @@ void TTariffPages::buildTelephoneWizard() {
     rbPhoneFree = b.add(radio(b.page, "rbPhoneFree"));
     rbPhoneNormal = b.add(radio(b.page, "rbPhoneNormal"));
     rbPhoneLimited = b.add(radio(b.page, "rbPhoneLimited"));
-    chkfreePhone = check(b.page, "chkfreePhone");
+    chkfreePhone = widgets::checkBox(b.page, "chkfreePhone");
     chkfreePhone->hide();
     connect(rbPhoneFree, &QRadioButton::toggled, this, [this](bool on) { chkfreePhone->setChecked(on); });
     connect(chkfreePhone, &QCheckBox::toggled, this, [this](bool on) {
@@ -620,11 +603,11 @@ void TTariffPages::buildTelephoneWizard() {
     edCounter = mask(b.page, "edCounter", kit::kMaskDigits3);
     cbPhour = units(b.page, "cbPhour");
     b.pair(edCounter, cbPhour, true);
-    chkFirstPhone = check(b.page, "chkFirstPhone");
+    chkFirstPhone = widgets::checkBox(b.page, "chkFirstPhone");
     mefirstPhone = mask(b.page, "mefirstPhone", kit::kMask3d3);
     b.pair(chkFirstPhone, mefirstPhone);
-    ChkTimesTag = b.add(check(b.page, "ChkTimesTag"));
-    chkPholiday = b.add(check(b.page, "chkPholiday"));
+    ChkTimesTag = b.add(widgets::checkBox(b.page, "ChkTimesTag"));
+    chkPholiday = b.add(widgets::checkBox(b.page, "chkPholiday"));
     mePt1 = mask(b.page, "mePt1", kit::kMaskDigits2);
     mePt2 = mask(b.page, "mePt2", kit::kMaskDigits2);
     b.pair(mePt1, mePt2, true);
@@ -641,7 +624,7 @@ void TTariffPages::buildTelephoneWizard() {
   {
     PageBuilder b(book->page("b"));
     b.title("lblPhoneBTitle");
-    chkPLimited = check(b.page, "chkPLimited");
+    chkPLimited = widgets::checkBox(b.page, "chkPLimited");
     mePlimited = mask(b.page, "mePlimited", kit::kMask3d2);
     b.pair(chkPLimited, mePlimited);
     connect(chkPLimited, &QCheckBox::toggled, this, [this] { chkPLimitedClick(); });
