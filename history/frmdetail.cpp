@@ -30,7 +30,9 @@
 #include "core/feefile.h"
 #include "core/pub.h"
 #include "core/settings.h"
+#include "history/editorpage.h"
 #include "history/gridmodel.h"
+#include "history/maintenance.h"
 #include "history/readgridrec.h"
 #include "kit/dialogs.h"
 #include "kit/langtexts.h"
@@ -107,6 +109,8 @@ TfrmDetail::TfrmDetail(std::vector<std::string> accountNames, QWidget* parent)
 
   model_ = new THistoryGridModel(this);
   buildControls();
+  editor_ = new TEditorPage(accountNames_, Notebook1->page(QStringLiteral("Editor")));
+  maintenance_ = new THistoryMaintenance(this);
   qApp->installEventFilter(this);
   LoadLanguageTexts();
   PrepareProgramFolders();
@@ -219,9 +223,6 @@ void TfrmDetail::buildControls() {
   btnBackup->setObjectName(QStringLiteral("btnBackup"));
   btnRestore = new QPushButton(QStringLiteral("导入"), left);
   btnRestore->setObjectName(QStringLiteral("btnRestore"));
-  // Backup and restore belong to the Editor functions.
-  btnBackup->setEnabled(false);
-  btnRestore->setEnabled(false);
   for (QPushButton* b : {dxButton2, btnBackup, btnRestore}) leftLayout->addWidget(b);
 
   // Right: the grid, the summary line and the display bar.
@@ -366,6 +367,7 @@ void TfrmDetail::LoadLanguageTexts() {
       {"115", "memDetail"},
   };
   kit::ApplyLanguageTexts(this, language_, "control_history", kTexts);
+  if (editor_) editor_->LoadLanguageTexts(language_);
   btnTimer->setToolTip(qs(BackslashToLineBreak(language_.Text("Tips_History", 68))));
   btnCorrect->setToolTip(qs(BackslashToLineBreak(language_.Text("Tips_History", 69))));
   QStringList captions;
@@ -419,6 +421,11 @@ void TfrmDetail::buildTree() {
     }
   }
   TreeView1->expandAll();
+}
+
+void TfrmDetail::RefreshTree() {
+  buildTree();
+  TreeView1->setCurrentItem(setNode(0));
 }
 
 QTreeWidgetItem* TfrmDetail::setNode(int set) const {
@@ -838,11 +845,12 @@ void TfrmDetail::WndProc(kit::UINT msg, kit::WPARAM wParam, kit::LPARAM lParam) 
 }
 
 void TfrmDetail::closeEvent(QCloseEvent* e) {
-  if (reader_) {
-    e->ignore();  // a running read keeps the window
+  if (reader_ || maintenance_->busy()) {
+    e->ignore();  // a running read, copy or correction keeps the window
     return;
   }
   writeSettings();
+  editor_->SaveSupplement();
   kit::TCustForm::closeEvent(e);
 }
 

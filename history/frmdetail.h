@@ -43,7 +43,9 @@ class TfrmNote;
 
 namespace tarrivo::history {
 
+class TEditorPage;
 class THistoryGridModel;
+class THistoryMaintenance;
 class TReadGridRec;
 
 // Tree node kinds (item data).
@@ -101,6 +103,12 @@ class TfrmDetail : public kit::TCustForm {
   const core::TAccountList& accountTable() const { return accounts_; }
   int settlementDay() const { return settlementDay_; }
   QString totalsText() const { return totalsText_; }
+  const core::TLanguage& language() const { return language_; }
+  TEditorPage* editorPage() const { return editor_; }
+  THistoryMaintenance* maintenance() const { return maintenance_; }
+  // Builds the tree again (the month files may have changed) and reads the
+  // current records.
+  void RefreshTree();
   // The tree node of a set (0 to 4).
   QTreeWidgetItem* setNode(int set) const;
   // Where each column shows (TabRec.ini order), by column.
@@ -175,6 +183,8 @@ class TfrmDetail : public kit::TCustForm {
   bool hintsOn_ = true;
   bool positionsApplying_ = false;
   THistoryGridModel* model_ = nullptr;
+  TEditorPage* editor_ = nullptr;
+  THistoryMaintenance* maintenance_ = nullptr;
   CellDrawContext drawContext_;
   TReadGridRec* reader_ = nullptr;
   core::HistoryTotals totals_;

@@ -1,0 +1,225 @@
+#include "history/maintenance.h"
+
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QThread>
+#include <QToolButton>
+
+#include "core/datetime.h"
+#include "core/feefile.h"
+#include "history/frmdetail.h"
+#include "kit/dialogs.h"
+#include "kit/langtexts.h"
+#include "kit/msg.h"
+#include "platform/paths.h"
+
+namespace tarrivo::history {
+
+namespace {
+
+// Keys of section "Tips_History" with their built-in texts.
+constexpr int kCorrectedCount = 134;
+constexpr int kNothingCorrected = 135;
+constexpr int kBackupTitle = 170;
+constexpr int kRestoreTitle = 171;
+constexpr int kBackedUp = 172;
+constexpr int kRestored = 173;
+constexpr int kBackupDone = 174;
+constexpr int kCannotCreate = 175;
+constexpr int kNoPermission = 176;
+constexpr int kBackupFailed = 177;
+constexpr int kRestoreFailed = 178;
+constexpr int kRestoreQuestion = 179;
+constexpr int kBackingUp = 180;
+constexpr int kRestoring = 181;
+constexpr int kCancel = 182;
+constexpr int kSettling = 183;
+constexpr int kNotCorrected = 184;
+constexpr int kYes = 185;
+constexpr int kNo = 186;
+constexpr int kOk = 187;
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+THistoryMaintenance::THistoryMaintenance(TfrmDetail* form) : QObject(form), form_(form) {
+  chooseFolder = [this](const QString& title) { return kit::ChooseFolder(title, form_); };
+  notify = [this](const QString& text, const QString& caption) { kit::ShowConfirmation(text, caption, form_); };
+  warn = [this](const QString& text) {
+    QMessageBox box(QMessageBox::Warning, form_->windowTitle(), text, QMessageBox::NoButton, form_);
+    box.addButton(word(kOk, "确定"), QMessageBox::AcceptRole);
+    box.exec();
+  };
+  confirm = [this](const QString& question) {
+    QMessageBox box(QMessageBox::Question, form_->windowTitle(), question, QMessageBox::NoButton, form_);
+    QPushButton* yes = box.addButton(word(kYes, "是"), QMessageBox::YesRole);
+    box.setDefaultButton(box.addButton(word(kNo, "否"), QMessageBox::NoRole));
+    box.exec();
+    return box.clickedButton() == yes;
+  };
+  connect(form_->btnBackup, &QPushButton::clicked, this, &THistoryMaintenance::btnBackupClick);
+  connect(form_->btnRestore, &QPushButton::clicked, this, &THistoryMaintenance::btnRestoreClick);
+  connect(form_->btnCorrect, &QToolButton::clicked, this, &THistoryMaintenance::btnCorrectClick);
+  for (QWidget* w : {static_cast<QWidget*>(form_->btnBackup), static_cast<QWidget*>(form_->btnRestore),
+                     static_cast<QWidget*>(form_->btnCorrect)})
+    w->setEnabled(true);
+}
+
+THistoryMaintenance::~THistoryMaintenance() {
+  if (!worker_) return;
+  if (cancel_) *cancel_ = true;
+  worker_->wait();
+}
+
+QString THistoryMaintenance::word(int key, const char* def) const {
+  return kit::LanguageWord(form_->language(), "Tips_History", {std::to_string(key), def});
+}
+
+void THistoryMaintenance::btnBackupClick() {
+  if (busy()) return;
+  const QString folder = chooseFolder(word(kBackupTitle, "请选择要做为备份的磁盘"));
+  if (folder.isEmpty()) return;
+  if (!platform::makeDirectories(folder.toStdString())) {
+    warn(word(kCannotCreate, "不能创建目录") + folder + QLatin1Char('\n') + word(kNoPermission, "或无该目录权限"));
+    return;
+  }
+  startCopy(Job::kBackup, folder);
+}
+
+void THistoryMaintenance::btnRestoreClick() {
+  if (busy()) return;
+  const QString folder = chooseFolder(word(kRestoreTitle, "请选择存放备份的磁盘"));
+  if (folder.isEmpty()) return;
+  if (!confirm(word(kRestoreQuestion, "导入将用所选文件夹中的记录文件替换同名的现有记录文件；现有的记录文件会先另存到"
+                                      "记录文件夹旁一个带日期的文件夹中。要继续吗？")))
+    return;
+  startCopy(Job::kRestore, folder);
+}
+
+void THistoryMaintenance::startCopy(Job job, const QString& folder) {
+  job_ = job;
+  folder_ = folder;
+  copied_ = {};
+  cancel_ = std::make_shared<std::atomic<bool>>(false);
+  const bool backup = job == Job::kBackup;
+  showProgress(backup ? word(kBackingUp, "正在备份记录文件：") : word(kRestoring, "正在恢复记录文件："), backup);
+  // A restore runs to its end: stopped halfway it would leave a mix of the
+  // backup's files and the current ones.
+  core::CopyProgress progress = [this, cancel = cancel_, backup, hook = copiedFile](std::size_t done,
+                                                                                   std::size_t total) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, done, total] {
+          if (!progress_) return;
+          progress_->setMaximum(static_cast<int>(total));
+          progress_->setValue(static_cast<int>(done));
+          progress_->setLabelText(progressLabel_ + QStringLiteral("%1 / %2").arg(done).arg(total));
+        },
+        Qt::QueuedConnection);
+    if (hook) hook(done, total);
+    return !(backup && *cancel);
+  };
+  const std::string feeDir = core::FeeDirectory(), chosen = folder.toStdString();
+  worker_ = QThread::create([this, backup, feeDir, chosen, progress] {
+    copied_ = backup ? core::BackupFeeFolder(feeDir, chosen, progress) : core::RestoreFeeFolder(chosen, feeDir, progress);
+  });
+  connect(worker_, &QThread::finished, this, &THistoryMaintenance::copyFinished, Qt::QueuedConnection);
+  form_->btnBackup->setEnabled(false);
+  form_->btnRestore->setEnabled(false);
+  worker_->start();
+}
+
+void THistoryMaintenance::showProgress(const QString& label, bool cancellable) {
+  progressLabel_ = label;
+  progress_ = new QProgressDialog(label, QString(), 0, 0, form_);
+  progress_->setObjectName(QStringLiteral("frmCopyProgress"));
+  progress_->setWindowTitle(form_->windowTitle());
+  // Not modal: a modal one would run the events (and the end of the copy)
+  // inside its own updates. The buttons that start another run are off.
+  progress_->setAutoClose(false);
+  progress_->setAutoReset(false);
+  if (cancellable) {
+    auto* cancel = new QPushButton(word(kCancel, "取消"), progress_);
+    cancel->setObjectName(QStringLiteral("btnCancelCopy"));
+    progress_->setCancelButton(cancel);
+    connect(progress_, &QProgressDialog::canceled, this, [cancel = cancel_] { *cancel = true; });
+  }
+  progress_->setMinimumDuration(progressDelayMs);
+}
+
+void THistoryMaintenance::copyFinished() {
+  worker_->wait();
+  delete worker_;
+  worker_ = nullptr;
+  if (progress_) {
+    progress_->disconnect(this);
+    progress_->hide();
+    progress_->deleteLater();
+    progress_ = nullptr;
+  }
+  form_->btnBackup->setEnabled(true);
+  form_->btnRestore->setEnabled(true);
+  const core::CopyOutcome out = copied_;
+  const bool backup = job_ == Job::kBackup;
+  if (out.ok) {
+    notify(backup ? word(kBackedUp, "数据记录已被成功备份到 ") + folder_ : word(kRestored, "数据记录已被成功恢复! "),
+           word(kBackupDone, "备份完成!"));
+  } else {
+    const QString reason = out.busy ? word(kSettling, "正在结算话费，请稍后再试。") : qs(out.error);
+    warn((backup ? word(kBackupFailed, "备份失败：") : word(kRestoreFailed, "恢复失败：")) + QLatin1Char('\n') + reason);
+  }
+  // The tree lists the month files, which a restore may have added.
+  if (!backup && (out.ok || out.files > 0)) whenIdle([this] { form_->RefreshTree(); });
+  emit finished();
+}
+
+void THistoryMaintenance::btnCorrectClick() {
+  if (busy()) return;
+  form_->btnCorrect->setEnabled(false);
+  corrected_ = {};
+  // The period views read every month file (they are named by settlement
+  // month, not by the dates inside), so the correction takes them all.
+  const std::vector<std::string> files = core::CorrectionFiles(core::FeeDirectory());
+  const core::TDateTime today = core::Today();
+  worker_ = QThread::create([this, files, today] { corrected_ = core::CorrectFeeFiles(files, today); });
+  connect(worker_, &QThread::finished, this, &THistoryMaintenance::correctionFinished, Qt::QueuedConnection);
+  worker_->start();
+}
+
+void THistoryMaintenance::correctionFinished() {
+  worker_->wait();
+  delete worker_;
+  worker_ = nullptr;
+  const core::CorrectionOutcome out = corrected_;
+  QString text;
+  if (out.busy) {
+    text = word(kSettling, "正在结算话费，请稍后再试。");
+  } else {
+    text = out.corrections > 0 ? word(kCorrectedCount, "记录校正完毕，校正次数：") + QString::number(out.corrections)
+                               : word(kNothingCorrected, "没有需要校正的记录。");
+    if (!out.failed.empty()) {
+      text += QLatin1Char('\n') + word(kNotCorrected, "以下记录文件未能校正，保持原样：");
+      for (const std::string& f : out.failed) text += QLatin1Char('\n') + qs(f);
+    }
+  }
+  kit::ShowMessagePopup(text);
+  form_->btnCorrect->setEnabled(true);
+  whenIdle([this] { form_->dxButton1Click(); });
+  emit finished();
+}
+
+void THistoryMaintenance::whenIdle(const std::function<void()>& act) {
+  if (!form_->isReading()) {
+    act();
+    return;
+  }
+  auto once = std::make_shared<QMetaObject::Connection>();
+  *once = connect(form_, &TfrmDetail::readFinished, this, [once, act] {
+    QObject::disconnect(*once);
+    act();
+  });
+}
+
+}  // namespace tarrivo::history

@@ -1,0 +1,235 @@
+// The browser's maintenance offscreen: backup failures and the cancelled
+// copy, the correction by its button, and the time supplement of the Editor
+// page (its stored texts and its effect on the totals).
+#include <QLabel>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include <unistd.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "browser_fixture.h"
+#include "core/feefile.h"
+#include "core/settings.h"
+#include "history/editorpage.h"
+#include "history/maintenance.h"
+#include "kit/msg.h"
+#include "kit/notebook.h"
+#include "platform/paths.h"
+#include "platform/registry.h"
+
+namespace tarrivo::history {
+namespace {
+
+namespace acc = core::settings::account;
+
+const std::vector<std::string> kAlice = {"alice[16300]"};
+
+class MaintenanceTest : public BrowserTest {
+ protected:
+  // The form with the user's answers scripted: folders chosen from
+  // `folders`, questions answered yes, every message kept.
+  std::unique_ptr<TfrmDetail> openScripted(const std::vector<std::string>* accounts = &kAlice) {
+    auto form = open(accounts);
+    THistoryMaintenance* m = form->maintenance();
+    m->chooseFolder = [this](const QString& title) {
+      titles.push_back(title);
+      return chosen;
+    };
+    m->confirm = [this](const QString& q) {
+      questions.push_back(q);
+      return true;
+    };
+    m->notify = [this](const QString& text, const QString& caption) { notes.push_back(caption + "|" + text); };
+    m->warn = [this](const QString& text) { warnings.push_back(text); };
+    return form;
+  }
+  static bool waitIdle(TfrmDetail& form) {
+    return testing::waitForEvents([&] { return !form.maintenance()->busy() && !form.isReading(); });
+  }
+  static QString popupText() { return kit::MessagePopup() ? kit::MessagePopup()->lblWarn->text() : QString(); }
+
+  QString chosen;
+  QStringList titles, questions, notes, warnings;
+};
+
+TEST_F(MaintenanceTest, BackupFailuresAreShown) {
+  env.writeFile("plain", "a file");
+  ASSERT_TRUE(platform::makeDirectories(env.path("part/fee200312.fic")));
+  ASSERT_TRUE(platform::makeDirectories(env.path("readonly")));
+  ASSERT_EQ(chmod(env.path("readonly").c_str(), 0555), 0);
+  struct Case {
+    const char* folder;
+    const char* shown;  // the start of the message
+  } const cases[] = {
+      {"plain/backup", "不能创建目录"},         // below a file: no such folder can be made
+      {"part", "备份失败："},                   // one record file cannot be written there
+      {"readonly", "备份失败："},               // a folder nobody may write into
+  };
+  auto form = openScripted();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    // Root may write into any folder.
+    if (std::string(c.folder) == "readonly" && access(env.path("readonly").c_str(), W_OK) == 0) continue;
+    warnings.clear();
+    notes.clear();
+    chosen = QString::fromStdString(env.path(c.folder));
+    form->btnBackup->click();
+    ASSERT_TRUE(waitIdle(*form));
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].startsWith(QString::fromUtf8(c.shown))) << warnings[0].toStdString();
+    EXPECT_TRUE(notes.isEmpty());
+  }
+  EXPECT_EQ(titles.value(0), QStringLiteral("请选择要做为备份的磁盘"));
+  EXPECT_TRUE(form->btnBackup->isEnabled());
+  chmod(env.path("readonly").c_str(), 0755);
+}
+
+TEST_F(MaintenanceTest, CancelledBackupIsAFailureAndARestoreAsksFirst) {
+  auto form = openScripted();
+  THistoryMaintenance* m = form->maintenance();
+  m->progressDelayMs = 0;
+  // The worker waits after its first file until the test has pressed cancel.
+  std::mutex lock;
+  std::condition_variable go;
+  bool released = false;
+  m->copiedFile = [&](std::size_t done, std::size_t) {
+    std::unique_lock<std::mutex> l(lock);
+    if (done == 1) go.wait(l, [&] { return released; });
+  };
+  chosen = QString::fromStdString(env.path("backup"));
+  form->btnBackup->click();
+  ASSERT_TRUE(m->busy());
+  EXPECT_FALSE(form->btnBackup->isEnabled());
+  ASSERT_TRUE(testing::waitForEvents([&] { return m->progressDialog() && m->progressDialog()->isVisible(); }));
+  auto* cancel = m->progressDialog()->findChild<QPushButton*>(QStringLiteral("btnCancelCopy"));
+  ASSERT_NE(cancel, nullptr);
+  EXPECT_EQ(cancel->text(), QStringLiteral("取消"));
+  cancel->click();
+  {
+    std::lock_guard<std::mutex> l(lock);
+    released = true;
+  }
+  go.notify_all();
+  ASSERT_TRUE(waitIdle(*form));
+  ASSERT_EQ(warnings.size(), 1);
+  EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("备份失败："))) << warnings[0].toStdString();
+  EXPECT_TRUE(notes.isEmpty());
+
+  // A restore the user declines changes nothing.
+  m->copiedFile = {};
+  m->confirm = [this](const QString& q) {
+    questions.push_back(q);
+    return false;
+  };
+  const std::string before = env.readFile("Fee/ThisMon.fic");
+  form->btnRestore->click();
+  EXPECT_FALSE(m->busy());
+  EXPECT_EQ(questions.size(), 1);
+  EXPECT_EQ(titles.back(), QStringLiteral("请选择存放备份的磁盘"));
+  EXPECT_EQ(env.readFile("Fee/ThisMon.fic"), before);
+}
+
+TEST_F(MaintenanceTest, CorrectionByTheButtonReportsItsCountAndRefreshes) {
+  using testing::historyRecord;
+  // Started on the 21st, ended on the 20th: its start date and its phone
+  // duration get corrected.
+  core::TFeeRecord backwards = testing::pricingRecord(2003, 5, 21, 10, 0, 0, 11, 0, 0, "alice[16300]", 48000);
+  backwards.endDate = core::EncodeDate(2003, 5, 20);
+  env.writeFile("Fee/fee200305.fic", testing::historyBytes({core::EncodeFeeRecord(backwards)}));
+  auto form = openScripted();
+
+  form->btnCorrect->click();
+  EXPECT_FALSE(form->btnCorrect->isEnabled());
+  ASSERT_TRUE(waitIdle(*form));
+  EXPECT_TRUE(form->btnCorrect->isEnabled());
+  const QString shown = popupText();
+  ASSERT_TRUE(shown.startsWith(QStringLiteral("记录校正完毕，校正次数："))) << shown.toStdString();
+  EXPECT_GE(shown.mid(12).toInt(), 2) << shown.toStdString();
+  const auto records = core::ReadFeeFile(env.path("Fee/fee200305.fic"));
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].record.startDate, core::EncodeDate(2003, 5, 20));
+  EXPECT_EQ(records[0].record.endDate, core::EncodeDate(2003, 5, 20));
+  EXPECT_FALSE(form->isReading());
+  EXPECT_GT(form->gridModel()->rowCount(), 0) << "the view was read again";
+
+  // A second run finds nothing left to correct.
+  kit::CloseMessagePopup();
+  form->btnCorrect->click();
+  ASSERT_TRUE(waitIdle(*form));
+  EXPECT_EQ(popupText(), QStringLiteral("没有需要校正的记录。"));
+}
+
+TEST_F(MaintenanceTest, SupplementTextsRoundTrip) {
+  struct Case {
+    const char* storedTime;  // nullptr: none stored
+    const char* storedFee;
+    const char* shownTime;
+    const char* shownFee;
+    const char* enteredTime;
+    const char* enteredFee;
+    const char* savedTime;
+    const char* savedFee;
+  } const cases[] = {
+      {"01:30:00", "2.5", "01:30:00", "2.50", "01:30:00", "2.5", "01:30:00", "2.50"},
+      {"- 01:00:00", "-1.25", "- 01:00:00", "-1.25", "- 01:00:00", "-1.25", "- 01:00:00", "-1.25"},
+      {"-02:03:04", "0", "- 02:03:04", "0.00", "1:2:3", "3.456", "01:02:03", "3.46"},
+      {"ab:cd", "x", "00:00:00", "0.00", "later", "lots", "00:00:00", "0.00"},
+      {nullptr, nullptr, "00:00:00", "0.00", "100:00:00", "12", "100:00:00", "12.00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.enteredTime);
+    {
+      core::RegKey key = core::settings::OpenKey(acc::key, {"alice[16300]"}, true);
+      platform::RegDeleteValueA(key.handle(), "pastTime");
+      platform::RegDeleteValueA(key.handle(), "pastFee");
+      if (c.storedTime) core::settings::Write(key, acc::pastTime, std::string(c.storedTime));
+      if (c.storedFee) core::settings::Write(key, acc::pastFee, std::string(c.storedFee));
+    }
+    auto form = open(&kAlice);
+    QTableWidget* grid = form->editorPage()->StringGrid2;
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(grid->item(1, TEditorPage::kColAccount)->text(), QStringLiteral("alice[16300]"));
+    EXPECT_EQ(grid->item(1, TEditorPage::kColTime)->text(), QString::fromUtf8(c.shownTime));
+    EXPECT_EQ(grid->item(1, TEditorPage::kColFee)->text(), QString::fromUtf8(c.shownFee));
+    grid->item(1, TEditorPage::kColTime)->setText(QString::fromUtf8(c.enteredTime));
+    grid->item(1, TEditorPage::kColFee)->setText(QString::fromUtf8(c.enteredFee));
+    ASSERT_TRUE(form->close());
+    const core::RegKey key = core::settings::OpenKey(acc::key, {"alice[16300]"});
+    EXPECT_EQ(core::settings::Read(key, acc::pastTime), c.savedTime);
+    EXPECT_EQ(key.text("pastfee"), c.savedFee);  // value names compare without case
+  }
+}
+
+TEST_F(MaintenanceTest, SupplementAddsIntoTheCurrentTotals) {
+  auto form = open(&kAlice);
+  form->editorPage()->StringGrid2->item(1, TEditorPage::kColTime)->setText(QStringLiteral("00:00:00"));
+  form->editorPage()->StringGrid2->item(1, TEditorPage::kColFee)->setText(QStringLiteral("0"));
+  ASSERT_TRUE(form->close());
+  form = open(&kAlice);
+  select(*form, 0);
+  const core::HistoryTotals before = form->totals();
+  EXPECT_EQ(before.accounts[0].extraSeconds, 0);
+
+  form->btnTimer->click();
+  EXPECT_EQ(form->Notebook1->currentWidget(), form->editorPage()->parentWidget());
+  form->editorPage()->StringGrid2->item(1, TEditorPage::kColTime)->setText(QStringLiteral("01:30:00"));
+  form->editorPage()->StringGrid2->item(1, TEditorPage::kColFee)->setText(QStringLiteral("2.25"));
+  ASSERT_TRUE(form->close());
+  form = open(&kAlice);
+  select(*form, 0);
+  EXPECT_EQ(form->totals().netSeconds - before.netSeconds, 5400);
+  EXPECT_EQ(form->totals().accounts[0].extraSeconds, 5400);
+  EXPECT_NEAR(static_cast<double>(form->totals().totalFee - before.totalFee), 2.25, 1e-9);
+
+  // A period read leaves the supplement out.
+  select(*form, 2);
+  EXPECT_EQ(form->totals().accounts[0].extraSeconds, 0);
+}
+
+}  // namespace
+}  // namespace tarrivo::history
