@@ -9,8 +9,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
+#include <QTableWidget>
+#include <QToolButton>
 
 #include <filesystem>
 
@@ -18,7 +21,9 @@
 
 #include "browser_fixture.h"
 #include "core/settings.h"
+#include "history/maintenance.h"
 #include "history/tabrec.h"
+#include "kit/msg.h"
 #include "kit/notebook.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
@@ -238,7 +243,29 @@ TEST_F(BrowserTest, EnglishLeavesNoChineseText) {
   for (const auto* a : form->findChildren<QAction*>()) shown.push_back(a->text());
   for (int c = 0; c < form->gridModel()->columnCount(); ++c)
     shown.push_back(form->gridModel()->headerData(c, Qt::Horizontal).toString());
+  // The Editor page's grid, and what backup, restore and correction say.
+  for (const auto* grid : form->findChildren<QTableWidget*>())
+    for (int r = 0; r < grid->rowCount(); ++r)
+      for (int c = 0; c < grid->columnCount(); ++c) shown.push_back(grid->item(r, c)->text());
+  THistoryMaintenance* m = form->maintenance();
+  m->chooseFolder = [&](const QString& title) {
+    shown.push_back(title);
+    return QString::fromStdString(env.path("plain/backup"));
+  };
+  m->warn = [&](const QString& text) { shown.push_back(text); };
+  m->confirm = [&](const QString& text) {
+    shown.push_back(text);
+    return false;
+  };
+  env.writeFile("plain", "a file");
+  form->btnBackup->click();
+  form->btnRestore->click();
+  form->btnCorrect->click();
+  ASSERT_TRUE(testing::waitForEvents([&] { return !m->busy() && !form->isReading(); }));
+  ASSERT_NE(kit::MessagePopup(), nullptr);
+  shown.push_back(kit::MessagePopup()->lblWarn->text());
   for (const QString& text : shown) EXPECT_FALSE(text.contains(han)) << text.toStdString();
+  EXPECT_GE(shown.size(), 4u);
   unsetenv("TARRIVO_ACP");
   platform::resetServices();
 }

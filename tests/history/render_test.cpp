@@ -1,16 +1,24 @@
 // Renders the browser into PNG files under the build tree
 // (renders/browser/<language>-*.png) so its look can be reviewed, in Chinese
 // and in English: the tree with the month files, and a grid with rows of
-// every kind in both fee styles and both date styles.
+// every kind in both fee styles and both date styles; the Editor page and
+// the progress display of a backup.
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QImage>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <condition_variable>
+#include <mutex>
 
 #include <ostream>
 
 #include "browser_fixture.h"
 #include "core/feefile.h"
+#include "history/maintenance.h"
 #include "platform/services.h"
 
 namespace tarrivo::history {
@@ -60,7 +68,7 @@ class BrowserRenders : public BrowserTest, public ::testing::WithParamInterface<
     platform::resetServices();
   }
 
-  static void save(TfrmDetail& form, const QString& name) {
+  static void save(QWidget& form, const QString& name) {
     const QImage image = form.grab().toImage();
     EXPECT_FALSE(image.isNull());
     const QString file = QString::fromLatin1(GetParam().name).toLower() + "-" + name + ".png";
@@ -86,6 +94,47 @@ TEST_P(BrowserRenders, TreeAndGridInEveryStyle) {
   }
   select(*form, 1, 1);
   save(*form, QStringLiteral("month-file"));
+}
+
+TEST_P(BrowserRenders, EditorPageAndBackupProgress) {
+  env.importRegistry(R"(REGEDIT4
+
+[HKEY_LOCAL_MACHINE\Software\Velquor\Tarrivo\alice[16300]]
+"pastTime"="01:30:00"
+"pastFee"="12.50"
+
+[HKEY_LOCAL_MACHINE\Software\Velquor\Tarrivo\dave[16200]]
+"pastTime"="- 00:20:00"
+)");
+  const std::vector<std::string> accounts = {"alice[16300]", "dave[16200]"};
+  auto form = open(&accounts);
+  form->resize(900, 420);
+  form->show();
+  form->btnTimer->click();
+  save(*form, QStringLiteral("editor"));
+
+  // A backup held after its second file shows its progress.
+  THistoryMaintenance* m = form->maintenance();
+  m->progressDelayMs = 0;
+  m->chooseFolder = [this](const QString&) { return QString::fromStdString(env.path("backup")); };
+  m->notify = [](const QString&, const QString&) {};
+  std::mutex lock;
+  std::condition_variable go;
+  bool released = false;
+  m->copiedFile = [&](std::size_t done, std::size_t) {
+    std::unique_lock<std::mutex> l(lock);
+    if (done == 2) go.wait(l, [&] { return released; });
+  };
+  form->btnBackup->click();
+  ASSERT_TRUE(testing::waitForEvents(
+      [&] { return m->progressDialog() && m->progressDialog()->isVisible() && m->progressDialog()->value() == 2; }));
+  save(*m->progressDialog(), QStringLiteral("progress"));
+  {
+    std::lock_guard<std::mutex> l(lock);
+    released = true;
+  }
+  go.notify_all();
+  ASSERT_TRUE(testing::waitForEvents([&] { return !m->busy(); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, BrowserRenders,
