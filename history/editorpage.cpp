@@ -123,7 +123,11 @@ void TEditorPage::LoadSupplement() {
   }
 }
 
-void TEditorPage::SaveSupplement() const {
+void TEditorPage::SaveSupplement() {
+  // Moving off the current cell commits an open editor's text.
+  const QModelIndex current = StringGrid2->currentIndex();
+  StringGrid2->setCurrentIndex(QModelIndex());
+  StringGrid2->setCurrentIndex(current);
   for (std::size_t i = 0; i < accountNames_.size(); ++i) {
     const int row = static_cast<int>(i) + 1;
     const long double amount = SupplementFeeAmount(StringGrid2->item(row, kColFee)->text().toStdString());

@@ -42,8 +42,9 @@ class TEditorPage : public QWidget {
   void LoadLanguageTexts(const core::TLanguage& language);
   // Fills the rows from each account's stored values.
   void LoadSupplement();
-  // Writes every row back into its account's stored values.
-  void SaveSupplement() const;
+  // Writes every row back into its account's stored values (a cell being
+  // edited counts with what it holds).
+  void SaveSupplement();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;

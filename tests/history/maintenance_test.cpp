@@ -2,6 +2,7 @@
 // copy, the correction by its button, and the time supplement of the Editor
 // page (its stored texts and its effect on the totals).
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidget>
@@ -217,8 +218,14 @@ TEST_F(MaintenanceTest, SupplementAddsIntoTheCurrentTotals) {
 
   form->btnTimer->click();
   EXPECT_EQ(form->Notebook1->currentWidget(), form->editorPage()->parentWidget());
-  form->editorPage()->StringGrid2->item(1, TEditorPage::kColTime)->setText(QStringLiteral("01:30:00"));
-  form->editorPage()->StringGrid2->item(1, TEditorPage::kColFee)->setText(QStringLiteral("2.25"));
+  QTableWidget* grid = form->editorPage()->StringGrid2;
+  grid->item(1, TEditorPage::kColFee)->setText(QStringLiteral("2.25"));
+  // The time typed into the cell's editor, which is still open at the close.
+  grid->setCurrentCell(1, TEditorPage::kColTime);
+  grid->edit(grid->currentIndex());
+  auto* editor = grid->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->setText(QStringLiteral("01:30:00"));
   ASSERT_TRUE(form->close());
   form = open(&kAlice);
   select(*form, 0);
