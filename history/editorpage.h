@@ -34,9 +34,9 @@ class TEditorPage : public QWidget {
 
   TEditorPage(std::vector<std::string> accountNames, QWidget* parent);
 
-  QLabel* lblEditorNote = nullptr;     // what the page is for
+  QLabel* lblEditorNote = nullptr;      // what the page is for
   QTableWidget* StringGrid2 = nullptr;  // account, fee, time
-  QLabel* lblEditorWarning = nullptr;  // leave it empty unless needed
+  QLabel* lblEditorWarning = nullptr;   // leave it empty unless needed
 
   // The texts of the labels and the grid's headers.
   void LoadLanguageTexts(const core::TLanguage& language);

@@ -92,8 +92,9 @@ void THistoryMaintenance::btnRestoreClick() {
   if (busy()) return;
   const QString folder = chooseFolder(word(kRestoreTitle, "请选择存放备份的磁盘"));
   if (folder.isEmpty()) return;
-  if (!confirm(word(kRestoreQuestion, "导入将用所选文件夹中的记录文件替换同名的现有记录文件；现有的记录文件会先另存到"
-                                      "记录文件夹旁一个带日期的文件夹中。要继续吗？")))
+  if (!confirm(word(kRestoreQuestion,
+                    "导入将用所选文件夹中的记录文件替换同名的现有记录文件；现有的记录文件会先另存到"
+                    "记录文件夹旁一个带日期的文件夹中。要继续吗？")))
     return;
   startCopy(Job::kRestore, folder);
 }
@@ -108,7 +109,7 @@ void THistoryMaintenance::startCopy(Job job, const QString& folder) {
   // A restore runs to its end: stopped halfway it would leave a mix of the
   // backup's files and the current ones.
   core::CopyProgress progress = [this, cancel = cancel_, backup, hook = copiedFile](std::size_t done,
-                                                                                   std::size_t total) {
+                                                                                    std::size_t total) {
     QMetaObject::invokeMethod(
         this,
         [this, done, total] {
@@ -123,7 +124,8 @@ void THistoryMaintenance::startCopy(Job job, const QString& folder) {
   };
   const std::string feeDir = core::FeeDirectory(), chosen = folder.toStdString();
   worker_ = QThread::create([this, backup, feeDir, chosen, progress] {
-    copied_ = backup ? core::BackupFeeFolder(feeDir, chosen, progress) : core::RestoreFeeFolder(chosen, feeDir, progress);
+    copied_ =
+        backup ? core::BackupFeeFolder(feeDir, chosen, progress) : core::RestoreFeeFolder(chosen, feeDir, progress);
   });
   connect(worker_, &QThread::finished, this, &THistoryMaintenance::copyFinished, Qt::QueuedConnection);
   form_->btnBackup->setEnabled(false);
@@ -168,7 +170,8 @@ void THistoryMaintenance::copyFinished() {
            word(kBackupDone, "备份完成!"));
   } else {
     const QString reason = out.busy ? word(kSettling, "正在结算话费，请稍后再试。") : qs(out.error);
-    warn((backup ? word(kBackupFailed, "备份失败：") : word(kRestoreFailed, "恢复失败：")) + QLatin1Char('\n') + reason);
+    warn((backup ? word(kBackupFailed, "备份失败：") : word(kRestoreFailed, "恢复失败：")) + QLatin1Char('\n') +
+         reason);
   }
   // The tree lists the month files, which a restore may have added.
   if (!backup && (out.ok || out.files > 0)) whenIdle([this] { form_->RefreshTree(); });

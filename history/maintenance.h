@@ -33,9 +33,9 @@ class THistoryMaintenance : public QObject {
   // What the user is asked and told; the defaults show the windows. Tests
   // answer for the user.
   std::function<QString(const QString& title)> chooseFolder;
-  std::function<bool(const QString& question)> confirm;                  // yes: true
+  std::function<bool(const QString& question)> confirm;                     // yes: true
   std::function<void(const QString& text, const QString& caption)> notify;  // the confirmation box
-  std::function<void(const QString& text)> warn;                         // a plain message
+  std::function<void(const QString& text)> warn;                            // a plain message
 
   // Called on the worker thread after each file copied (tests hold a copy
   // halfway here).

@@ -4,7 +4,10 @@
 
 #include <QTreeWidget>
 
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,40 @@
 #include "history/gridmodel.h"
 
 namespace tarrivo::history {
+
+// Holds a backup or restore's worker after file `at` until released, at the
+// latest when the gate goes (so a failed test never leaves it waiting).
+class CopyGate {
+ public:
+  explicit CopyGate(std::size_t at) : state_(std::make_shared<State>()) { state_->at = at; }
+  ~CopyGate() { release(); }
+  CopyGate(const CopyGate&) = delete;
+  CopyGate& operator=(const CopyGate&) = delete;
+
+  // For THistoryMaintenance::copiedFile.
+  std::function<void(std::size_t, std::size_t)> hook() const {
+    return [state = state_](std::size_t done, std::size_t) {
+      std::unique_lock<std::mutex> l(state->lock);
+      if (done == state->at) state->go.wait(l, [&] { return state->released; });
+    };
+  }
+  void release() {
+    {
+      std::lock_guard<std::mutex> l(state_->lock);
+      state_->released = true;
+    }
+    state_->go.notify_all();
+  }
+
+ private:
+  struct State {
+    std::mutex lock;
+    std::condition_variable go;
+    bool released = false;
+    std::size_t at = 0;
+  };
+  std::shared_ptr<State> state_;
+};
 
 class BrowserTest : public testing::TarrivoTest {
  protected:

@@ -10,9 +10,6 @@
 
 #include <unistd.h>
 
-#include <condition_variable>
-#include <mutex>
-
 #include "browser_fixture.h"
 #include "core/feefile.h"
 #include "core/settings.h"
@@ -67,9 +64,9 @@ TEST_F(MaintenanceTest, BackupFailuresAreShown) {
     const char* folder;
     const char* shown;  // the start of the message
   } const cases[] = {
-      {"plain/backup", "不能创建目录"},         // below a file: no such folder can be made
-      {"part", "备份失败："},                   // one record file cannot be written there
-      {"readonly", "备份失败："},               // a folder nobody may write into
+      {"plain/backup", "不能创建目录"},  // below a file: no such folder can be made
+      {"part", "备份失败："},            // one record file cannot be written there
+      {"readonly", "备份失败："},        // a folder nobody may write into
   };
   auto form = openScripted();
   for (const Case& c : cases) {
@@ -95,13 +92,8 @@ TEST_F(MaintenanceTest, CancelledBackupIsAFailureAndARestoreAsksFirst) {
   THistoryMaintenance* m = form->maintenance();
   m->progressDelayMs = 0;
   // The worker waits after its first file until the test has pressed cancel.
-  std::mutex lock;
-  std::condition_variable go;
-  bool released = false;
-  m->copiedFile = [&](std::size_t done, std::size_t) {
-    std::unique_lock<std::mutex> l(lock);
-    if (done == 1) go.wait(l, [&] { return released; });
-  };
+  CopyGate gate(1);
+  m->copiedFile = gate.hook();
   chosen = QString::fromStdString(env.path("backup"));
   form->btnBackup->click();
   ASSERT_TRUE(m->busy());
@@ -111,11 +103,7 @@ TEST_F(MaintenanceTest, CancelledBackupIsAFailureAndARestoreAsksFirst) {
   ASSERT_NE(cancel, nullptr);
   EXPECT_EQ(cancel->text(), QStringLiteral("取消"));
   cancel->click();
-  {
-    std::lock_guard<std::mutex> l(lock);
-    released = true;
-  }
-  go.notify_all();
+  gate.release();
   ASSERT_TRUE(waitIdle(*form));
   ASSERT_EQ(warnings.size(), 1);
   EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("备份失败："))) << warnings[0].toStdString();

@@ -11,9 +11,6 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include <condition_variable>
-#include <mutex>
-
 #include <ostream>
 
 #include "browser_fixture.h"
@@ -118,22 +115,13 @@ TEST_P(BrowserRenders, EditorPageAndBackupProgress) {
   m->progressDelayMs = 0;
   m->chooseFolder = [this](const QString&) { return QString::fromStdString(env.path("backup")); };
   m->notify = [](const QString&, const QString&) {};
-  std::mutex lock;
-  std::condition_variable go;
-  bool released = false;
-  m->copiedFile = [&](std::size_t done, std::size_t) {
-    std::unique_lock<std::mutex> l(lock);
-    if (done == 2) go.wait(l, [&] { return released; });
-  };
+  CopyGate gate(2);
+  m->copiedFile = gate.hook();
   form->btnBackup->click();
   ASSERT_TRUE(testing::waitForEvents(
       [&] { return m->progressDialog() && m->progressDialog()->isVisible() && m->progressDialog()->value() == 2; }));
   save(*m->progressDialog(), QStringLiteral("progress"));
-  {
-    std::lock_guard<std::mutex> l(lock);
-    released = true;
-  }
-  go.notify_all();
+  gate.release();
   ASSERT_TRUE(testing::waitForEvents([&] { return !m->busy(); }));
 }
 
