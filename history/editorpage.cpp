@@ -79,8 +79,10 @@ TEditorPage::TEditorPage(std::vector<std::string> accountNames, QWidget* parent)
   StringGrid2->verticalHeader()->setMinimumSectionSize(kRowHeight);
   StringGrid2->verticalHeader()->setDefaultSectionSize(kRowHeight);
   StringGrid2->setSelectionMode(QAbstractItemView::SingleSelection);
-  StringGrid2->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::DoubleClicked |
-                               QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+  // A click on a cell edits it, as does "Return" (eventFilter) or typing.
+  StringGrid2->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
+                               QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                               QAbstractItemView::AnyKeyPressed);
   StringGrid2->setItemDelegate(new TEditorCellDelegate(StringGrid2));
   StringGrid2->installEventFilter(this);
   for (int r = 0; r < StringGrid2->rowCount(); ++r) {
@@ -125,9 +127,7 @@ void TEditorPage::LoadSupplement() {
 
 void TEditorPage::SaveSupplement() {
   // Moving off the current cell commits an open editor's text.
-  const QModelIndex current = StringGrid2->currentIndex();
   StringGrid2->setCurrentIndex(QModelIndex());
-  StringGrid2->setCurrentIndex(current);
   for (std::size_t i = 0; i < accountNames_.size(); ++i) {
     const int row = static_cast<int>(i) + 1;
     const long double amount = SupplementFeeAmount(StringGrid2->item(row, kColFee)->text().toStdString());

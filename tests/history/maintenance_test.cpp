@@ -6,6 +6,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolButton>
 
 #include <unistd.h>
@@ -208,9 +209,10 @@ TEST_F(MaintenanceTest, SupplementAddsIntoTheCurrentTotals) {
   EXPECT_EQ(form->Notebook1->currentWidget(), form->editorPage()->parentWidget());
   QTableWidget* grid = form->editorPage()->StringGrid2;
   grid->item(1, TEditorPage::kColFee)->setText(QStringLiteral("2.25"));
-  // The time typed into the cell's editor, which is still open at the close.
-  grid->setCurrentCell(1, TEditorPage::kColTime);
-  grid->edit(grid->currentIndex());
+  // The time typed into the cell a click opened, still open at the close.
+  form->show();
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                    grid->visualRect(grid->model()->index(1, TEditorPage::kColTime)).center());
   auto* editor = grid->viewport()->findChild<QLineEdit*>();
   ASSERT_NE(editor, nullptr);
   editor->setText(QStringLiteral("01:30:00"));
