@@ -43,6 +43,7 @@ class TfrmNote;
 
 namespace tarrivo::history {
 
+class TAnalysisPage;
 class THistoryGridModel;
 class TReadGridRec;
 
@@ -94,6 +95,7 @@ class TfrmDetail : public kit::TCustForm {
   QMenu* PopupMenu1 = nullptr;
   QAction* N1_old = nullptr;
   QAction* menGridLine_old = nullptr;
+  TAnalysisPage* analysisPage = nullptr;  // the page "Report"
 
   THistoryGridModel* gridModel() const { return model_; }
   bool isReading() const { return reader_ != nullptr; }
@@ -121,6 +123,7 @@ class TfrmDetail : public kit::TCustForm {
   void dxButton1Click();
   void dxButton2Click();
   void btnReportClick();
+  void btnAnalyseClick();
   void chkNoteClick();
   void N1_oldClick();
   void menGridLine_oldClick();
