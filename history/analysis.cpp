@@ -70,10 +70,10 @@ Extremes extremes(const std::vector<std::pair<int, double>>& values) {
 }  // namespace
 
 QColor AccountColour(int position) {
-  static const QColor kColours[] = {
-      QColor(0x00, 0x80, 0x00), QColor(0xFF, 0x00, 0x00), QColor(0x00, 0x00, 0xFF), QColor(0xFF, 0xFF, 0x00),
-      QColor(0x80, 0x80, 0x00), QColor(0x00, 0x00, 0x80), QColor(0x80, 0x00, 0x00), QColor(0x80, 0x00, 0x80),
-      QColor(0x00, 0x80, 0x80), QColor(0xFF, 0x00, 0xFF), QColor(0x00, 0xFF, 0x00)};
+  static const QColor kColours[] = {QColor(0x00, 0x80, 0x00), QColor(0xFF, 0x00, 0x00), QColor(0x00, 0x00, 0xFF),
+                                    QColor(0xFF, 0xFF, 0x00), QColor(0x80, 0x80, 0x00), QColor(0x00, 0x00, 0x80),
+                                    QColor(0x80, 0x00, 0x00), QColor(0x80, 0x00, 0x80), QColor(0x00, 0x80, 0x80),
+                                    QColor(0xFF, 0x00, 0xFF), QColor(0x00, 0xFF, 0x00)};
   return position >= 0 && position < 11 ? kColours[position] : QColor(Qt::white);
 }
 
@@ -98,7 +98,8 @@ BarSeries ChartSeries(ChartMode mode, const HistoryTotals& totals, const ChartCo
       break;
     case ChartMode::kWeekFee:
       for (int w = 0; w < 7; ++w) {
-        const double fee = std::round(finite(static_cast<double>(totals.weekdayFee[static_cast<std::size_t>(w)])) * 100) / 100;
+        const double fee =
+            std::round(finite(static_cast<double>(totals.weekdayFee[static_cast<std::size_t>(w)])) * 100) / 100;
         s.values.push_back(fee);
         s.labels << weekdayName(language, w) + QLatin1Char('[') + fixed2(fee) + yuan(language) + QLatin1Char(']');
       }
@@ -272,8 +273,7 @@ void DrawPie(QPainter& painter, int radiusX, int radiusY, const QString& title, 
     painter.setFont(italic);
     const QFontMetrics fm(italic);
     painter.setPen(Qt::black);
-    painter.drawText(QRect(left - 60, top + 2 * radiusY + 20, 2 * radiusX + 120, fm.height()), Qt::AlignHCenter,
-                     title);
+    painter.drawText(QRect(left - 60, top + 2 * radiusY + 20, 2 * radiusX + 120, fm.height()), Qt::AlignHCenter, title);
   }
   painter.restore();
 }
@@ -322,9 +322,7 @@ QString BuildAnalysisText(const HistoryTotals& t, const std::vector<std::string>
           QLatin1Char('\n');
   text += QStringLiteral("  ") + tm(language, 95) + QStringLiteral(": ") + QString::number(t.phoneUnits) +
           tm(language, 81) + QLatin1Char('\n');
-  auto fee = [&](long double v) {
-    return fixed2(static_cast<double>(v)).rightJustified(3, QLatin1Char(' ')) + unit;
-  };
+  auto fee = [&](long double v) { return fixed2(static_cast<double>(v)).rightJustified(3, QLatin1Char(' ')) + unit; };
   for (std::size_t i = 0; i < namedAccounts(accountNames); ++i) {
     if (core::Trim(accountNames[i]).empty()) continue;
     const core::HistoryAccountTotals& a = t.accounts[i];
@@ -361,8 +359,8 @@ AnalysisPies BuildAnalysisPies(const HistoryTotals& t, const std::vector<std::st
   struct Shape {
     int radius, top, left, title;
   };
-  static constexpr Shape kShapes[] = {{40, 30, 500, 102}, {30, 200, 400, 106}, {30, 200, 560, 107},
-                                      {40, 370, 500, 112}, {30, 550, 500, 121}};
+  static constexpr Shape kShapes[] = {
+      {40, 30, 500, 102}, {30, 200, 400, 106}, {30, 200, 560, 107}, {40, 370, 500, 112}, {30, 550, 500, 121}};
   for (std::size_t p = 0; p < out.pies.size(); ++p) {
     out.pies[p].radius = kShapes[p].radius;
     out.pies[p].top = kShapes[p].top;

@@ -35,9 +35,9 @@ struct ChartButton {
   const char* caption;
 };
 constexpr ChartButton kChartButtons[kChartModeCount] = {
-    {"SpeedButton5", "12", "上网时段分配"},  {"SpeedButton6", "13", "周费用分配"},
-    {"SpeedButton7", "14", "月费用分配"},    {"SpeedButton13", "20", "月网时分配"},
-    {"SpeedButton8", "15", "月拨号次分配"},  {"SpeedButton9", "16", "月流量分配"},
+    {"SpeedButton5", "12", "上网时段分配"}, {"SpeedButton6", "13", "周费用分配"},
+    {"SpeedButton7", "14", "月费用分配"},   {"SpeedButton13", "20", "月网时分配"},
+    {"SpeedButton8", "15", "月拨号次分配"}, {"SpeedButton9", "16", "月流量分配"},
     {"SpeedButton10", "17", "月利用效率"},
 };
 
@@ -83,7 +83,9 @@ std::vector<TableColumn> planColumns() {
       {80, 30, [](const A& a) { return tick(a.plan.save); }},
       {81, 30, [](const A& a) { return tick(a.plan.warn); }},
       {82, 40,
-       [](const A& a) { return limit(a.plan.keepAliveOn, QString::number(a.plan.keepAliveIdleTime) + QLatin1Char('"')); }},
+       [](const A& a) {
+         return limit(a.plan.keepAliveOn, QString::number(a.plan.keepAliveIdleTime) + QLatin1Char('"'));
+       }},
       {83, 75,
        [](const A& a) {
          return limit(a.plan.idleHangupOn, QStringLiteral("≤") + QString::number(a.plan.idleSpeed) +
@@ -120,7 +122,8 @@ std::vector<TableColumn> tariffColumns(const TLanguage& l) {
       {94, 35, [](const A& a) { return limit(a.tariff.phoneQuotaOn, money(a.tariff.phoneQuota)); }},
       {95, 30, [](const A& a) { return Cell{QString::number(a.tariff.phoneWindows.count)}; }},
       // The network.
-      {97, 68, [&l](const A& a) { return Cell{rate(l, a.tariff.netRate, a.tariff.netUnitCount, a.tariff.netUnitKind)}; }},
+      {97, 68,
+       [&l](const A& a) { return Cell{rate(l, a.tariff.netRate, a.tariff.netUnitCount, a.tariff.netUnitKind)}; }},
       {98, 30, [](const A& a) { return tick(a.tariff.netOverTimeOn); }},
       {91, 35, [](const A& a) { return limit(a.tariff.netFirstPeriodOn, money(a.tariff.netFirstPeriodRate)); }},
       {92, 30, [](const A& a) { return tick(a.tariff.netHoliday); }},
@@ -339,7 +342,8 @@ void TAnalysisPage::PaintBox2Paint(QPainter& painter) {
   painter.setPen(Qt::black);
   int y = pieTextTop_;
   const int lineHeight = QFontMetrics(painter.font()).height() + 3;
-  if (!pies_.text.isEmpty()) y = DrawTextLines(painter, 5, y, pies_.text.chopped(pies_.text.endsWith('\n') ? 1 : 0)) + lineHeight - 3;
+  if (!pies_.text.isEmpty())
+    y = DrawTextLines(painter, 5, y, pies_.text.chopped(pies_.text.endsWith('\n') ? 1 : 0)) + lineHeight - 3;
   y = DrawTextLines(painter, 5, y, th(language_, 131)) + lineHeight + 10;
   DrawSettingsTables(painter, y);
 }
@@ -367,7 +371,8 @@ int TAnalysisPage::DrawSettingsTables(QPainter& painter, int top) const {
     painter.setFont(small);
     if (groups) {
       for (const int* g : {kPhoneGroup, kNetGroup}) {
-        const QRect r(xs[static_cast<std::size_t>(g[1])], y, xs[static_cast<std::size_t>(g[2])] - xs[static_cast<std::size_t>(g[1])], row);
+        const QRect r(xs[static_cast<std::size_t>(g[1])], y,
+                      xs[static_cast<std::size_t>(g[2])] - xs[static_cast<std::size_t>(g[1])], row);
         painter.drawRect(r.adjusted(0, 0, -1, -1));
         painter.drawText(r, Qt::AlignCenter, th(language_, g[0]));
       }
@@ -376,7 +381,8 @@ int TAnalysisPage::DrawSettingsTables(QPainter& painter, int top) const {
     for (std::size_t c = 0; c < columns.size(); ++c) {
       const QRect r(xs[c], y, widths[c], row);
       painter.fillRect(r, QColor(0xF0, 0xF0, 0xF0));
-      painter.drawText(r.adjusted(1, 0, -1, 0), Qt::AlignCenter | Qt::TextWordWrap, th(language_, columns[c].captionKey));
+      painter.drawText(r.adjusted(1, 0, -1, 0), Qt::AlignCenter | Qt::TextWordWrap,
+                       th(language_, columns[c].captionKey));
     }
     y += row;
     for (const AccountSettings& a : settings_) {

@@ -58,8 +58,8 @@ TEST_F(AnalysisTest, ChartsStartAfterTheSettlementDayAndAtTheCurrentHour) {
   }
   // The week begins today.
   const BarSeries week = ChartSeries(ChartMode::kWeekFee, totals, {20, 9, 3}, language);
-  EXPECT_TRUE(week.labels[LayoutBarChart(QRect(0, 0, 800, 200), week.values, week.startIndex).order.front()]
-                  .startsWith(QStringLiteral("星期三")));
+  EXPECT_TRUE(week.labels[LayoutBarChart(QRect(0, 0, 800, 200), week.values, week.startIndex).order.front()].startsWith(
+      QStringLiteral("星期三")));
 }
 
 TEST_F(AnalysisTest, BarHeightsScaleBetweenHalfTheSmallestAndTheLargest) {
@@ -91,18 +91,18 @@ TEST_F(AnalysisTest, DailyFeeLevels) {
   };
   long double twenty = 0;
   for (int i = 0; i < 20; ++i) twenty += 0.1L;  // 2.00 with rounding noise
-  const Case cases[] = {{0, 0}, {1.99L, 0}, {2.00L, 1}, {twenty, 1}, {4.99L, 1}, {5, 2},
-                        {10.99L, 4}, {11, 5}, {29.99L, 8}, {30, 9}, {300, 9}};
+  const Case cases[] = {{0, 0},      {1.99L, 0}, {2.00L, 1},  {twenty, 1}, {4.99L, 1}, {5, 2},
+                        {10.99L, 4}, {11, 5},    {29.99L, 8}, {30, 9},     {300, 9}};
   for (const Case& c : cases) EXPECT_EQ(core::DailyFeeBucket(c.fee), c.bucket) << static_cast<double>(c.fee);
 }
 
 TEST_F(AnalysisTest, AReadCountsDaysByTheirFee) {
   using testing::historyRecord;
   // 3.00 an hour by the minute: 11 hours are 33.00, 40 minutes 2.00.
-  env.writeFile("Fee/ThisMon.fic", testing::historyBytes({historyRecord(2004, 1, 10, 8, 0, 0, 19, 0, 0),
-                                                           historyRecord(2004, 1, 11, 8, 0, 0, 19, 0, 0),
-                                                           historyRecord(2004, 1, 12, 8, 0, 0, 19, 0, 0),
-                                                           historyRecord(2004, 1, 13, 10, 0, 0, 10, 40, 0)}));
+  env.writeFile("Fee/ThisMon.fic",
+                testing::historyBytes(
+                    {historyRecord(2004, 1, 10, 8, 0, 0, 19, 0, 0), historyRecord(2004, 1, 11, 8, 0, 0, 19, 0, 0),
+                     historyRecord(2004, 1, 12, 8, 0, 0, 19, 0, 0), historyRecord(2004, 1, 13, 10, 0, 0, 10, 40, 0)}));
   env.writeFile("Fee/AutoGet.fic", "");
   auto form = open(&kAliceOnly);
   select(*form, 0);
