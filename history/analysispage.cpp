@@ -73,12 +73,12 @@ std::vector<TableColumn> planColumns() {
   return {
       {71, 0, [](const A& a) { return Cell{qs(a.name)}; }},
       {72, 35, [](const A& a) { return tick(a.plan.mayDial); }},
-      {73, 45, [](const A& a) { return limit(a.plan.connFeeLimitOn, money(a.plan.connFeeLimit)); }},
-      {74, 45, [](const A& a) { return limit(a.plan.connTimeLimitOn, hoursMinutes(a.plan.connTimeLimit)); }},
-      {75, 45, [](const A& a) { return limit(a.plan.dayFeeLimitOn, money(a.plan.dayFeeLimit)); }},
-      {76, 45, [](const A& a) { return limit(a.plan.dayTimeLimitOn, hoursMinutes(a.plan.dayTimeLimit)); }},
-      {77, 45, [](const A& a) { return limit(a.plan.monthFeeLimitOn, money(a.plan.monthFeeLimit)); }},
-      {78, 45, [](const A& a) { return limit(a.plan.monthTimeLimitOn, hoursMinutes(a.plan.monthTimeLimit)); }},
+      {73, 42, [](const A& a) { return limit(a.plan.connFeeLimitOn, money(a.plan.connFeeLimit)); }},
+      {74, 42, [](const A& a) { return limit(a.plan.connTimeLimitOn, hoursMinutes(a.plan.connTimeLimit)); }},
+      {75, 42, [](const A& a) { return limit(a.plan.dayFeeLimitOn, money(a.plan.dayFeeLimit)); }},
+      {76, 42, [](const A& a) { return limit(a.plan.dayTimeLimitOn, hoursMinutes(a.plan.dayTimeLimit)); }},
+      {77, 42, [](const A& a) { return limit(a.plan.monthFeeLimitOn, money(a.plan.monthFeeLimit)); }},
+      {78, 42, [](const A& a) { return limit(a.plan.monthTimeLimitOn, hoursMinutes(a.plan.monthTimeLimit)); }},
       {79, 35, [](const A& a) { return tick(a.plan.hangupAtLimit); }},
       {80, 30, [](const A& a) { return tick(a.plan.save); }},
       {81, 30, [](const A& a) { return tick(a.plan.warn); }},
@@ -86,7 +86,7 @@ std::vector<TableColumn> planColumns() {
        [](const A& a) {
          return limit(a.plan.keepAliveOn, QString::number(a.plan.keepAliveIdleTime) + QLatin1Char('"'));
        }},
-      {83, 75,
+      {83, 70,
        [](const A& a) {
          return limit(a.plan.idleHangupOn, QStringLiteral("≤") + QString::number(a.plan.idleSpeed) +
                                                QStringLiteral("b ≥") + QString::number(a.plan.idleTime) +
@@ -113,7 +113,7 @@ std::vector<TableColumn> tariffColumns(const TLanguage& l) {
       {71, 0, [](const A& a) { return Cell{qs(a.name)}; }},
       {87, 30, [](const A& a) { return Cell{QString::number(a.settlementDay)}; }},
       // The telephone line.
-      {89, 68,
+      {89, 72,
        [&l](const A& a) { return Cell{rate(l, a.tariff.phoneRate, a.tariff.phoneUnitCount, a.tariff.phoneUnitKind)}; }},
       {90, 30, [](const A& a) { return tick(a.tariff.countByCalls); }},
       {91, 35, [](const A& a) { return limit(a.tariff.firstPeriodOn, money(a.tariff.firstPeriodRate)); }},
@@ -122,7 +122,7 @@ std::vector<TableColumn> tariffColumns(const TLanguage& l) {
       {94, 35, [](const A& a) { return limit(a.tariff.phoneQuotaOn, money(a.tariff.phoneQuota)); }},
       {95, 30, [](const A& a) { return Cell{QString::number(a.tariff.phoneWindows.count)}; }},
       // The network.
-      {97, 68,
+      {97, 75,
        [&l](const A& a) { return Cell{rate(l, a.tariff.netRate, a.tariff.netUnitCount, a.tariff.netUnitKind)}; }},
       {98, 30, [](const A& a) { return tick(a.tariff.netOverTimeOn); }},
       {91, 35, [](const A& a) { return limit(a.tariff.netFirstPeriodOn, money(a.tariff.netFirstPeriodRate)); }},
