@@ -199,8 +199,15 @@ void DrawBarChart(QPainter& painter, const QRect& client, const BarSeries& serie
   painter.drawRect(l.plotLeft, l.plotTop, w, h);
   // The scale, right-aligned in the margin left of the plot.
   auto scale = [&](int y, double v) {
-    painter.drawText(QRect(client.left(), y - fm.height() / 2, l.plotLeft - client.left() - 3, fm.height()),
-                     Qt::AlignRight | Qt::AlignVCenter, fixed2(v));
+    // A long number gets a smaller font rather than losing its first digits.
+    const QString text = fixed2(v);
+    const int room = l.plotLeft - client.left() - 3;
+    QFont f = font;
+    f.setPixelSize(std::max(6, std::min(11, 11 * room / std::max(1, fm.horizontalAdvance(text)))));
+    painter.setFont(f);
+    painter.drawText(QRect(client.left(), y - fm.height() / 2, room, fm.height()), Qt::AlignRight | Qt::AlignVCenter,
+                     text);
+    painter.setFont(font);
   };
   scale(l.plotTop, l.hi);
   scale(l.plotTop + h / 2, (l.hi + l.lo) / 2);
