@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -102,15 +103,8 @@ int maxPosition(const std::array<T, N>& values, std::size_t first) {
   return best;
 }
 
-int feeBucket(long double fee) {
-  static constexpr long double kUpper[] = {2, 5, 7, 9, 11, 15, 20, 25, 30};
-  int b = 0;
-  while (b < 9 && fee >= kUpper[b]) ++b;
-  return b;
-}
-
 void finishAnalysis(HistoryTotals& t) {
-  for (const auto& [date, fee] : t.feeByDate) ++t.feeBuckets[static_cast<std::size_t>(feeBucket(fee))];
+  for (const auto& [date, fee] : t.feeByDate) ++t.feeBuckets[static_cast<std::size_t>(DailyFeeBucket(fee))];
   t.maxFeeDay = maxPosition(t.dayFee, 1);
   t.maxBytesDay = maxPosition(t.dayBytes, 1);
   t.maxDialsDay = maxPosition(t.dayDials, 1);
@@ -442,6 +436,16 @@ HistoryPeriod StoredHistoryPeriod(TDateTime today) {
   if (const double from = settings::Read(root, settings::browse::datefrom); from > 0) p.from = DateOf(from);
   if (const double to = settings::Read(root, settings::browse::dateto); to > 0) p.to = DateOf(to);
   return p;
+}
+
+int DailyFeeBucket(long double fee) {
+  // The bounds compare the amount as shown, to a tenth of a cent: a day whose
+  // records add up to 2.00 with rounding noise below it still counts from 2.
+  static constexpr long long kUpperMils[] = {2000, 5000, 7000, 9000, 11000, 15000, 20000, 25000, 30000};
+  const long long mils = std::isfinite(fee) ? std::llround(fee * 1000) : 0;
+  int b = 0;
+  while (b < 9 && mils >= kUpperMils[b]) ++b;
+  return b;
 }
 
 std::string HistoryTotalsText(const HistoryTotals& totals, const TLanguage& language) {

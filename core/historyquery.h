@@ -232,6 +232,9 @@ int AccountSettlementDay(std::string_view accountName);
 // The default period: from the settlement day of the previous month to today.
 TDateTime DefaultPeriodStart(TDateTime today);
 
+// The bucket (0 to 9) of a day's total fee: [0, 2), [2, 5), ... [30, ...).
+int DailyFeeBucket(long double fee);
+
 // The totals text of the status bar and the summary line.
 std::string HistoryTotalsText(const HistoryTotals& totals, const TLanguage& language);
 

@@ -30,6 +30,7 @@
 #include "core/feefile.h"
 #include "core/pub.h"
 #include "core/settings.h"
+#include "history/analysispage.h"
 #include "history/editorpage.h"
 #include "history/gridmodel.h"
 #include "history/maintenance.h"
@@ -174,8 +175,14 @@ void TfrmDetail::buildControls() {
   Notebook1->setObjectName(QStringLiteral("Notebook1"));
   outer->addWidget(Notebook1, 1);
   connect(btnReport, &QToolButton::clicked, this, &TfrmDetail::btnReportClick);
-  connect(btnAnalyse, &QToolButton::clicked, this, [this] { Notebook1->setActivePage(QStringLiteral("Report")); });
+  connect(btnAnalyse, &QToolButton::clicked, this, &TfrmDetail::btnAnalyseClick);
   connect(btnTimer, &QToolButton::clicked, this, [this] { Notebook1->setActivePage(QStringLiteral("Editor")); });
+
+  QWidget* report = Notebook1->page(QStringLiteral("Report"));
+  auto* reportLayout = new QVBoxLayout(report);
+  reportLayout->setContentsMargins(0, 0, 0, 0);
+  analysisPage = new TAnalysisPage(language_, accountNames_, report);
+  reportLayout->addWidget(analysisPage);
 
   QWidget* table = Notebook1->page(QStringLiteral("Table"));
   auto* split = new QSplitter(Qt::Horizontal, table);
@@ -368,6 +375,7 @@ void TfrmDetail::LoadLanguageTexts() {
   };
   kit::ApplyLanguageTexts(this, language_, "control_history", kTexts);
   if (editor_) editor_->LoadLanguageTexts(language_);
+  analysisPage->LoadLanguageTexts();
   btnTimer->setToolTip(qs(BackslashToLineBreak(language_.Text("Tips_History", 68))));
   btnCorrect->setToolTip(qs(BackslashToLineBreak(language_.Text("Tips_History", 69))));
   QStringList captions;
@@ -575,6 +583,8 @@ void TfrmDetail::dxButton2Click() { PopupMenu1->popup(dxButton2->mapToGlobal(QPo
 
 void TfrmDetail::btnReportClick() { Notebook1->setActivePage(QStringLiteral("Table")); }
 
+void TfrmDetail::btnAnalyseClick() { Notebook1->setActivePage(QStringLiteral("Report")); }
+
 void TfrmDetail::chkNoteClick() {
   // Hints show only while the switch is on (the window's tool tips are
   // swallowed in eventFilter otherwise).
@@ -704,6 +714,7 @@ void TfrmDetail::FinishReading() {
   statusPanel0->setText(statusPanel0->text() + QLatin1Char(';') + totalsText_);
   memDetail->clear();
   SortGrid(kColStartDate);
+  analysisPage->setRead(totals_, settlementDay_);
   emit readFinished();
 }
 

@@ -43,6 +43,7 @@ class TfrmNote;
 
 namespace tarrivo::history {
 
+class TAnalysisPage;
 class TEditorPage;
 class THistoryGridModel;
 class THistoryMaintenance;
@@ -96,6 +97,7 @@ class TfrmDetail : public kit::TCustForm {
   QMenu* PopupMenu1 = nullptr;
   QAction* N1_old = nullptr;
   QAction* menGridLine_old = nullptr;
+  TAnalysisPage* analysisPage = nullptr;  // the page "Report"
 
   THistoryGridModel* gridModel() const { return model_; }
   bool isReading() const { return reader_ != nullptr; }
@@ -129,6 +131,7 @@ class TfrmDetail : public kit::TCustForm {
   void dxButton1Click();
   void dxButton2Click();
   void btnReportClick();
+  void btnAnalyseClick();
   void chkNoteClick();
   void N1_oldClick();
   void menGridLine_oldClick();

@@ -21,24 +21,24 @@ namespace {
 // Keys of section "Tips_History" with their built-in texts.
 constexpr int kCorrectedCount = 134;
 constexpr int kNothingCorrected = 135;
-constexpr int kBackupTitle = 170;
-constexpr int kRestoreTitle = 171;
-constexpr int kBackedUp = 172;
-constexpr int kRestored = 173;
-constexpr int kBackupDone = 174;
-constexpr int kCannotCreate = 175;
-constexpr int kNoPermission = 176;
-constexpr int kBackupFailed = 177;
-constexpr int kRestoreFailed = 178;
-constexpr int kRestoreQuestion = 179;
-constexpr int kBackingUp = 180;
-constexpr int kRestoring = 181;
-constexpr int kCancel = 182;
-constexpr int kSettling = 183;
-constexpr int kNotCorrected = 184;
-constexpr int kYes = 185;
-constexpr int kNo = 186;
-constexpr int kOk = 187;
+constexpr int kBackupTitle = 190;
+constexpr int kRestoreTitle = 191;
+constexpr int kBackedUp = 192;
+constexpr int kRestored = 193;
+constexpr int kBackupDone = 194;
+constexpr int kCannotCreate = 195;
+constexpr int kNoPermission = 196;
+constexpr int kBackupFailed = 197;
+constexpr int kRestoreFailed = 198;
+constexpr int kRestoreQuestion = 199;
+constexpr int kBackingUp = 200;
+constexpr int kRestoring = 201;
+constexpr int kCancel = 202;
+constexpr int kSettling = 203;
+constexpr int kNotCorrected = 204;
+constexpr int kYes = 205;
+constexpr int kNo = 206;
+constexpr int kOk = 207;
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 

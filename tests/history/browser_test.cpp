@@ -21,6 +21,7 @@
 
 #include "browser_fixture.h"
 #include "core/settings.h"
+#include "history/analysispage.h"
 #include "history/maintenance.h"
 #include "history/tabrec.h"
 #include "kit/msg.h"
@@ -243,6 +244,27 @@ TEST_F(BrowserTest, EnglishLeavesNoChineseText) {
   for (const auto* a : form->findChildren<QAction*>()) shown.push_back(a->text());
   for (int c = 0; c < form->gridModel()->columnCount(); ++c)
     shown.push_back(form->gridModel()->headerData(c, Qt::Horizontal).toString());
+  // The Report page: the analysis, the pies' texts and every chart's title and labels.
+  const TAnalysisPage& page = *form->analysisPage;
+  ASSERT_FALSE(page.analysisText().isEmpty());
+  shown.push_back(page.analysisText());
+  shown.push_back(page.pies().text);
+  for (const AnalysisPie& pie : page.pies().pies) {
+    shown.push_back(pie.title);
+    for (const PieSlice& s : pie.slices) shown.push_back(s.label);
+  }
+  for (int m = 0; m < kChartModeCount; ++m) {
+    form->analysisPage->chartButtonClick(static_cast<ChartMode>(m));
+    const BarSeries series = page.currentSeries();
+    EXPECT_FALSE(series.title.isEmpty()) << m;
+    shown.push_back(series.title);
+    for (const QString& label : series.labels) shown.push_back(label);
+  }
+  // The words the page draws itself (table captions, pie sentences).
+  core::TLanguage english;
+  english.LoadCurrent("Chinese");
+  EXPECT_EQ(english.Text("Tips_History", 44), "Analysis of the records");
+  for (int key = 27; key <= 174; ++key) shown.push_back(QString::fromStdString(english.Text("Tips_History", key)));
   // The Editor page's grid, and what backup, restore and correction say.
   for (const auto* grid : form->findChildren<QTableWidget*>())
     for (int r = 0; r < grid->rowCount(); ++r)

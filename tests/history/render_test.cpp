@@ -15,6 +15,7 @@
 
 #include "browser_fixture.h"
 #include "core/feefile.h"
+#include "history/analysispage.h"
 #include "history/maintenance.h"
 #include "platform/services.h"
 
@@ -123,6 +124,36 @@ TEST_P(BrowserRenders, EditorPageAndBackupProgress) {
   save(*m->progressDialog(), QStringLiteral("progress"));
   gate.release();
   ASSERT_TRUE(testing::waitForEvents([&] { return !m->busy(); }));
+}
+
+// The Report page: each bar chart below the analysis, and the whole analysis
+// (text, pies and settings tables) as one picture.
+TEST_P(BrowserRenders, ReportPageInEveryChart) {
+  env.importRegistry(R"(REGEDIT4
+
+[HKEY_LOCAL_MACHINE\Software\Velquor\Tarrivo\alice[16300]\plan]
+"chkNowFee"=hex:01,00,00,00
+"chkMonthtime"=hex:01,00,00,00
+"chkIdlesse"=hex:01,00,00,00
+"chkHangup"=hex:01,00,00,00
+)");
+  const std::vector<std::string> accounts = {"alice[16300]", "dave[16200]", "carol[16900]"};
+  auto form = open(&accounts);
+  form->resize(1280, 720);
+  form->show();
+  form->dtpFrom->setDate(QDate(2003, 12, 1));
+  form->dtpTo->setDate(QDate(2004, 1, 31));
+  select(*form, 2);
+  form->btnAnalyseClick();
+  static constexpr const char* kModes[kChartModeCount] = {"hours",      "weekfee",    "monthfee",  "monthtime",
+                                                          "monthdials", "monthbytes", "monthyield"};
+  for (int m = 0; m < kChartModeCount; ++m) {
+    form->analysisPage->chartButtons[static_cast<std::size_t>(m)]->click();
+    save(*form, QStringLiteral("report-") + QLatin1String(kModes[m]));
+  }
+  const QImage page = form->analysisPage->PaintBox2->grab().toImage();
+  EXPECT_TRUE(page.save(QStringLiteral(HISTORY_RENDER_DIR "/") + QString::fromLatin1(GetParam().name).toLower() +
+                        QStringLiteral("-report-page.png")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, BrowserRenders,
