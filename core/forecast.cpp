@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <map>
 
 #include "core/account.h"
@@ -213,6 +214,13 @@ void BillingPeriod(TDateTime today, int settlementDay, TDateTime* first, TDateTi
   }
   *first = start;
   *last = settlementDate(ny, nm, day) - 1;
+}
+
+std::string ForecastAmountText(long double amount) {
+  char buf[64];
+  const long double cents = std::round(amount * 100);
+  std::snprintf(buf, sizeof buf, "%.2Lf", cents == 0 ? 0.0L : cents / 100);
+  return buf;
 }
 
 ForecastInput MachineForecastInput(std::vector<std::string> accountNames) {

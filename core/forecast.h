@@ -78,6 +78,9 @@ void BillingPeriod(TDateTime today, int settlementDay, TDateTime* first, TDateTi
 
 ForecastResult ForecastAccounts(const ForecastInput& input);
 
+// An amount as the forecast texts show it: two decimals ("37.20").
+std::string ForecastAmountText(long double amount);
+
 // The input for this machine's record folder, special numbers, holidays and
 // clock.
 ForecastInput MachineForecastInput(std::vector<std::string> accountNames);
