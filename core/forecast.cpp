@@ -299,8 +299,8 @@ ForecastResult ForecastAccounts(const ForecastInput& input) {
     f.forecast = f.low = f.high = f.feeSoFar;
 
     // The history begins with the period, or with the first record when
-    // metering began later.
-    const TDateTime historyStart = anyRecord ? std::max(f.periodStart, earliest) : f.periodStart;
+    // metering began later; no record at all is no history.
+    const TDateTime historyStart = anyRecord ? std::max(f.periodStart, earliest) : today;
     f.historyDays = static_cast<int>(std::max(0.0, today - historyStart));
     if (f.historyDays < kForecastMinimumDays) {
       result.accounts.push_back(std::move(f));
