@@ -385,6 +385,7 @@ ForecastResult ForecastAccounts(const ForecastInput& input) {
     f.low = std::min({low, high, f.forecast});
     f.high = std::max({low, high, f.forecast});
 
+    f.startFee = before;
     f.cumulative.resize(periodDays);
     long double running = before;
     for (std::size_t d = 0; d < periodDays; ++d) f.cumulative[d] = running += dayFee[d];

@@ -62,6 +62,7 @@ struct AccountForecast {
   // periodEnd); days up to today (actualDays of them) are the real records,
   // the rest the forecast's. Empty when not enough history.
   std::vector<long double> cumulative;
+  long double startFee = 0;  // what the line starts from: carry-over, fixed amounts, earlier records
   int actualDays = 0;
 };
 
