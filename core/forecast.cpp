@@ -236,15 +236,8 @@ ForecastInput MachineForecastInput(std::vector<std::string> accountNames) {
 
 ForecastResult ForecastAccounts(const ForecastInput& input) {
   ForecastResult result;
-  std::shared_ptr<const TTariffSnapshot> snapshot = input.snapshot;
-  if (!snapshot) {
-    TTariffSnapshotRequest request;
-    request.accountNames = input.accountNames;
-    request.defaultAccount = input.defaultAccount;
-    request.specials = input.specials;
-    request.holidays = input.holidays;
-    snapshot = TTariffSnapshot::Load(std::move(request));
-  }
+  const std::shared_ptr<const TTariffSnapshot> snapshot =
+      SnapshotOrLoad(input.snapshot, input.accountNames, input.defaultAccount, input.specials, input.holidays);
 
   // The open period as the monitor's totals see it.
   const int count = static_cast<int>(std::min<std::size_t>(input.accountNames.size(), kMaxAccounts));
