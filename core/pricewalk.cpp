@@ -261,15 +261,8 @@ std::vector<std::string> CheckpointNames(const PriceWalkCheckpoint& checkpoint) 
 PriceWalkTotals PriceRecordFilesFrom(const PriceWalkInput& input, TAccountList& accounts,
                                      const PriceWalkCheckpoint* from, PriceWalkCheckpoint* next,
                                      const std::function<void(const PricedRecord&)>& visit) {
-  std::shared_ptr<const TTariffSnapshot> snapshot = input.snapshot;
-  if (!snapshot) {
-    TTariffSnapshotRequest request;
-    request.accountNames = input.accountNames;
-    request.defaultAccount = input.defaultAccount;
-    request.specials = input.specials;
-    request.holidays = input.holidays;
-    snapshot = TTariffSnapshot::Load(std::move(request));
-  }
+  const std::shared_ptr<const TTariffSnapshot> snapshot =
+      SnapshotOrLoad(input.snapshot, input.accountNames, input.defaultAccount, input.specials, input.holidays);
 
   zeroRunningTotals(accounts);
   Walk walk(input, *snapshot, accounts);

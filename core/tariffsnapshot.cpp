@@ -51,4 +51,17 @@ bool TTariffSnapshot::PricesLike(const TTariffSnapshot& before,
   return true;
 }
 
+std::shared_ptr<const TTariffSnapshot> SnapshotOrLoad(std::shared_ptr<const TTariffSnapshot> given,
+                                                      const std::vector<std::string>& accountNames,
+                                                      std::string_view defaultAccount, const TSpecialList& specials,
+                                                      const THolidayList& holidays) {
+  if (given) return given;
+  TTariffSnapshotRequest request;
+  request.accountNames = accountNames;
+  request.defaultAccount = std::string(defaultAccount);
+  request.specials = specials;
+  request.holidays = holidays;
+  return TTariffSnapshot::Load(std::move(request));
+}
+
 }  // namespace tarrivo::core

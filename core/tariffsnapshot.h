@@ -66,4 +66,11 @@ class TTariffSnapshot {
   platform::RegStamp stamp_;
 };
 
+// `given` when there is one, else the tariffs of these accounts loaded now
+// (what a pricing run uses when its caller passed none).
+std::shared_ptr<const TTariffSnapshot> SnapshotOrLoad(std::shared_ptr<const TTariffSnapshot> given,
+                                                      const std::vector<std::string>& accountNames,
+                                                      std::string_view defaultAccount, const TSpecialList& specials,
+                                                      const THolidayList& holidays);
+
 }  // namespace tarrivo::core

@@ -38,6 +38,7 @@
 #include "kit/dialogs.h"
 #include "kit/langtexts.h"
 #include "kit/msg.h"
+#include "history/forecastview.h"
 #include "kit/notebook.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
@@ -177,6 +178,10 @@ void TfrmDetail::buildControls() {
   connect(btnReport, &QToolButton::clicked, this, &TfrmDetail::btnReportClick);
   connect(btnAnalyse, &QToolButton::clicked, this, &TfrmDetail::btnAnalyseClick);
   connect(btnTimer, &QToolButton::clicked, this, [this] { Notebook1->setActivePage(QStringLiteral("Editor")); });
+  // The month-end forecast on the analysis page, worked out when first shown.
+  auto* forecastView = new TForecastView(Notebook1->page(QStringLiteral("Report")));
+  (new QVBoxLayout(Notebook1->page(QStringLiteral("Report"))))->addWidget(forecastView);
+  forecastView->Refresh(accountNames_);
 
   QWidget* report = Notebook1->page(QStringLiteral("Report"));
   auto* reportLayout = new QVBoxLayout(report);

@@ -133,6 +133,13 @@ std::string StatusLineFor(int style, const DisplayTexts& t) {
   return StatusLineFor(style, t, design);
 }
 
+namespace {
+// The plan styles end with the month-end forecast when there is one.
+std::string withForecast(std::string line, const DisplayTexts& t) {
+  return t.ForecastText.empty() ? line : line + "; " + t.ForecastText;
+}
+}  // namespace
+
 std::string StatusLineFor(int style, const DisplayTexts& t, const DisplayWords& w) {
   switch (style) {
     case 0:
@@ -144,9 +151,9 @@ std::string StatusLineFor(int style, const DisplayTexts& t, const DisplayWords& 
     case 3:
       return w(Word::kStyle3, {t.DayFeeLeftText, t.DayTimeLeftText});
     case 4:
-      return w(Word::kStyle4, {t.MonthFeeLeftText, t.MonthTimeLeftText});
+      return withForecast(w(Word::kStyle4, {t.MonthFeeLeftText, t.MonthTimeLeftText}), t);
     case 5:
-      return w(Word::kStyle5, {t.PackageTimeText, t.MonthTimeText, t.PackageLeftText, t.ConnTimeText});
+      return withForecast(w(Word::kStyle5, {t.PackageTimeText, t.MonthTimeText, t.PackageLeftText, t.ConnTimeText}), t);
     case 6:
       return w(Word::kStyle6, {t.ConnTimeText, t.DayTimeText, t.MonthTimeText});
     case 7:

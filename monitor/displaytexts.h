@@ -18,6 +18,7 @@ struct DisplayTexts {
   std::string NowFeeLeftText, NowTimeLeftText, DayFeeLeftText, DayTimeLeftText;
   std::string MonthFeeLeftText, MonthTimeLeftText;
   std::string PackageTimeText, PackageLeftText;
+  std::string ForecastText;  // month-end forecast beside the plan's remaining texts (empty without a plan limit)
   std::string IpText, ServerIpText;
   std::string UpSpeedText, DownSpeedText, TotalSpeedText;
   std::string LineSpeedText = "0";

@@ -15,6 +15,7 @@
 #include "core/settings.h"
 #include "core/settle.h"
 #include "core/winreg.h"
+#include "monitor/forecasttext.h"
 #include "monitor/recoveryfile.h"
 #include "platform/codepage.h"
 #include "platform/log.h"
@@ -594,6 +595,7 @@ void MeterCore::ComposeOnlineTexts(const std::string& ip) {
   for (int i = 0; i < count; ++i) traffic += Accounts.monthTraffic[static_cast<std::size_t>(i)];
   t.TrayTip = Label(39) + t.MonthFeeText + Label(40) + t.MonthTimeText + "\r" + Label(41) + t.DayFeeText + Label(42) +
               t.DayTimeText + "\r" + Words(Word::kTotalTraffic, {FixedText(traffic / 1000.0L, 2)});
+  t.TrayTip = WithTrayForecast(t.TrayTip, Forecast.get(), MeteredIndex() < 0 ? 0 : MeteredIndex(), lang_);
 
   // 45. Tray icon.
   if (NetConnected && Metering) {
@@ -658,6 +660,7 @@ void MeterCore::ComposePlanTexts(long double phone, long double net, long long p
       packageHours = std::max<long long>(packageHours, Tariff.packageHours[static_cast<std::size_t>(p)]);
   t.PackageTimeText = core::MinutesToHHMM(packageHours * 60);
   t.PackageLeftText = SignedHMS((packageHours * 60 - monthMinutes) * 60 - phoneSeconds);
+  t.ForecastText = PlanForecastText(Forecast.get(), index, Plan, Tariff, lang_);
 }
 
 void MeterCore::ShowOffline() {
@@ -896,6 +899,7 @@ void MeterCore::StartReadTotals() {
   request.holidays = Holidays;
   request.feeDir = core::FeeDirectory();
   request.today = core::Today();
+  request.now = core::Now();
   request.checkpoint = totalsCheckpoint_;
   // TReadTotalRec.
   StartThread([this, request] {
@@ -935,6 +939,7 @@ void MeterCore::ReadTotalThreadOver(const TotalsResult& result) {
   AccountDay = result.day;
   Suite = result.suite;
   totalsCheckpoint_ = result.checkpoint;
+  Forecast = result.forecast;
   // 1.
   ApplyTotalsTexts();
   // 2.

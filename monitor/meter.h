@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/account.h"
+#include "core/forecast.h"
 #include "core/feerecord.h"
 #include "core/language.h"
 #include "core/netfee.h"
@@ -66,6 +67,7 @@ struct TotalsResult {
   // Where the walk ended, for the next read to continue from (empty files
   // when it cannot be continued).
   std::shared_ptr<const core::PriceWalkCheckpoint> checkpoint;
+  std::shared_ptr<const core::ForecastResult> forecast;  // month-end forecast (monitor/forecasttext)
 };
 
 // Inputs of a totals read (copies, so the thread shares nothing).
@@ -77,6 +79,7 @@ struct TotalsRequest {
   core::THolidayList holidays;
   std::string feeDir;
   core::TDateTime today = 0;
+  core::TDateTime now = 0;  // the forecast continues from here
   // The previous read's checkpoint (null: none): only records appended
   // since are priced while it holds.
   std::shared_ptr<const core::PriceWalkCheckpoint> checkpoint;
@@ -192,6 +195,7 @@ class MeterCore : public QObject {
   core::THolidayList Holidays;
   std::vector<std::string> WeekdayNames;
   SuiteTotals Suite;
+  std::shared_ptr<const core::ForecastResult> Forecast;  // from the last totals read
   int PaintedAccountCount = -1;
   MeterOptions Options;
 

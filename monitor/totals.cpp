@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/pricewalk.h"
+#include "monitor/forecasttext.h"
 #include "monitor/meter.h"
 
 namespace tarrivo::monitor {
@@ -33,6 +34,7 @@ TotalsResult ReadTotals(const TotalsRequest& request, const std::atomic<bool>* s
   auto next = std::make_shared<core::PriceWalkCheckpoint>();
   const core::PriceWalkTotals t = core::PriceRecordFilesFrom(input, result.accounts, from, next.get());
   if (!next->files.empty()) result.checkpoint = std::move(next);
+  result.forecast = ReadForecast(request, input.snapshot, request.now, stop);
   result.suite.monthFee = t.monthFee;
   result.suite.dayFee = t.dayFee;
   result.suite.monthSeconds = t.monthSeconds;

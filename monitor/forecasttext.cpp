@@ -1,0 +1,61 @@
+#include "monitor/forecasttext.h"
+
+#include "core/forecastwords.h"
+#include "monitor/displaywords.h"
+#include "monitor/meter.h"
+
+namespace tarrivo::monitor {
+
+std::shared_ptr<const core::ForecastResult> ReadForecast(const TotalsRequest& request,
+                                                         std::shared_ptr<const core::TTariffSnapshot> snapshot,
+                                                         core::TDateTime now, const std::atomic<bool>* stop) {
+  if (now <= 0) return nullptr;  // a read without a moment to continue from
+  core::ForecastInput input;
+  input.recordDir = request.feeDir;
+  input.accountNames = request.accountNames;
+  input.defaultAccount = request.defaultAccount;
+  input.specials = request.specials;
+  input.holidays = request.holidays;
+  input.snapshot = std::move(snapshot);
+  input.now = now;
+  input.terminate = stop;
+  auto result = std::make_shared<core::ForecastResult>(core::ForecastAccounts(input));
+  if (result->terminated) return nullptr;
+  return result;
+}
+
+std::string ForecastTipText(const core::ForecastResult* forecast, int accountIndex, const core::TLanguage* lang) {
+  if (!forecast) return {};
+  for (const core::AccountForecast& f : forecast->accounts) {
+    if (f.accountIndex != accountIndex) continue;
+    if (!f.enough) return core::ForecastWordText(lang, core::ForecastWord::kTipNotEnough);
+    return FillPattern(core::ForecastWordText(lang, core::ForecastWord::kTip),
+                       {core::ForecastAmountText(f.forecast), core::ForecastAmountText(f.low),
+                        core::ForecastAmountText(f.high)});
+  }
+  return {};
+}
+
+std::string WithTrayForecast(const std::string& tip, const core::ForecastResult* forecast, int accountIndex,
+                             const core::TLanguage* lang) {
+  if (!forecast) return tip;
+  for (const core::AccountForecast& f : forecast->accounts) {
+    // Too short a history says nothing in the tip's few characters.
+    if (f.accountIndex != accountIndex || !f.enough) continue;
+    const std::string line = ForecastTipText(forecast, accountIndex, lang);
+    const std::size_t end = tip.find('\r');
+    return end == std::string::npos ? tip + "\r" + line : tip.substr(0, end + 1) + line + tip.substr(end);
+  }
+  return tip;
+}
+
+std::string PlanForecastText(const core::ForecastResult* forecast, int accountIndex, const core::TUserSetPlan& plan,
+                             const core::TAccountTariff& tariff, const core::TLanguage* lang) {
+  bool package = false;
+  if (tariff.monthPackageOn)
+    for (std::size_t p = 0; p < tariff.packageOn.size(); ++p) package = package || tariff.packageOn[p];
+  if (!plan.monthFeeLimitOn && !plan.monthTimeLimitOn && !package) return {};
+  return ForecastTipText(forecast, accountIndex, lang);
+}
+
+}  // namespace tarrivo::monitor
