@@ -32,13 +32,13 @@
 #include "core/settings.h"
 #include "history/analysispage.h"
 #include "history/editorpage.h"
+#include "history/forecastview.h"
 #include "history/gridmodel.h"
 #include "history/maintenance.h"
 #include "history/readgridrec.h"
 #include "kit/dialogs.h"
 #include "kit/langtexts.h"
 #include "kit/msg.h"
-#include "history/forecastview.h"
 #include "kit/notebook.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
@@ -178,16 +178,17 @@ void TfrmDetail::buildControls() {
   connect(btnReport, &QToolButton::clicked, this, &TfrmDetail::btnReportClick);
   connect(btnAnalyse, &QToolButton::clicked, this, &TfrmDetail::btnAnalyseClick);
   connect(btnTimer, &QToolButton::clicked, this, [this] { Notebook1->setActivePage(QStringLiteral("Editor")); });
-  // The month-end forecast on the analysis page, worked out when first shown.
-  auto* forecastView = new TForecastView(Notebook1->page(QStringLiteral("Report")));
-  (new QVBoxLayout(Notebook1->page(QStringLiteral("Report"))))->addWidget(forecastView);
-  forecastView->Refresh(accountNames_);
 
   QWidget* report = Notebook1->page(QStringLiteral("Report"));
   auto* reportLayout = new QVBoxLayout(report);
   reportLayout->setContentsMargins(0, 0, 0, 0);
   analysisPage = new TAnalysisPage(language_, accountNames_, report);
   reportLayout->addWidget(analysisPage);
+  // The month-end forecast below the analysis, worked out when first shown.
+  auto* forecastView = new TForecastView(report);
+  QVBoxLayout* analysisContent = analysisPage->scrollContentLayout();
+  analysisContent->insertWidget(analysisContent->count() - 1, forecastView);
+  forecastView->Refresh(accountNames_);
 
   QWidget* table = Notebook1->page(QStringLiteral("Table"));
   auto* split = new QSplitter(Qt::Horizontal, table);
@@ -381,6 +382,7 @@ void TfrmDetail::LoadLanguageTexts() {
   kit::ApplyLanguageTexts(this, language_, "control_history", kTexts);
   if (editor_) editor_->LoadLanguageTexts(language_);
   analysisPage->LoadLanguageTexts();
+  if (auto* forecastView = findChild<TForecastView*>()) forecastView->SetLanguage(language_);
   btnTimer->setToolTip(qs(BackslashToLineBreak(language_.Text("Tips_History", 68))));
   btnCorrect->setToolTip(qs(BackslashToLineBreak(language_.Text("Tips_History", 69))));
   QStringList captions;

@@ -78,8 +78,8 @@ TEST_P(ForecastViewTest, ShowsEachAccountAndRendersTheChart) {
   view.show();
   const QImage image = view.grab().toImage();
   QDir().mkpath(QStringLiteral(HISTORY_RENDER_DIR));
-  EXPECT_TRUE(image.save(QStringLiteral(HISTORY_RENDER_DIR) + QLatin1Char('/') + QLatin1String(GetParam().name) +
-                         QStringLiteral("-forecast.png")));
+  EXPECT_TRUE(image.save(QStringLiteral(HISTORY_RENDER_DIR) + QLatin1Char('/') +
+                         QString::fromLatin1(GetParam().name).toLower() + QStringLiteral("-forecast.png")));
 
   // Two days in: no figures, the view says why.
   view.ShowForecast(forecastAt(core::EncodeDateTime(2004, 3, 3, 12, 0, 0)));
