@@ -32,6 +32,7 @@
 #include "core/settings.h"
 #include "history/gridmodel.h"
 #include "history/readgridrec.h"
+#include "history/reportbuttons.h"
 #include "kit/dialogs.h"
 #include "kit/langtexts.h"
 #include "kit/msg.h"
@@ -107,6 +108,7 @@ TfrmDetail::TfrmDetail(std::vector<std::string> accountNames, QWidget* parent)
 
   model_ = new THistoryGridModel(this);
   buildControls();
+  reports_ = new TReportButtons(this);
   qApp->installEventFilter(this);
   LoadLanguageTexts();
   PrepareProgramFolders();
@@ -161,8 +163,8 @@ void TfrmDetail::buildControls() {
   btnPrint = tool("btnPrint", QStringLiteral("打印"));
   btnHTML = tool("btnHTML", QStringLiteral("网页"));
   btnText = tool("btnText", QStringLiteral("文本"));
-  // Printing, the report files and correction come with their own pages.
-  for (QToolButton* b : {btnCorrect, btnPrint, btnHTML, btnText}) b->setEnabled(false);
+  // Correction comes with its own page.
+  btnCorrect->setEnabled(false);
   outer->addWidget(bar);
 
   Notebook1 =

@@ -45,6 +45,7 @@ namespace tarrivo::history {
 
 class THistoryGridModel;
 class TReadGridRec;
+class TReportButtons;
 
 // Tree node kinds (item data).
 enum class NodeKind { kRoot, kSet, kAccount, kMonth };
@@ -99,6 +100,8 @@ class TfrmDetail : public kit::TCustForm {
   bool isReading() const { return reader_ != nullptr; }
   const core::HistoryTotals& totals() const { return totals_; }
   const core::TAccountList& accountTable() const { return accounts_; }
+  const core::TLanguage& language() const { return language_; }
+  TReportButtons* reportButtons() const { return reports_; }
   int settlementDay() const { return settlementDay_; }
   QString totalsText() const { return totalsText_; }
   // The tree node of a set (0 to 4).
@@ -181,6 +184,7 @@ class TfrmDetail : public kit::TCustForm {
   QString totalsText_;
   QList<QAction*> columnActions_;
   QPointer<kit::TfrmNote> note_;
+  TReportButtons* reports_ = nullptr;  // the text, page and print buttons
 };
 
 }  // namespace tarrivo::history
