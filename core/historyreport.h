@@ -61,6 +61,12 @@ std::string HistoryReportHtml(const HistoryReportGrid& grid, const HistoryReport
 std::vector<std::string> HistoryReportListing(const HistoryReportGrid& grid, const HistoryReportTexts& texts,
                                               HistoryReportCounts* counts = nullptr);
 
+// Whether a character takes two columns of a fixed-pitch page (Chinese,
+// Japanese, Korean and full-width forms).
+bool IsWideCharacter(char32_t c);
+// The columns a UTF-8 text takes on such a page.
+std::size_t DisplayColumns(std::string_view text);
+
 // Right-aligns `text` to `width` columns of a fixed-pitch page; a wide
 // (Chinese) character takes two columns. Longer texts stay whole.
 std::string AlignRight(std::string_view text, std::size_t width);

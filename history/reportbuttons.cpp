@@ -31,6 +31,32 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 constexpr double kLargestPoints = 10.0;
 const char* const kListingFaces[] = {"WenQuanYi Micro Hei Mono", "Noto Sans Mono CJK SC", "DejaVu Sans Mono"};
 
+// Draws one listing line on its grid of columns: runs of narrow characters
+// as they come (a fixed-pitch face keeps them on the grid), each wide
+// character in the two columns it is counted for, whatever its own advance.
+void drawOnColumns(QPainter& painter, double y, const QString& line, double column) {
+  const QList<uint> points = line.toUcs4();
+  int col = 0, runStart = 0;
+  QString run;
+  auto flush = [&] {
+    if (!run.isEmpty()) painter.drawText(QPointF(runStart * column, y), run);
+    run.clear();
+  };
+  for (uint cp : points) {
+    if (core::IsWideCharacter(cp)) {
+      flush();
+      painter.drawText(QPointF(col * column, y), QString::fromUcs4(reinterpret_cast<const char32_t*>(&cp), 1));
+      col += 2;
+      runStart = col;
+      continue;
+    }
+    if (run.isEmpty()) runStart = col;
+    run += QString::fromUcs4(reinterpret_cast<const char32_t*>(&cp), 1);
+    ++col;
+  }
+  flush();
+}
+
 }  // namespace
 
 TReportButtons::TReportButtons(TfrmDetail* form) : QObject(form), form_(form) {
@@ -138,13 +164,15 @@ bool TReportButtons::printListing(QPrinter& printer, const std::vector<std::stri
   // The widest line decides the size: every line fits the page's width.
   const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
   QFontMetricsF metrics(font, &printer);
-  double columns = 0;
-  for (const std::string& l : lines) columns = std::max(columns, metrics.horizontalAdvance(qs(l)));
-  if (columns > page.width() && columns > 0) {
-    font.setPointSizeF(std::max(4.0, kLargestPoints * page.width() / columns));
+  std::size_t columns = 1;
+  for (const std::string& l : lines) columns = std::max(columns, core::DisplayColumns(l));
+  double width = metrics.horizontalAdvance(QLatin1Char('0')) * static_cast<double>(columns);
+  if (width > page.width() && width > 0) {
+    font.setPointSizeF(std::max(4.0, kLargestPoints * page.width() / width));
     metrics = QFontMetricsF(font, &printer);
   }
   painter.setFont(font);
+  const double column = metrics.horizontalAdvance(QLatin1Char('0'));
   const double step = metrics.lineSpacing();
   double y = metrics.ascent();
   for (const std::string& l : lines) {
@@ -152,7 +180,7 @@ bool TReportButtons::printListing(QPrinter& printer, const std::vector<std::stri
       printer.newPage();
       y = metrics.ascent();
     }
-    painter.drawText(QPointF(0, y), qs(l));
+    drawOnColumns(painter, y, qs(l), column);
     y += step;
   }
   return painter.end();
