@@ -74,15 +74,8 @@ int main(int argc, char** argv) {
   for (int i = 0; i < kRecords; ++i) records.push_back(tarrivo::bench::benchRecord(i, 10, 20));
   std::filesystem::create_directories(gDir + "/Fee");
   if (!WriteFeeFile(gDir + "/Fee/ThisMon.fic", records)) return 1;
-  HistoryReadOptions o;
-  o.recordDir = gDir + "/Fee";
-  o.accountNames = {"alice[16300]"};
-  o.defaultAccount = "alice[16300]";
-  o.today = EncodeDate(2004, 6, 1);
-  LoadSpecialLists(o.holidays, o.specials, "月", "日");
-  TAccountList accounts;
-  accounts.count = 1;
-  accounts.accountNames[0] = "alice[16300]";
+  const HistoryReadOptions o = tarrivo::bench::benchHistoryOptions(gDir);
+  TAccountList accounts = tarrivo::bench::benchAccountTable();
   RunHistoryQuery(HistoryQuery{}, o, accounts, [](HistoryRow&& r) { gRows.push_back(std::move(r)); });
   gOrder = SortHistoryRows(gRows, kColStartDate, false);
   if (gRows.size() != static_cast<std::size_t>(kRecords)) return 1;

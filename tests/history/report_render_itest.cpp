@@ -8,7 +8,7 @@
 #include <QToolButton>
 
 #include <cstdlib>
-#include <ostream>
+#include <utility>
 
 #include "browser_fixture.h"
 #include "core/settings.h"
@@ -18,12 +18,8 @@
 namespace tarrivo::history {
 namespace {
 
-struct Language {
-  const char* name;  // language file
-  const char* acp;   // code page
-};
-
-void PrintTo(const Language& l, std::ostream* os) { *os << l.name; }
+// Language file and code page.
+using Language = std::pair<const char*, const char*>;
 
 bool haveProgram(const std::string& name) { return std::system(("command -v " + name + " >/dev/null").c_str()) == 0; }
 
@@ -41,11 +37,11 @@ bool hasColour(const QImage& image, QRgb colour) {
 class ReportRenders : public BrowserTest, public ::testing::WithParamInterface<Language> {
  protected:
   void SetUp() override {
-    setenv("TARRIVO_ACP", GetParam().acp, 1);
+    setenv("TARRIVO_ACP", GetParam().second, 1);
     setenv("TARRIVO_OPEN_CMD", "true", 1);
     platform::resetServices();
     BrowserTest::SetUp();
-    env.writeFile("setting/language.ini", std::string("[Now]\nlangset=") + GetParam().name + "\n");
+    env.writeFile("setting/language.ini", std::string("[Now]\nlangset=") + GetParam().first + "\n");
     namespace s = core::settings;
     s::Write(s::OpenKey(s::root::key, {}, true), s::root::savedir, env.path("out"));
     QDir().mkpath(QStringLiteral(HISTORY_RENDER_DIR));
@@ -56,7 +52,7 @@ class ReportRenders : public BrowserTest, public ::testing::WithParamInterface<L
     platform::resetServices();
   }
   std::string renderFile(const std::string& what) const {
-    return std::string(HISTORY_RENDER_DIR) + "/" + QString::fromLatin1(GetParam().name).toLower().toStdString() +
+    return std::string(HISTORY_RENDER_DIR) + "/" + QString::fromLatin1(GetParam().first).toLower().toStdString() +
            "-report-" + what;
   }
 };
@@ -95,7 +91,7 @@ TEST_P(ReportRenders, PrintedPageAndWebPage) {
 
 INSTANTIATE_TEST_SUITE_P(Languages, ReportRenders,
                          ::testing::Values(Language{"Chinese", "936"}, Language{"English", "1252"}),
-                         [](const auto& p) { return std::string(p.param.name); });
+                         [](const auto& p) { return std::string(p.param.first); });
 
 }  // namespace
 }  // namespace tarrivo::history
