@@ -41,7 +41,7 @@ enum ReportColumn {
   kReportColumns
 };
 constexpr std::array<std::string_view, kReportColumns> kReportKeys = {
-    "start_date", "stop_date",      "P_Delay",  "N_Delay",    "P_min",   "P_times",  "curTarrivo", "curNetfee",
+    "start_date",  "stop_date",      "P_Delay",  "N_Delay",    "P_min",   "P_times",  "curTarrivo",  "curNetfee",
     "curTotalFee", "CurNetxMitByte", "curspeed", "curConnect", "localip", "serverip", "CurCountFee", "AddupTime"};
 
 const std::string kNoCell;
@@ -104,11 +104,20 @@ std::string escapeHtml(std::string_view text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -233,8 +242,8 @@ class Builder {
         out += AlignRight(reader_.cell(i, c), 30);
         out += '\t';
       }
-      for (const std::string* f : {&reader_.cell(i, kPDelay), &reader_.cell(i, kNDelay), &v.phoneMinutes,
-                                   &v.phoneUnits, &v.phoneFee, &v.netFee, &v.totalFee, &v.traffic}) {
+      for (const std::string* f : {&reader_.cell(i, kPDelay), &reader_.cell(i, kNDelay), &v.phoneMinutes, &v.phoneUnits,
+                                   &v.phoneFee, &v.netFee, &v.totalFee, &v.traffic}) {
         out += *f;
         out += '\t';
       }
@@ -301,8 +310,8 @@ class Builder {
     }
     line("<tr><td colspan=1>" + e(tip(83)) + "</td>" + "<td colspan=10>" + e(tip(20)) + ":" +
          std::to_string(grid_.rowCount) + e(tip(81)) + ";" + e(tip(82)) + ":" + minutesText(totals_.phoneMinutes) +
-         ";" + e(tip(66)) + ":" + fixed2(totals_.phoneFee) + e(tip(40)) + e(tip(67)) + ":" +
-         fixed2(totals_.netFee) + e(tip(42)) + "</td>");
+         ";" + e(tip(66)) + ":" + fixed2(totals_.phoneFee) + e(tip(40)) + e(tip(67)) + ":" + fixed2(totals_.netFee) +
+         e(tip(42)) + "</td>");
     line("</center></table>");
     line("<div><div>");
     line("<p align=right>Orvane Reported</p>");
@@ -427,8 +436,8 @@ std::vector<std::string> HistoryReportListing(const HistoryReportGrid& grid, con
 }
 
 std::string ReportSaveDir() {
-  const std::string dir = Trim(settings::ReadOr(settings::OpenKey(settings::root::key), settings::root::savedir,
-                                                platform::programDir()));
+  const std::string dir =
+      Trim(settings::ReadOr(settings::OpenKey(settings::root::key), settings::root::savedir, platform::programDir()));
   return dir.empty() ? platform::programDir() : dir;
 }
 

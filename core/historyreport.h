@@ -80,7 +80,7 @@ std::string ReportSaveDir();
 
 struct ReportWriteResult {
   bool ok = false;
-  std::string path;           // the file (also when it could not be written)
+  std::string path;            // the file (also when it could not be written)
   bool folderMissing = false;  // the folder could not be made
 };
 // Writes `content` as `fileName` into `dirText` (a stored path; made when

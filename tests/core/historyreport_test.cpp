@@ -183,8 +183,9 @@ TEST_F(HistoryReportTest, ListingIsFixedWidth) {
   EXPECT_EQ(lines[8].substr(97, 11), "         -|");  // a call has no net fee
   EXPECT_EQ(AlignRight(lines[4], 0), lines[4]);
   // The header's Chinese words take two columns each.
-  EXPECT_EQ(lines[4], "            开始时间|            结束时间|      话时|      网时|  通话分钟|  计费次数|    "
-                      "电话费|    网络费| 网费累计 | 网时累计 ");
+  EXPECT_EQ(lines[4],
+            "            开始时间|            结束时间|      话时|      网时|  通话分钟|  计费次数|    "
+            "电话费|    网络费| 网费累计 | 网时累计 ");
   EXPECT_EQ(lines.back(), "Orvane reported");
 }
 

@@ -38,7 +38,9 @@ std::string commandOutput(const std::string& command) {
   return out;
 }
 
-bool haveProgram(const char* name) { return std::system((std::string("command -v ") + name + " >/dev/null").c_str()) == 0; }
+bool haveProgram(const char* name) {
+  return std::system((std::string("command -v ") + name + " >/dev/null").c_str()) == 0;
+}
 
 // The file without the line that carries the time it was made.
 std::string withoutTimeLine(const std::string& text, const std::string& timeMark) {
@@ -112,8 +114,8 @@ TEST_F(ReportButtonsTest, FilesEqualTheConsoleAndOpen) {
   EXPECT_EQ(env.readFile("opened.log"), text + "\n" + env.path("reports/out/Dial.htm") + "\n");
 
   for (const char* kind : {"--text", "--html"}) {
-    const testing::CommandRun run = testing::tarrivo(
-        {"report", kind, "--period", "2004-01-01", "2004-01-31", "--out", env.path("console")});
+    const testing::CommandRun run =
+        testing::tarrivo({"report", kind, "--period", "2004-01-01", "2004-01-31", "--out", env.path("console")});
     ASSERT_EQ(run.rc, 0) << run.out;
     const std::string name = std::string(kind) == "--text" ? "Dial.txt" : "Dial.htm";
     EXPECT_EQ(run.out, env.path("console/" + name) + "\n");
@@ -121,6 +123,12 @@ TEST_F(ReportButtonsTest, FilesEqualTheConsoleAndOpen) {
     EXPECT_EQ(withoutTimeLine(button, "制表时间"), withoutTimeLine(console, "制表时间")) << name;
     EXPECT_NE(withoutTimeLine(button, "制表时间"), button);
   }
+  // A relative --out is a folder of the shell's working directory.
+  env.writeFile("work/.keep", "");
+  commandOutput("cd '" + env.path("work") + "' && '" + testing::TestEnv::binDir() +
+                "/tarrivo' report --text --period 2004-01-01 2004-01-31 --out rel 2>/dev/null");
+  EXPECT_TRUE(env.exists("work/rel/Dial.txt"));
+  EXPECT_FALSE(env.exists("rel"));
   // Plain names in the text file, escaped names in the page.
   const std::string txt = env.readFile("reports/out/Dial.txt");
   EXPECT_THAT(txt, HasSubstr("\t电信拨号\t"));
@@ -191,7 +199,8 @@ TEST_F(ReportButtonsTest, PrintsTheListing) {
       std::string words;  // blanks squeezed
       for (char c : line)
         if (c != ' ' || (!words.empty() && words.back() != ' ')) words += c;
-      EXPECT_EQ(words, "2004-01-05 10:00:00 |2004-01-05 11:01:10 | 00:59:00| 01:01:10| 63| 21| 0.00| 3.10| 4.60| 01:31:10");
+      EXPECT_EQ(words,
+                "2004-01-05 10:00:00 |2004-01-05 11:01:10 | 00:59:00| 01:01:10| 63| 21| 0.00| 3.10| 4.60| 01:31:10");
     }
   }
   EXPECT_EQ(rows, 8);

@@ -2,6 +2,7 @@
 // column keys, one line per grid row with the cells as the grid holds them
 // (sorted by start date as the grid is after a read), then the totals text.
 // tarrivo report: the browser's report files of the same rows.
+#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -180,7 +181,10 @@ int runReport(const Args& args) {
     if (a == "--out") {
       if (i + 1 >= args.size() || dirGiven) return reportUsage();
       dirGiven = true;
-      dir = args[++i];
+      // A folder named on the command line is the shell's, not the program directory's.
+      std::error_code ec;
+      dir = std::filesystem::absolute(args[++i], ec).string();
+      if (ec) dir = args[i];
       continue;
     }
     const int taken = takeSelector(args, i, s, modeGiven);
@@ -209,7 +213,8 @@ int runReport(const Args& args) {
     return 1;
   }
   if (counts.unreadable)
-    std::cerr << "tarrivo: " << counts.unreadable << " rows with numbers that cannot be read are left out of the totals\n";
+    std::cerr << "tarrivo: " << counts.unreadable
+              << " rows with numbers that cannot be read are left out of the totals\n";
   std::cout << w.path << '\n';
   return l.totals.abandonedFiles.empty() ? 0 : 1;
 }
