@@ -99,30 +99,6 @@ std::string twoDigits(long long n) {
   return buf;
 }
 
-std::string escapeHtml(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 // What the text and HTML reports show of one row.
 struct RowValues {
   std::string phoneMinutes, phoneUnits, phoneFee, totalFee, netFee, traffic;
@@ -263,7 +239,7 @@ class Builder {
       out += l;
       out += '\n';
     };
-    auto e = [](std::string_view t) { return escapeHtml(t); };
+    auto e = [](std::string_view t) { return EscapeHtml(t); };
     line("<html><HEAD><META HTTP-EQUIV=Content-Type CONTENT=\"text/html; charset=utf-8\">");
     line("<title>" + e(tip(55)) + "</title></head>");
     line("<BODY aLink=#ff0000 bgColor=#ffffff link=#0066cc text=#000000 topMargin=0 vLink=#800080>");
@@ -303,7 +279,7 @@ class Builder {
         out += "<td ";
         out += b;
         out += '>';
-        out += escapeHtml(*f);
+        out += EscapeHtml(*f);
         out += "</td>";
       }
       out += '\n';
