@@ -11,6 +11,8 @@
 
 #include "core/datetime.h"
 #include "core/feerecord.h"
+#include "core/historyquery.h"
+#include "core/phonefee.h"
 #include "core/pub.h"
 #include "platform/registry.h"
 
@@ -71,6 +73,25 @@ inline core::TFeeRecord benchRecord(int index, int perDay, int phoneEvery) {
 
 // A temporary program directory and registry holding kPricingRegistry;
 // empty when it could not be made.
+// The history read of the records under `dir`/Fee as the browser makes it
+// for the benchmarks' one account, and that account's table.
+inline core::HistoryReadOptions benchHistoryOptions(const std::string& dir) {
+  core::HistoryReadOptions o;
+  o.recordDir = dir + "/Fee";
+  o.accountNames = {"alice[16300]"};
+  o.defaultAccount = "alice[16300]";
+  o.today = core::EncodeDate(2004, 6, 1);
+  core::LoadSpecialLists(o.holidays, o.specials, "月", "日");
+  return o;
+}
+
+inline core::TAccountList benchAccountTable() {
+  core::TAccountList a;
+  a.count = 1;
+  a.accountNames[0] = "alice[16300]";
+  return a;
+}
+
 inline std::string MakeBenchHome() {
   std::string dir = (std::filesystem::temp_directory_path() / "tarrivo-bench-XXXXXX").string();
   if (!mkdtemp(dir.data())) return {};

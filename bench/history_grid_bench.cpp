@@ -41,22 +41,9 @@ std::string gDir;
 // Ten a day for ten thousand days; one in twenty a telephone call.
 TFeeRecord makeRecord(int index) { return tarrivo::bench::benchRecord(index, 10, 20); }
 
-HistoryReadOptions readOptions() {
-  HistoryReadOptions o;
-  o.recordDir = gDir + "/Fee";
-  o.accountNames = {"alice[16300]"};
-  o.defaultAccount = "alice[16300]";
-  o.today = EncodeDate(2004, 6, 1);
-  LoadSpecialLists(o.holidays, o.specials, "月", "日");
-  return o;
-}
+HistoryReadOptions readOptions() { return tarrivo::bench::benchHistoryOptions(gDir); }
 
-TAccountList accountTable() {
-  TAccountList a;
-  a.count = 1;
-  a.accountNames[0] = "alice[16300]";
-  return a;
-}
+TAccountList accountTable() { return tarrivo::bench::benchAccountTable(); }
 
 // Reads the open period into `model` as the window does.
 void readIntoModel(THistoryGridModel& model) {

@@ -22,31 +22,7 @@ std::string oneLine(std::string_view text) {
   return out;
 }
 
-std::string escapeHtml(std::string_view text) {
-  std::string out;
-  for (const char c : oneLine(text)) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
+std::string escapeHtml(std::string_view text) { return EscapeHtml(oneLine(text)); }
 
 void appendLink(std::string& out, const TBookmark& b, std::string_view indent) {
   out += indent;

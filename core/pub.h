@@ -39,6 +39,8 @@ std::string PadZeros(long long number, int width);
 // Width in ANSI bytes, the columns a fixed-pitch report gives the text.
 std::string PadSpaces(std::string_view text, int width);
 std::string RepeatText(std::string_view text, int count);
+// The text with &, <, >, " and ' written as HTML character references.
+std::string EscapeHtml(std::string_view text);
 std::string PickOfThree(int selector, std::string_view t1, std::string_view t2, std::string_view t3);
 void SwapTexts(std::string& a, std::string& b);
 // Byte-wise complement of the trimmed text; stored passwords use it.

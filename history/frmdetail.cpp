@@ -36,6 +36,7 @@
 #include "history/gridmodel.h"
 #include "history/maintenance.h"
 #include "history/readgridrec.h"
+#include "history/reportbuttons.h"
 #include "kit/dialogs.h"
 #include "kit/langtexts.h"
 #include "kit/msg.h"
@@ -113,6 +114,7 @@ TfrmDetail::TfrmDetail(std::vector<std::string> accountNames, QWidget* parent)
   buildControls();
   editor_ = new TEditorPage(accountNames_, Notebook1->page(QStringLiteral("Editor")));
   maintenance_ = new THistoryMaintenance(this);
+  reports_ = new TReportButtons(this);
   qApp->installEventFilter(this);
   LoadLanguageTexts();
   PrepareProgramFolders();
@@ -167,8 +169,6 @@ void TfrmDetail::buildControls() {
   btnPrint = tool("btnPrint", QStringLiteral("打印"));
   btnHTML = tool("btnHTML", QStringLiteral("网页"));
   btnText = tool("btnText", QStringLiteral("文本"));
-  // Printing, the report files and correction come with their own pages.
-  for (QToolButton* b : {btnCorrect, btnPrint, btnHTML, btnText}) b->setEnabled(false);
   outer->addWidget(bar);
 
   Notebook1 =

@@ -48,6 +48,7 @@ class TEditorPage;
 class THistoryGridModel;
 class THistoryMaintenance;
 class TReadGridRec;
+class TReportButtons;
 
 // Tree node kinds (item data).
 enum class NodeKind { kRoot, kSet, kAccount, kMonth };
@@ -103,9 +104,10 @@ class TfrmDetail : public kit::TCustForm {
   bool isReading() const { return reader_ != nullptr; }
   const core::HistoryTotals& totals() const { return totals_; }
   const core::TAccountList& accountTable() const { return accounts_; }
+  const core::TLanguage& language() const { return language_; }
+  TReportButtons* reportButtons() const { return reports_; }
   int settlementDay() const { return settlementDay_; }
   QString totalsText() const { return totalsText_; }
-  const core::TLanguage& language() const { return language_; }
   TEditorPage* editorPage() const { return editor_; }
   THistoryMaintenance* maintenance() const { return maintenance_; }
   // Builds the tree again (the month files may have changed) and reads the
@@ -194,6 +196,7 @@ class TfrmDetail : public kit::TCustForm {
   QString totalsText_;
   QList<QAction*> columnActions_;
   QPointer<kit::TfrmNote> note_;
+  TReportButtons* reports_ = nullptr;  // the text, page and print buttons
 };
 
 }  // namespace tarrivo::history

@@ -72,5 +72,21 @@ TEST_F(HistoryCliTest, ViewsAndUsage) {
   }
 }
 
+TEST_F(HistoryCliTest, ReportFiles) {
+  env.copyProgramData();
+  const CommandRun text = tarrivo({"report", "--text", "--period", "2004-01-01", "2004-01-10", "--out", env.path("r")});
+  ASSERT_EQ(text.rc, 0);
+  EXPECT_EQ(text.out, env.path("r/Dial.txt") + "\n");
+  const std::string file = env.readFile("r/Dial.txt");
+  EXPECT_EQ(file.rfind("上网费用清单\n\n制表时间: ", 0), 0u) << file;
+  EXPECT_THAT(file, ::testing::HasSubstr("\n共有记录 6条;"));
+  EXPECT_THAT(file, ::testing::EndsWith("\nOrvane reported\n"));
+  // The save folder by default (none stored: the program directory); nothing for an empty view.
+  ASSERT_EQ(tarrivo({"report", "--html", "--sort", "desc"}).rc, 0);
+  EXPECT_THAT(env.readFile("Dial.htm"), ::testing::HasSubstr("charset=utf-8"));
+  EXPECT_EQ(tarrivo({"report", "--text", "--month", "fee200401.fic", "--out", env.path("e")}).rc, 1);
+  EXPECT_FALSE(env.exists("e/Dial.txt"));
+}
+
 }  // namespace
 }  // namespace tarrivo::testing

@@ -1,0 +1,86 @@
+// The history report of 100 000 rows (one year in ten of heavy use, rows as
+// the history query makes them): Dial.txt and Dial.htm built and written
+// to real files each iteration, and the printed listing's lines alone.
+// Per-row costs show whether a report of a long period stays quick.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench_records.h"
+#include "core/datetime.h"
+#include "core/feefile.h"
+#include "core/historyquery.h"
+#include "core/historyreport.h"
+#include "core/language.h"
+
+namespace {
+
+using namespace tarrivo::core;
+
+constexpr int kRecords = 100000;
+std::string gDir;
+std::vector<HistoryRow> gRows;
+std::vector<std::uint32_t> gOrder;
+
+HistoryReportTexts texts() {
+  TLanguage language;
+  language.Load(std::string(TARRIVO_SOURCE_DIR) + "/data/setting/Chinese.ln");
+  HistoryReportTexts t = ReportTextsOf(language, EncodeDate(2004, 6, 1));
+  t.accountNames = {"alice[16300]"};
+  t.plainNames = {"电信拨号"};
+  return t;
+}
+
+void BM_ReportFiles(benchmark::State& state) {
+  const HistoryReportTexts t = texts();
+  const HistoryReportGrid grid = ReportGridOfRows(gRows, gOrder);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const std::string text = HistoryReportText(grid, t);
+    const std::string html = HistoryReportHtml(grid, t);
+    if (!WriteReportFile(gDir + "/out", kReportTextFile, text).ok ||
+        !WriteReportFile(gDir + "/out", kReportHtmlFile, html).ok) {
+      state.SkipWithError("a report file could not be written");
+      break;
+    }
+    bytes += text.size() + html.size();
+  }
+  state.SetItemsProcessed(state.iterations() * kRecords);
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_ReportFiles)->Unit(benchmark::kMillisecond);
+
+void BM_PrintedListingLines(benchmark::State& state) {
+  const HistoryReportTexts t = texts();
+  const HistoryReportGrid grid = ReportGridOfRows(gRows, gOrder);
+  for (auto _ : state) {
+    std::vector<std::string> lines = HistoryReportListing(grid, t);
+    benchmark::DoNotOptimize(lines.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(BM_PrintedListingLines)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  gDir = tarrivo::bench::MakeBenchHome();
+  if (gDir.empty()) return 1;
+  std::vector<TFeeRecord> records;
+  records.reserve(kRecords);
+  for (int i = 0; i < kRecords; ++i) records.push_back(tarrivo::bench::benchRecord(i, 10, 20));
+  std::filesystem::create_directories(gDir + "/Fee");
+  if (!WriteFeeFile(gDir + "/Fee/ThisMon.fic", records)) return 1;
+  const HistoryReadOptions o = tarrivo::bench::benchHistoryOptions(gDir);
+  TAccountList accounts = tarrivo::bench::benchAccountTable();
+  RunHistoryQuery(HistoryQuery{}, o, accounts, [](HistoryRow&& r) { gRows.push_back(std::move(r)); });
+  gOrder = SortHistoryRows(gRows, kColStartDate, false);
+  if (gRows.size() != static_cast<std::size_t>(kRecords)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  tarrivo::bench::RemoveBenchHome(gDir);
+  return 0;
+}
