@@ -88,7 +88,7 @@ inline core::HistoryReadOptions benchHistoryOptions(const std::string& dir) {
 inline core::TAccountList benchAccountTable() {
   core::TAccountList a;
   a.count = 1;
-  a.accountNames[0] = "alice[16300]";
+  a.slot[0].accountName = "alice[16300]";
   return a;
 }
 

@@ -112,7 +112,7 @@ class Continuation {
     // The marks cannot tell (a cap's mark hides the package's): the month's
     // net seconds after the record can. A package still covering them, or
     // the record that ran past the last one, is charged a package share.
-    const std::int64_t total = table_.monthNetSeconds[static_cast<std::size_t>(index)];
+    const std::int64_t total = table_.slot[static_cast<std::size_t>(index)].monthNetSeconds;
     long long packageSeconds = -1;
     for (std::size_t k = 0; k < tariff->packageOn.size(); ++k)
       if (tariff->packageOn[k]) packageSeconds = std::max<long long>(packageSeconds, tariff->packageHours[k] * kHour);
@@ -243,7 +243,7 @@ ForecastResult ForecastAccounts(const ForecastInput& input) {
   const int count = static_cast<int>(std::min<std::size_t>(input.accountNames.size(), kMaxAccounts));
   TAccountList table;
   table.count = count;
-  for (int i = 0; i < count; ++i) table.accountNames[static_cast<std::size_t>(i)] = input.accountNames[i];
+  for (int i = 0; i < count; ++i) table.slot[static_cast<std::size_t>(i)].accountName = input.accountNames[i];
   PriceWalkInput walk;
   walk.files = OpenPeriodFiles(input.recordDir);
   walk.accountNames = input.accountNames;
@@ -284,7 +284,7 @@ ForecastResult ForecastAccounts(const ForecastInput& input) {
 
     const TAccountTariff* own = snapshot->Find(platform::stripSpace(f.account));
     // The fixed monthly phone amount is billed as a whole, not per record.
-    const long double fixedAmount = table.carryFee[ix] + (own && own->phoneQuotaOn ? own->phoneQuota : 0.0L);
+    const long double fixedAmount = table.slot[ix].carryFee + (own && own->phoneQuotaOn ? own->phoneQuota : 0.0L);
     const std::vector<AccountRecord>& mine = records[ix];
     long double priced = 0;
     for (const AccountRecord& r : mine) priced += r.fee;
