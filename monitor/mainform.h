@@ -5,7 +5,7 @@
 // its confirmation, and the orderly close.
 //
 // The painted window and mini bar, the menus, the tray icon and the commands
-// of the buttons, menus and hot keys are TMonitorFace's (monitor/display);
+// of the buttons, menus and hot keys are TMonitorFace's (monitor/monitorface.*);
 // the window forwards the display calls of the metering core to it.
 
 #include <QPointer>
@@ -20,8 +20,8 @@
 #include "core/language.h"
 #include "core/settings.h"
 #include "kit/winmsg.h"
-#include "monitor/meter.h"
-#include "monitor/meterhost.h"
+#include "monitor/meter/meter.h"
+#include "monitor/meter/meterhost.h"
 
 class QAction;
 class QComboBox;

@@ -9,7 +9,7 @@
 #include "core/pub.h"
 #include "core/settings.h"
 #include "core/winreg.h"
-#include "monitor/connlink.h"
+#include "monitor/meter/connlink.h"
 #include "monitor/dialing/datetimeformat.h"
 #include "monitor/dialing/dialpasswords.h"
 #include "monitor/dialing/schedule.h"

@@ -12,7 +12,7 @@
 #include "core/pub.h"
 #include "monitor/display/drawing.h"
 #include "monitor/display/minibartext.h"
-#include "monitor/qtext.h"
+#include "monitor/meter/qtext.h"
 
 namespace tarrivo::monitor {
 

@@ -17,7 +17,7 @@
 #include <mutex>
 
 #include "core/pub.h"
-#include "monitor/displaywords.h"
+#include "monitor/meter/displaywords.h"
 #include "monitor/news/download.h"
 #include "platform/codepage.h"
 #include "platform/log.h"

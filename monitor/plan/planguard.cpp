@@ -5,7 +5,7 @@
 #include "core/settings.h"
 #include "core/winreg.h"
 #include "kit/sound.h"
-#include "monitor/connlink.h"
+#include "monitor/meter/connlink.h"
 #include "platform/registry.h"
 
 namespace tarrivo::monitor {

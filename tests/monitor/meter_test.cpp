@@ -6,7 +6,7 @@
 #include "connection/traffic.h"
 #include "core/pub.h"
 #include "core/winreg.h"
-#include "monitor/recoveryfile.h"
+#include "monitor/meter/recoveryfile.h"
 #include "tests/connection/netfixture.h"
 #include "tests/monitor/meter_fixture.h"
 

@@ -26,11 +26,11 @@
 #include "core/language.h"
 #include "core/netfee.h"
 #include "core/pricewalk.h"
-#include "monitor/busyflag.h"
-#include "monitor/connlink.h"
-#include "monitor/displaytexts.h"
-#include "monitor/displaywords.h"
-#include "monitor/meterhost.h"
+#include "monitor/meter/busyflag.h"
+#include "monitor/meter/connlink.h"
+#include "monitor/meter/displaytexts.h"
+#include "monitor/meter/displaywords.h"
+#include "monitor/meter/meterhost.h"
 #include "platform/system.h"
 
 namespace tarrivo::monitor {

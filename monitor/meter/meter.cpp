@@ -1,4 +1,4 @@
-#include "monitor/meter.h"
+#include "monitor/meter/meter.h"
 
 #include <QMetaObject>
 
@@ -15,7 +15,7 @@
 #include "core/settings.h"
 #include "core/settle.h"
 #include "core/winreg.h"
-#include "monitor/recoveryfile.h"
+#include "monitor/meter/recoveryfile.h"
 #include "platform/codepage.h"
 #include "platform/log.h"
 #include "platform/paths.h"

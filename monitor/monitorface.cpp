@@ -1,4 +1,4 @@
-#include "monitor/display/monitorface.h"
+#include "monitor/monitorface.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/pricewalk.h"
-#include "monitor/meter.h"
+#include "monitor/meter/meter.h"
 
 namespace tarrivo::monitor {
 
