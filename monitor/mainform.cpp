@@ -101,6 +101,16 @@ void TMainForm::progress(int value) {
 // --- Start-up ------------------------------------------------------------------
 
 void TMainForm::FormCreate(bool showSplash) {
+  startWindowAndSplash(showSplash);
+  startState();
+  startRunningConnection();
+  startAccountsAndTotals();
+  startShowing();
+}
+
+// Start-up steps 1-5: the core, the message endpoint, the root values, the
+// window and the splash.
+void TMainForm::startWindowAndSplash(bool showSplash) {
   // 1.
   AppPath = platform::programDir() + "/";
   meter_ = new MeterCore(this, &lang_, this);
@@ -138,6 +148,11 @@ void TMainForm::FormCreate(bool showSplash) {
     splash_->show();
     splash_->raise();
   }
+}
+
+// Start-up steps 6-17: version, directories, language, the counting
+// interface, the accounts and the root values.
+void TMainForm::startState() {
   progress(1);
   // 6. Tray images are built by the display.
   progress(10);
@@ -187,6 +202,11 @@ void TMainForm::FormCreate(bool showSplash) {
     meter_->SecondMark = now;
     meter_->RxSpeed = meter_->TxSpeed = 0;
   }
+}
+
+// Start-up steps 18-22: a connection already running, the recovery file,
+// the counter baselines and the times.
+void TMainForm::startRunningConnection() {
   // 18. Windows 95 and NT 4: adopt a running dial-up connection.
   const RasListed active = ActiveRasConnection();
   if (Win95OrNT4 && active.handle != 0) {
@@ -231,6 +251,11 @@ void TMainForm::FormCreate(bool showSplash) {
     meter_->NetStart = meter_->PhoneStart;
     AutostartRegistered = false;
   }
+}
+
+// Start-up steps 23-31: the connection list, the monthly settlement, the
+// selected account, modem logs, and the totals reader.
+void TMainForm::startAccountsAndTotals() {
   // 23. Win32s cannot run the monitor.
   {
     platform::OSVERSIONINFOA v;
@@ -295,6 +320,11 @@ void TMainForm::FormCreate(bool showSplash) {
   // 31. Totals reader.
   meter_->StartReadTotals();
   progress(100);
+}
+
+// Start-up steps 32-36: the skin and first texts, the tray, the LAN window,
+// news, and timer 111.
+void TMainForm::startShowing() {
   // 32. Drawing bitmaps and skin; zero texts; the number panel; top-most.
   face_->LoadSkin(opts_.DispWatch);
   {

@@ -186,6 +186,12 @@ class TMainForm : public QWidget, public MeterHost {
 
  private:
   void FormCreate(bool showSplash);
+  // The step groups of the start-up, in their order.
+  void startWindowAndSplash(bool showSplash);
+  void startState();
+  void startRunningConnection();
+  void startAccountsAndTotals();
+  void startShowing();
   void progress(int value);
   void readStartupValues();
   void registerHotKeys();

@@ -75,6 +75,7 @@ void glyphHandset(QPainter& p, const QColor& c, bool down) {
   p.restore();
 }
 
+// Long: one short drawing per strip button, kept together as one table.
 void drawGlyph(QPainter& p, int b) {
   p.setRenderHint(QPainter::Antialiasing, true);
   switch (b) {

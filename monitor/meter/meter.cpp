@@ -122,359 +122,34 @@ void MeterCore::ConnectionUpActions(bool withStatus) {
 
 // --- The tick ----------------------------------------------------------------
 
+// What the step groups of one tick hand on to each other.
+struct MeterCore::TickPass {
+  RasListed listed;       // the listed dial-up connection
+  std::string ip;         // this machine's address on the connection
+  std::string serverIp;
+  std::string key;        // the account of the present connection
+  std::string entryName;  // its phone book entry (status text)
+  bool enterNetUp = false;
+  bool sampled = false;     // a counter sample of the present connection was taken
+  bool rasDialing = false;  // a dial-up connection that is not up yet
+  double now = 0;           // the online steps' clock reading
+  long long moved = 0;      // bytes a second, both ways
+};
+
 void MeterCore::Tick() {
+  TickPass pass;
   try {
-    // 1-3. LAN housekeeping, popup and hint lifetimes.
-    host_->LanHousekeeping();
-    host_->TickPopupLife(Plan.messageDisplayTime);
-    host_->TickHintLife();
-
-    // 4. A listed dial-up connection or the monitor's own dial.
-    RasListed listed = ActiveRasConnection();
-    ConnPresent = listed.handle != 0 || OwnRasHandle != 0;
-    std::string ip;
-    std::string serverIp;
-    bool enterNetUp = false;
-    bool sampled = false;  // a counter sample of the present connection was taken
-
-    // 5. The outside PPPoE client.
-    if (!ConnPresent && EnterNet && EnterNet->installed()) {
-      std::string interfaceIp;
-      EnterNet->sampleInterface(Sample, Counters, &interfaceIp);
-      ip = EnterNet->GetAdapterIP();
-      if (!ip.empty())
-        Texts.StatusText = EnterNet->GetConnectedProfile();
-      else
-        ip = interfaceIp;
-      if (!ip.empty() && ip != "0.0.0.0") {
-        if (!NetConnected) ConnectionUpActions();
-        ConnPresent = true;
-        enterNetUp = true;
-        sampled = true;
-      }
-    }
-
-    // 6. The account of a present connection.
-    std::string key = MeteredKey;
-    std::string entryName;
-    if (ConnPresent) {
-      entryName = listed.handle ? listed.entryName : (OwnRasHandle ? OwnEntryName : std::string());
-      const std::string connName = listed.handle ? listed.entryName : core::Trim(CurrentConnection);
-      const auto creds = core::GetAccountCredentials(connName, EnterNetAccounts, LocalNetAccounts);
-      const std::string user = core::Trim(creds.userName);
-      const std::string phone = core::Trim(creds.phoneNumber);
-      key = user + "[" + phone + "]";
-      if (!host_->CheckTimeLimitedPlan(key, core::Time())) {
-        host_->ShowPopupMessage(lang_->TipsMain(27));
-        host_->sbnhangupClick();
-      }
-      if (user != "*" && !phone.empty() && key != MeteredKey) LoadAccount(key);
-    }
-
-    // 7. The LAN client: the server's connection.
-    if (!ConnPresent && LocalNet) {
-      SampleCountingInterface(Sample, Counters);
-      ip = LocalNet->GetLocalIP();
-      Texts.StatusText = LocalNet->GetUserName();
-      if (host_->LanServerOnline()) {
-        if (!NetConnected) ConnectionUpActions();
-        ConnPresent = true;
-        sampled = true;
-      }
-    }
-
-    // 8. Auto dial and the dial schedule.
-    if (!ConnPresent && PendingAutoDial) {
-      host_->sbnconnectClick();
-      PendingAutoDial = false;
-    }
-    host_->ScheduleCheck(ConnPresent, core::Now());
-
-    // 9. The system lost the monitor's own connection.
-    if (NetConnected && listed.handle == 0 && OwnRasHandle != 0) {
-      HangUpRas(OwnRasHandle);
-      OwnRasHandle = 0;
-      DisconnectRequested = true;
-      ConnPresent = false;
-    }
-
-    // 10. Tear-down, repeated every tick until the connection end resets it.
-    if (DisconnectRequested) {
-      ConnPresent = false;
-      if (listed.handle != 0) {
-        if (HangUpRas(listed.handle) == 0) OwnRasHandle = 0;
-      } else if (OwnRasHandle != 0) {
-        if (HangUpRas(OwnRasHandle) == 0) OwnRasHandle = 0;
-      } else if (EnterNet && EnterNet->installed() && !EnterNet->GetConnectedProfile().empty()) {
-        platform::WinExec("\"" + EnterNet->baseDir() + "app\\EnterNet.exe\" -d", 4 /* SW_SHOWNOACTIVATE */);
-      }
-      if (NetConnected) RedialPending = false;
-    }
-
-    // 11-12. Painting.
-    if (!host_->MiniBarShown()) {
-      host_->RepaintSpeed();
-      host_->RepaintNumber();
-    }
-    host_->SetPainterOnline(ConnPresent);
-
-    // 13. Connection end: the record is written by the handler.
-    if (WasPresent && !ConnPresent)
-      QMetaObject::invokeMethod(this, &MeterCore::OnConnectionEnded, Qt::QueuedConnection);
-
-    // 14. Connection start.
-    if (ConnPresent && !WasPresent) {
-      const double now = core::Now();
-      double start = now;
-      if (StartupDuration > 0) {
-        start = now - StartupDuration;
-        StartupDuration = 0;
-      }
-      // The start date is the day of the start, so a connection found
-      // running since before midnight keeps its true length.
-      PhoneStart = core::TimeOf(start);
-      StartDate = core::DateOf(start);
-      NetStart = PhoneStart;
-      LastTick = core::TimeOf(now);
-      TickDate = core::DateOf(now);
-      ConnMB = 0;
-      offlineShown_ = false;
-    }
-
+    TickFindConnection(pass);
+    TickDialAndChange(pass);
     // 15-16.
     WasPresent = ConnPresent;
     if (!ConnPresent) {
       OfflineSteps();
     } else {
-      // 17.
-      if (DisconnectRequested) ConnPresent = false;
-      MeteredKey = key;
-
-      // 18. Device of the connection.
-      bool rasDialing = false;  // a dial-up connection that is not up yet
-      if (listed.handle != 0 || OwnRasHandle != 0) {
-        HRASCONN h = listed.handle ? listed.handle : OwnRasHandle;
-        if (h == 0) h = ActiveRasConnection().handle;
-        const RasConnState st = RasConnectState(h);
-        DeviceName = st.deviceName;
-        DeviceType = st.deviceType;
-        rasDialing = st.state != platform::RASCS_Connected;
-      } else if (enterNetUp) {
-        DeviceName = "EnterNet";
-        DeviceType = "PPPoE";
-      }
-
-      // 19. Times and addresses.
-      const double now = core::Now();
-      LastTick = core::TimeOf(now);
-      TickDate = core::DateOf(now);
-      if (listed.handle != 0) {
-        std::string client = ip;
-        serverIp = serverIp_;
-        ProjectedAddresses(listed, client, serverIp);
-        ip = client;
-      }
-      if (KeptClientIp.empty()) {
-        if (!ip.empty()) {
-          KeptClientIp = ip;
-          KeptServerIp = serverIp;
-        } else if (!rasDialing) {
-          // A dial in progress has no address yet; the network card's is
-          // not the connection's.
-          ip = core::GetLocalIPText();
-        }
-      }
-      serverIp_ = serverIp;
-      if (host_->IsLanServer()) host_->LanSend("onnet", ip);
-      Texts.IpText = ip;
-      if (!LocalNet) Texts.ServerIpText = serverIp;
-
-      // 20. An address means the line is up (unless the own dial's
-      // notifications decide).
-      if (!ip.empty()) {
-        IpTime = LastTick;
-        IpObtained = true;
-        if (!OwnDial) {
-          NetConnected = true;
-          PhoneStarted = true;
-          Metering = true;
-        }
-      }
-
-      // 21-22. Net and phone start follow the clock until they begin.
-      if (!NetConnected) {
-        IdleWarnCount = 0;
-        NoStreamWarnCount = 0;
-        NetStart = OffsetTime(LastTick, Plan.netOffsetOn, Plan.netStartOffset, Plan.netOffsetUnit);
-        DelayedHangupRunning = false;
-      } else if (!PhoneStarted) {
-        PhoneStarted = true;
-      }
-      if (!PhoneStarted) {
-        PhoneStart = OffsetTime(LastTick, Plan.phoneOffsetOn, Plan.phoneStartOffset, Plan.phoneOffsetUnit);
-        StartDate = TickDate;
-        DelayedHangupRunning = false;
-      }
-
-      // 23. Elapsed times, from date and time together.
-      Texts.PhoneTimeText = core::ElapsedText(StartDate, PhoneStart, TickDate, LastTick);
-      Texts.NetTimeText = core::ElapsedText(StartDate, NetStart, TickDate, LastTick);
-
-      // 24. A connection opens the mini bar.
-      if (NetConnected && ShowOnConnect && Options.OnlineSHow) {
-        ShowOnConnect = false;
-        MiniBarMode = false;
-        host_->ShowMainWindow();
-        host_->SwitchToMiniBar();
-      }
-
-      // 25. News, 61 seconds after the net start and about every 600 s.
-      const long long sinceNet = core::SecondsBetweenParts(StartDate, NetStart, TickDate, LastTick);
-      if (NetConnected && NewsPending && sinceNet > 60) {
-        NewsPending = false;
-        if (!host_->NewsThreadRunning()) host_->StartNewsThread();
-      }
-      if (NetConnected && sinceNet % 600 == 0) NewsPending = true;
-
-      // 26. Programs started with the connection.
-      if (NetConnected && AutoRunPending && Plan.programCount > 0) RunAutoPrograms();
-
-      // 27. Status text.
-      if (NetConnected && Metering) {
-        std::string name;
-        bool haveName = true;
-        if (!entryName.empty())
-          name = entryName;
-        else if (EnterNet && EnterNet->installed())
-          name = EnterNet->GetConnectedProfile();
-        else
-          haveName = false;
-        if (Options.chinese) {
-          if (IdleSeconds <= 5) {
-            if (haveName) Texts.StatusText = name;
-          } else {
-            Texts.StatusText = Label(32) + std::to_string(IdleSeconds) + Label(33);
-            if (++IdleWarnCount >= 50) {
-              host_->Play(5);
-              IdleWarnCount = 0;
-            }
-          }
-        } else if (haveName) {
-          Texts.StatusText = name;
-        }
-      }
-
-      // 28. No stream.
-      if (NetConnected && Metering && NoStreamSeconds > 59) {
-        Texts.StatusText = Words[Word::kNoStream];
-        if (++NoStreamWarnCount >= 59) {
-          host_->Play(6);
-          NoStreamWarnCount = 0;
-        }
-      }
-
-      // 29. Counter sample of the dial-up connection.
-      if (listed.handle != 0) {
-        SampleRasTraffic(Sample, DeviceName, listed.handle, Counters);
-        sampled = true;
-      }
-      if (sampled) TakeCounts();
-
-      // 30. Speeds once per whole second.
-      const double timeNow = core::TimeOf(now);
-      if (timeNow < SecondMark) SecondMark = timeNow;
-      if (secondOfDay(timeNow) > secondOfDay(SecondMark)) {
-        SecondMark = timeNow;
-        RxSpeed = static_cast<std::int32_t>(std::llabs(static_cast<long long>(RxCounter) - RxLastCounter));
-        TxSpeed = static_cast<std::int32_t>(std::llabs(static_cast<long long>(TxCounter) - TxLastCounter));
-        RxLastCounter = RxCounter;
-        TxLastCounter = TxCounter;
-        for (std::size_t i = SpeedHistory.size() - 1; i > 0; --i) SpeedHistory[i] = SpeedHistory[i - 1];
-        SpeedHistory[0] = {std::min(TxSpeed / 1024.0, Options.SpeedMax), std::min(RxSpeed / 1024.0, Options.SpeedMax)};
-      }
-
-      // 31. Idle and no-stream seconds.
-      const long long moved = static_cast<long long>(RxSpeed) + TxSpeed;
-      if (moved > Plan.idleSpeed)
-        IdleSeconds = 0;
-      else
-        ++IdleSeconds;
-      if (moved == 0)
-        ++NoStreamSeconds;
-      else
-        NoStreamSeconds = 0;
-
-      // 32. Bytes of this connection.
-      RxConn = RxTotal - RxBase;
-      TxConn = TxTotal - TxBase;
-      if (Sample.lineSpeed > 0 && !ip.empty()) LineSpeed = Sample.lineSpeed;
-
-      // 33. Activity marks.
-      ReceiveMark = RxConn != RxPrevConn ? 2 : 1;
-      SendMark = TxConn != TxPrevConn ? 1 : 2;
-      const long long k = moved / 1000;
-      if (k < 2)
-        SpeedClass = 3;
-      else if (k <= 5)
-        SpeedClass = 2;
-      else if (k <= 9999)
-        SpeedClass = 1;
-
-      // 34. Line speed and speed pair.
-      Texts.LineSpeedText = LineSpeedTextFor(Sample.lineSpeed, Texts.LineSpeedText);
-      Texts.SpeedPairText =
-          Label(34) + FixedText(TxSpeed / 1024.0L, 2) + "|" + Label(35) + FixedText(RxSpeed / 1024.0L, 2);
-      RxPrevConn = RxConn;
-      TxPrevConn = TxConn;
-
-      // 35. Mail schedule.
-      if (NetConnected && !ip.empty()) {
-        if (core::SecondsBetween(core::Now(), LastMailCheck) >= Plan.mailCheckInterval * 60LL) {
-          LastMailCheck = core::Now();
-          if (Plan.mailAutoCheck) host_->CheckMailSilently();
-        }
-      }
-
-      // 36. The running record.
-      if (!HistoryWriterBusy && !DisconnectRequested) FillRunningRecord(ip, serverIp);
-
-      // 37. Recovery file every TempRecTime + 1 ticks.
-      if (Metering && TempSaveSeconds >= Plan.tempRecordInterval) {
-        SaveRecoveryFile();
-        TempSaveSeconds = 0;
-      } else {
-        ++TempSaveSeconds;
-      }
-
-      // 38. The priced item starts as a copy of the running record.
-      if (Running) core::ConvertRecord(*Running, Item);
-
-      // 39. Reminder.
-      if (Plan.mentionOn && Metering) {
-        if (MentionSeconds < Plan.mentionInterval * 60) {
-          ++MentionSeconds;
-        } else {
-          MentionSeconds = 0;
-          host_->ShowPopupMessage(Label(36) + "\r" + Label(37) + Texts.PhoneTimeText + "\r" + Label(38) +
-                                  Texts.NetTimeText);
-        }
-      }
-
-      // 40-41. Price the running connection without committing the totals.
-      int index = MeteredIndex();
-      if (index < 0) index = 0;
-      const long long phoneSeconds = core::HMSTextToSeconds(Texts.PhoneTimeText);
-      if (NetConnected && Running) {
-        core::PriceRecord(*Running, index, Item, true, Tariff, Specials, Holidays, PackageExhausted, Accounts);
-        PhoneFee = Item.phoneFee;
-        NetFee = Item.netFee;
-        SecondsToNextUnit = static_cast<long long>(Item.phoneMinutes) * 60 - phoneSeconds;
-      } else {
-        PhoneFee = 0;
-        NetFee = 0;
-      }
-
-      ComposeOnlineTexts(ip);
+      TickOnlineTimes(pass);
+      TickOnlineStatus(pass);
+      TickOnlineTraffic(pass);
+      TickOnlineRecord(pass);
     }
   } catch (...) {
     platform::logError("monitor", "one-second tick failed: " + platform::currentExceptionText());
@@ -483,6 +158,369 @@ void MeterCore::Tick() {
   // 51.
   Texts.MiniBarHint = Texts.StatusText + " " + Texts.TrafficText;
   emit textsChanged();
+}
+
+// Steps 1-7: housekeeping, then which connection is present and its account.
+void MeterCore::TickFindConnection(TickPass& p) {
+  // 1-3. LAN housekeeping, popup and hint lifetimes.
+  host_->LanHousekeeping();
+  host_->TickPopupLife(Plan.messageDisplayTime);
+  host_->TickHintLife();
+
+  // 4. A listed dial-up connection or the monitor's own dial.
+  p.listed = ActiveRasConnection();
+  ConnPresent = p.listed.handle != 0 || OwnRasHandle != 0;
+
+  // 5. The outside PPPoE client.
+  if (!ConnPresent && EnterNet && EnterNet->installed()) {
+    std::string interfaceIp;
+    EnterNet->sampleInterface(Sample, Counters, &interfaceIp);
+    p.ip = EnterNet->GetAdapterIP();
+    if (!p.ip.empty())
+      Texts.StatusText = EnterNet->GetConnectedProfile();
+    else
+      p.ip = interfaceIp;
+    if (!p.ip.empty() && p.ip != "0.0.0.0") {
+      if (!NetConnected) ConnectionUpActions();
+      ConnPresent = true;
+      p.enterNetUp = true;
+      p.sampled = true;
+    }
+  }
+
+  // 6. The account of a present connection.
+  p.key = MeteredKey;
+  if (ConnPresent) {
+    p.entryName = p.listed.handle ? p.listed.entryName : (OwnRasHandle ? OwnEntryName : std::string());
+    const std::string connName = p.listed.handle ? p.listed.entryName : core::Trim(CurrentConnection);
+    const auto creds = core::GetAccountCredentials(connName, EnterNetAccounts, LocalNetAccounts);
+    const std::string user = core::Trim(creds.userName);
+    const std::string phone = core::Trim(creds.phoneNumber);
+    p.key = user + "[" + phone + "]";
+    if (!host_->CheckTimeLimitedPlan(p.key, core::Time())) {
+      host_->ShowPopupMessage(lang_->TipsMain(27));
+      host_->sbnhangupClick();
+    }
+    if (user != "*" && !phone.empty() && p.key != MeteredKey) LoadAccount(p.key);
+  }
+
+  // 7. The LAN client: the server's connection.
+  if (!ConnPresent && LocalNet) {
+    SampleCountingInterface(Sample, Counters);
+    p.ip = LocalNet->GetLocalIP();
+    Texts.StatusText = LocalNet->GetUserName();
+    if (host_->LanServerOnline()) {
+      if (!NetConnected) ConnectionUpActions();
+      ConnPresent = true;
+      p.sampled = true;
+    }
+  }
+}
+
+// Steps 8-14: dialing and tear-down, painting, and the connection's end or
+// start.
+void MeterCore::TickDialAndChange(const TickPass& p) {
+  // 8. Auto dial and the dial schedule.
+  if (!ConnPresent && PendingAutoDial) {
+    host_->sbnconnectClick();
+    PendingAutoDial = false;
+  }
+  host_->ScheduleCheck(ConnPresent, core::Now());
+
+  // 9. The system lost the monitor's own connection.
+  if (NetConnected && p.listed.handle == 0 && OwnRasHandle != 0) {
+    HangUpRas(OwnRasHandle);
+    OwnRasHandle = 0;
+    DisconnectRequested = true;
+    ConnPresent = false;
+  }
+
+  // 10. Tear-down, repeated every tick until the connection end resets it.
+  if (DisconnectRequested) {
+    ConnPresent = false;
+    if (p.listed.handle != 0) {
+      if (HangUpRas(p.listed.handle) == 0) OwnRasHandle = 0;
+    } else if (OwnRasHandle != 0) {
+      if (HangUpRas(OwnRasHandle) == 0) OwnRasHandle = 0;
+    } else if (EnterNet && EnterNet->installed() && !EnterNet->GetConnectedProfile().empty()) {
+      platform::WinExec("\"" + EnterNet->baseDir() + "app\\EnterNet.exe\" -d", 4 /* SW_SHOWNOACTIVATE */);
+    }
+    if (NetConnected) RedialPending = false;
+  }
+
+  // 11-12. Painting.
+  if (!host_->MiniBarShown()) {
+    host_->RepaintSpeed();
+    host_->RepaintNumber();
+  }
+  host_->SetPainterOnline(ConnPresent);
+
+  // 13. Connection end: the record is written by the handler.
+  if (WasPresent && !ConnPresent)
+    QMetaObject::invokeMethod(this, &MeterCore::OnConnectionEnded, Qt::QueuedConnection);
+
+  // 14. Connection start.
+  if (ConnPresent && !WasPresent) {
+    const double now = core::Now();
+    double start = now;
+    if (StartupDuration > 0) {
+      start = now - StartupDuration;
+      StartupDuration = 0;
+    }
+    // The start date is the day of the start, so a connection found
+    // running since before midnight keeps its true length.
+    PhoneStart = core::TimeOf(start);
+    StartDate = core::DateOf(start);
+    NetStart = PhoneStart;
+    LastTick = core::TimeOf(now);
+    TickDate = core::DateOf(now);
+    ConnMB = 0;
+    offlineShown_ = false;
+  }
+}
+
+// Steps 17-23: the device, the clock, the addresses, and the phone and net
+// times.
+void MeterCore::TickOnlineTimes(TickPass& p) {
+  // 17.
+  if (DisconnectRequested) ConnPresent = false;
+  MeteredKey = p.key;
+
+  // 18. Device of the connection.
+  if (p.listed.handle != 0 || OwnRasHandle != 0) {
+    HRASCONN h = p.listed.handle ? p.listed.handle : OwnRasHandle;
+    if (h == 0) h = ActiveRasConnection().handle;
+    const RasConnState st = RasConnectState(h);
+    DeviceName = st.deviceName;
+    DeviceType = st.deviceType;
+    p.rasDialing = st.state != platform::RASCS_Connected;
+  } else if (p.enterNetUp) {
+    DeviceName = "EnterNet";
+    DeviceType = "PPPoE";
+  }
+
+  // 19. Times and addresses.
+  p.now = core::Now();
+  LastTick = core::TimeOf(p.now);
+  TickDate = core::DateOf(p.now);
+  if (p.listed.handle != 0) {
+    std::string client = p.ip;
+    p.serverIp = serverIp_;
+    ProjectedAddresses(p.listed, client, p.serverIp);
+    p.ip = client;
+  }
+  if (KeptClientIp.empty()) {
+    if (!p.ip.empty()) {
+      KeptClientIp = p.ip;
+      KeptServerIp = p.serverIp;
+    } else if (!p.rasDialing) {
+      // A dial in progress has no address yet; the network card's is
+      // not the connection's.
+      p.ip = core::GetLocalIPText();
+    }
+  }
+  serverIp_ = p.serverIp;
+  if (host_->IsLanServer()) host_->LanSend("onnet", p.ip);
+  Texts.IpText = p.ip;
+  if (!LocalNet) Texts.ServerIpText = p.serverIp;
+
+  // 20. An address means the line is up (unless the own dial's
+  // notifications decide).
+  if (!p.ip.empty()) {
+    IpTime = LastTick;
+    IpObtained = true;
+    if (!OwnDial) {
+      NetConnected = true;
+      PhoneStarted = true;
+      Metering = true;
+    }
+  }
+
+  // 21-22. Net and phone start follow the clock until they begin.
+  if (!NetConnected) {
+    IdleWarnCount = 0;
+    NoStreamWarnCount = 0;
+    NetStart = OffsetTime(LastTick, Plan.netOffsetOn, Plan.netStartOffset, Plan.netOffsetUnit);
+    DelayedHangupRunning = false;
+  } else if (!PhoneStarted) {
+    PhoneStarted = true;
+  }
+  if (!PhoneStarted) {
+    PhoneStart = OffsetTime(LastTick, Plan.phoneOffsetOn, Plan.phoneStartOffset, Plan.phoneOffsetUnit);
+    StartDate = TickDate;
+    DelayedHangupRunning = false;
+  }
+
+  // 23. Elapsed times, from date and time together.
+  Texts.PhoneTimeText = core::ElapsedText(StartDate, PhoneStart, TickDate, LastTick);
+  Texts.NetTimeText = core::ElapsedText(StartDate, NetStart, TickDate, LastTick);
+}
+
+// Steps 24-28: the mini bar, news and programs of a new connection, and the
+// status text.
+void MeterCore::TickOnlineStatus(const TickPass& p) {
+  // 24. A connection opens the mini bar.
+  if (NetConnected && ShowOnConnect && Options.OnlineSHow) {
+    ShowOnConnect = false;
+    MiniBarMode = false;
+    host_->ShowMainWindow();
+    host_->SwitchToMiniBar();
+  }
+
+  // 25. News, 61 seconds after the net start and about every 600 s.
+  const long long sinceNet = core::SecondsBetweenParts(StartDate, NetStart, TickDate, LastTick);
+  if (NetConnected && NewsPending && sinceNet > 60) {
+    NewsPending = false;
+    if (!host_->NewsThreadRunning()) host_->StartNewsThread();
+  }
+  if (NetConnected && sinceNet % 600 == 0) NewsPending = true;
+
+  // 26. Programs started with the connection.
+  if (NetConnected && AutoRunPending && Plan.programCount > 0) RunAutoPrograms();
+
+  // 27. Status text.
+  if (NetConnected && Metering) {
+    std::string name;
+    bool haveName = true;
+    if (!p.entryName.empty())
+      name = p.entryName;
+    else if (EnterNet && EnterNet->installed())
+      name = EnterNet->GetConnectedProfile();
+    else
+      haveName = false;
+    if (Options.chinese) {
+      if (IdleSeconds <= 5) {
+        if (haveName) Texts.StatusText = name;
+      } else {
+        Texts.StatusText = Label(32) + std::to_string(IdleSeconds) + Label(33);
+        if (++IdleWarnCount >= 50) {
+          host_->Play(5);
+          IdleWarnCount = 0;
+        }
+      }
+    } else if (haveName) {
+      Texts.StatusText = name;
+    }
+  }
+
+  // 28. No stream.
+  if (NetConnected && Metering && NoStreamSeconds > 59) {
+    Texts.StatusText = Words[Word::kNoStream];
+    if (++NoStreamWarnCount >= 59) {
+      host_->Play(6);
+      NoStreamWarnCount = 0;
+    }
+  }
+}
+
+// Steps 29-34: the counter sample, speeds, idle seconds, bytes and marks.
+void MeterCore::TickOnlineTraffic(TickPass& p) {
+  // 29. Counter sample of the dial-up connection.
+  if (p.listed.handle != 0) {
+    SampleRasTraffic(Sample, DeviceName, p.listed.handle, Counters);
+    p.sampled = true;
+  }
+  if (p.sampled) TakeCounts();
+
+  // 30. Speeds once per whole second.
+  const double timeNow = core::TimeOf(p.now);
+  if (timeNow < SecondMark) SecondMark = timeNow;
+  if (secondOfDay(timeNow) > secondOfDay(SecondMark)) {
+    SecondMark = timeNow;
+    RxSpeed = static_cast<std::int32_t>(std::llabs(static_cast<long long>(RxCounter) - RxLastCounter));
+    TxSpeed = static_cast<std::int32_t>(std::llabs(static_cast<long long>(TxCounter) - TxLastCounter));
+    RxLastCounter = RxCounter;
+    TxLastCounter = TxCounter;
+    for (std::size_t i = SpeedHistory.size() - 1; i > 0; --i) SpeedHistory[i] = SpeedHistory[i - 1];
+    SpeedHistory[0] = {std::min(TxSpeed / 1024.0, Options.SpeedMax), std::min(RxSpeed / 1024.0, Options.SpeedMax)};
+  }
+
+  // 31. Idle and no-stream seconds.
+  p.moved = static_cast<long long>(RxSpeed) + TxSpeed;
+  if (p.moved > Plan.idleSpeed)
+    IdleSeconds = 0;
+  else
+    ++IdleSeconds;
+  if (p.moved == 0)
+    ++NoStreamSeconds;
+  else
+    NoStreamSeconds = 0;
+
+  // 32. Bytes of this connection.
+  RxConn = RxTotal - RxBase;
+  TxConn = TxTotal - TxBase;
+  if (Sample.lineSpeed > 0 && !p.ip.empty()) LineSpeed = Sample.lineSpeed;
+
+  // 33. Activity marks.
+  ReceiveMark = RxConn != RxPrevConn ? 2 : 1;
+  SendMark = TxConn != TxPrevConn ? 1 : 2;
+  const long long k = p.moved / 1000;
+  if (k < 2)
+    SpeedClass = 3;
+  else if (k <= 5)
+    SpeedClass = 2;
+  else if (k <= 9999)
+    SpeedClass = 1;
+
+  // 34. Line speed and speed pair.
+  Texts.LineSpeedText = LineSpeedTextFor(Sample.lineSpeed, Texts.LineSpeedText);
+  Texts.SpeedPairText =
+      Label(34) + FixedText(TxSpeed / 1024.0L, 2) + "|" + Label(35) + FixedText(RxSpeed / 1024.0L, 2);
+  RxPrevConn = RxConn;
+  TxPrevConn = TxConn;
+}
+
+// Steps 35-41: mail, the running record and its recovery file, the
+// reminder and the price of the running connection; then the texts (42-50).
+void MeterCore::TickOnlineRecord(const TickPass& p) {
+  // 35. Mail schedule.
+  if (NetConnected && !p.ip.empty()) {
+    if (core::SecondsBetween(core::Now(), LastMailCheck) >= Plan.mailCheckInterval * 60LL) {
+      LastMailCheck = core::Now();
+      if (Plan.mailAutoCheck) host_->CheckMailSilently();
+    }
+  }
+
+  // 36. The running record.
+  if (!HistoryWriterBusy && !DisconnectRequested) FillRunningRecord(p.ip, p.serverIp);
+
+  // 37. Recovery file every TempRecTime + 1 ticks.
+  if (Metering && TempSaveSeconds >= Plan.tempRecordInterval) {
+    SaveRecoveryFile();
+    TempSaveSeconds = 0;
+  } else {
+    ++TempSaveSeconds;
+  }
+
+  // 38. The priced item starts as a copy of the running record.
+  if (Running) core::ConvertRecord(*Running, Item);
+
+  // 39. Reminder.
+  if (Plan.mentionOn && Metering) {
+    if (MentionSeconds < Plan.mentionInterval * 60) {
+      ++MentionSeconds;
+    } else {
+      MentionSeconds = 0;
+      host_->ShowPopupMessage(Label(36) + "\r" + Label(37) + Texts.PhoneTimeText + "\r" + Label(38) +
+                              Texts.NetTimeText);
+    }
+  }
+
+  // 40-41. Price the running connection without committing the totals.
+  int index = MeteredIndex();
+  if (index < 0) index = 0;
+  const long long phoneSeconds = core::HMSTextToSeconds(Texts.PhoneTimeText);
+  if (NetConnected && Running) {
+    core::PriceRecord(*Running, index, Item, true, Tariff, Specials, Holidays, PackageExhausted, Accounts);
+    PhoneFee = Item.phoneFee;
+    NetFee = Item.netFee;
+    SecondsToNextUnit = static_cast<long long>(Item.phoneMinutes) * 60 - phoneSeconds;
+  } else {
+    PhoneFee = 0;
+    NetFee = 0;
+  }
+
+  ComposeOnlineTexts(p.ip);
 }
 
 void MeterCore::TakeCounts() {

@@ -269,6 +269,14 @@ class MeterCore : public QObject {
   void textsChanged();
 
  private:
+  // The step groups of one tick, in their order.
+  struct TickPass;
+  void TickFindConnection(TickPass& p);
+  void TickDialAndChange(const TickPass& p);
+  void TickOnlineTimes(TickPass& p);
+  void TickOnlineStatus(const TickPass& p);
+  void TickOnlineTraffic(TickPass& p);
+  void TickOnlineRecord(const TickPass& p);
   void OfflineSteps();
   // Tick step 29: the counters from this tick's sample of the connection.
   void TakeCounts();
