@@ -506,10 +506,7 @@ void TMainForm::buildWindow() {
   dialView_->attach(dialer_.get());
   guard_ = std::make_unique<TPlanGuard>(*meter_, *this, lang_);
   guard_->hooks.setCaption = [this](const std::string& text) { setWindowTitle(q(text)); };
-  auto keepAliveRunning = std::make_shared<std::atomic<bool>>(false);
-  guard_->hooks.startKeepAlive = [keepAliveRunning](const std::string& url) {
-    TAccessSrvThread::Launch(url, keepAliveRunning);
-  };
+  guard_->hooks.startKeepAlive = [this](const std::string& url) { keepAlive_.start(TAccessSrvThread(url)); };
 }
 
 void TMainForm::ApplyWords(const DisplayWords& words) {

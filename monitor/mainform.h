@@ -20,6 +20,7 @@
 #include "core/language.h"
 #include "core/settings.h"
 #include "kit/winmsg.h"
+#include "kit/worker.h"
 #include "monitor/meter/meter.h"
 #include "monitor/meter/meterhost.h"
 
@@ -213,6 +214,7 @@ class TMainForm : public QWidget, public MeterHost {
   WidgetDialView* dialView_ = nullptr;
   std::unique_ptr<TDialer> dialer_;
   std::unique_ptr<TPlanGuard> guard_;
+  kit::Worker keepAlive_;  // the plan's keep-alive fetch
   TfrmSrv2cli* lanWindow_ = nullptr;  // null with NoSrvCli
   std::unique_ptr<LanDialLink> lanLink_;
   TNewsAgent* news_ = nullptr;

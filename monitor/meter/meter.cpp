@@ -42,9 +42,9 @@ MeterCore::MeterCore(MeterHost* host, const core::TLanguage* language, QObject* 
 }
 
 MeterCore::~MeterCore() {
-  stop_ = true;
-  for (auto& w : workers_)
-    if (w.thread.joinable()) w.thread.join();
+  // The record jobs end before the state they report to goes.
+  records_.requestStop();
+  records_.join();
 }
 
 std::string MeterCore::Label(int n) const { return lang_->Label(n); }
@@ -797,28 +797,9 @@ void MeterCore::RecoverUnfinishedConnection(double runningStart) {
 
 // --- Connection end ------------------------------------------------------------
 
-void MeterCore::StartThread(std::function<void()> work) {
-  ReapThreads();
-  auto done = std::make_shared<std::atomic<bool>>(false);
+void MeterCore::StartThread(kit::Job work) {
   ++activeThreads_;
-  Worker w;
-  w.done = done;
-  w.thread = std::thread([work = std::move(work), done] {
-    work();
-    *done = true;
-  });
-  workers_.push_back(std::move(w));
-}
-
-void MeterCore::ReapThreads() {
-  for (auto it = workers_.begin(); it != workers_.end();) {
-    if (*it->done) {
-      if (it->thread.joinable()) it->thread.join();
-      it = workers_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  records_.start(std::move(work));
 }
 
 void MeterCore::OnConnectionEnded() {
@@ -836,7 +817,7 @@ void MeterCore::OnConnectionEnded() {
       LineBusy || NoDialTone || (Plan.phoneTimeSource && (record.bytesReceived == 0 || record.bytesSent == 0));
   const std::string path = core::FeeFilePath(core::FeeDirectory(), core::kThisMonFile);
   // TWriteToHistory.
-  StartThread([this, record, skip, path] {
+  StartThread([this, record, skip, path](const kit::StopFlag&) {
     bool failed = false;
     {
       BusyHold hold(RecordFilesBusy);
@@ -936,11 +917,11 @@ void MeterCore::StartReadTotals() {
   request.today = core::Today();
   request.checkpoint = totalsCheckpoint_;
   // TReadTotalRec.
-  StartThread([this, request] {
+  StartThread([this, request](const kit::StopFlag& stop) {
     TotalsResult result;
     {
       BusyHold hold(RecordFilesBusy);
-      result = ReadTotals(request, &stop_);
+      result = ReadTotals(request, &stop);
     }
     QMetaObject::invokeMethod(
         this,

@@ -14,11 +14,9 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/account.h"
@@ -26,6 +24,7 @@
 #include "core/language.h"
 #include "core/netfee.h"
 #include "core/pricewalk.h"
+#include "kit/worker.h"
 #include "monitor/meter/busyflag.h"
 #include "monitor/meter/connlink.h"
 #include "monitor/meter/displaytexts.h"
@@ -288,8 +287,8 @@ class MeterCore : public QObject {
   void RunAutoPrograms();
   double OffsetTime(double timeOfDay, bool on, int seconds, int unit) const;
   void FillRunningRecord(const std::string& ip, const std::string& serverIp);
-  void StartThread(std::function<void()> work);
-  void ReapThreads();
+  // Runs a record job; its completion handler counts it off.
+  void StartThread(kit::Job work);
 
   MeterHost* host_;
   MeterHost defaultHost_;
@@ -298,15 +297,12 @@ class MeterCore : public QObject {
   std::string serverIp_;
   bool offlineShown_ = false;  // the offline figures replaced the connection's
 
-  struct Worker {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> done;
-  };
-  std::list<Worker> workers_;
   // The last totals read's checkpoint (GUI thread only).
   std::shared_ptr<const core::PriceWalkCheckpoint> totalsCheckpoint_;
-  std::atomic<bool> stop_{false};
   int activeThreads_ = 0;  // GUI thread only: started minus completed
+  // The record writer and totals reader jobs (last, so they are joined
+  // before anything they use goes).
+  kit::WorkerGroup records_;
 };
 
 }  // namespace tarrivo::monitor
