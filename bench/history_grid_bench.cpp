@@ -54,7 +54,7 @@ HistoryReadOptions readOptions() {
 TAccountList accountTable() {
   TAccountList a;
   a.count = 1;
-  a.accountNames[0] = "alice[16300]";
+  a.slot[0].accountName = "alice[16300]";
   return a;
 }
 

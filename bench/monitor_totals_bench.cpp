@@ -58,7 +58,7 @@ struct BenchHome {
 monitor::TotalsRequest makeRequest(const std::string& feeDir) {
   monitor::TotalsRequest request;
   request.accounts.count = 1;
-  request.accounts.accountNames[0] = kAccount;
+  request.accounts.slot[0].accountName = kAccount;
   request.accountNames = {kAccount};
   request.defaultAccount = kAccount;
   request.feeDir = feeDir;

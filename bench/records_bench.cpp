@@ -79,7 +79,7 @@ void walk(benchmark::State& state, const char* name) {
   LoadSpecialLists(input.holidays, input.specials, "月", "日");
   TAccountList accounts;
   accounts.count = 1;
-  accounts.accountNames[0] = "alice[16300]";
+  accounts.slot[0].accountName = "alice[16300]";
   for (auto _ : state) {
     const PriceWalkTotals t = PriceRecordFiles(input, accounts);
     benchmark::DoNotOptimize(t.monthFee);

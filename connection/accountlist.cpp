@@ -22,7 +22,7 @@ TAccountListing BuildAccountList(const TAccountSources& sources) {
         const std::string account = i < lan.accountNames.size() ? lan.accountNames[i] : std::string();
         list.connectionNames.push_back(lan.connectionNames[i]);
         list.accountNames.push_back(account);
-        list.table.accountNames[i] = account;
+        list.table.slot[i].accountName = account;
       }
       list.table.count = static_cast<std::int32_t>(list.accountNames.size());
     }
@@ -37,9 +37,9 @@ TAccountListing BuildAccountList(const TAccountSources& sources) {
       const std::string account = core::MakeAccountName(creds.userName, creds.phoneNumber);
       list.connectionNames.push_back(net.connectionNames[i]);
       list.accountNames.push_back(account);
-      list.table.accountNames[slot] = account;
-      list.table.userNames[slot] = creds.userName;
-      list.table.phoneNumbers[slot] = creds.phoneNumber;
+      list.table.slot[slot].accountName = account;
+      list.table.slot[slot].userName = creds.userName;
+      list.table.slot[slot].phoneNumber = creds.phoneNumber;
     }
     list.table.count = static_cast<std::int32_t>(list.accountNames.size());
   }

@@ -42,26 +42,32 @@ inline constexpr std::string_view kHiddenPassword = "**********";
 inline constexpr std::string_view kEnterNetSuffix = "[@EnterNet]";
 inline constexpr std::string_view kEnterNetPhone = "@EnterNet";
 
-// The table of accounts and their running totals, one slot per account.
-struct TAccountList {
-  std::array<std::string, kMaxAccounts> accountNames;
-  std::array<std::string, kMaxAccounts> userNames;
-  std::array<std::string, kMaxAccounts> passwords;
-  std::array<std::string, kMaxAccounts> phoneNumbers;
-  std::array<long double, kMaxAccounts> monthPhoneFee{};
-  std::array<long double, kMaxAccounts> monthNetFee{};
+// One account of the table: its names from the phone book and its running
+// totals of the month.
+struct TAccountSlot {
+  std::string accountName;
+  std::string userName;
+  std::string password;
+  std::string phoneNumber;
+  long double monthPhoneFee = 0;
+  long double monthNetFee = 0;
   // Minute and second totals are 64-bit: a month of long records must not
   // wrap them into negative or small counts.
-  std::array<std::int64_t, kMaxAccounts> monthPhoneMinutes{};
-  std::array<std::int64_t, kMaxAccounts> monthNetSeconds{};  // charged network seconds
-  std::array<long double, kMaxAccounts> carryFee{};          // pastFee
-  std::array<std::int64_t, kMaxAccounts> carrySeconds{};     // pastTime
-  std::array<std::int64_t, kMaxAccounts> monthOnlineSeconds{};
-  std::array<long double, kMaxAccounts> monthTotalFee{};
-  std::array<std::int32_t, kMaxAccounts> monthTraffic{};  // units of 1000 bytes
-  std::array<TDateTime, kMaxAccounts> lastEnd{};
-  std::array<std::int32_t, kMaxAccounts> recordCount{};
-  std::int32_t count = 0;  // -1 when the phone book is empty
+  std::int64_t monthPhoneMinutes = 0;
+  std::int64_t monthNetSeconds = 0;  // charged network seconds
+  long double carryFee = 0;          // pastFee
+  std::int64_t carrySeconds = 0;     // pastTime
+  std::int64_t monthOnlineSeconds = 0;
+  long double monthTotalFee = 0;
+  std::int32_t monthTraffic = 0;  // units of 1000 bytes
+  TDateTime lastEnd = 0;
+  std::int32_t recordCount = 0;
+};
+
+// The table of accounts and their running totals, one slot per account.
+struct TAccountList {
+  std::array<TAccountSlot, kMaxAccounts> slot;  // slot[i]: account i
+  std::int32_t count = 0;                       // -1 when the phone book is empty
 };
 
 struct TProgramEntry {

@@ -223,14 +223,16 @@ int HistoryPricer::Price(const TFeeRecord& record, TFeeItem& item) {
 HistoryTotals RunHistoryQuery(const HistoryQuery& query, const HistoryReadOptions& options, TAccountList& accounts,
                               const std::function<void(HistoryRow&&)>& row) {
   HistoryTotals totals;
-  accounts.monthPhoneFee.fill(0);
-  accounts.monthNetFee.fill(0);
-  accounts.monthPhoneMinutes.fill(0);
-  accounts.monthNetSeconds.fill(0);
-  accounts.monthTotalFee.fill(0);
-  accounts.monthOnlineSeconds.fill(0);
-  accounts.monthTraffic.fill(0);
-  accounts.recordCount.fill(0);
+  for (TAccountSlot& slot : accounts.slot) {
+    slot.monthPhoneFee = 0;
+    slot.monthNetFee = 0;
+    slot.monthPhoneMinutes = 0;
+    slot.monthNetSeconds = 0;
+    slot.monthTotalFee = 0;
+    slot.monthOnlineSeconds = 0;
+    slot.monthTraffic = 0;
+    slot.recordCount = 0;
+  }
 
   const HistoryFilter filter = FilterOfSelection(query.selection);
   const std::string wantedAccount = Trim(query.selection);
@@ -303,9 +305,9 @@ HistoryTotals RunHistoryQuery(const HistoryQuery& query, const HistoryReadOption
       acc.netSeconds += online;
       acc.bytes += bytes;
       ++acc.count;
-      accounts.monthTotalFee[static_cast<std::size_t>(slot)] += item.totalFee;
-      accounts.monthOnlineSeconds[static_cast<std::size_t>(slot)] += online;
-      ++accounts.recordCount[static_cast<std::size_t>(slot)];
+      accounts.slot[static_cast<std::size_t>(slot)].monthTotalFee += item.totalFee;
+      accounts.slot[static_cast<std::size_t>(slot)].monthOnlineSeconds += online;
+      ++accounts.slot[static_cast<std::size_t>(slot)].recordCount;
       if (r.startDate == options.today) {
         totals.todayFee += item.totalFee;
         totals.todaySeconds += online;

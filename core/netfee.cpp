@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "core/phonefee.h"
 #include "core/pub.h"
@@ -306,8 +307,8 @@ TNetFeeResult ComputeNetFee(const TFeeRecord& record, const TRecordCalendar& cal
   }
 
   const long long seconds = calendar.SecondsBetweenParts(startDate, onlineTime, endDate, offlineTime);  // S
-  const long long billed = RoundToUnit(seconds, kind);                                         // B
-  const long long minutes = CeilMinutes(seconds);                                              // M
+  const long long billed = RoundToUnit(seconds, kind);                                                  // B
+  const long long minutes = CeilMinutes(seconds);                                                       // M
   netSecondsTotal += billed;
   r.chargedSeconds = ItemCount(billed);
 
@@ -441,19 +442,18 @@ void PriceRecord(const TFeeRecord& record, int accountIndex, TFeeItem& item, boo
   }
 
   const auto i = static_cast<std::size_t>(accountIndex >= 0 && accountIndex < kMaxAccounts ? accountIndex : 0);
-  const long double savedPhoneFee = accounts.monthPhoneFee[i];
-  const long double savedNetFee = accounts.monthNetFee[i];
-  const std::int64_t savedPhoneMinutes = accounts.monthPhoneMinutes[i];
-  const std::int64_t savedNetSeconds = accounts.monthNetSeconds[i];
-  const std::int32_t savedTraffic = accounts.monthTraffic[i];
+  TAccountSlot& slot = accounts.slot[i];
+  // A record priced only to be shown leaves the account as it found it.
+  std::optional<TAccountSlot> saved;
+  if (restore) saved = slot;
 
   const TRecordCalendar calendar(holidays, record);
   TLineCharge phone;
   if (record.lineSpeed == kLineSettledNet) {
     // Its telephone part was settled as a call of its own.
-    accounts.monthPhoneMinutes[i] = 0;
+    slot.monthPhoneMinutes = 0;
   } else {
-    phone = ComputeLineCharge(record, calendar, accounts.monthPhoneMinutes[i], tariff, specials);
+    phone = ComputeLineCharge(record, calendar, slot.monthPhoneMinutes, tariff, specials);
   }
   item.phoneMinutes = phone.billedMinutes;
   item.phoneUnits = phone.units;
@@ -461,22 +461,16 @@ void PriceRecord(const TFeeRecord& record, int accountIndex, TFeeItem& item, boo
   item.phoneFee = phone.fee;
   item.totalFee = item.phoneFee;
   item.phoneMark = phone.package ? kPhoneMarkPackage : phone.discount ? kPhoneMarkDiscount : kPhoneMarkOrdinary;
-  accounts.monthPhoneFee[i] += item.phoneFee;
+  slot.monthPhoneFee += item.phoneFee;
 
-  const TNetFeeResult net = ComputeNetFee(record, calendar, accounts.monthNetSeconds[i], accounts.monthTraffic[i],
-                                          tariff, packageExhausted, accounts.monthNetFee[i]);
+  const TNetFeeResult net = ComputeNetFee(record, calendar, slot.monthNetSeconds, slot.monthTraffic, tariff,
+                                          packageExhausted, slot.monthNetFee);
   item.netSeconds = net.chargedSeconds;
   item.netFee = record.lineSpeed == kLineNetOnly ? 0.0L : net.fee;
   item.totalFee = item.phoneFee + item.netFee;
   item.netMark = NetMarkFor(net, packageExhausted);
 
-  if (restore) {
-    accounts.monthPhoneFee[i] = savedPhoneFee;
-    accounts.monthNetFee[i] = savedNetFee;
-    accounts.monthPhoneMinutes[i] = savedPhoneMinutes;
-    accounts.monthNetSeconds[i] = savedNetSeconds;
-    accounts.monthTraffic[i] = savedTraffic;
-  }
+  if (saved) slot = std::move(*saved);
 }
 
 }  // namespace tarrivo::core

@@ -15,17 +15,19 @@ namespace tarrivo::core {
 namespace {
 
 void zeroRunningTotals(TAccountList& a) {
-  a.monthPhoneFee.fill(0);
-  a.monthNetFee.fill(0);
-  a.monthPhoneMinutes.fill(0);
-  a.monthNetSeconds.fill(0);
-  a.carryFee.fill(0);
-  a.carrySeconds.fill(0);
-  a.monthOnlineSeconds.fill(0);
-  a.monthTotalFee.fill(0);
-  a.monthTraffic.fill(0);
-  a.lastEnd.fill(0);
-  a.recordCount.fill(0);
+  for (TAccountSlot& slot : a.slot) {
+    slot.monthPhoneFee = 0;
+    slot.monthNetFee = 0;
+    slot.monthPhoneMinutes = 0;
+    slot.monthNetSeconds = 0;
+    slot.carryFee = 0;
+    slot.carrySeconds = 0;
+    slot.monthOnlineSeconds = 0;
+    slot.monthTotalFee = 0;
+    slot.monthTraffic = 0;
+    slot.lastEnd = 0;
+    slot.recordCount = 0;
+  }
 }
 
 std::int32_t megabytes(const TFeeRecord& r) {
@@ -53,15 +55,19 @@ namespace {
 
 // The running totals a walk fills, copied from one table into another.
 void copyRunningTotals(const TAccountList& from, TAccountList& to) {
-  to.monthPhoneFee = from.monthPhoneFee;
-  to.monthNetFee = from.monthNetFee;
-  to.monthPhoneMinutes = from.monthPhoneMinutes;
-  to.monthNetSeconds = from.monthNetSeconds;
-  to.monthOnlineSeconds = from.monthOnlineSeconds;
-  to.monthTotalFee = from.monthTotalFee;
-  to.monthTraffic = from.monthTraffic;
-  to.lastEnd = from.lastEnd;
-  to.recordCount = from.recordCount;
+  for (std::size_t i = 0; i < to.slot.size(); ++i) {
+    const TAccountSlot& f = from.slot[i];
+    TAccountSlot& t = to.slot[i];
+    t.monthPhoneFee = f.monthPhoneFee;
+    t.monthNetFee = f.monthNetFee;
+    t.monthPhoneMinutes = f.monthPhoneMinutes;
+    t.monthNetSeconds = f.monthNetSeconds;
+    t.monthOnlineSeconds = f.monthOnlineSeconds;
+    t.monthTotalFee = f.monthTotalFee;
+    t.monthTraffic = f.monthTraffic;
+    t.lastEnd = f.lastEnd;
+    t.recordCount = f.recordCount;
+  }
 }
 
 using TariffMap = std::map<std::string, TAccountTariff, std::less<>>;
@@ -151,10 +157,10 @@ class Walk {
     if (lastName_ != key) lastName_.assign(key);
 
     const auto i = static_cast<std::size_t>(index);
-    accounts_.lastEnd[i] = r.endDate + r.hangupTime;
-    accounts_.monthTotalFee[i] += p.item.totalFee;
-    accounts_.monthOnlineSeconds[i] += p.item.netSeconds;
-    ++accounts_.recordCount[i];
+    accounts_.slot[i].lastEnd = r.endDate + r.hangupTime;
+    accounts_.slot[i].monthTotalFee += p.item.totalFee;
+    accounts_.slot[i].monthOnlineSeconds += p.item.netSeconds;
+    ++accounts_.slot[i].recordCount;
 
     const std::int32_t mb = megabytes(r);
     totals_.monthFee += p.item.totalFee;
@@ -242,9 +248,8 @@ bool filesStillHold(const PriceWalkCheckpoint& from, Readers& readers) {
 }
 
 bool sameInputs(const PriceWalkInput& input, const PriceWalkCheckpoint& from, const TTariffSnapshot& snapshot) {
-  if (from.files != input.files || from.marks.size() != input.files.size() ||
-      from.accountNames != input.accountNames || from.defaultAccount != input.defaultAccount ||
-      from.today != input.today || !from.snapshot)
+  if (from.files != input.files || from.marks.size() != input.files.size() || from.accountNames != input.accountNames ||
+      from.defaultAccount != input.defaultAccount || from.today != input.today || !from.snapshot)
     return false;
   return &snapshot == from.snapshot.get() || snapshot.PricesLike(*from.snapshot, from.used);
 }
@@ -340,9 +345,9 @@ PriceWalkTotals PriceRecordFilesFrom(const PriceWalkInput& input, TAccountList& 
     for (int i = 0; i < count; ++i) {
       long long seconds = 0;
       long double amount = 0;
-      ReadCarryOver(accounts.accountNames[i], &seconds, &amount);
-      accounts.carrySeconds[i] = seconds;
-      accounts.carryFee[i] = amount;
+      ReadCarryOver(accounts.slot[i].accountName, &seconds, &amount);
+      accounts.slot[i].carrySeconds = seconds;
+      accounts.slot[i].carryFee = amount;
       result.monthSeconds += seconds;
       result.monthFee += amount;
     }

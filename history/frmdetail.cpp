@@ -101,7 +101,7 @@ TfrmDetail::TfrmDetail(std::vector<std::string> accountNames, QWidget* parent)
   // FormCreate, step 1 and 2: the account table and the settlement day.
   accounts_.count = static_cast<std::int32_t>(std::min<std::size_t>(accountNames_.size(), kMaxAccounts));
   for (int i = 0; i < accounts_.count; ++i)
-    accounts_.accountNames[static_cast<std::size_t>(i)] = accountNames_[static_cast<std::size_t>(i)];
+    accounts_.slot[static_cast<std::size_t>(i)].accountName = accountNames_[static_cast<std::size_t>(i)];
   settlementDay_ = AverageSettlementDay(accountNames_);
   phoneCharged_ = AnyPhoneCharged(accountNames_);
 

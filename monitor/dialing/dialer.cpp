@@ -144,7 +144,7 @@ void TDialer::sbnconnectClick() {
     int i = m_.MeteredIndex();
     if (i < 0) i = index;
     if (i >= 0 && i < core::kMaxAccounts) {
-      const double lastEnd = m_.Accounts.lastEnd[static_cast<std::size_t>(i)];
+      const double lastEnd = m_.Accounts.slot[static_cast<std::size_t>(i)].lastEnd;
       const double now = core::Now();
       if (lastEnd > now) {
         const std::string text = FormatDateTime(lang_.TipsMain(31), lastEnd) + "\r" +
@@ -208,8 +208,9 @@ bool TDialer::planAllows(std::string* message) const {
     if (p.connTimeLimitOn && lastMinutes >= p.connTimeLimit) reached(160);
     if (p.dayFeeLimitOn && p.dayFeeLimit <= m_.AccountDay[n].fee) reached(21);
     if (p.dayTimeLimitOn && m_.AccountDay[n].seconds >= static_cast<long long>(p.dayTimeLimit) * 60) reached(22);
-    if (p.monthFeeLimitOn && p.monthFeeLimit <= m_.Accounts.monthPhoneFee[n] + m_.Accounts.monthNetFee[n]) reached(23);
-    if (p.monthTimeLimitOn && m_.Accounts.monthPhoneMinutes[n] >= p.monthTimeLimit) {
+    if (p.monthFeeLimitOn && p.monthFeeLimit <= m_.Accounts.slot[n].monthPhoneFee + m_.Accounts.slot[n].monthNetFee)
+      reached(23);
+    if (p.monthTimeLimitOn && m_.Accounts.slot[n].monthPhoneMinutes >= p.monthTimeLimit) {
       allowed = false;
       if (!reason2.empty()) reason2 += lang_.Label(24);
       reason2 += lang_.Label(25);

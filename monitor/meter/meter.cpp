@@ -629,7 +629,7 @@ void MeterCore::ComposeOnlineTexts(const std::string& ip) {
   // 44. Tray tip.
   long long traffic = 0;
   const int count = std::clamp(Accounts.count, 0, core::kMaxAccounts);
-  for (int i = 0; i < count; ++i) traffic += Accounts.monthTraffic[static_cast<std::size_t>(i)];
+  for (int i = 0; i < count; ++i) traffic += Accounts.slot[static_cast<std::size_t>(i)].monthTraffic;
   t.TrayTip = Label(39) + t.MonthFeeText + Label(40) + t.MonthTimeText + "\r" + Label(41) + t.DayFeeText + Label(42) +
               t.DayTimeText + "\r" + Words(Word::kTotalTraffic, {FixedText(traffic / 1000.0L, 2)});
 
@@ -682,13 +682,15 @@ void MeterCore::ComposePlanTexts(long double phone, long double net, long long p
   const int index = MeteredIndex() < 0 ? 0 : MeteredIndex();
   const auto i = static_cast<std::size_t>(index);
   const AccountDayTotals& day = AccountDay[i];
-  const long long monthMinutes = static_cast<long long>(Accounts.monthPhoneMinutes[i]) + Accounts.carrySeconds[i] / 60;
+  const long long monthMinutes =
+      static_cast<long long>(Accounts.slot[i].monthPhoneMinutes) + Accounts.slot[i].carrySeconds / 60;
   t.NowFeeLeftText = MoneyText(Plan.connFeeLimit - phone - net);
   t.NowTimeLeftText = SignedHMS(Plan.connTimeLimit * 60LL - phoneSeconds);
   t.DayFeeLeftText = MoneyText(Plan.dayFeeLimit - day.fee - phone - net);
   t.DayTimeLeftText = SignedHMS(Plan.dayTimeLimit * 60LL - day.seconds - phoneSeconds);
   t.MonthFeeLeftText = MoneyText(
-      Plan.monthFeeLimit - (Accounts.monthPhoneFee[i] + Accounts.monthNetFee[i] + Accounts.carryFee[i]) - phone - net);
+      Plan.monthFeeLimit - (Accounts.slot[i].monthPhoneFee + Accounts.slot[i].monthNetFee + Accounts.slot[i].carryFee) -
+      phone - net);
   t.MonthTimeLeftText = SignedHMS((Plan.monthTimeLimit - monthMinutes) * 60 - phoneSeconds);
   long long packageHours = 0;
   for (int p = 0; p < 3; ++p)
@@ -939,17 +941,17 @@ void MeterCore::ReadTotalThreadOver(const TotalsResult& result) {
   const int count = std::clamp(Accounts.count, 0, core::kMaxAccounts);
   for (int n = 0; n < count; ++n) {
     const auto i = static_cast<std::size_t>(n);
-    Accounts.monthPhoneFee[i] = result.accounts.monthPhoneFee[i];
-    Accounts.monthNetFee[i] = result.accounts.monthNetFee[i];
-    Accounts.monthPhoneMinutes[i] = result.accounts.monthPhoneMinutes[i];
-    Accounts.monthNetSeconds[i] = result.accounts.monthNetSeconds[i];
-    Accounts.carryFee[i] = result.accounts.carryFee[i];
-    Accounts.carrySeconds[i] = result.accounts.carrySeconds[i];
-    Accounts.monthOnlineSeconds[i] = result.accounts.monthOnlineSeconds[i];
-    Accounts.monthTotalFee[i] = result.accounts.monthTotalFee[i];
-    Accounts.monthTraffic[i] = result.accounts.monthTraffic[i];
-    Accounts.lastEnd[i] = result.accounts.lastEnd[i];
-    Accounts.recordCount[i] = result.accounts.recordCount[i];
+    Accounts.slot[i].monthPhoneFee = result.accounts.slot[i].monthPhoneFee;
+    Accounts.slot[i].monthNetFee = result.accounts.slot[i].monthNetFee;
+    Accounts.slot[i].monthPhoneMinutes = result.accounts.slot[i].monthPhoneMinutes;
+    Accounts.slot[i].monthNetSeconds = result.accounts.slot[i].monthNetSeconds;
+    Accounts.slot[i].carryFee = result.accounts.slot[i].carryFee;
+    Accounts.slot[i].carrySeconds = result.accounts.slot[i].carrySeconds;
+    Accounts.slot[i].monthOnlineSeconds = result.accounts.slot[i].monthOnlineSeconds;
+    Accounts.slot[i].monthTotalFee = result.accounts.slot[i].monthTotalFee;
+    Accounts.slot[i].monthTraffic = result.accounts.slot[i].monthTraffic;
+    Accounts.slot[i].lastEnd = result.accounts.slot[i].lastEnd;
+    Accounts.slot[i].recordCount = result.accounts.slot[i].recordCount;
   }
   AccountDay = result.day;
   Suite = result.suite;
@@ -966,9 +968,9 @@ void MeterCore::ReadTotalThreadOver(const TotalsResult& result) {
     const auto i = static_cast<std::size_t>(it - ConnectionNames.begin());
     // Without a recorded connection the end is 0, which would read as
     // 1899-12-30: the status stays empty until the first connection ends.
-    if (i < static_cast<std::size_t>(core::kMaxAccounts) && !Accounts.accountNames[i].empty() &&
-        Accounts.lastEnd[i] != 0) {
-      const double last = Accounts.lastEnd[i];
+    if (i < static_cast<std::size_t>(core::kMaxAccounts) && !Accounts.slot[i].accountName.empty() &&
+        Accounts.slot[i].lastEnd != 0) {
+      const double last = Accounts.slot[i].lastEnd;
       status = Words(Word::kLastDial, {core::DateToYMDText(last) + " " + core::TimeToHMSText(last),
                                        std::to_string(AccountDay[i].connections)});
     }

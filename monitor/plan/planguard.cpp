@@ -153,8 +153,9 @@ void TPlanGuard::TickPlanLimits() {
   if (p.dayFeeLimitOn && p.dayFeeLimit <= day.fee + fees) OnPlanLimit(kScopeDay);
   if (p.dayTimeLimitOn && day.seconds + minutes * 60 >= static_cast<long long>(p.dayTimeLimit) * 60)
     OnPlanLimit(kScopeDay);
-  if (p.monthFeeLimitOn && p.monthFeeLimit <= a.monthPhoneFee[i] + a.monthNetFee[i] + fees) OnPlanLimit(kScopeMonth);
-  if (p.monthTimeLimitOn && a.monthPhoneMinutes[i] + minutes >= p.monthTimeLimit) OnPlanLimit(kScopeMonth);
+  if (p.monthFeeLimitOn && p.monthFeeLimit <= a.slot[i].monthPhoneFee + a.slot[i].monthNetFee + fees)
+    OnPlanLimit(kScopeMonth);
+  if (p.monthTimeLimitOn && a.slot[i].monthPhoneMinutes + minutes >= p.monthTimeLimit) OnPlanLimit(kScopeMonth);
 }
 
 void TPlanGuard::OnPlanLimit(int scope) {

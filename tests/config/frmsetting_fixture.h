@@ -31,7 +31,7 @@ inline connection::TAccountListing Listing(const std::vector<std::string>& names
   for (std::size_t i = 0; i < names.size(); ++i) {
     l.connectionNames.push_back(names[i]);
     l.accountNames.push_back("user" + std::to_string(i) + "[" + std::to_string(i) + "]");
-    l.table.accountNames[i] = l.accountNames.back();
+    l.table.slot[i].accountName = l.accountNames.back();
   }
   l.localNet.present = lanClient;
   return l;

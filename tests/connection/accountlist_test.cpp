@@ -74,18 +74,18 @@ TEST_F(AccountListTest, PhoneBookThenPppoeAccountsAndTheLanClientAlone) {
     EXPECT_EQ(list.connectionNames, c.connections);
     EXPECT_EQ(list.accountNames, c.accounts);
     EXPECT_EQ(list.table.count, c.count);
-    for (std::size_t i = 0; i < c.accounts.size(); ++i) EXPECT_EQ(list.table.accountNames[i], c.accounts[i]);
+    for (std::size_t i = 0; i < c.accounts.size(); ++i) EXPECT_EQ(list.table.slot[i].accountName, c.accounts[i]);
     EXPECT_EQ(lanAsked, c.lanAsked);
     EXPECT_EQ(list.localNet.present, c.lanAsked);
     EXPECT_EQ(list.enterNet.present, c.pppoe);
     if (c.pppoe) {
       // The PPPoE slots carry the user and the pseudo phone number.
       const std::size_t slot = c.phoneBook ? 2 : 0;
-      EXPECT_EQ(list.table.userNames[slot], "pppoe-user");
-      EXPECT_EQ(list.table.phoneNumbers[slot], "@EnterNet");
+      EXPECT_EQ(list.table.slot[slot].userName, "pppoe-user");
+      EXPECT_EQ(list.table.slot[slot].phoneNumber, "@EnterNet");
     }
     if (c.phoneBook) {
-      EXPECT_EQ(list.table.passwords[0], "secret");
+      EXPECT_EQ(list.table.slot[0].password, "secret");
     }
   }
 }
@@ -103,7 +103,7 @@ TEST_F(AccountListTest, PppoeAccountsStopWhereTheTableIsFull) {
   EXPECT_EQ(list.table.count, core::kMaxAccounts);
   EXPECT_EQ(list.accountNames.size(), static_cast<std::size_t>(core::kMaxAccounts));
   EXPECT_EQ(list.connectionNames.back(), "c19[@EnterNet]");
-  EXPECT_EQ(list.table.accountNames[core::kMaxAccounts - 1], "p19[@EnterNet]");
+  EXPECT_EQ(list.table.slot[core::kMaxAccounts - 1].accountName, "p19[@EnterNet]");
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ class HistoryQueryTest : public TarrivoTest {
     options.today = EncodeDate(2004, 1, 5);
     LoadSpecialLists(options.holidays, options.specials, "月", "日");
     accounts.count = 1;
-    accounts.accountNames[0] = "alice[16300]";
+    accounts.slot[0].accountName = "alice[16300]";
   }
 
   std::vector<HistoryRow> run(const HistoryQuery& q, HistoryTotals* totals = nullptr) {

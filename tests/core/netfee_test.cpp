@@ -39,8 +39,8 @@ TEST_F(NetFeeTest, WorkedExampleSixtyOneMinutesTenSecondsCostsThreeTen) {
   EXPECT_NEAR(static_cast<double>(item.netFee), 3.10, 1e-12);
   EXPECT_EQ(cents(item.netFee), 310);
   EXPECT_EQ(item.netSeconds, 3720);  // 62 minutes
-  EXPECT_EQ(accounts.monthNetSeconds[0], 3720);
-  EXPECT_NEAR(static_cast<double>(accounts.monthNetFee[0]), 3.10, 1e-12);
+  EXPECT_EQ(accounts.slot[0].monthNetSeconds, 3720);
+  EXPECT_NEAR(static_cast<double>(accounts.slot[0].monthNetFee), 3.10, 1e-12);
   EXPECT_EQ(item.netMark, kNetMarkOrdinary);
   EXPECT_EQ(item.totalFee, item.phoneFee + item.netFee);
 }
@@ -68,9 +68,9 @@ TEST_F(NetFeeTest, FirstPeriodCoversThreeMinutesThenChargesByUnit) {
     const TFeeItem item = price(r, t);
     EXPECT_NEAR(static_cast<double>(item.netFee), static_cast<double>(c.fee), 1e-12) << c.seconds;
     EXPECT_EQ(item.netSeconds, c.charged) << c.seconds;
-    EXPECT_EQ(accounts.monthNetSeconds[0], c.total) << c.seconds;
+    EXPECT_EQ(accounts.slot[0].monthNetSeconds, c.total) << c.seconds;
     // The month's net fee holds every record's charge, the short ones too.
-    EXPECT_NEAR(static_cast<double>(accounts.monthNetFee[0]), static_cast<double>(c.fee), 1e-12) << c.seconds;
+    EXPECT_NEAR(static_cast<double>(accounts.slot[0].monthNetFee), static_cast<double>(c.fee), 1e-12) << c.seconds;
   }
 }
 
@@ -209,9 +209,9 @@ TEST_F(NetFeeTest, CapAndFreeNet) {
   item = price(r, t);
   EXPECT_EQ(item.netFee, 0.0L);
   EXPECT_EQ(item.netSeconds, 3600);
-  EXPECT_EQ(accounts.monthNetSeconds[0], 3600);
-  EXPECT_EQ(accounts.monthTraffic[0], 3000);
-  EXPECT_EQ(accounts.monthNetFee[0], 0.0L);
+  EXPECT_EQ(accounts.slot[0].monthNetSeconds, 3600);
+  EXPECT_EQ(accounts.slot[0].monthTraffic, 3000);
+  EXPECT_EQ(accounts.slot[0].monthNetFee, 0.0L);
 }
 
 TEST_F(NetFeeTest, MonthlyPackagesShareExhaustAndKeepTheMinimum) {
@@ -239,7 +239,7 @@ TEST_F(NetFeeTest, MonthlyPackagesShareExhaustAndKeepTheMinimum) {
   // The first record past the hours still pays the share and sets the flag;
   // the next pays the rate fee.
   accounts = TAccountList{};
-  accounts.monthNetSeconds[0] = 15 * 3600;
+  accounts.slot[0].monthNetSeconds = 15 * 3600;
   item = price(hour, t);
   EXPECT_EQ(cents(item.netFee), 200);
   EXPECT_TRUE(exhausted);
@@ -261,7 +261,7 @@ TEST_F(NetFeeTest, ExhaustedFlagBeforeARecordGivesTheRateFeeAndMark81) {
   TAccountTariff t = plainTariff();
   t.monthPackageOn = true;
   t.packageOn = {true, false, false};
-  accounts.monthNetSeconds[0] = 20 * 3600;
+  accounts.slot[0].monthNetSeconds = 20 * 3600;
   exhausted = true;
   const TFeeItem item = price(netRecord(Wed(), T(10, 0), Wed(), T(11, 0)), t);
   EXPECT_EQ(cents(item.netFee), 300);
@@ -274,7 +274,7 @@ TEST_F(NetFeeTest, SmallestCoveringPackageDecides) {
   t.packageOn = {true, true, true};
   t.packageHours = {15, 50, 100};
   t.packageFee = {30, 110, 200};
-  accounts.monthNetSeconds[0] = 20 * 3600;  // past 15 h, within 50 h
+  accounts.slot[0].monthNetSeconds = 20 * 3600;  // past 15 h, within 50 h
   const TFeeItem item = price(netRecord(Wed(), T(10, 0), Wed(), T(11, 0)), t);
   // The 50-hour package covers the month and decides (110 / 50 h per hour);
   // the exceeded 15-hour package does not take over.
@@ -282,7 +282,7 @@ TEST_F(NetFeeTest, SmallestCoveringPackageDecides) {
   EXPECT_FALSE(exhausted);
   EXPECT_EQ(item.netMark, kNetMarkPackage);
   // Past every package: the largest one's share once, then the rate fee.
-  accounts.monthNetSeconds[0] = 100 * 3600;
+  accounts.slot[0].monthNetSeconds = 100 * 3600;
   EXPECT_EQ(cents(price(netRecord(Wed(), T(10, 0), Wed(), T(11, 0)), t).netFee), 200);
   EXPECT_TRUE(exhausted);
   const TFeeItem after = price(netRecord(Wed(), T(12, 0), Wed(), T(13, 0)), t);
@@ -321,8 +321,8 @@ TEST_F(NetFeeTest, TrafficTariffBaseAllowanceAndTiers) {
     t.fluxTierTo[0] = 100;
     t.fluxTierPrice[0] = 0.5L;
     accounts = TAccountList{};
-    accounts.monthTraffic[0] = c.monthBefore;
-    accounts.monthNetFee[0] = 10;
+    accounts.slot[0].monthTraffic = c.monthBefore;
+    accounts.slot[0].monthNetFee = 10;
     TFeeRecord r = netRecord(Wed(), T(10, 0), Wed(), T(11, 0));
     r.bytesReceived = c.bytes - 100000;
     r.bytesSent = 100000;
@@ -330,9 +330,10 @@ TEST_F(NetFeeTest, TrafficTariffBaseAllowanceAndTiers) {
     EXPECT_NEAR(static_cast<double>(item.netFee), static_cast<double>(c.fee), 1e-12) << c.what;
     EXPECT_EQ(item.netMark, c.mark) << c.what;
     EXPECT_EQ(item.netSeconds, 0) << c.what;  // the time tariff is skipped
-    EXPECT_EQ(accounts.monthNetSeconds[0], 0) << c.what;
-    EXPECT_EQ(accounts.monthTraffic[0], c.monthBefore + c.bytes / 1000) << c.what;
-    EXPECT_NEAR(static_cast<double>(accounts.monthNetFee[0]), static_cast<double>(c.monthNetFeeAfter), 1e-12) << c.what;
+    EXPECT_EQ(accounts.slot[0].monthNetSeconds, 0) << c.what;
+    EXPECT_EQ(accounts.slot[0].monthTraffic, c.monthBefore + c.bytes / 1000) << c.what;
+    EXPECT_NEAR(static_cast<double>(accounts.slot[0].monthNetFee), static_cast<double>(c.monthNetFeeAfter), 1e-12)
+        << c.what;
   }
 }
 
@@ -356,36 +357,36 @@ TEST_F(NetFeeTest, RestoreFlagLeavesAllFiveRunningTotals) {
   r.bytesReceived = 4000000;
   r.bytesSent = 1000000;
 
-  accounts.monthPhoneFee[2] = 1.5L;
-  accounts.monthNetFee[2] = 7.25L;
-  accounts.monthPhoneMinutes[2] = 120;
-  accounts.monthNetSeconds[2] = 7200;
-  accounts.monthTraffic[2] = 30000;
+  accounts.slot[2].monthPhoneFee = 1.5L;
+  accounts.slot[2].monthNetFee = 7.25L;
+  accounts.slot[2].monthPhoneMinutes = 120;
+  accounts.slot[2].monthNetSeconds = 7200;
+  accounts.slot[2].monthTraffic = 30000;
   const TAccountList before = accounts;
 
   TFeeItem restored;
   ConvertRecord(r, restored);
   PriceRecord(r, 2, restored, true, t, specials, holidays, exhausted, accounts);
-  EXPECT_EQ(accounts.monthPhoneFee[2], before.monthPhoneFee[2]);
-  EXPECT_EQ(accounts.monthNetFee[2], before.monthNetFee[2]);
-  EXPECT_EQ(accounts.monthPhoneMinutes[2], before.monthPhoneMinutes[2]);
-  EXPECT_EQ(accounts.monthNetSeconds[2], before.monthNetSeconds[2]);
-  EXPECT_EQ(accounts.monthTraffic[2], before.monthTraffic[2]);
+  EXPECT_EQ(accounts.slot[2].monthPhoneFee, before.slot[2].monthPhoneFee);
+  EXPECT_EQ(accounts.slot[2].monthNetFee, before.slot[2].monthNetFee);
+  EXPECT_EQ(accounts.slot[2].monthPhoneMinutes, before.slot[2].monthPhoneMinutes);
+  EXPECT_EQ(accounts.slot[2].monthNetSeconds, before.slot[2].monthNetSeconds);
+  EXPECT_EQ(accounts.slot[2].monthTraffic, before.slot[2].monthTraffic);
 
   // Without the flag every one of the five moves, and the item is the same.
   TFeeItem committed;
   ConvertRecord(r, committed);
   PriceRecord(r, 2, committed, false, t, specials, holidays, exhausted, accounts);
-  EXPECT_NE(accounts.monthPhoneFee[2], before.monthPhoneFee[2]);
-  EXPECT_NE(accounts.monthNetFee[2], before.monthNetFee[2]);
-  EXPECT_NE(accounts.monthPhoneMinutes[2], before.monthPhoneMinutes[2]);
-  EXPECT_NE(accounts.monthNetSeconds[2], before.monthNetSeconds[2]);
-  EXPECT_NE(accounts.monthTraffic[2], before.monthTraffic[2]);
+  EXPECT_NE(accounts.slot[2].monthPhoneFee, before.slot[2].monthPhoneFee);
+  EXPECT_NE(accounts.slot[2].monthNetFee, before.slot[2].monthNetFee);
+  EXPECT_NE(accounts.slot[2].monthPhoneMinutes, before.slot[2].monthPhoneMinutes);
+  EXPECT_NE(accounts.slot[2].monthNetSeconds, before.slot[2].monthNetSeconds);
+  EXPECT_NE(accounts.slot[2].monthTraffic, before.slot[2].monthTraffic);
   EXPECT_EQ(committed.totalFee, restored.totalFee);
   EXPECT_GT(restored.phoneFee, 0.0L);
   EXPECT_GT(restored.netFee, 0.0L);
   // Other slots are untouched.
-  EXPECT_EQ(accounts.monthNetSeconds[0], 0);
+  EXPECT_EQ(accounts.slot[0].monthNetSeconds, 0);
 }
 
 TEST_F(NetFeeTest, LineSpeedMarkersSteerThePricing) {
@@ -394,12 +395,12 @@ TEST_F(NetFeeTest, LineSpeedMarkersSteerThePricing) {
   const TFeeRecord base = netRecord(Wed(), T(10, 0), Wed(), T(11, 0));
 
   // Settled network part: no telephone charge, the month's phone minutes reset.
-  accounts.monthPhoneMinutes[0] = 50;
+  accounts.slot[0].monthPhoneMinutes = 50;
   TFeeRecord r = base;
   r.lineSpeed = kLineSettledNet;
   TFeeItem item = price(r, t);
   EXPECT_EQ(item.phoneFee, 0.0L);
-  EXPECT_EQ(accounts.monthPhoneMinutes[0], 0);
+  EXPECT_EQ(accounts.slot[0].monthPhoneMinutes, 0);
   EXPECT_EQ(cents(item.netFee), 300);
 
   // Network charge not wanted (-1001): phone charge only.
@@ -409,7 +410,7 @@ TEST_F(NetFeeTest, LineSpeedMarkersSteerThePricing) {
   EXPECT_EQ(item.netFee, 0.0L);
   EXPECT_EQ(cents(item.phoneFee), 20 * 9);
   EXPECT_EQ(item.totalFee, item.phoneFee);
-  EXPECT_EQ(accounts.monthNetFee[0], 0.0L);
+  EXPECT_EQ(accounts.slot[0].monthNetFee, 0.0L);
 
   // A telephone call is priced as a call.
   accounts = TAccountList{};
@@ -419,7 +420,7 @@ TEST_F(NetFeeTest, LineSpeedMarkersSteerThePricing) {
   EXPECT_EQ(item.lineSpeed, kLineLocal);
   EXPECT_EQ(item.note, "Local Phone");
   EXPECT_EQ(item.netMark, kNetMarkConverted);
-  EXPECT_EQ(accounts.monthPhoneMinutes[0], 0);
+  EXPECT_EQ(accounts.slot[0].monthPhoneMinutes, 0);
 }
 
 TEST_F(NetFeeTest, StoredTariffWithDefaultsPricesShortAndLongerConnections) {
@@ -476,7 +477,7 @@ TEST_F(NetFeeTest, AccountIndexOutsideTheTableCountsAsZero) {
   TFeeItem item;
   ConvertRecord(r, item);
   PriceRecord(r, 99, item, false, plainTariff(), specials, holidays, exhausted, accounts);
-  EXPECT_EQ(accounts.monthNetSeconds[0], 3600);
+  EXPECT_EQ(accounts.slot[0].monthNetSeconds, 3600);
 }
 
 TEST(ConvertRecordTest, CopiesTheRecordAndResetsMarks) {

@@ -336,7 +336,7 @@ TEST_F(PhoneFeeTest, PhoneMarksInThePricedItem) {
   ConvertRecord(r, item);
   PriceRecord(r, 0, item, false, t, specials, holidays, exhausted, accounts);
   EXPECT_EQ(item.phoneMark, kPhoneMarkDiscount);
-  EXPECT_EQ(accounts.monthPhoneMinutes[0], 20);
+  EXPECT_EQ(accounts.slot[0].monthPhoneMinutes, 20);
 }
 
 TEST(CountUnitsTest, UnitLengthByKind) {

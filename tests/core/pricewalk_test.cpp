@@ -25,7 +25,7 @@ class PriceWalkTest : public TarrivoTest {
     input.today = testing::pricingToday();
     LoadSpecialLists(input.holidays, input.specials, "月", "日");
     accounts.count = 1;
-    accounts.accountNames[0] = "alice[16300]";
+    accounts.slot[0].accountName = "alice[16300]";
   }
   PriceWalkInput input;
   TAccountList accounts;
@@ -68,10 +68,10 @@ TEST_F(PriceWalkTest, PricesThePeriodInFileOrderWithTheWorkedExamples) {
   EXPECT_EQ(t.daySeconds, 1800);
   EXPECT_EQ(t.dayMB, 3);
   EXPECT_EQ(t.accountDayCount[0], 1);
-  EXPECT_EQ(accounts.carrySeconds[0], 600);
-  EXPECT_EQ(accounts.recordCount[0], 3);
-  EXPECT_EQ(accounts.lastEnd[0], EncodeDate(2004, 3, 15) + EncodeTime(8, 30, 0));
-  EXPECT_EQ(accounts.monthNetSeconds[0], 3720 + 1800) << "running totals committed";
+  EXPECT_EQ(accounts.slot[0].carrySeconds, 600);
+  EXPECT_EQ(accounts.slot[0].recordCount, 3);
+  EXPECT_EQ(accounts.slot[0].lastEnd, EncodeDate(2004, 3, 15) + EncodeTime(8, 30, 0));
+  EXPECT_EQ(accounts.slot[0].monthNetSeconds, 3720 + 1800) << "running totals committed";
 }
 
 TEST_F(PriceWalkTest, ImplausibleDurationsAreNotPricedAndLongOnesDoNotWrapTheTotals) {
@@ -104,7 +104,7 @@ TEST_F(PriceWalkTest, ImplausibleDurationsAreNotPricedAndLongOnesDoNotWrapTheTot
   EXPECT_EQ(seen[7].item.netSeconds, fortyYears);
   EXPECT_EQ(t.unreadable, 3u);
   EXPECT_EQ(t.monthSeconds, 3720 + 1800 + 600 + 2 * fortyYears);
-  EXPECT_EQ(accounts.monthNetSeconds[0], 3720 + 1800 + 2 * fortyYears);
+  EXPECT_EQ(accounts.slot[0].monthNetSeconds, 3720 + 1800 + 2 * fortyYears);
   // Far past the 60 hours of the month: both at the over-time rate of 8.00 per hour.
   EXPECT_NEAR(static_cast<double>(t.monthFee), 0.54 + 3.10 + 1.50 + 2.00 + 2 * (fortyYears / 3600) * 8.00, 1e-3);
 }
@@ -113,7 +113,7 @@ TEST_F(PriceWalkTest, RunningTotalsStartFromZeroOnEveryWalk) {
   const PriceWalkTotals first = PriceRecordFiles(input, accounts);
   const PriceWalkTotals second = PriceRecordFiles(input, accounts);
   EXPECT_EQ(first.monthFee, second.monthFee);
-  EXPECT_EQ(accounts.monthNetSeconds[0], 3720 + 1800);
+  EXPECT_EQ(accounts.slot[0].monthNetSeconds, 3720 + 1800);
 }
 
 TEST_F(PriceWalkTest, TheMonthlyPhoneAmountIsAddedOnce) {
@@ -163,7 +163,7 @@ TEST_F(PriceWalkTest, AlternatingAccountsEachKeepTheirOwnTariff) {
   input.accountNames = {"alice[16300]", "bob[16400]"};
   input.addCarryOver = false;
   accounts.count = 2;
-  accounts.accountNames[1] = "bob[16400]";
+  accounts.slot[1].accountName = "bob[16400]";
 
   std::vector<double> fees;
   const PriceWalkTotals t = PriceRecordFiles(
@@ -173,8 +173,8 @@ TEST_F(PriceWalkTest, AlternatingAccountsEachKeepTheirOwnTariff) {
   EXPECT_NEAR(fees[1], 6.00, 1e-12);
   EXPECT_NEAR(fees[2], 1.50, 1e-12);
   EXPECT_NEAR(fees[3], 3.00, 1e-12);
-  EXPECT_EQ(accounts.monthNetSeconds[0], 5400);
-  EXPECT_EQ(accounts.monthNetSeconds[1], 5400);
+  EXPECT_EQ(accounts.slot[0].monthNetSeconds, 5400);
+  EXPECT_EQ(accounts.slot[1].monthNetSeconds, 5400);
   // The monthly phone amount is that of the account read last.
   EXPECT_NEAR(static_cast<double>(t.monthlyQuota), 10.0, 1e-12);
   EXPECT_NEAR(static_cast<double>(t.monthFee), 3.00 + 6.00 + 1.50 + 3.00 + 10.0, 1e-9);

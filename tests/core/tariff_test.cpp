@@ -419,25 +419,25 @@ TEST_F(TariffLoadTest, EnumDialAccountsFromThePhoneBook) {
       {.name = "Long", .phoneNumber = "1", .userName = std::string(60, 'u'), .password = std::string(30, 'p')});
   ras.addEntry({.name = "NoPw", .phoneNumber = "2", .userName = "carol", .password = "x", .passwordStored = false});
   TAccountList table;
-  table.monthNetSeconds[0] = 99;
-  table.monthTraffic[0] = 5;
+  table.slot[0].monthNetSeconds = 99;
+  table.slot[0].monthTraffic = 5;
   std::vector<std::string> accounts{"stale"}, connections{"stale"};
   EXPECT_EQ(EnumDialAccounts(table, accounts, connections, true, true, "Warning!", "no entry"), 0);
   EXPECT_EQ(connections, (std::vector<std::string>{"Home", "Long", "NoPw"}));
   ASSERT_EQ(accounts.size(), 3u);
   EXPECT_EQ(accounts[0], "alice[16300]");
   EXPECT_EQ(table.count, 3);
-  EXPECT_EQ(table.accountNames[0], "alice[16300]");
-  EXPECT_EQ(table.userNames[0], " alice ");
-  EXPECT_EQ(table.phoneNumbers[0], " 16300 ");
-  EXPECT_EQ(table.passwords[0], "secret");
-  EXPECT_EQ(table.monthNetSeconds[0], 0);
-  EXPECT_EQ(table.monthTraffic[0], 5);  // filled by others
-  EXPECT_EQ(table.accountNames[1].size(), 50u);
-  EXPECT_EQ(accounts[1], table.accountNames[1]);
-  EXPECT_EQ(table.userNames[1].size(), 50u);
-  EXPECT_EQ(table.passwords[1].size(), 20u);
-  EXPECT_EQ(table.passwords[2], "");
+  EXPECT_EQ(table.slot[0].accountName, "alice[16300]");
+  EXPECT_EQ(table.slot[0].userName, " alice ");
+  EXPECT_EQ(table.slot[0].phoneNumber, " 16300 ");
+  EXPECT_EQ(table.slot[0].password, "secret");
+  EXPECT_EQ(table.slot[0].monthNetSeconds, 0);
+  EXPECT_EQ(table.slot[0].monthTraffic, 5);  // filled by others
+  EXPECT_EQ(table.slot[1].accountName.size(), 50u);
+  EXPECT_EQ(accounts[1], table.slot[1].accountName);
+  EXPECT_EQ(table.slot[1].userName.size(), 50u);
+  EXPECT_EQ(table.slot[1].password.size(), 20u);
+  EXPECT_EQ(table.slot[2].password, "");
 }
 
 TEST_F(TariffLoadTest, MoreEntriesThanTheTableHoldsKeepsTheFirst31) {

@@ -146,7 +146,7 @@ class TariffSnapshotTest : public TarrivoTest {
   void SetUp() override {
     platform::makeDirectories(env.path("Fee"));
     accounts.count = 1;
-    accounts.accountNames[0] = kAccount;
+    accounts.slot[0].accountName = kAccount;
   }
 
   PriceWalkInput walkInput() {
@@ -206,11 +206,13 @@ TEST_F(TariffSnapshotTest, SnapshotPricingEqualsRegistryPricing) {
       EXPECT_EQ(got[i].lineSpeed, expected[i].lineSpeed);
       EXPECT_EQ(got[i].note, expected[i].note);
     }
-    EXPECT_EQ(bySnapshot.monthPhoneFee, byRegistry.monthPhoneFee);
-    EXPECT_EQ(bySnapshot.monthNetFee, byRegistry.monthNetFee);
-    EXPECT_EQ(bySnapshot.monthPhoneMinutes, byRegistry.monthPhoneMinutes);
-    EXPECT_EQ(bySnapshot.monthNetSeconds, byRegistry.monthNetSeconds);
-    EXPECT_EQ(bySnapshot.monthTraffic, byRegistry.monthTraffic);
+    for (std::size_t i = 0; i < bySnapshot.slot.size(); ++i) {
+      EXPECT_EQ(bySnapshot.slot[i].monthPhoneFee, byRegistry.slot[i].monthPhoneFee) << i;
+      EXPECT_EQ(bySnapshot.slot[i].monthNetFee, byRegistry.slot[i].monthNetFee) << i;
+      EXPECT_EQ(bySnapshot.slot[i].monthPhoneMinutes, byRegistry.slot[i].monthPhoneMinutes) << i;
+      EXPECT_EQ(bySnapshot.slot[i].monthNetSeconds, byRegistry.slot[i].monthNetSeconds) << i;
+      EXPECT_EQ(bySnapshot.slot[i].monthTraffic, byRegistry.slot[i].monthTraffic) << i;
+    }
   }
 }
 
@@ -272,10 +274,12 @@ class CheckpointTest : public TariffSnapshotTest {
     EXPECT_EQ(a.monthMB, b.monthMB);
     EXPECT_EQ(a.records, b.records);
     EXPECT_EQ(a.accountDayCount, b.accountDayCount);
-    EXPECT_EQ(continued.monthNetFee, fresh.monthNetFee);
-    EXPECT_EQ(continued.monthNetSeconds, fresh.monthNetSeconds);
-    EXPECT_EQ(continued.recordCount, fresh.recordCount);
-    EXPECT_EQ(continued.lastEnd, fresh.lastEnd);
+    for (std::size_t i = 0; i < continued.slot.size(); ++i) {
+      EXPECT_EQ(continued.slot[i].monthNetFee, fresh.slot[i].monthNetFee) << i;
+      EXPECT_EQ(continued.slot[i].monthNetSeconds, fresh.slot[i].monthNetSeconds) << i;
+      EXPECT_EQ(continued.slot[i].recordCount, fresh.slot[i].recordCount) << i;
+      EXPECT_EQ(continued.slot[i].lastEnd, fresh.slot[i].lastEnd) << i;
+    }
     return a.resumed;
   }
 

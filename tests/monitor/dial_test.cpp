@@ -370,7 +370,7 @@ TEST_F(DialTest, WarningOnlyPlanWarnsOncePerConnectionAndDials) {
 
 TEST_F(DialTest, ClockCheckWarnsWhenTheClockLiesBeforeTheLastEndAndCancelStops) {
   view.checkDialTime = true;
-  meter->Accounts.lastEnd[0] = EncodeDateTime(2024, 3, 9, 11, 0, 0);
+  meter->Accounts.slot[0].lastEnd = EncodeDateTime(2024, 3, 9, 11, 0, 0);
   view.answerOk = false;
   dialer->sbnconnectClick();
   EXPECT_EQ(ras.callCount("RasDialA"), 0);
@@ -391,10 +391,10 @@ TEST_F(DialTest, ClockCheckWarnsWhenTheClockLiesBeforeTheLastEndAndCancelStops) 
   dialer->sbnhangupClick();
 
   // A last end in the past, or the menu item unchecked: no question.
-  meter->Accounts.lastEnd[0] = EncodeDateTime(2024, 3, 9, 9, 0, 0);
+  meter->Accounts.slot[0].lastEnd = EncodeDateTime(2024, 3, 9, 9, 0, 0);
   dialer->sbnconnectClick();
   view.checkDialTime = false;
-  meter->Accounts.lastEnd[0] = EncodeDateTime(2024, 3, 9, 11, 0, 0);
+  meter->Accounts.slot[0].lastEnd = EncodeDateTime(2024, 3, 9, 11, 0, 0);
   dialer->sbnhangupClick();
   dialer->sbnconnectClick();
   EXPECT_EQ(view.confirms.size(), 2u);

@@ -122,11 +122,11 @@ TEST_F(MeterTest, TotalsCountValidRecordsTheirDayAndTheCarryOver) {
   EXPECT_EQ(r.suite.monthMB, 9);
   EXPECT_EQ(r.suite.dayMB, 6);
   EXPECT_EQ(r.day[0].connections, 2);
-  EXPECT_EQ(r.accounts.recordCount[0], 3);
-  EXPECT_EQ(r.accounts.carrySeconds[0], 600);
-  EXPECT_NEAR(static_cast<double>(r.accounts.carryFee[0]), 1.5, 1e-9);
+  EXPECT_EQ(r.accounts.slot[0].recordCount, 3);
+  EXPECT_EQ(r.accounts.slot[0].carrySeconds, 600);
+  EXPECT_NEAR(static_cast<double>(r.accounts.slot[0].carryFee), 1.5, 1e-9);
   EXPECT_GT(r.suite.monthFee, r.suite.dayFee);
-  EXPECT_DOUBLE_EQ(r.accounts.lastEnd[0], today + EncodeTime(0, 10, 0));
+  EXPECT_DOUBLE_EQ(r.accounts.slot[0].lastEnd, today + EncodeTime(0, 10, 0));
   EXPECT_TRUE(r.failedFiles.empty());
 }
 

@@ -141,12 +141,12 @@ TEST_F(PlanTest, DayAndMonthLimitsCountTheRunningConnection) {
   const Case cases[] = {
       {"chkDaytime", "edtodaytime", "00:02", [](MeterCore& m) { m.AccountDay[0].seconds = 60; }, kSoundDayLimit,
        "00:01:00"},
-      {"chkmonthtime", "edmonthtime", "00:03", [](MeterCore& m) { m.Accounts.monthPhoneMinutes[0] = 2; },
+      {"chkmonthtime", "edmonthtime", "00:03", [](MeterCore& m) { m.Accounts.slot[0].monthPhoneMinutes = 2; },
        kSoundMonthLimit, "00:01:00"},
       {"chkMonthFee", "edmonthfee", "7",
        [](MeterCore& m) {
-         m.Accounts.monthPhoneFee[0] = 3;
-         m.Accounts.monthNetFee[0] = 4;
+         m.Accounts.slot[0].monthPhoneFee = 3;
+         m.Accounts.slot[0].monthNetFee = 4;
        },
        kSoundMonthLimit, "00:00:00"},
   };
