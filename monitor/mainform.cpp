@@ -199,7 +199,7 @@ void TMainForm::startState() {
   progress(80);
   {
     const double now = core::Time();
-    meter_->SecondMark = now;
+    meter_->MarkSecond(now);
     meter_->RxSpeed = meter_->TxSpeed = 0;
   }
 }
@@ -224,7 +224,7 @@ void TMainForm::startRunningConnection() {
     const long long seconds = (d / 1000) % 65536 + 4;
     keptDuration = (static_cast<double>(seconds) + static_cast<double>(d % 1000) / 1000.0) / core::kSecondsPerDay;
   }
-  meter_->StartupDuration = keptDuration;
+  meter_->SetStartupDuration(keptDuration);
   // 20. Recovery.
   if (meter_->Options.AutoSaveStatus) meter_->RecoverUnfinishedConnection(core::Now() - keptDuration);
   // 21. Baselines of the connection counters.
@@ -244,11 +244,7 @@ void TMainForm::startRunningConnection() {
   {
     const double now = core::Now();
     const double start = now - keptDuration;
-    meter_->PhoneStart = core::TimeOf(start);
-    meter_->StartDate = core::DateOf(start);
-    meter_->LastTick = core::TimeOf(now);
-    meter_->TickDate = core::DateOf(now);
-    meter_->NetStart = meter_->PhoneStart;
+    meter_->StartTimes(start, now);
     AutostartRegistered = false;
   }
 }

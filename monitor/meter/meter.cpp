@@ -36,9 +36,9 @@ MeterCore::MeterCore(MeterHost* host, const core::TLanguage* language, QObject* 
     : QObject(parent), host_(host ? host : &defaultHost_), lang_(language ? language : &noLanguage_) {
   WeekdayNames = core::DefaultWeekdayNames();
   const double now = core::Now();
-  PhoneStart = NetStart = LastTick = SecondMark = core::TimeOf(now);
-  StartDate = TickDate = core::DateOf(now);
-  LastMailCheck = now;
+  times_.PhoneStart = times_.NetStart = times_.LastTick = times_.SecondMark = core::TimeOf(now);
+  times_.StartDate = times_.TickDate = core::DateOf(now);
+  times_.LastMailCheck = now;
 }
 
 MeterCore::~MeterCore() {
@@ -108,6 +108,18 @@ void MeterCore::OnRasDialEvent(unsigned state, unsigned error) {
   if (host_->MainWindowVisible() && !host_->MiniBarShown()) host_->RepaintNumber();
   if (host_->LanWindowExists()) host_->LanSend("msg", stateText);
   emit textsChanged();
+}
+
+void MeterCore::MarkSecond(double timeOfDay) { times_.SecondMark = timeOfDay; }
+
+void MeterCore::SetStartupDuration(double days) { times_.StartupDuration = days; }
+
+void MeterCore::StartTimes(double start, double now) {
+  times_.PhoneStart = core::TimeOf(start);
+  times_.StartDate = core::DateOf(start);
+  times_.LastTick = core::TimeOf(now);
+  times_.TickDate = core::DateOf(now);
+  times_.NetStart = times_.PhoneStart;
 }
 
 void MeterCore::ConnectionUpActions(bool withStatus) {
@@ -263,17 +275,17 @@ void MeterCore::TickDialAndChange(const TickPass& p) {
   if (ConnPresent && !WasPresent) {
     const double now = core::Now();
     double start = now;
-    if (StartupDuration > 0) {
-      start = now - StartupDuration;
-      StartupDuration = 0;
+    if (times_.StartupDuration > 0) {
+      start = now - times_.StartupDuration;
+      times_.StartupDuration = 0;
     }
     // The start date is the day of the start, so a connection found
     // running since before midnight keeps its true length.
-    PhoneStart = core::TimeOf(start);
-    StartDate = core::DateOf(start);
-    NetStart = PhoneStart;
-    LastTick = core::TimeOf(now);
-    TickDate = core::DateOf(now);
+    times_.PhoneStart = core::TimeOf(start);
+    times_.StartDate = core::DateOf(start);
+    times_.NetStart = times_.PhoneStart;
+    times_.LastTick = core::TimeOf(now);
+    times_.TickDate = core::DateOf(now);
     ConnMB = 0;
     offlineShown_ = false;
   }
@@ -301,8 +313,8 @@ void MeterCore::TickOnlineTimes(TickPass& p) {
 
   // 19. Times and addresses.
   p.now = core::Now();
-  LastTick = core::TimeOf(p.now);
-  TickDate = core::DateOf(p.now);
+  times_.LastTick = core::TimeOf(p.now);
+  times_.TickDate = core::DateOf(p.now);
   if (p.listed.handle != 0) {
     std::string client = p.ip;
     p.serverIp = serverIp_;
@@ -327,7 +339,7 @@ void MeterCore::TickOnlineTimes(TickPass& p) {
   // 20. An address means the line is up (unless the own dial's
   // notifications decide).
   if (!p.ip.empty()) {
-    IpTime = LastTick;
+    times_.IpTime = times_.LastTick;
     IpObtained = true;
     if (!OwnDial) {
       NetConnected = true;
@@ -340,20 +352,20 @@ void MeterCore::TickOnlineTimes(TickPass& p) {
   if (!NetConnected) {
     IdleWarnCount = 0;
     NoStreamWarnCount = 0;
-    NetStart = OffsetTime(LastTick, Plan.netOffsetOn, Plan.netStartOffset, Plan.netOffsetUnit);
+    times_.NetStart = OffsetTime(times_.LastTick, Plan.netOffsetOn, Plan.netStartOffset, Plan.netOffsetUnit);
     DelayedHangupRunning = false;
   } else if (!PhoneStarted) {
     PhoneStarted = true;
   }
   if (!PhoneStarted) {
-    PhoneStart = OffsetTime(LastTick, Plan.phoneOffsetOn, Plan.phoneStartOffset, Plan.phoneOffsetUnit);
-    StartDate = TickDate;
+    times_.PhoneStart = OffsetTime(times_.LastTick, Plan.phoneOffsetOn, Plan.phoneStartOffset, Plan.phoneOffsetUnit);
+    times_.StartDate = times_.TickDate;
     DelayedHangupRunning = false;
   }
 
   // 23. Elapsed times, from date and time together.
-  Texts.PhoneTimeText = core::ElapsedText(StartDate, PhoneStart, TickDate, LastTick);
-  Texts.NetTimeText = core::ElapsedText(StartDate, NetStart, TickDate, LastTick);
+  Texts.PhoneTimeText = core::ElapsedText(times_.StartDate, times_.PhoneStart, times_.TickDate, times_.LastTick);
+  Texts.NetTimeText = core::ElapsedText(times_.StartDate, times_.NetStart, times_.TickDate, times_.LastTick);
 }
 
 // Steps 24-28: the mini bar, news and programs of a new connection, and the
@@ -368,7 +380,7 @@ void MeterCore::TickOnlineStatus(const TickPass& p) {
   }
 
   // 25. News, 61 seconds after the net start and about every 600 s.
-  const long long sinceNet = core::SecondsBetweenParts(StartDate, NetStart, TickDate, LastTick);
+  const long long sinceNet = core::SecondsBetweenParts(times_.StartDate, times_.NetStart, times_.TickDate, times_.LastTick);
   if (NetConnected && NewsPending && sinceNet > 60) {
     NewsPending = false;
     if (!host_->NewsThreadRunning()) host_->StartNewsThread();
@@ -424,9 +436,9 @@ void MeterCore::TickOnlineTraffic(TickPass& p) {
 
   // 30. Speeds once per whole second.
   const double timeNow = core::TimeOf(p.now);
-  if (timeNow < SecondMark) SecondMark = timeNow;
-  if (secondOfDay(timeNow) > secondOfDay(SecondMark)) {
-    SecondMark = timeNow;
+  if (timeNow < times_.SecondMark) times_.SecondMark = timeNow;
+  if (secondOfDay(timeNow) > secondOfDay(times_.SecondMark)) {
+    times_.SecondMark = timeNow;
     RxSpeed = static_cast<std::int32_t>(std::llabs(static_cast<long long>(RxCounter) - RxLastCounter));
     TxSpeed = static_cast<std::int32_t>(std::llabs(static_cast<long long>(TxCounter) - TxLastCounter));
     RxLastCounter = RxCounter;
@@ -475,8 +487,8 @@ void MeterCore::TickOnlineTraffic(TickPass& p) {
 void MeterCore::TickOnlineRecord(const TickPass& p) {
   // 35. Mail schedule.
   if (NetConnected && !p.ip.empty()) {
-    if (core::SecondsBetween(core::Now(), LastMailCheck) >= Plan.mailCheckInterval * 60LL) {
-      LastMailCheck = core::Now();
+    if (core::SecondsBetween(core::Now(), times_.LastMailCheck) >= Plan.mailCheckInterval * 60LL) {
+      times_.LastMailCheck = core::Now();
       if (Plan.mailAutoCheck) host_->CheckMailSilently();
     }
   }
@@ -550,12 +562,12 @@ void MeterCore::TakeCounts() {
 void MeterCore::FillRunningRecord(const std::string& ip, const std::string& serverIp) {
   if (!Running) Running.emplace();
   core::TFeeRecord& r = *Running;
-  r.startDate = StartDate;
-  r.dialTime = PhoneStart;
-  r.onlineTime = NetStart;
-  r.endDate = TickDate;
-  r.hangupTime = LastTick;
-  r.offlineTime = LastTick;
+  r.startDate = times_.StartDate;
+  r.dialTime = times_.PhoneStart;
+  r.onlineTime = times_.NetStart;
+  r.endDate = times_.TickDate;
+  r.hangupTime = times_.LastTick;
+  r.offlineTime = times_.LastTick;
   r.connected = 1;
   r.phoneDuration = platform::truncateToAnsiBytes(Texts.PhoneTimeText, core::kFeeDurationMax);
   r.accountName = platform::truncateToAnsiBytes(MeteredKey, core::kFeeAccountMax);
@@ -731,7 +743,7 @@ void MeterCore::OfflineSteps() {
   Metering = false;
   MentionSeconds = 0;
   DialingAnimation = true;
-  LastMailCheck = core::Now();
+  times_.LastMailCheck = core::Now();
   // O2, and the status line of those totals (no connection: its figures are 0).
   ApplyTotalsTexts();
   ComposePlanTexts(0, 0, 0);
@@ -857,11 +869,11 @@ void MeterCore::OnlineOver() {
     OwnDial = false;
     // 4.
     const double now = core::Now();
-    PhoneStart = core::TimeOf(now);
-    StartDate = core::DateOf(now);
-    TickDate = StartDate;
+    times_.PhoneStart = core::TimeOf(now);
+    times_.StartDate = core::DateOf(now);
+    times_.TickDate = times_.StartDate;
     LastDisconnectSecond = secondOfDay(now);
-    NetStart = LastTick = PhoneStart;
+    times_.NetStart = times_.LastTick = times_.PhoneStart;
     // 5.
     DisconnectRequested = false;
     PhoneStarted = false;

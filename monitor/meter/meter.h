@@ -94,6 +94,21 @@ struct MeterOptions {
   double SpeedMax = 15;
 };
 
+// The running times of the metered connection: dates and times of day
+// (days since 1899-12-30). The tick keeps them; the start-up sets the first
+// ones through MeterCore's start-up operations.
+struct RunningTimes {
+  double PhoneStart = 0;
+  double NetStart = 0;
+  double StartDate = 0;
+  double LastTick = 0;
+  double TickDate = 0;
+  double IpTime = 0;
+  double StartupDuration = 0;  // days
+  double SecondMark = 0;
+  double LastMailCheck = 0;
+};
+
 class MeterCore : public QObject {
   Q_OBJECT
  public:
@@ -133,16 +148,15 @@ class MeterCore : public QObject {
   bool NoDialTone = false;
   bool UserDisconnected = false;
 
-  // --- Times: dates and times of day (days since 1899-12-30).
-  double PhoneStart = 0;
-  double NetStart = 0;
-  double StartDate = 0;
-  double LastTick = 0;
-  double TickDate = 0;
-  double IpTime = 0;
-  double StartupDuration = 0;  // days
-  double SecondMark = 0;
-  double LastMailCheck = 0;
+  // --- Running times (the tick's own; read through Times()).
+  const RunningTimes& Times() const { return times_; }
+  // Start-up: the second the speeds are measured from (a time of day).
+  void MarkSecond(double timeOfDay);
+  // Start-up: how long a connection found running has been up (days); the
+  // first tick counts its start back by it.
+  void SetStartupDuration(double days);
+  // Start-up: phone and net start at `start`, the last tick at `now`.
+  void StartTimes(double start, double now);
 
   // --- Traffic counters.
   std::int32_t RxTotal = 0, TxTotal = 0;
@@ -295,6 +309,7 @@ class MeterCore : public QObject {
   const core::TLanguage* lang_;
   core::TLanguage noLanguage_;
   std::string serverIp_;
+  RunningTimes times_;
   bool offlineShown_ = false;  // the offline figures replaced the connection's
 
   // The last totals read's checkpoint (GUI thread only).

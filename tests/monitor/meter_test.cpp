@@ -30,7 +30,7 @@ TEST_F(MeterTest, ForeignConnectionIsMeteredFromItsFirstTickAndRecordedAtItsEnd)
   EXPECT_TRUE(meter->NetConnected);
   EXPECT_TRUE(meter->Metering);
   EXPECT_EQ(meter->MeteredKey, kAccount);
-  EXPECT_NEAR(meter->StartDate + meter->PhoneStart, firstTick, 1.0 / 86400);
+  EXPECT_NEAR(meter->Times().StartDate + meter->Times().PhoneStart, firstTick, 1.0 / 86400);
   EXPECT_EQ(meter->Texts.IpText, "10.0.0.2");
   EXPECT_EQ(meter->Texts.ServerIpText, "10.0.0.1");
   EXPECT_EQ(meter->Texts.LineSpeedText, "56 K");
@@ -200,11 +200,11 @@ TEST_F(MeterTest, WhileDiallingNothingOfAnotherInterfaceIsShown) {
 TEST_F(MeterTest, ConnectionFoundRunningAtStartCountsFromItsRealStart) {
   const platform::HRASCONN h = ras.addConnection("Sim");
   (void)h;
-  meter->StartupDuration = 604.0 / 86400;  // 10 minutes plus the 4 s of a start
+  meter->SetStartupDuration(604.0 / 86400);  // 10 minutes plus the 4 s of a start
   tick();
-  EXPECT_NEAR(meter->StartDate + meter->PhoneStart, now() - 604.0 / 86400, 1.0 / 86400);
+  EXPECT_NEAR(meter->Times().StartDate + meter->Times().PhoneStart, now() - 604.0 / 86400, 1.0 / 86400);
   EXPECT_EQ(meter->Texts.PhoneTimeText, "00:10:04");
-  EXPECT_EQ(meter->StartupDuration, 0);
+  EXPECT_EQ(meter->Times().StartupDuration, 0);
   tick();
   EXPECT_EQ(meter->Texts.PhoneTimeText, "00:10:05");
 }
@@ -227,13 +227,13 @@ TEST_F(MeterTest, NetTimeStartsAtTheAuthenticationStateChosenByCbxNetFlag) {
       meter->OnRasDialEvent(s, 0);
       if (meter->NetConnected && startedAt == 0xFFFF) {
         startedAt = s;
-        netStartAtUp = meter->NetStart;
+        netStartAtUp = meter->Times().NetStart;
       }
     }
     EXPECT_EQ(startedAt, netFlag ? RASCS_Authenticated : RASCS_Authenticate);
     // The net time counts from the tick before the state that started it.
     tick(3);
-    EXPECT_EQ(meter->NetStart, netStartAtUp);
+    EXPECT_EQ(meter->Times().NetStart, netStartAtUp);
     EXPECT_TRUE(meter->Metering);  // RASCS_Connected ran the connection-up actions
     EXPECT_EQ(host.soundCount(1), netFlag ? 2 : 1);
     ras.dropConnection(meter->OwnRasHandle);
@@ -291,8 +291,8 @@ TEST_F(MeterTest, ConnectionAcrossMidnightKeepsCounting) {
   tick();
   tick(119);
   EXPECT_EQ(meter->Texts.PhoneTimeText, "00:01:59");
-  EXPECT_EQ(meter->TickDate, core::EncodeDate(2024, 3, 10));
-  EXPECT_EQ(meter->StartDate, core::EncodeDate(2024, 3, 9));
+  EXPECT_EQ(meter->Times().TickDate, core::EncodeDate(2024, 3, 10));
+  EXPECT_EQ(meter->Times().StartDate, core::EncodeDate(2024, 3, 9));
   // A day later the hours go past 24.
   clock.advanceSeconds(86400);
   tick();
@@ -335,9 +335,9 @@ TEST_F(MeterTest, DialNotificationsSetStatusAndTrayAndPhoneStart) {
   tick();
   meter->OnRasDialEvent(RASCS_ConnectDevice, 0);
   EXPECT_TRUE(meter->PhoneStarted);
-  const double phoneStart = meter->PhoneStart;
+  const double phoneStart = meter->Times().PhoneStart;
   tick(2);
-  EXPECT_EQ(meter->PhoneStart, phoneStart);  // frozen once the call began
+  EXPECT_EQ(meter->Times().PhoneStart, phoneStart);  // frozen once the call began
   EXPECT_FALSE(meter->NetConnected);
   const HRASCONN own = meter->OwnRasHandle;
   meter->OnRasDialEvent(RASCS_Disconnected, 0);
