@@ -179,8 +179,7 @@ void TMainForm::startState() {
   face_->LoadLanguage(opts_.DispMsgStat, meter_->Options.chinese);
   progress(60);
   // 12. Counting interface and a first sample.
-  SelectCountingInterface(meter_->Counters);
-  SampleCountingInterface(meter_->Sample, meter_->Counters);
+  meter_->StartCountingInterface();
   // 13. Accounts.
   enumerateAccounts();
   // 14. Values of the root key.
@@ -192,15 +191,13 @@ void TMainForm::startState() {
   progress(70);
   // 16. Hint window, counters, code page.
   meter_->Options.chinese = platform::GetACP() == 936;
-  meter_->IdleSeconds = meter_->NoStreamSeconds = 0;
-  meter_->IdleWarnCount = meter_->NoStreamWarnCount = 0;
+  meter_->ClearIdleCounts();
   // 17.
-  meter_->SpeedHistory = {};
+  meter_->ClearSpeedHistory();
   progress(80);
   {
     const double now = core::Time();
     meter_->MarkSecond(now);
-    meter_->RxSpeed = meter_->TxSpeed = 0;
   }
 }
 
@@ -217,8 +214,8 @@ void TMainForm::startRunningConnection() {
   }
   // 19. A connection already running: its duration, plus the 4 seconds a
   // start takes.
-  if (active.handle != 0) SampleRasTraffic(meter_->Sample, meter_->DeviceName, active.handle, meter_->Counters);
-  const std::int64_t d = meter_->Sample.duration;
+  if (active.handle != 0) meter_->SampleRunningConnection(active.handle);
+  const std::int64_t d = meter_->Traffic().Sample.duration;
   double keptDuration = 0;
   if (active.handle != 0 && d >= 1) {
     const long long seconds = (d / 1000) % 65536 + 4;
@@ -228,15 +225,7 @@ void TMainForm::startRunningConnection() {
   // 20. Recovery.
   if (meter_->Options.AutoSaveStatus) meter_->RecoverUnfinishedConnection(core::Now() - keptDuration);
   // 21. Baselines of the connection counters.
-  meter_->RxBase = meter_->Sample.totalReceived;
-  meter_->TxBase = meter_->Sample.totalSent;
-  meter_->RxConn = meter_->TxConn = 0;
-  // A running connection counts on from this sample of its own; otherwise
-  // the first connection's first sample gives its baselines.
-  meter_->Counting = active.handle != 0 && meter_->Sample.source != TrafficSource::kNone;
-  meter_->CountSource = meter_->Counting ? meter_->Sample.source : TrafficSource::kNone;
-  meter_->RxLastCounter = meter_->Sample.received;
-  meter_->TxLastCounter = meter_->Sample.sent;
+  meter_->TakeStartupBaselines(active.handle != 0);
   meter_->Texts.ConnFeeText = "0.00";
   meter_->Texts.ConnTimeText = "00:00:00";
   progress(90);
@@ -391,7 +380,7 @@ void TMainForm::enumerateAccounts() {
   m.ConnectionNames = std::move(list.connectionNames);
   m.EnterNetAccounts = std::move(list.enterNet);
   m.LocalNetAccounts = std::move(list.localNet);
-  if (enterNet) m.EnterNet->selectInterface(m.Counters);
+  if (enterNet) m.CountPppoeInterface(false);
 }
 
 void TMainForm::readStartupValues() {

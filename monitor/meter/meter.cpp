@@ -110,7 +110,47 @@ void MeterCore::OnRasDialEvent(unsigned state, unsigned error) {
   emit textsChanged();
 }
 
-void MeterCore::MarkSecond(double timeOfDay) { times_.SecondMark = timeOfDay; }
+void MeterCore::MarkSecond(double timeOfDay) {
+  times_.SecondMark = timeOfDay;
+  traffic_.RxSpeed = traffic_.TxSpeed = 0;
+}
+
+void MeterCore::StartCountingInterface() {
+  SelectCountingInterface(traffic_.Counters);
+  SampleCountingInterface(traffic_.Sample, traffic_.Counters);
+}
+
+void MeterCore::CountPppoeInterface(bool sample) {
+  if (!EnterNet) return;
+  EnterNet->selectInterface(traffic_.Counters);
+  if (sample) EnterNet->sampleInterface(traffic_.Sample, traffic_.Counters, nullptr);
+}
+
+void MeterCore::CountInterface(const InterfaceCounters& counters) { traffic_.Counters = counters; }
+
+void MeterCore::SampleRunningConnection(HRASCONN handle) {
+  SampleRasTraffic(traffic_.Sample, DeviceName, handle, traffic_.Counters);
+}
+
+void MeterCore::TakeStartupBaselines(bool running) {
+  TrafficCounters& t = traffic_;
+  t.RxBase = t.Sample.totalReceived;
+  t.TxBase = t.Sample.totalSent;
+  t.RxConn = t.TxConn = 0;
+  // A running connection counts on from this sample of its own; otherwise
+  // the first connection's first sample gives its baselines.
+  t.Counting = running && t.Sample.source != TrafficSource::kNone;
+  t.CountSource = t.Counting ? t.Sample.source : TrafficSource::kNone;
+  t.RxLastCounter = t.Sample.received;
+  t.TxLastCounter = t.Sample.sent;
+}
+
+void MeterCore::ClearIdleCounts() {
+  traffic_.IdleSeconds = traffic_.NoStreamSeconds = 0;
+  traffic_.IdleWarnCount = traffic_.NoStreamWarnCount = 0;
+}
+
+void MeterCore::ClearSpeedHistory() { traffic_.SpeedHistory = {}; }
 
 void MeterCore::SetStartupDuration(double days) { times_.StartupDuration = days; }
 
@@ -186,7 +226,7 @@ void MeterCore::TickFindConnection(TickPass& p) {
   // 5. The outside PPPoE client.
   if (!ConnPresent && EnterNet && EnterNet->installed()) {
     std::string interfaceIp;
-    EnterNet->sampleInterface(Sample, Counters, &interfaceIp);
+    EnterNet->sampleInterface(traffic_.Sample, traffic_.Counters, &interfaceIp);
     p.ip = EnterNet->GetAdapterIP();
     if (!p.ip.empty())
       Texts.StatusText = EnterNet->GetConnectedProfile();
@@ -218,7 +258,7 @@ void MeterCore::TickFindConnection(TickPass& p) {
 
   // 7. The LAN client: the server's connection.
   if (!ConnPresent && LocalNet) {
-    SampleCountingInterface(Sample, Counters);
+    SampleCountingInterface(traffic_.Sample, traffic_.Counters);
     p.ip = LocalNet->GetLocalIP();
     Texts.StatusText = LocalNet->GetUserName();
     if (host_->LanServerOnline()) {
@@ -286,7 +326,7 @@ void MeterCore::TickDialAndChange(const TickPass& p) {
     times_.NetStart = times_.PhoneStart;
     times_.LastTick = core::TimeOf(now);
     times_.TickDate = core::DateOf(now);
-    ConnMB = 0;
+    traffic_.ConnMB = 0;
     offlineShown_ = false;
   }
 }
@@ -350,8 +390,8 @@ void MeterCore::TickOnlineTimes(TickPass& p) {
 
   // 21-22. Net and phone start follow the clock until they begin.
   if (!NetConnected) {
-    IdleWarnCount = 0;
-    NoStreamWarnCount = 0;
+    traffic_.IdleWarnCount = 0;
+    traffic_.NoStreamWarnCount = 0;
     times_.NetStart = OffsetTime(times_.LastTick, Plan.netOffsetOn, Plan.netStartOffset, Plan.netOffsetUnit);
     DelayedHangupRunning = false;
   } else if (!PhoneStarted) {
@@ -401,13 +441,13 @@ void MeterCore::TickOnlineStatus(const TickPass& p) {
     else
       haveName = false;
     if (Options.chinese) {
-      if (IdleSeconds <= 5) {
+      if (traffic_.IdleSeconds <= 5) {
         if (haveName) Texts.StatusText = name;
       } else {
-        Texts.StatusText = Label(32) + std::to_string(IdleSeconds) + Label(33);
-        if (++IdleWarnCount >= 50) {
+        Texts.StatusText = Label(32) + std::to_string(traffic_.IdleSeconds) + Label(33);
+        if (++traffic_.IdleWarnCount >= 50) {
           host_->Play(5);
-          IdleWarnCount = 0;
+          traffic_.IdleWarnCount = 0;
         }
       }
     } else if (haveName) {
@@ -416,11 +456,11 @@ void MeterCore::TickOnlineStatus(const TickPass& p) {
   }
 
   // 28. No stream.
-  if (NetConnected && Metering && NoStreamSeconds > 59) {
+  if (NetConnected && Metering && traffic_.NoStreamSeconds > 59) {
     Texts.StatusText = Words[Word::kNoStream];
-    if (++NoStreamWarnCount >= 59) {
+    if (++traffic_.NoStreamWarnCount >= 59) {
       host_->Play(6);
-      NoStreamWarnCount = 0;
+      traffic_.NoStreamWarnCount = 0;
     }
   }
 }
@@ -429,7 +469,7 @@ void MeterCore::TickOnlineStatus(const TickPass& p) {
 void MeterCore::TickOnlineTraffic(TickPass& p) {
   // 29. Counter sample of the dial-up connection.
   if (p.listed.handle != 0) {
-    SampleRasTraffic(Sample, DeviceName, p.listed.handle, Counters);
+    SampleRasTraffic(traffic_.Sample, DeviceName, p.listed.handle, traffic_.Counters);
     p.sampled = true;
   }
   if (p.sampled) TakeCounts();
@@ -439,47 +479,47 @@ void MeterCore::TickOnlineTraffic(TickPass& p) {
   if (timeNow < times_.SecondMark) times_.SecondMark = timeNow;
   if (secondOfDay(timeNow) > secondOfDay(times_.SecondMark)) {
     times_.SecondMark = timeNow;
-    RxSpeed = static_cast<std::int32_t>(std::llabs(static_cast<long long>(RxCounter) - RxLastCounter));
-    TxSpeed = static_cast<std::int32_t>(std::llabs(static_cast<long long>(TxCounter) - TxLastCounter));
-    RxLastCounter = RxCounter;
-    TxLastCounter = TxCounter;
-    for (std::size_t i = SpeedHistory.size() - 1; i > 0; --i) SpeedHistory[i] = SpeedHistory[i - 1];
-    SpeedHistory[0] = {std::min(TxSpeed / 1024.0, Options.SpeedMax), std::min(RxSpeed / 1024.0, Options.SpeedMax)};
+    traffic_.RxSpeed = static_cast<std::int32_t>(std::llabs(static_cast<long long>(traffic_.RxCounter) - traffic_.RxLastCounter));
+    traffic_.TxSpeed = static_cast<std::int32_t>(std::llabs(static_cast<long long>(traffic_.TxCounter) - traffic_.TxLastCounter));
+    traffic_.RxLastCounter = traffic_.RxCounter;
+    traffic_.TxLastCounter = traffic_.TxCounter;
+    for (std::size_t i = traffic_.SpeedHistory.size() - 1; i > 0; --i) traffic_.SpeedHistory[i] = traffic_.SpeedHistory[i - 1];
+    traffic_.SpeedHistory[0] = {std::min(traffic_.TxSpeed / 1024.0, Options.SpeedMax), std::min(traffic_.RxSpeed / 1024.0, Options.SpeedMax)};
   }
 
   // 31. Idle and no-stream seconds.
-  p.moved = static_cast<long long>(RxSpeed) + TxSpeed;
+  p.moved = static_cast<long long>(traffic_.RxSpeed) + traffic_.TxSpeed;
   if (p.moved > Plan.idleSpeed)
-    IdleSeconds = 0;
+    traffic_.IdleSeconds = 0;
   else
-    ++IdleSeconds;
+    ++traffic_.IdleSeconds;
   if (p.moved == 0)
-    ++NoStreamSeconds;
+    ++traffic_.NoStreamSeconds;
   else
-    NoStreamSeconds = 0;
+    traffic_.NoStreamSeconds = 0;
 
   // 32. Bytes of this connection.
-  RxConn = RxTotal - RxBase;
-  TxConn = TxTotal - TxBase;
-  if (Sample.lineSpeed > 0 && !p.ip.empty()) LineSpeed = Sample.lineSpeed;
+  traffic_.RxConn = traffic_.RxTotal - traffic_.RxBase;
+  traffic_.TxConn = traffic_.TxTotal - traffic_.TxBase;
+  if (traffic_.Sample.lineSpeed > 0 && !p.ip.empty()) traffic_.LineSpeed = traffic_.Sample.lineSpeed;
 
   // 33. Activity marks.
-  ReceiveMark = RxConn != RxPrevConn ? 2 : 1;
-  SendMark = TxConn != TxPrevConn ? 1 : 2;
+  traffic_.ReceiveMark = traffic_.RxConn != traffic_.RxPrevConn ? 2 : 1;
+  traffic_.SendMark = traffic_.TxConn != traffic_.TxPrevConn ? 1 : 2;
   const long long k = p.moved / 1000;
   if (k < 2)
-    SpeedClass = 3;
+    traffic_.SpeedClass = 3;
   else if (k <= 5)
-    SpeedClass = 2;
+    traffic_.SpeedClass = 2;
   else if (k <= 9999)
-    SpeedClass = 1;
+    traffic_.SpeedClass = 1;
 
   // 34. Line speed and speed pair.
-  Texts.LineSpeedText = LineSpeedTextFor(Sample.lineSpeed, Texts.LineSpeedText);
+  Texts.LineSpeedText = LineSpeedTextFor(traffic_.Sample.lineSpeed, Texts.LineSpeedText);
   Texts.SpeedPairText =
-      Label(34) + FixedText(TxSpeed / 1024.0L, 2) + "|" + Label(35) + FixedText(RxSpeed / 1024.0L, 2);
-  RxPrevConn = RxConn;
-  TxPrevConn = TxConn;
+      Label(34) + FixedText(traffic_.TxSpeed / 1024.0L, 2) + "|" + Label(35) + FixedText(traffic_.RxSpeed / 1024.0L, 2);
+  traffic_.RxPrevConn = traffic_.RxConn;
+  traffic_.TxPrevConn = traffic_.TxConn;
 }
 
 // Steps 35-41: mail, the running record and its recovery file, the
@@ -536,27 +576,27 @@ void MeterCore::TickOnlineRecord(const TickPass& p) {
 }
 
 void MeterCore::TakeCounts() {
-  if (Sample.source == TrafficSource::kNone) return;  // nothing read: the counts stay
-  if (!Counting) {
+  if (traffic_.Sample.source == TrafficSource::kNone) return;  // nothing read: the counts stay
+  if (!traffic_.Counting) {
     // The connection's first sample starts its counting in this source. A
     // dial-up connection's own statistics count its bytes from its start;
     // the other sources count more than this connection, so from now on.
-    Counting = true;
-    CountSource = Sample.source;
-    const bool own = Sample.source == TrafficSource::kRasStatistics;
-    RxBase = own ? 0 : Sample.totalReceived;
-    TxBase = own ? 0 : Sample.totalSent;
-    RxLastCounter = own ? 0 : Sample.received;
-    TxLastCounter = own ? 0 : Sample.sent;
-  } else if (Sample.source != CountSource) {
+    traffic_.Counting = true;
+    traffic_.CountSource = traffic_.Sample.source;
+    const bool own = traffic_.Sample.source == TrafficSource::kRasStatistics;
+    traffic_.RxBase = own ? 0 : traffic_.Sample.totalReceived;
+    traffic_.TxBase = own ? 0 : traffic_.Sample.totalSent;
+    traffic_.RxLastCounter = own ? 0 : traffic_.Sample.received;
+    traffic_.TxLastCounter = own ? 0 : traffic_.Sample.sent;
+  } else if (traffic_.Sample.source != traffic_.CountSource) {
     return;  // another source's counts do not compare with this connection's
   }
-  RxTotal = Sample.totalReceived;
-  TxTotal = Sample.totalSent;
-  if (RxTotal < RxBase) RxBase = RxTotal;
-  if (TxTotal < TxBase) TxBase = TxTotal;
-  RxCounter = Sample.received;
-  TxCounter = Sample.sent;
+  traffic_.RxTotal = traffic_.Sample.totalReceived;
+  traffic_.TxTotal = traffic_.Sample.totalSent;
+  if (traffic_.RxTotal < traffic_.RxBase) traffic_.RxBase = traffic_.RxTotal;
+  if (traffic_.TxTotal < traffic_.TxBase) traffic_.TxBase = traffic_.TxTotal;
+  traffic_.RxCounter = traffic_.Sample.received;
+  traffic_.TxCounter = traffic_.Sample.sent;
 }
 
 void MeterCore::FillRunningRecord(const std::string& ip, const std::string& serverIp) {
@@ -571,9 +611,9 @@ void MeterCore::FillRunningRecord(const std::string& ip, const std::string& serv
   r.connected = 1;
   r.phoneDuration = platform::truncateToAnsiBytes(Texts.PhoneTimeText, core::kFeeDurationMax);
   r.accountName = platform::truncateToAnsiBytes(MeteredKey, core::kFeeAccountMax);
-  r.bytesReceived = RxConn;
-  r.bytesSent = TxConn;
-  r.lineSpeed = LineSpeed;
+  r.bytesReceived = traffic_.RxConn;
+  r.bytesSent = traffic_.TxConn;
+  r.lineSpeed = traffic_.LineSpeed;
   r.serverAddress = platform::truncateToAnsiBytes(KeptClientIp.empty() ? serverIp : KeptServerIp, core::kFeeAddressMax);
   r.localAddress = platform::truncateToAnsiBytes(KeptClientIp.empty() ? ip : KeptClientIp, core::kFeeAddressMax);
 }
@@ -626,9 +666,9 @@ void MeterCore::ComposeOnlineTexts(const std::string& ip) {
   t.DayFeeText = FloatToStrFixed(Suite.dayFee + phone + net, 4, 2);
   t.MonthTimeText = core::SecondsToHHMMSS(Suite.monthSeconds + phoneSeconds);
   t.DayTimeText = core::SecondsToHHMMSS(Suite.daySeconds + phoneSeconds);
-  ConnMB += (static_cast<double>(RxSpeed) + TxSpeed) / 1000000.0;
-  t.ConnTrafficText = FixedText(ConnMB, 2) + "MB";
-  const long long wholeMB = static_cast<long long>(std::ceil(ConnMB));
+  traffic_.ConnMB += (static_cast<double>(traffic_.RxSpeed) + traffic_.TxSpeed) / 1000000.0;
+  t.ConnTrafficText = FixedText(traffic_.ConnMB, 2) + "MB";
+  const long long wholeMB = static_cast<long long>(std::ceil(traffic_.ConnMB));
   t.MonthTrafficText = std::to_string(Suite.monthMB + wholeMB) + "MB";
   t.DayTrafficText = std::to_string(Suite.dayMB + wholeMB) + "MB";
 
@@ -649,7 +689,7 @@ void MeterCore::ComposeOnlineTexts(const std::string& ip) {
   if (NetConnected && Metering) {
     int image = 0;
     if (host_->TrayIconMode() == 0) {
-      image = IdleSeconds < 6 ? ReceiveMark : 0;
+      image = traffic_.IdleSeconds < 6 ? traffic_.ReceiveMark : 0;
     } else {
       double unit = Options.SpeedMax / 6.0;
       if (unit <= 0) unit = 1;
@@ -659,7 +699,7 @@ void MeterCore::ComposeOnlineTexts(const std::string& ip) {
         if (speed > 0 && l < 1) l = 1;
         return std::max(l, 0);
       };
-      image = host_->TrafficLightImage(level(SpeedHistory[0].first), level(SpeedHistory[0].second));
+      image = host_->TrafficLightImage(level(traffic_.SpeedHistory[0].first), level(traffic_.SpeedHistory[0].second));
     }
     host_->ModifyTray(t.TrayTip, true, image);
   } else if (DialingAnimation) {
@@ -674,9 +714,9 @@ void MeterCore::ComposeOnlineTexts(const std::string& ip) {
 
   // 48. What is left of the plan.
   ComposePlanTexts(phone, net, phoneSeconds);
-  t.TotalSpeedText = FixedText((static_cast<long double>(RxSpeed) + TxSpeed) / 1024.0L, 1);
-  t.UpSpeedText = "↑" + FixedText(TxSpeed / 1024.0L, 1);
-  t.DownSpeedText = "↓" + FixedText(RxSpeed / 1024.0L, 1);
+  t.TotalSpeedText = FixedText((static_cast<long double>(traffic_.RxSpeed) + traffic_.TxSpeed) / 1024.0L, 1);
+  t.UpSpeedText = "↑" + FixedText(traffic_.TxSpeed / 1024.0L, 1);
+  t.DownSpeedText = "↓" + FixedText(traffic_.RxSpeed / 1024.0L, 1);
 
   // 49.
   t.StatusLine = StatusLineFor(Options.DispMsgStat, t, Words);
@@ -684,7 +724,7 @@ void MeterCore::ComposeOnlineTexts(const std::string& ip) {
   // 50. Traffic text and the plan-limit checks.
   if (!ip.empty()) {
     if (NetConnected)
-      t.TrafficText = Label(48) + ":" + TrafficAmountText(TxConn) + ";" + Label(49) + ":" + TrafficAmountText(RxConn);
+      t.TrafficText = Label(48) + ":" + TrafficAmountText(traffic_.TxConn) + ";" + Label(49) + ":" + TrafficAmountText(traffic_.RxConn);
     host_->TickPlanLimits();
   }
 }
@@ -715,10 +755,10 @@ void MeterCore::ComposePlanTexts(long double phone, long double net, long long p
 void MeterCore::ShowOffline() {
   offlineShown_ = true;
   // Nothing counts until the next connection's first sample.
-  Counting = false;
-  CountSource = TrafficSource::kNone;
-  RxSpeed = TxSpeed = 0;
-  SpeedHistory = {};
+  traffic_.Counting = false;
+  traffic_.CountSource = TrafficSource::kNone;
+  traffic_.RxSpeed = traffic_.TxSpeed = 0;
+  traffic_.SpeedHistory = {};
   DisplayTexts& t = Texts;
   // The entry name of a connection that was up goes; the state text of a
   // dial that came to nothing stays, it tells why.
@@ -860,9 +900,9 @@ void MeterCore::OnlineOver() {
     // 3.
     Running.reset();
     IpObtained = false;
-    RxBase = RxTotal;
-    TxBase = TxTotal;
-    RxConn = TxConn = RxPrevConn = TxPrevConn = 0;
+    traffic_.RxBase = traffic_.RxTotal;
+    traffic_.TxBase = traffic_.TxTotal;
+    traffic_.RxConn = traffic_.TxConn = traffic_.RxPrevConn = traffic_.TxPrevConn = 0;
     KeptClientIp.clear();
     KeptServerIp.clear();
     LineBusy = NoCarrier = NoDialTone = UserDisconnected = false;
@@ -879,8 +919,8 @@ void MeterCore::OnlineOver() {
     PhoneStarted = false;
     NetConnected = false;
     ShowOnConnect = true;
-    IdleSeconds = 0;
-    NoStreamSeconds = 0;
+    traffic_.IdleSeconds = 0;
+    traffic_.NoStreamSeconds = 0;
     // 6-7.
     host_->Play(2);
     StartReadTotals();
@@ -903,7 +943,7 @@ void MeterCore::OnlineOver() {
     host_->HideToTray();
   }
   host_->SetPainterOnline(false);
-  ReceiveMark = SendMark = SpeedClass = 2;
+  traffic_.ReceiveMark = traffic_.SendMark = traffic_.SpeedClass = 2;
   AutoRunPending = true;
   NewsPending = true;
   Texts.ConnFeeText = "0.00";

@@ -109,6 +109,36 @@ struct RunningTimes {
   double LastMailCheck = 0;
 };
 
+// The traffic counters of the metered connection: bytes, speeds, idle
+// seconds and the samples they come from. The tick keeps them; the start-up
+// and the PPPoE dial set the first ones through MeterCore's operations.
+struct TrafficCounters {
+  std::int32_t RxTotal = 0, TxTotal = 0;
+  std::int32_t RxBase = 0, TxBase = 0;
+  std::int32_t RxConn = 0, TxConn = 0;
+  std::int32_t RxPrevConn = 0, TxPrevConn = 0;
+  std::int32_t RxCounter = 0, TxCounter = 0;
+  std::int32_t RxLastCounter = 0, TxLastCounter = 0;
+  std::int32_t RxSpeed = 0, TxSpeed = 0;
+  std::int32_t LineSpeed = 0;
+  int IdleSeconds = 0;
+  int NoStreamSeconds = 0;
+  int IdleWarnCount = 0;
+  int NoStreamWarnCount = 0;
+  double ConnMB = 0;  // megabytes of this connection
+  // Marks for the painter.
+  int ReceiveMark = 2, SendMark = 2, SpeedClass = 2;
+  // Speed history: 61 pairs (upload KB/s, download KB/s), index 0 newest.
+  std::array<std::pair<double, double>, 61> SpeedHistory{};
+  TrafficSample Sample;
+  InterfaceCounters Counters;  // the interface counted when no dial-up statistics exist
+  // The source this connection's counts come from, fixed by its first
+  // sample, and whether its baselines were taken: counts of another source
+  // or of another connection never make a byte count or a speed.
+  TrafficSource CountSource = TrafficSource::kNone;
+  bool Counting = false;
+};
+
 class MeterCore : public QObject {
   Q_OBJECT
  public:
@@ -150,7 +180,8 @@ class MeterCore : public QObject {
 
   // --- Running times (the tick's own; read through Times()).
   const RunningTimes& Times() const { return times_; }
-  // Start-up: the second the speeds are measured from (a time of day).
+  // Start-up: the second the speeds are measured from (a time of day); the
+  // speeds start at 0.
   void MarkSecond(double timeOfDay);
   // Start-up: how long a connection found running has been up (days); the
   // first tick counts its start back by it.
@@ -158,31 +189,31 @@ class MeterCore : public QObject {
   // Start-up: phone and net start at `start`, the last tick at `now`.
   void StartTimes(double start, double now);
 
-  // --- Traffic counters.
-  std::int32_t RxTotal = 0, TxTotal = 0;
-  std::int32_t RxBase = 0, TxBase = 0;
-  std::int32_t RxConn = 0, TxConn = 0;
-  std::int32_t RxPrevConn = 0, TxPrevConn = 0;
-  std::int32_t RxCounter = 0, TxCounter = 0;
-  std::int32_t RxLastCounter = 0, TxLastCounter = 0;
-  std::int32_t RxSpeed = 0, TxSpeed = 0;
-  std::int32_t LineSpeed = 0;
-  int IdleSeconds = 0;
-  int NoStreamSeconds = 0;
-  int IdleWarnCount = 0;
-  int NoStreamWarnCount = 0;
+  // --- Traffic counters (the tick's own; read through Traffic()).
+  const TrafficCounters& Traffic() const { return traffic_; }
+  // Start-up: picks the interface counted when no dial-up statistics exist
+  // and takes a first sample of it.
+  void StartCountingInterface();
+  // Counts the outside PPPoE client's interface (selected; `sample` also
+  // takes a first sample of it).
+  void CountPppoeInterface(bool sample);
+  // Counts the interface `counters` selected (chosen by its caller).
+  void CountInterface(const InterfaceCounters& counters);
+  // Start-up: a sample of the dial-up connection found running.
+  void SampleRunningConnection(HRASCONN handle);
+  // Start-up: the baselines from the start-up sample; `running` when a
+  // connection runs, which counts on from that sample.
+  void TakeStartupBaselines(bool running);
+  // Start-up: no idle or no-stream seconds, no speed history.
+  void ClearIdleCounts();
+  void ClearSpeedHistory();
+
   int MentionSeconds = 0;
   int TempSaveSeconds = 0;
   int RedialCount = 0;
   long long LastDisconnectSecond = 999999999;
   long long LastRedialSecond = -1;
   long long SecondsToNextUnit = 0;
-  double ConnMB = 0;  // megabytes of this connection
-  // Marks for the painter.
-  int ReceiveMark = 2, SendMark = 2, SpeedClass = 2;
-
-  // Speed history: 61 pairs (upload KB/s, download KB/s), index 0 newest.
-  std::array<std::pair<double, double>, 61> SpeedHistory{};
 
   // --- Fees of the running connection.
   long double PhoneFee = 0, NetFee = 0;
@@ -217,13 +248,6 @@ class MeterCore : public QObject {
   core::TFeeItem Item;
   std::string KeptClientIp, KeptServerIp;
   std::string DeviceName, DeviceType;
-  TrafficSample Sample;
-  InterfaceCounters Counters;  // the interface counted when no dial-up statistics exist
-  // The source this connection's counts come from, fixed by its first
-  // sample, and whether its baselines were taken: counts of another source
-  // or of another connection never make a byte count or a speed.
-  TrafficSource CountSource = TrafficSource::kNone;
-  bool Counting = false;
 
   // Processes started with the connection (one per program entry).
   std::array<platform::PROCESS_INFORMATION, core::kMaxPrograms> AutoRunProcesses{};
@@ -310,6 +334,7 @@ class MeterCore : public QObject {
   core::TLanguage noLanguage_;
   std::string serverIp_;
   RunningTimes times_;
+  TrafficCounters traffic_;
   bool offlineShown_ = false;  // the offline figures replaced the connection's
 
   // The last totals read's checkpoint (GUI thread only).

@@ -42,8 +42,8 @@ TEST_F(MeterTest, ForeignConnectionIsMeteredFromItsFirstTickAndRecordedAtItsEnd)
   }
   EXPECT_EQ(meter->Texts.PhoneTimeText, "00:00:30");
   EXPECT_EQ(meter->Texts.NetTimeText, "00:00:30");
-  EXPECT_EQ(meter->RxConn, 60000);
-  EXPECT_EQ(meter->TxConn, 15000);
+  EXPECT_EQ(meter->Traffic().RxConn, 60000);
+  EXPECT_EQ(meter->Traffic().TxConn, 15000);
   EXPECT_EQ(meter->Texts.TrafficText, "Sent:   15.00 KB;Recv:   60.00 KB");
   EXPECT_EQ(meter->Texts.UpSpeedText, "↑0.5");
   EXPECT_EQ(meter->Texts.DownSpeedText, "↓2.0");
@@ -58,8 +58,8 @@ TEST_F(MeterTest, ForeignConnectionIsMeteredFromItsFirstTickAndRecordedAtItsEnd)
   EXPECT_EQ(meter->Texts.ConnFeeText, MoneyText(meter->PhoneFee + meter->NetFee));
   EXPECT_EQ(meter->Texts.TrayTip, meter->Texts.MonthFeeText + meter->Texts.MonthTimeText + "\r" +
                                       meter->Texts.DayFeeText + meter->Texts.DayTimeText + "\r总流量: 0.00MB");
-  EXPECT_EQ(meter->ReceiveMark, 2);
-  EXPECT_EQ(meter->SpeedHistory[0].second, 2000 / 1024.0);
+  EXPECT_EQ(meter->Traffic().ReceiveMark, 2);
+  EXPECT_EQ(meter->Traffic().SpeedHistory[0].second, 2000 / 1024.0);
   EXPECT_EQ(meter->Texts.MiniBarHint, meter->Texts.StatusText + " " + meter->Texts.TrafficText);
   ASSERT_TRUE(meter->Running);
   const double lastTick = now();
@@ -99,8 +99,10 @@ TEST_F(MeterTest, EachConnectionCountsFromItsOwnCountersFromItsFirstSecond) {
   tarrivo::testing::NetFixture net(env);
   net.set({{.name = "lo", .index = 1, .address = "127.0.0.1/8"},
            {.name = "eth0", .index = 2, .rxBytes = 400000000, .txBytes = 90000000, .address = "192.168.1.2/24"}});
-  connection::SelectTrafficInterface(connection::GetInterfaceRows(), false, "192.168.1.2", meter->Counters);
-  ASSERT_EQ(meter->Counters.selectedIndex, 1);
+  InterfaceCounters counted = meter->Traffic().Counters;
+  connection::SelectTrafficInterface(connection::GetInterfaceRows(), false, "192.168.1.2", counted);
+  meter->CountInterface(counted);
+  ASSERT_EQ(meter->Traffic().Counters.selectedIndex, 1);
   auto otherTraffic = [&] {
     net.at("eth0").rxBytes += 120000000;
     net.at("eth0").txBytes += 30000000;
@@ -113,20 +115,20 @@ TEST_F(MeterTest, EachConnectionCountsFromItsOwnCountersFromItsFirstSecond) {
     otherTraffic();
     tick();
     ASSERT_TRUE(meter->NetConnected);
-    EXPECT_EQ(meter->RxConn, 0);
-    EXPECT_EQ(meter->TxConn, 0);
-    EXPECT_EQ(meter->RxSpeed, 0);
-    EXPECT_EQ(meter->TxSpeed, 0);
+    EXPECT_EQ(meter->Traffic().RxConn, 0);
+    EXPECT_EQ(meter->Traffic().TxConn, 0);
+    EXPECT_EQ(meter->Traffic().RxSpeed, 0);
+    EXPECT_EQ(meter->Traffic().TxSpeed, 0);
     EXPECT_EQ(meter->Texts.DownSpeedText, "↓0.0");
     EXPECT_EQ(meter->Texts.ConnTrafficText, "0.00MB");
     for (int i = 1; i <= 10; ++i) {
       otherTraffic();
       ras.addTraffic(h, 4000, 1000);
       tick();
-      EXPECT_EQ(meter->RxSpeed, 4000);
-      EXPECT_EQ(meter->TxSpeed, 1000);
-      EXPECT_EQ(meter->RxConn, 4000 * i);
-      EXPECT_EQ(meter->TxConn, 1000 * i);
+      EXPECT_EQ(meter->Traffic().RxSpeed, 4000);
+      EXPECT_EQ(meter->Traffic().TxSpeed, 1000);
+      EXPECT_EQ(meter->Traffic().RxConn, 4000 * i);
+      EXPECT_EQ(meter->Traffic().TxConn, 1000 * i);
     }
     EXPECT_EQ(meter->Texts.DownSpeedText, "↓3.9");
     EXPECT_EQ(meter->Texts.ConnTrafficText, "0.05MB");
@@ -169,8 +171,8 @@ TEST_F(MeterTest, OfflineShowsNoFigureOfTheEndedConnection) {
   EXPECT_EQ(t.TrafficText, "");
   EXPECT_EQ(t.StatusText, "");
   EXPECT_EQ(t.StatusLine, "本次网费0.00元; 本次话费0.00元; 本次用时00:00:00");
-  for (const auto& e : meter->SpeedHistory) EXPECT_EQ(e, (std::pair<double, double>{0, 0}));
-  EXPECT_EQ(meter->RxSpeed + meter->TxSpeed, 0);
+  for (const auto& e : meter->Traffic().SpeedHistory) EXPECT_EQ(e, (std::pair<double, double>{0, 0}));
+  EXPECT_EQ(meter->Traffic().RxSpeed + meter->Traffic().TxSpeed, 0);
 }
 
 // While the monitor's own dial runs, neither the network card's address nor
@@ -178,7 +180,9 @@ TEST_F(MeterTest, OfflineShowsNoFigureOfTheEndedConnection) {
 TEST_F(MeterTest, WhileDiallingNothingOfAnotherInterfaceIsShown) {
   tarrivo::testing::NetFixture net(env);
   net.set({{.name = "eth0", .index = 2, .rxBytes = 400000000, .txBytes = 90000000, .address = "192.168.1.2/24"}});
-  connection::SelectTrafficInterface(connection::GetInterfaceRows(), false, "192.168.1.2", meter->Counters);
+  InterfaceCounters counted = meter->Traffic().Counters;
+  connection::SelectTrafficInterface(connection::GetInterfaceRows(), false, "192.168.1.2", counted);
+  meter->CountInterface(counted);
   meter->OwnDial = true;
   meter->OwnRasHandle = ras.addConnection("Sim", platform::RASCS_OpenPort);
   for (int i = 0; i < 3; ++i) {
@@ -188,8 +192,8 @@ TEST_F(MeterTest, WhileDiallingNothingOfAnotherInterfaceIsShown) {
     ASSERT_TRUE(meter->ConnPresent);
     EXPECT_FALSE(meter->NetConnected);
     EXPECT_EQ(meter->Texts.IpText, "");
-    EXPECT_EQ(meter->RxSpeed, 0);
-    EXPECT_EQ(meter->RxConn, 0);
+    EXPECT_EQ(meter->Traffic().RxSpeed, 0);
+    EXPECT_EQ(meter->Traffic().RxConn, 0);
   }
   ras.setState(meter->OwnRasHandle, platform::RASCS_Connected);
   meter->OnRasDialEvent(platform::RASCS_Connected, 0);
@@ -261,7 +265,7 @@ TEST_F(MeterTest, IdleStatusFromSixIdleSecondsAndTheIdleSoundEvery50) {
   for (int t = 0; t < 5; ++t) {
     ras.addTraffic(h, 100, 100);
     tick();
-    EXPECT_EQ(meter->IdleSeconds, 0);
+    EXPECT_EQ(meter->Traffic().IdleSeconds, 0);
   }
   std::vector<int> idleSoundTicks;
   std::string statusAt7;
@@ -282,7 +286,7 @@ TEST_F(MeterTest, IdleStatusFromSixIdleSecondsAndTheIdleSoundEvery50) {
   // Any traffic resets the idle count.
   ras.addTraffic(h, 1, 0);
   tick();
-  EXPECT_EQ(meter->IdleSeconds, 0);
+  EXPECT_EQ(meter->Traffic().IdleSeconds, 0);
 }
 
 TEST_F(MeterTest, ConnectionAcrossMidnightKeepsCounting) {
