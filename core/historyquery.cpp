@@ -220,25 +220,119 @@ int HistoryPricer::Price(const TFeeRecord& record, TFeeItem& item) {
   return index;
 }
 
+namespace {
+
+// Which records of the files a query shows.
+struct RecordSelection {
+  HistoryFilter filter;
+  std::string wantedAccount;
+  bool period;
+  TDateTime from, to;
+
+  explicit RecordSelection(const HistoryQuery& query)
+      : filter(FilterOfSelection(query.selection)),
+        wantedAccount(Trim(query.selection)),
+        period(query.period),
+        from(DateOf(query.from)),
+        to(DateOf(query.to)) {
+    if (from > to) std::swap(from, to);
+  }
+
+  // True when `r` is shown; a record of the network filter keeps only its
+  // network charge.
+  bool Take(TFeeRecord& r) const {
+    if (period && (r.startDate < from - 1 || r.endDate > to)) return false;
+    switch (filter) {
+      case HistoryFilter::kPhone:
+        if (r.lineSpeed != kLinePhoneCall) return false;
+        break;
+      case HistoryFilter::kNet:
+        if (r.lineSpeed == kLinePhoneCall) return false;
+        r.lineSpeed = kLineNetOnly;  // the network charge alone
+        break;
+      case HistoryFilter::kAccount:
+        if (Trim(r.accountName) != wantedAccount) return false;
+        break;
+      case HistoryFilter::kNone:
+        break;
+    }
+    return !(r.startDate < 0 || r.dialTime < 0 || r.endDate < 0 || r.hangupTime < 0);
+  }
+};
+
+// Adds one shown record to the totals, its account and the analysis accumulators.
+void addShownRecord(const TFeeRecord& r, const TFeeItem& item, int slot, std::int64_t online, std::int64_t bytes,
+                    const HistoryReadOptions& options, RunningTotals& run, HistoryTotals& totals,
+                    TAccountList& accounts) {
+  run.fee += item.totalFee;
+  run.kilobytes += bytes >> 10;
+  run.seconds += online;
+  totals.totalFee += item.totalFee;
+  totals.netSeconds += online;
+
+  HistoryAccountTotals& acc = totals.accounts[static_cast<std::size_t>(slot)];
+  acc.phoneFee += item.phoneFee;
+  acc.phoneMinutes += item.phoneMinutes;
+  acc.netFee += item.netFee;
+  acc.netSeconds += online;
+  acc.bytes += bytes;
+  ++acc.count;
+  TAccountSlot& account = accounts.slot[static_cast<std::size_t>(slot)];
+  account.monthTotalFee += item.totalFee;
+  account.monthOnlineSeconds += online;
+  ++account.recordCount;
+  if (r.startDate == options.today) {
+    totals.todayFee += item.totalFee;
+    totals.todaySeconds += online;
+    acc.todayFee += item.totalFee;
+    acc.todaySeconds += online;
+    ++acc.todayCount;
+  }
+  totals.feeByDate[static_cast<int>(DateOf(r.startDate))] += item.totalFee;
+
+  // The analysis accumulators.
+  int y = 0, m = 0, d = 0, hour = 0, minute = 0, second = 0, ms = 0;
+  DecodeDate(r.startDate, &y, &m, &d);
+  DecodeTime(r.dialTime, &hour, &minute, &second, &ms);
+  if (d >= 1 && d <= 31) {
+    totals.dayFee[static_cast<std::size_t>(d)] += item.totalFee;
+    ++totals.dayDials[static_cast<std::size_t>(d)];
+    totals.daySeconds[static_cast<std::size_t>(d)] += online;
+    totals.dayBytes[static_cast<std::size_t>(d)] += bytes;
+  }
+  if (hour >= 0 && hour < 24)
+    totals.hourMinutes[static_cast<std::size_t>(hour)] += options.phoneCharged ? item.phoneMinutes : online / 60;
+  if (const int wd = DayOfWeek(r.startDate); wd >= 1)
+    totals.weekdayFee[static_cast<std::size_t>(wd - 1)] += item.totalFee;
+  totals.phoneUnits += item.phoneUnits;
+  totals.totalKB = run.kilobytes;
+  ++totals.rows;
+}
+
+// The time before metering belongs to the open period, not to a range of dates.
+void addCarryOver(const RecordSelection& selection, const HistoryReadOptions& options, const TAccountList& accounts,
+                  HistoryTotals& totals) {
+  for (int i = 0; i < slotCount(accounts) && i < static_cast<int>(options.accountNames.size()); ++i) {
+    const std::string& name = options.accountNames[static_cast<std::size_t>(i)];
+    if (selection.filter == HistoryFilter::kAccount && Trim(name) != selection.wantedAccount) continue;
+    long long seconds = 0;
+    long double amount = 0;
+    ReadCarryOver(name, &seconds, &amount);
+    HistoryAccountTotals& acc = totals.accounts[static_cast<std::size_t>(i)];
+    acc.extraSeconds += seconds;
+    acc.extraFee += amount;
+    totals.netSeconds += seconds;
+    totals.totalFee += amount;
+  }
+}
+
+}  // namespace
+
 HistoryTotals RunHistoryQuery(const HistoryQuery& query, const HistoryReadOptions& options, TAccountList& accounts,
                               const std::function<void(HistoryRow&&)>& row) {
   HistoryTotals totals;
-  for (TAccountSlot& slot : accounts.slot) {
-    slot.monthPhoneFee = 0;
-    slot.monthNetFee = 0;
-    slot.monthPhoneMinutes = 0;
-    slot.monthNetSeconds = 0;
-    slot.monthTotalFee = 0;
-    slot.monthOnlineSeconds = 0;
-    slot.monthTraffic = 0;
-    slot.recordCount = 0;
-  }
-
-  const HistoryFilter filter = FilterOfSelection(query.selection);
-  const std::string wantedAccount = Trim(query.selection);
-  TDateTime from = DateOf(query.from), to = DateOf(query.to);
-  if (from > to) std::swap(from, to);
-
+  ZeroMonthTotals(accounts);
+  const RecordSelection selection(query);
   HistoryPricer pricer(options, accounts);
   RunningTotals run;
   bool skipAllDamaged = false;
@@ -270,70 +364,13 @@ HistoryTotals RunHistoryQuery(const HistoryQuery& query, const HistoryReadOption
       }
       r.serverAddress = addressCell(r.serverAddress);
       r.localAddress = addressCell(r.localAddress);
-      if (query.period && (r.startDate < from - 1 || r.endDate > to)) continue;
-      switch (filter) {
-        case HistoryFilter::kPhone:
-          if (r.lineSpeed != kLinePhoneCall) continue;
-          break;
-        case HistoryFilter::kNet:
-          if (r.lineSpeed == kLinePhoneCall) continue;
-          r.lineSpeed = kLineNetOnly;  // the network charge alone
-          break;
-        case HistoryFilter::kAccount:
-          if (Trim(r.accountName) != wantedAccount) continue;
-          break;
-        case HistoryFilter::kNone:
-          break;
-      }
-      if (r.startDate < 0 || r.dialTime < 0 || r.endDate < 0 || r.hangupTime < 0) continue;
+      if (!selection.Take(r)) continue;
 
       TFeeItem item;
       const int slot = pricer.Price(r, item);
       const std::int64_t online = SecondsBetweenParts(r.startDate, r.onlineTime, r.endDate, r.offlineTime);
       const std::int64_t bytes = static_cast<std::int64_t>(r.bytesReceived) + r.bytesSent;
-
-      run.fee += item.totalFee;
-      run.kilobytes += bytes >> 10;
-      run.seconds += online;
-      totals.totalFee += item.totalFee;
-      totals.netSeconds += online;
-
-      HistoryAccountTotals& acc = totals.accounts[static_cast<std::size_t>(slot)];
-      acc.phoneFee += item.phoneFee;
-      acc.phoneMinutes += item.phoneMinutes;
-      acc.netFee += item.netFee;
-      acc.netSeconds += online;
-      acc.bytes += bytes;
-      ++acc.count;
-      accounts.slot[static_cast<std::size_t>(slot)].monthTotalFee += item.totalFee;
-      accounts.slot[static_cast<std::size_t>(slot)].monthOnlineSeconds += online;
-      ++accounts.slot[static_cast<std::size_t>(slot)].recordCount;
-      if (r.startDate == options.today) {
-        totals.todayFee += item.totalFee;
-        totals.todaySeconds += online;
-        acc.todayFee += item.totalFee;
-        acc.todaySeconds += online;
-        ++acc.todayCount;
-      }
-      totals.feeByDate[static_cast<int>(DateOf(r.startDate))] += item.totalFee;
-
-      // The analysis accumulators.
-      int y = 0, m = 0, d = 0, hour = 0, minute = 0, second = 0, ms = 0;
-      DecodeDate(r.startDate, &y, &m, &d);
-      DecodeTime(r.dialTime, &hour, &minute, &second, &ms);
-      if (d >= 1 && d <= 31) {
-        totals.dayFee[static_cast<std::size_t>(d)] += item.totalFee;
-        ++totals.dayDials[static_cast<std::size_t>(d)];
-        totals.daySeconds[static_cast<std::size_t>(d)] += online;
-        totals.dayBytes[static_cast<std::size_t>(d)] += bytes;
-      }
-      if (hour >= 0 && hour < 24)
-        totals.hourMinutes[static_cast<std::size_t>(hour)] += options.phoneCharged ? item.phoneMinutes : online / 60;
-      if (const int wd = DayOfWeek(r.startDate); wd >= 1)
-        totals.weekdayFee[static_cast<std::size_t>(wd - 1)] += item.totalFee;
-      totals.phoneUnits += item.phoneUnits;
-      totals.totalKB = run.kilobytes;
-      ++totals.rows;
+      addShownRecord(r, item, slot, online, bytes, options, run, totals, accounts);
 
       HistoryRow out = makeRow(item, online, bytes, run, options.feeStyle);
       out.accountIndex = FindAccountIndex(Trim(item.accountName), options.accountNames);
@@ -343,22 +380,7 @@ HistoryTotals RunHistoryQuery(const HistoryQuery& query, const HistoryReadOption
   }
 
   finishAnalysis(totals);
-
-  // The time before metering belongs to the open period, not to a range of dates.
-  if (!query.period && !totals.terminated) {
-    for (int i = 0; i < slotCount(accounts) && i < static_cast<int>(options.accountNames.size()); ++i) {
-      const std::string& name = options.accountNames[static_cast<std::size_t>(i)];
-      if (filter == HistoryFilter::kAccount && Trim(name) != wantedAccount) continue;
-      long long seconds = 0;
-      long double amount = 0;
-      ReadCarryOver(name, &seconds, &amount);
-      HistoryAccountTotals& acc = totals.accounts[static_cast<std::size_t>(i)];
-      acc.extraSeconds += seconds;
-      acc.extraFee += amount;
-      totals.netSeconds += seconds;
-      totals.totalFee += amount;
-    }
-  }
+  if (!query.period && !totals.terminated) addCarryOver(selection, options, accounts, totals);
   return totals;
 }
 

@@ -15,18 +15,11 @@ namespace tarrivo::core {
 namespace {
 
 void zeroRunningTotals(TAccountList& a) {
+  ZeroMonthTotals(a);
   for (TAccountSlot& slot : a.slot) {
-    slot.monthPhoneFee = 0;
-    slot.monthNetFee = 0;
-    slot.monthPhoneMinutes = 0;
-    slot.monthNetSeconds = 0;
     slot.carryFee = 0;
     slot.carrySeconds = 0;
-    slot.monthOnlineSeconds = 0;
-    slot.monthTotalFee = 0;
-    slot.monthTraffic = 0;
     slot.lastEnd = 0;
-    slot.recordCount = 0;
   }
 }
 
@@ -35,6 +28,19 @@ std::int32_t megabytes(const TFeeRecord& r) {
 }
 
 }  // namespace
+
+void ZeroMonthTotals(TAccountList& accounts) {
+  for (TAccountSlot& slot : accounts.slot) {
+    slot.monthPhoneFee = 0;
+    slot.monthNetFee = 0;
+    slot.monthPhoneMinutes = 0;
+    slot.monthNetSeconds = 0;
+    slot.monthOnlineSeconds = 0;
+    slot.monthTotalFee = 0;
+    slot.monthTraffic = 0;
+    slot.recordCount = 0;
+  }
+}
 
 HolidayMarkers ReadHolidayMarkers() {
   HolidayMarkers m;

@@ -33,6 +33,11 @@ struct HolidayMarkers {
 };
 HolidayMarkers ReadHolidayMarkers();
 
+// Zeroes the month's totals of every account that pricing the records fills
+// (fees, minutes, seconds, traffic, record counts), before a walk adds them up
+// anew. The carried-over amounts and the last connection's end stay.
+void ZeroMonthTotals(TAccountList& accounts);
+
 // The record files of the open period, in the order they are read:
 // <recordDir>\AutoGet.fic, then <recordDir>\ThisMon.fic.
 std::vector<std::string> OpenPeriodFiles(std::string_view recordDir);

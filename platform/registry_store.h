@@ -1,8 +1,9 @@
 #pragma once
 // The SQLite store under the emulated registry (inside the registry only):
 // the connection, its statements and transactions, and the key and value
-// rows. Every function here is called with the store's lock held
-// (lockStore, or a read transaction of the calling thread).
+// rows. Apart from store(), lockStore() and registerForkHandlers(), every
+// function here is called with the store's lock held (lockStore, or a read
+// transaction of the calling thread).
 
 #include <sqlite3.h>
 #include <sys/types.h>
