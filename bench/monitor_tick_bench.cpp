@@ -17,7 +17,7 @@
 #include "core/datetime.h"
 #include "core/winreg.h"
 #include "monitor/mainform.h"
-#include "monitor/meter.h"
+#include "monitor/meter/meter.h"
 #include "platform/clock.h"
 #include "platform/ras_fake.h"
 #include "platform/services.h"

@@ -18,7 +18,7 @@
 #include "core/datetime.h"
 #include "core/feefile.h"
 #include "core/pub.h"
-#include "monitor/meter.h"
+#include "monitor/meter/meter.h"
 #include "platform/filesync.h"
 #include "platform/registry.h"
 #include "platform/services.h"

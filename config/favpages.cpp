@@ -59,7 +59,6 @@ const kit::WordText& hintFor(core::SiteState state) {
 
 struct TFavouritesPage::CheckRun {
   std::atomic<bool> cancel{false};
-  std::atomic<bool> done{false};
 };
 
 TfrmURLprop::TfrmURLprop(const core::TLanguage& language, QWidget* parent)
@@ -151,11 +150,10 @@ TFavouritesPage::TFavouritesPage(QWidget* page, const core::TLanguage& language,
 }
 
 TFavouritesPage::~TFavouritesPage() {
+  // Earlier runs were cancelled when they were stopped.
   if (check_) check_->cancel = true;
-  for (auto& w : workers_) {
-    w.first->cancel = true;
-    w.second.join();
-  }
+  workers_.requestStop();
+  workers_.join();
 }
 
 void TFavouritesPage::addCategory(const QString& name) {
@@ -272,15 +270,6 @@ void TFavouritesPage::editSelectedRow() {
 
 void TFavouritesPage::btnCheckIEsiteClick() {
   if (check_) return;
-  // Threads of cancelled checks that have ended meanwhile.
-  for (auto it = workers_.begin(); it != workers_.end();) {
-    if (!it->first->done) {
-      ++it;
-      continue;
-    }
-    it->second.join();
-    it = workers_.erase(it);
-  }
   std::vector<std::pair<quint64, std::string>> jobs;
   for (int i = 0; i < lvBookMark->topLevelItemCount(); ++i) {
     const QTreeWidgetItem* it = lvBookMark->topLevelItem(i);
@@ -290,7 +279,7 @@ void TFavouritesPage::btnCheckIEsiteClick() {
   check_ = run;
   btnCheckIEsite->setEnabled(false);
   btnStopCheck->setEnabled(true);
-  std::thread worker([this, run, jobs = std::move(jobs)] {
+  workers_.start([this, run, jobs = std::move(jobs)](const kit::StopFlag&) {
     for (const auto& [id, address] : jobs) {
       if (run->cancel) break;
       const core::SiteTarget target = core::ParseSiteAddress(address);
@@ -303,7 +292,6 @@ void TFavouritesPage::btnCheckIEsiteClick() {
           this, [this, run, id = id, state, valid, host] { checkResult(run, id, state, valid, host); },
           Qt::QueuedConnection);
     }
-    run->done = true;
     QMetaObject::invokeMethod(
         this,
         [this, run] {
@@ -311,7 +299,6 @@ void TFavouritesPage::btnCheckIEsiteClick() {
         },
         Qt::QueuedConnection);
   });
-  workers_.emplace_back(run, std::move(worker));
 }
 
 void TFavouritesPage::checkResult(const std::shared_ptr<CheckRun>& run, quint64 rowId, int state, bool valid,

@@ -12,12 +12,12 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/bookmarkfile.h"
 #include "core/language.h"
 #include "kit/langtexts.h"
+#include "kit/worker.h"
 
 class QCheckBox;
 class QLabel;
@@ -105,8 +105,9 @@ class TFavouritesPage : public QObject {
   QLabel* Label164 = nullptr;
   quint64 nextRowId_ = 1;
   std::shared_ptr<CheckRun> check_;
-  // Check threads with their runs; a cancelled run's thread is joined once it ended.
-  std::vector<std::pair<std::shared_ptr<CheckRun>, std::thread>> workers_;
+  // The check jobs: a cancelled run's job may still be ending when the next
+  // starts; all are joined when the page goes.
+  kit::WorkerGroup workers_;
 };
 
 }  // namespace tarrivo::config

@@ -35,8 +35,8 @@
 #include "monitor/dialing/dialer.h"
 #include "monitor/dialing/landiallink.h"
 #include "monitor/dialing/widgetdialview.h"
-#include "monitor/dialogs.h"
-#include "monitor/display/monitorface.h"
+#include "monitor/menus/dialogs.h"
+#include "monitor/monitorface.h"
 #include "monitor/hotkeys.h"
 #include "monitor/lan/srv2cli.h"
 #include "monitor/menus/commands.h"
@@ -44,7 +44,7 @@
 #include "monitor/news/newsthreads.h"
 #include "monitor/news/upgrade.h"
 #include "monitor/plan/planguard.h"
-#include "monitor/qtext.h"
+#include "monitor/meter/qtext.h"
 #include "platform/codepage.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
@@ -101,6 +101,16 @@ void TMainForm::progress(int value) {
 // --- Start-up ------------------------------------------------------------------
 
 void TMainForm::FormCreate(bool showSplash) {
+  startWindowAndSplash(showSplash);
+  startState();
+  startRunningConnection();
+  startAccountsAndTotals();
+  startShowing();
+}
+
+// Start-up steps 1-5: the core, the message endpoint, the root values, the
+// window and the splash.
+void TMainForm::startWindowAndSplash(bool showSplash) {
   // 1.
   AppPath = platform::programDir() + "/";
   meter_ = new MeterCore(this, &lang_, this);
@@ -138,6 +148,11 @@ void TMainForm::FormCreate(bool showSplash) {
     splash_->show();
     splash_->raise();
   }
+}
+
+// Start-up steps 6-17: version, directories, language, the counting
+// interface, the accounts and the root values.
+void TMainForm::startState() {
   progress(1);
   // 6. Tray images are built by the display.
   progress(10);
@@ -164,8 +179,7 @@ void TMainForm::FormCreate(bool showSplash) {
   face_->LoadLanguage(opts_.DispMsgStat, meter_->Options.chinese);
   progress(60);
   // 12. Counting interface and a first sample.
-  SelectCountingInterface(meter_->Counters);
-  SampleCountingInterface(meter_->Sample, meter_->Counters);
+  meter_->StartCountingInterface();
   // 13. Accounts.
   enumerateAccounts();
   // 14. Values of the root key.
@@ -177,16 +191,19 @@ void TMainForm::FormCreate(bool showSplash) {
   progress(70);
   // 16. Hint window, counters, code page.
   meter_->Options.chinese = platform::GetACP() == 936;
-  meter_->IdleSeconds = meter_->NoStreamSeconds = 0;
-  meter_->IdleWarnCount = meter_->NoStreamWarnCount = 0;
+  meter_->ClearIdleCounts();
   // 17.
-  meter_->SpeedHistory = {};
+  meter_->ClearSpeedHistory();
   progress(80);
   {
     const double now = core::Time();
-    meter_->SecondMark = now;
-    meter_->RxSpeed = meter_->TxSpeed = 0;
+    meter_->MarkSecond(now);
   }
+}
+
+// Start-up steps 18-22: a connection already running, the recovery file,
+// the counter baselines and the times.
+void TMainForm::startRunningConnection() {
   // 18. Windows 95 and NT 4: adopt a running dial-up connection.
   const RasListed active = ActiveRasConnection();
   if (Win95OrNT4 && active.handle != 0) {
@@ -197,26 +214,18 @@ void TMainForm::FormCreate(bool showSplash) {
   }
   // 19. A connection already running: its duration, plus the 4 seconds a
   // start takes.
-  if (active.handle != 0) SampleRasTraffic(meter_->Sample, meter_->DeviceName, active.handle, meter_->Counters);
-  const std::int64_t d = meter_->Sample.duration;
+  if (active.handle != 0) meter_->SampleRunningConnection(active.handle);
+  const std::int64_t d = meter_->Traffic().Sample.duration;
   double keptDuration = 0;
   if (active.handle != 0 && d >= 1) {
     const long long seconds = (d / 1000) % 65536 + 4;
     keptDuration = (static_cast<double>(seconds) + static_cast<double>(d % 1000) / 1000.0) / core::kSecondsPerDay;
   }
-  meter_->StartupDuration = keptDuration;
+  meter_->SetStartupDuration(keptDuration);
   // 20. Recovery.
   if (meter_->Options.AutoSaveStatus) meter_->RecoverUnfinishedConnection(core::Now() - keptDuration);
   // 21. Baselines of the connection counters.
-  meter_->RxBase = meter_->Sample.totalReceived;
-  meter_->TxBase = meter_->Sample.totalSent;
-  meter_->RxConn = meter_->TxConn = 0;
-  // A running connection counts on from this sample of its own; otherwise
-  // the first connection's first sample gives its baselines.
-  meter_->Counting = active.handle != 0 && meter_->Sample.source != TrafficSource::kNone;
-  meter_->CountSource = meter_->Counting ? meter_->Sample.source : TrafficSource::kNone;
-  meter_->RxLastCounter = meter_->Sample.received;
-  meter_->TxLastCounter = meter_->Sample.sent;
+  meter_->TakeStartupBaselines(active.handle != 0);
   meter_->Texts.ConnFeeText = "0.00";
   meter_->Texts.ConnTimeText = "00:00:00";
   progress(90);
@@ -224,13 +233,14 @@ void TMainForm::FormCreate(bool showSplash) {
   {
     const double now = core::Now();
     const double start = now - keptDuration;
-    meter_->PhoneStart = core::TimeOf(start);
-    meter_->StartDate = core::DateOf(start);
-    meter_->LastTick = core::TimeOf(now);
-    meter_->TickDate = core::DateOf(now);
-    meter_->NetStart = meter_->PhoneStart;
+    meter_->StartTimes(start, now);
     AutostartRegistered = false;
   }
+}
+
+// Start-up steps 23-31: the connection list, the monthly settlement, the
+// selected account, modem logs, and the totals reader.
+void TMainForm::startAccountsAndTotals() {
   // 23. Win32s cannot run the monitor.
   {
     platform::OSVERSIONINFOA v;
@@ -295,6 +305,11 @@ void TMainForm::FormCreate(bool showSplash) {
   // 31. Totals reader.
   meter_->StartReadTotals();
   progress(100);
+}
+
+// Start-up steps 32-36: the skin and first texts, the tray, the LAN window,
+// news, and timer 111.
+void TMainForm::startShowing() {
   // 32. Drawing bitmaps and skin; zero texts; the number panel; top-most.
   face_->LoadSkin(opts_.DispWatch);
   {
@@ -365,7 +380,7 @@ void TMainForm::enumerateAccounts() {
   m.ConnectionNames = std::move(list.connectionNames);
   m.EnterNetAccounts = std::move(list.enterNet);
   m.LocalNetAccounts = std::move(list.localNet);
-  if (enterNet) m.EnterNet->selectInterface(m.Counters);
+  if (enterNet) m.CountPppoeInterface(false);
 }
 
 void TMainForm::readStartupValues() {
@@ -476,10 +491,7 @@ void TMainForm::buildWindow() {
   dialView_->attach(dialer_.get());
   guard_ = std::make_unique<TPlanGuard>(*meter_, *this, lang_);
   guard_->hooks.setCaption = [this](const std::string& text) { setWindowTitle(q(text)); };
-  auto keepAliveRunning = std::make_shared<std::atomic<bool>>(false);
-  guard_->hooks.startKeepAlive = [keepAliveRunning](const std::string& url) {
-    TAccessSrvThread::Launch(url, keepAliveRunning);
-  };
+  guard_->hooks.startKeepAlive = [this](const std::string& url) { keepAlive_.start(TAccessSrvThread(url)); };
 }
 
 void TMainForm::ApplyWords(const DisplayWords& words) {

@@ -5,7 +5,7 @@
 // its confirmation, and the orderly close.
 //
 // The painted window and mini bar, the menus, the tray icon and the commands
-// of the buttons, menus and hot keys are TMonitorFace's (monitor/display);
+// of the buttons, menus and hot keys are TMonitorFace's (monitor/monitorface.*);
 // the window forwards the display calls of the metering core to it.
 
 #include <QPointer>
@@ -20,8 +20,9 @@
 #include "core/language.h"
 #include "core/settings.h"
 #include "kit/winmsg.h"
-#include "monitor/meter.h"
-#include "monitor/meterhost.h"
+#include "kit/worker.h"
+#include "monitor/meter/meter.h"
+#include "monitor/meter/meterhost.h"
 
 class QAction;
 class QComboBox;
@@ -186,6 +187,12 @@ class TMainForm : public QWidget, public MeterHost {
 
  private:
   void FormCreate(bool showSplash);
+  // The step groups of the start-up, in their order.
+  void startWindowAndSplash(bool showSplash);
+  void startState();
+  void startRunningConnection();
+  void startAccountsAndTotals();
+  void startShowing();
   void progress(int value);
   void readStartupValues();
   void registerHotKeys();
@@ -207,6 +214,7 @@ class TMainForm : public QWidget, public MeterHost {
   WidgetDialView* dialView_ = nullptr;
   std::unique_ptr<TDialer> dialer_;
   std::unique_ptr<TPlanGuard> guard_;
+  kit::Worker keepAlive_;  // the plan's keep-alive fetch
   TfrmSrv2cli* lanWindow_ = nullptr;  // null with NoSrvCli
   std::unique_ptr<LanDialLink> lanLink_;
   TNewsAgent* news_ = nullptr;

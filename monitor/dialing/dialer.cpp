@@ -9,7 +9,7 @@
 #include "core/pub.h"
 #include "core/settings.h"
 #include "core/winreg.h"
-#include "monitor/connlink.h"
+#include "monitor/meter/connlink.h"
 #include "monitor/dialing/datetimeformat.h"
 #include "monitor/dialing/dialpasswords.h"
 #include "monitor/dialing/schedule.h"
@@ -331,8 +331,7 @@ void TDialer::DialEnterNet(const std::string& connectionName) {
   PppoeLink* net = m_.EnterNet.get();
   // 1. Count the PPPoE interface from now on.
   if (net) {
-    net->selectInterface(m_.Counters);
-    net->sampleInterface(m_.Sample, m_.Counters, nullptr);
+    m_.CountPppoeInterface(true);
   }
   // 2.
   host_.ModifyTray(dialtext::kDialing, true, 4);

@@ -20,8 +20,8 @@
 #include "core/language.h"
 #include "monitor/dialing/dialview.h"
 #include "monitor/dialing/schedule.h"
-#include "monitor/meter.h"
-#include "monitor/meterhost.h"
+#include "monitor/meter/meter.h"
+#include "monitor/meter/meterhost.h"
 #include "platform/ras.h"
 
 namespace tarrivo::monitor {

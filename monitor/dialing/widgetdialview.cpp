@@ -11,7 +11,7 @@
 
 #include "core/pub.h"
 #include "monitor/dialing/dialer.h"
-#include "monitor/qtext.h"
+#include "monitor/meter/qtext.h"
 
 namespace tarrivo::monitor {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <utility>
 
-#include "monitor/displaytexts.h"
-#include "monitor/displaywords.h"
+#include "monitor/meter/displaytexts.h"
+#include "monitor/meter/displaywords.h"
 
 namespace tarrivo::monitor {
 

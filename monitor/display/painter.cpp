@@ -12,7 +12,7 @@
 #include "core/pub.h"
 #include "monitor/display/drawing.h"
 #include "monitor/display/minibartext.h"
-#include "monitor/qtext.h"
+#include "monitor/meter/qtext.h"
 
 namespace tarrivo::monitor {
 
@@ -75,6 +75,7 @@ void glyphHandset(QPainter& p, const QColor& c, bool down) {
   p.restore();
 }
 
+// Long: one short drawing per strip button, kept together as one table.
 void drawGlyph(QPainter& p, int b) {
   p.setRenderHint(QPainter::Antialiasing, true);
   switch (b) {

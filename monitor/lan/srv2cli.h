@@ -36,7 +36,7 @@
 #include <string>
 #include <vector>
 
-#include "monitor/displaywords.h"
+#include "monitor/meter/displaywords.h"
 #include "monitor/lan/lanmessage.h"
 
 class QTcpServer;

@@ -10,7 +10,7 @@
 #include "core/settings.h"
 #include "core/winreg.h"
 #include "monitor/display/maindisplay.h"
-#include "monitor/displaywords.h"
+#include "monitor/meter/displaywords.h"
 #include "platform/codepage.h"
 #include "platform/ini.h"
 #include "platform/paths.h"

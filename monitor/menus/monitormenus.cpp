@@ -7,7 +7,7 @@
 
 #include "core/account.h"
 #include "core/pub.h"
-#include "monitor/displaywords.h"
+#include "monitor/meter/displaywords.h"
 
 namespace tarrivo::monitor {
 

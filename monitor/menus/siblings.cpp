@@ -4,7 +4,7 @@
 #include <QWidget>
 
 #include "core/mgmtpassword.h"
-#include "monitor/dialogs.h"
+#include "monitor/menus/dialogs.h"
 #include "platform/paths.h"
 #include "platform/system.h"
 

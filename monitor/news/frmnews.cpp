@@ -9,7 +9,7 @@
 #include "core/datetime.h"
 #include "core/pub.h"
 #include "monitor/news/newsstore.h"
-#include "monitor/qtext.h"
+#include "monitor/meter/qtext.h"
 
 namespace tarrivo::monitor {
 

@@ -3,7 +3,7 @@
 // modally from the menu item "查看消息列表".
 
 #include "kit/custform.h"
-#include "monitor/displaywords.h"
+#include "monitor/meter/displaywords.h"
 
 class QPushButton;
 class QTreeWidget;

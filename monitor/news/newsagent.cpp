@@ -23,14 +23,14 @@ void TNewsAgent::SetHosts(const MakerHosts& hosts) {
   hostsSet_ = true;
 }
 
-bool TNewsAgent::StartNewsThread() { return TObtainNewsThread::Launch(hosts().news, mainWindow_, newsRunning_); }
+bool TNewsAgent::StartNewsThread() { return news_.start(TObtainNewsThread(hosts().news, mainWindow_)); }
 
 std::string TNewsAgent::NewsToShow() const { return LatestNewsText(); }
 
 void TNewsAgent::ShowNewsHistory() { TfrmNews::Execute(owner_); }
 
 bool TNewsAgent::StartKeepAlive(const std::string& siteOnLine) {
-  return TAccessSrvThread::Launch(siteOnLine, keepAliveRunning_);
+  return keepAlive_.start(TAccessSrvThread(siteOnLine));
 }
 
 bool TNewsAgent::UpgradeCheckRunning() const { return upgrade_ && upgrade_->CheckRunning(); }

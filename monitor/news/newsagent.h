@@ -31,7 +31,7 @@ class TNewsAgent : public QObject {
 
   // --- News (the metering tick, once 60 s after the net start and then
   // about every 600 s).
-  bool NewsThreadRunning() const { return *newsRunning_; }
+  bool NewsThreadRunning() const { return news_.running(); }
   // Starts a news fetch unless one runs; false when none was started.
   bool StartNewsThread();
   // Message 1127: the text to show in the popup ("" for nothing).
@@ -40,7 +40,7 @@ class TNewsAgent : public QObject {
   void ShowNewsHistory();
 
   // --- Keep-alive (the plan check on a long idle line).
-  bool KeepAliveRunning() const { return *keepAliveRunning_; }
+  bool KeepAliveRunning() const { return keepAlive_.running(); }
   bool StartKeepAlive(const std::string& siteOnLine);
 
   // --- Upgrade (menu item "Check New Version!").
@@ -58,8 +58,8 @@ class TNewsAgent : public QObject {
   double ownVersion_;
   QPointer<QWidget> owner_;
   QPointer<TfrmUpgrade> upgrade_;
-  RunningFlag newsRunning_ = std::make_shared<std::atomic<bool>>(false);
-  RunningFlag keepAliveRunning_ = std::make_shared<std::atomic<bool>>(false);
+  kit::Worker news_;
+  kit::Worker keepAlive_;
   bool hostsSet_ = false;
   MakerHosts hosts_;
 };

@@ -6,38 +6,17 @@
 
 namespace tarrivo::monitor {
 
-namespace {
-
-// Takes the flag when it is clear.
-bool take(RunningFlag running) {
-  bool expected = false;
-  return running->compare_exchange_strong(expected, true);
-}
-
-void startSelfDeleting(QThread* thread) {
-  QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-  thread->start();
-}
-
-}  // namespace
-
 // --- News ----------------------------------------------------------------------
 
-TObtainNewsThread::TObtainNewsThread(std::string newsHost, kit::HWND mainWindow, RunningFlag running)
-    : host_(std::move(newsHost)), mainWindow_(std::move(mainWindow)), running_(std::move(running)) {}
+TObtainNewsThread::TObtainNewsThread(std::string newsHost, kit::HWND mainWindow)
+    : host_(std::move(newsHost)), mainWindow_(std::move(mainWindow)) {}
 
-bool TObtainNewsThread::Launch(const std::string& newsHost, const kit::HWND& mainWindow, RunningFlag running) {
-  if (!running || !take(running)) return false;
-  startSelfDeleting(new TObtainNewsThread(newsHost, mainWindow, std::move(running)));
-  return true;
-}
-
-void TObtainNewsThread::run() {
+void TObtainNewsThread::operator()(const kit::StopFlag& stop) const {
   MakerHosts hosts;
   hosts.news = host_;
-  const NewsItem item = SplitNewsLine(FetchText(NewsAddress(hosts)));
+  const NewsItem item = SplitNewsLine(FetchText(NewsAddress(hosts), &stop));
+  if (stop) return;
   if (!item.key.empty() && StoreNewsItem(item)) kit::PostMessageA(mainWindow_, WM_NEWSARRIVED, 0, 0);
-  running_->store(false);
 }
 
 // --- Keep-alive ------------------------------------------------------------------
@@ -51,19 +30,11 @@ std::string KeepAliveAddress(const std::string& site) {
   return hasScheme ? address : "http://" + address;
 }
 
-TAccessSrvThread::TAccessSrvThread(std::string site, RunningFlag running)
-    : site_(std::move(site)), running_(std::move(running)) {}
+TAccessSrvThread::TAccessSrvThread(std::string site) : site_(std::move(site)) {}
 
-bool TAccessSrvThread::Launch(const std::string& site, RunningFlag running) {
-  if (!running || !take(running)) return false;
-  startSelfDeleting(new TAccessSrvThread(site, std::move(running)));
-  return true;
-}
-
-void TAccessSrvThread::run() {
+void TAccessSrvThread::operator()(const kit::StopFlag& stop) const {
   const std::string address = KeepAliveAddress(site_);
-  if (!address.empty()) FetchAndDiscard(address);
-  running_->store(false);
+  if (!address.empty()) FetchAndDiscard(address, &stop);
 }
 
 }  // namespace tarrivo::monitor

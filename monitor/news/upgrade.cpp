@@ -17,7 +17,7 @@
 #include <mutex>
 
 #include "core/pub.h"
-#include "monitor/displaywords.h"
+#include "monitor/meter/displaywords.h"
 #include "monitor/news/download.h"
 #include "platform/codepage.h"
 #include "platform/log.h"
@@ -193,9 +193,8 @@ bool TfrmUpgrade::CheckNewVersion(const MakerHosts& hosts) {
   show();
   raise();
 
-  auto* thread = new TChkNewVerThread(job_, hosts, ownVersion_);
-  connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-  thread->start();
+  checker_.join();  // the previous check is at its last statement at most
+  checker_.start(TChkNewVerThread(job_, hosts, ownVersion_));
   return true;
 }
 
@@ -273,7 +272,7 @@ void TfrmUpgrade::threadFinished() { emit checkFinished(); }
 TChkNewVerThread::TChkNewVerThread(std::shared_ptr<UpgradeJob> job, MakerHosts hosts, double ownVersion)
     : job_(std::move(job)), hosts_(std::move(hosts)), ownVersion_(ownVersion) {}
 
-void TChkNewVerThread::run() {
+void TChkNewVerThread::operator()(const kit::StopFlag&) {
   const UpgradeTexts texts;
   try {
     const VersionLine line = SplitVersionLine(FetchText(VersionAddress(hosts_), &job_->cancel));

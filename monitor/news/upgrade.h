@@ -15,7 +15,6 @@
 // window that is gone simply receives nothing).
 
 #include <QString>
-#include <QThread>
 
 #include <atomic>
 #include <memory>
@@ -23,6 +22,7 @@
 
 #include "kit/custform.h"
 #include "kit/winmsg.h"
+#include "kit/worker.h"
 #include "monitor/news/fetch.h"
 #include "monitor/news/versionline.h"
 
@@ -122,14 +122,15 @@ class TfrmUpgrade : public kit::TCustForm {
   QTimer* waitTimer_ = nullptr;
   bool confirmed_ = false;
   std::string installerPath_;
+  kit::Worker checker_;  // runs TChkNewVerThread; joined when the window goes
 };
 
-class TChkNewVerThread : public QThread {
+// The check's job, run by the window's worker. The job's own cancel flag
+// stops it (the window sets it on its cancel button and when it goes).
+class TChkNewVerThread {
  public:
   TChkNewVerThread(std::shared_ptr<UpgradeJob> job, MakerHosts hosts, double ownVersion);
-
- protected:
-  void run() override;
+  void operator()(const kit::StopFlag&);
 
  private:
   void download();

@@ -5,7 +5,7 @@
 #include "core/settings.h"
 #include "core/winreg.h"
 #include "kit/sound.h"
-#include "monitor/connlink.h"
+#include "monitor/meter/connlink.h"
 #include "platform/registry.h"
 
 namespace tarrivo::monitor {
@@ -115,7 +115,7 @@ void TPlanGuard::TickPlanChecks() {
   }
 
   // 2. Keep-alive on long idle.
-  if (p.keepAliveOn && m_.IdleSeconds >= p.keepAliveIdleTime && m_.NetConnected && m_.Metering && m_.IpObtained &&
+  if (p.keepAliveOn && m_.Traffic().IdleSeconds >= p.keepAliveIdleTime && m_.NetConnected && m_.Metering && m_.IpObtained &&
       rasListed) {
     m_.RedialPending = false;
     const std::string text = lang_.Label(1);
@@ -126,11 +126,11 @@ void TPlanGuard::TickPlanChecks() {
   }
 
   // 3. The idle warning blinks through the last 15 seconds.
-  if (m_.NetConnected && m_.Metering && p.idleHangupOn && p.idleTime - m_.IdleSeconds <= 15 && m_.IdleSeconds % 2 == 1)
+  if (m_.NetConnected && m_.Metering && p.idleHangupOn && p.idleTime - m_.Traffic().IdleSeconds <= 15 && m_.Traffic().IdleSeconds % 2 == 1)
     host_.ModifyTray(lang_.Label(46), true, 3);
 
   // 4. Idle hang-up.
-  if (m_.NetConnected && p.idleHangupOn && m_.IdleSeconds >= p.idleTime) {
+  if (m_.NetConnected && p.idleHangupOn && m_.Traffic().IdleSeconds >= p.idleTime) {
     caption(lang_.Label(47));
     m_.RedialPending = false;
     host_.Play(kSoundAutoHangup);

@@ -17,8 +17,8 @@
 #include <string>
 
 #include "core/language.h"
-#include "monitor/meter.h"
-#include "monitor/meterhost.h"
+#include "monitor/meter/meter.h"
+#include "monitor/meter/meterhost.h"
 
 namespace tarrivo::monitor {
 

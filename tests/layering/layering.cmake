@@ -6,9 +6,9 @@ set(cases
   # folder      may include            may not include
   "platform|platform/registry.h|core/pub.h"
   "core|platform/registry.h|connection/ras.h"
-  "core|core/pub.h|monitor/meter.h"
+  "core|core/pub.h|monitor/meter/meter.h"
   "connection|core/pub.h|kit/custform.h"
-  "kit|connection/ras.h|monitor/meter.h"
+  "kit|connection/ras.h|monitor/meter/meter.h"
   "monitor|connection/ras.h|tools/tarrivo/commands.h")
 file(MAKE_DIRECTORY ${WORK})
 set(failures "")

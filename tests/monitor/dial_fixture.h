@@ -22,7 +22,7 @@
 #include "fixtures/testenv.h"
 #include "monitor/dialing/dialer.h"
 #include "monitor/dialing/dialview.h"
-#include "monitor/meter.h"
+#include "monitor/meter/meter.h"
 #include "monitor/plan/planguard.h"
 #include "platform/clock.h"
 #include "platform/ras_fake.h"

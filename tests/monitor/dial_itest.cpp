@@ -17,7 +17,7 @@
 #include "fixtures/testenv.h"
 #include "monitor/dialing/dialer.h"
 #include "monitor/mainform.h"
-#include "monitor/meter.h"
+#include "monitor/meter/meter.h"
 #include "monitor/plan/planguard.h"
 #include "platform/clock.h"
 #include "platform/ras.h"

@@ -1,4 +1,4 @@
-#include "monitor/displaytexts.h"
+#include "monitor/meter/displaytexts.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "monitor/meter.h"
+#include "monitor/meter/meter.h"
 
 namespace tarrivo::monitor::testing {
 

@@ -18,7 +18,7 @@
 #include "kit/tray.h"
 #include "kit/winmsg.h"
 #include "monitor/display/maindisplay.h"
-#include "monitor/display/monitorface.h"
+#include "monitor/monitorface.h"
 #include "monitor/display/monitortray.h"
 #include "monitor/display/trayimages.h"
 #include "monitor/lan/srv2cli.h"

@@ -1,7 +1,7 @@
 // The month-end forecast in the monitor's texts: the tray tip's line, the
 // plan styles of the status line, in both shipped languages; and renders of
 // the tip as the tray keeps it, written to <build>/renders/monitor.
-#include "monitor/forecasttext.h"
+#include "monitor/meter/forecasttext.h"
 
 #include <QDir>
 #include <QFont>
@@ -16,8 +16,8 @@
 #include "core/language.h"
 #include "fixtures/testenv.h"
 #include "kit/tray.h"
-#include "monitor/displaytexts.h"
-#include "monitor/displaywords.h"
+#include "monitor/meter/displaytexts.h"
+#include "monitor/meter/displaywords.h"
 
 namespace tarrivo::monitor {
 namespace {

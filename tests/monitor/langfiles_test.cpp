@@ -15,7 +15,7 @@
 
 #include "core/language.h"
 #include "fixtures/testenv.h"
-#include "monitor/displaywords.h"
+#include "monitor/meter/displaywords.h"
 #include "platform/ini.h"
 
 namespace tarrivo::monitor {

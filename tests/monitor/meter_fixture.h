@@ -18,7 +18,7 @@
 #include "core/feefile.h"
 #include "core/language.h"
 #include "fixtures/testenv.h"
-#include "monitor/meter.h"
+#include "monitor/meter/meter.h"
 #include "platform/clock.h"
 #include "platform/ras_fake.h"
 #include "tests/monitor/event_wait.h"

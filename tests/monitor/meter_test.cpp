@@ -6,7 +6,7 @@
 #include "connection/traffic.h"
 #include "core/pub.h"
 #include "core/winreg.h"
-#include "monitor/recoveryfile.h"
+#include "monitor/meter/recoveryfile.h"
 #include "tests/connection/netfixture.h"
 #include "tests/monitor/meter_fixture.h"
 
@@ -30,7 +30,7 @@ TEST_F(MeterTest, ForeignConnectionIsMeteredFromItsFirstTickAndRecordedAtItsEnd)
   EXPECT_TRUE(meter->NetConnected);
   EXPECT_TRUE(meter->Metering);
   EXPECT_EQ(meter->MeteredKey, kAccount);
-  EXPECT_NEAR(meter->StartDate + meter->PhoneStart, firstTick, 1.0 / 86400);
+  EXPECT_NEAR(meter->Times().StartDate + meter->Times().PhoneStart, firstTick, 1.0 / 86400);
   EXPECT_EQ(meter->Texts.IpText, "10.0.0.2");
   EXPECT_EQ(meter->Texts.ServerIpText, "10.0.0.1");
   EXPECT_EQ(meter->Texts.LineSpeedText, "56 K");
@@ -42,8 +42,8 @@ TEST_F(MeterTest, ForeignConnectionIsMeteredFromItsFirstTickAndRecordedAtItsEnd)
   }
   EXPECT_EQ(meter->Texts.PhoneTimeText, "00:00:30");
   EXPECT_EQ(meter->Texts.NetTimeText, "00:00:30");
-  EXPECT_EQ(meter->RxConn, 60000);
-  EXPECT_EQ(meter->TxConn, 15000);
+  EXPECT_EQ(meter->Traffic().RxConn, 60000);
+  EXPECT_EQ(meter->Traffic().TxConn, 15000);
   EXPECT_EQ(meter->Texts.TrafficText, "Sent:   15.00 KB;Recv:   60.00 KB");
   EXPECT_EQ(meter->Texts.UpSpeedText, "↑0.5");
   EXPECT_EQ(meter->Texts.DownSpeedText, "↓2.0");
@@ -58,8 +58,8 @@ TEST_F(MeterTest, ForeignConnectionIsMeteredFromItsFirstTickAndRecordedAtItsEnd)
   EXPECT_EQ(meter->Texts.ConnFeeText, MoneyText(meter->PhoneFee + meter->NetFee));
   EXPECT_EQ(meter->Texts.TrayTip, meter->Texts.MonthFeeText + meter->Texts.MonthTimeText + "\r" +
                                       meter->Texts.DayFeeText + meter->Texts.DayTimeText + "\r总流量: 0.00MB");
-  EXPECT_EQ(meter->ReceiveMark, 2);
-  EXPECT_EQ(meter->SpeedHistory[0].second, 2000 / 1024.0);
+  EXPECT_EQ(meter->Traffic().ReceiveMark, 2);
+  EXPECT_EQ(meter->Traffic().SpeedHistory[0].second, 2000 / 1024.0);
   EXPECT_EQ(meter->Texts.MiniBarHint, meter->Texts.StatusText + " " + meter->Texts.TrafficText);
   ASSERT_TRUE(meter->Running);
   const double lastTick = now();
@@ -99,8 +99,10 @@ TEST_F(MeterTest, EachConnectionCountsFromItsOwnCountersFromItsFirstSecond) {
   tarrivo::testing::NetFixture net(env);
   net.set({{.name = "lo", .index = 1, .address = "127.0.0.1/8"},
            {.name = "eth0", .index = 2, .rxBytes = 400000000, .txBytes = 90000000, .address = "192.168.1.2/24"}});
-  connection::SelectTrafficInterface(connection::GetInterfaceRows(), false, "192.168.1.2", meter->Counters);
-  ASSERT_EQ(meter->Counters.selectedIndex, 1);
+  InterfaceCounters counted = meter->Traffic().Counters;
+  connection::SelectTrafficInterface(connection::GetInterfaceRows(), false, "192.168.1.2", counted);
+  meter->CountInterface(counted);
+  ASSERT_EQ(meter->Traffic().Counters.selectedIndex, 1);
   auto otherTraffic = [&] {
     net.at("eth0").rxBytes += 120000000;
     net.at("eth0").txBytes += 30000000;
@@ -113,20 +115,20 @@ TEST_F(MeterTest, EachConnectionCountsFromItsOwnCountersFromItsFirstSecond) {
     otherTraffic();
     tick();
     ASSERT_TRUE(meter->NetConnected);
-    EXPECT_EQ(meter->RxConn, 0);
-    EXPECT_EQ(meter->TxConn, 0);
-    EXPECT_EQ(meter->RxSpeed, 0);
-    EXPECT_EQ(meter->TxSpeed, 0);
+    EXPECT_EQ(meter->Traffic().RxConn, 0);
+    EXPECT_EQ(meter->Traffic().TxConn, 0);
+    EXPECT_EQ(meter->Traffic().RxSpeed, 0);
+    EXPECT_EQ(meter->Traffic().TxSpeed, 0);
     EXPECT_EQ(meter->Texts.DownSpeedText, "↓0.0");
     EXPECT_EQ(meter->Texts.ConnTrafficText, "0.00MB");
     for (int i = 1; i <= 10; ++i) {
       otherTraffic();
       ras.addTraffic(h, 4000, 1000);
       tick();
-      EXPECT_EQ(meter->RxSpeed, 4000);
-      EXPECT_EQ(meter->TxSpeed, 1000);
-      EXPECT_EQ(meter->RxConn, 4000 * i);
-      EXPECT_EQ(meter->TxConn, 1000 * i);
+      EXPECT_EQ(meter->Traffic().RxSpeed, 4000);
+      EXPECT_EQ(meter->Traffic().TxSpeed, 1000);
+      EXPECT_EQ(meter->Traffic().RxConn, 4000 * i);
+      EXPECT_EQ(meter->Traffic().TxConn, 1000 * i);
     }
     EXPECT_EQ(meter->Texts.DownSpeedText, "↓3.9");
     EXPECT_EQ(meter->Texts.ConnTrafficText, "0.05MB");
@@ -169,8 +171,8 @@ TEST_F(MeterTest, OfflineShowsNoFigureOfTheEndedConnection) {
   EXPECT_EQ(t.TrafficText, "");
   EXPECT_EQ(t.StatusText, "");
   EXPECT_EQ(t.StatusLine, "本次网费0.00元; 本次话费0.00元; 本次用时00:00:00");
-  for (const auto& e : meter->SpeedHistory) EXPECT_EQ(e, (std::pair<double, double>{0, 0}));
-  EXPECT_EQ(meter->RxSpeed + meter->TxSpeed, 0);
+  for (const auto& e : meter->Traffic().SpeedHistory) EXPECT_EQ(e, (std::pair<double, double>{0, 0}));
+  EXPECT_EQ(meter->Traffic().RxSpeed + meter->Traffic().TxSpeed, 0);
 }
 
 // While the monitor's own dial runs, neither the network card's address nor
@@ -178,7 +180,9 @@ TEST_F(MeterTest, OfflineShowsNoFigureOfTheEndedConnection) {
 TEST_F(MeterTest, WhileDiallingNothingOfAnotherInterfaceIsShown) {
   tarrivo::testing::NetFixture net(env);
   net.set({{.name = "eth0", .index = 2, .rxBytes = 400000000, .txBytes = 90000000, .address = "192.168.1.2/24"}});
-  connection::SelectTrafficInterface(connection::GetInterfaceRows(), false, "192.168.1.2", meter->Counters);
+  InterfaceCounters counted = meter->Traffic().Counters;
+  connection::SelectTrafficInterface(connection::GetInterfaceRows(), false, "192.168.1.2", counted);
+  meter->CountInterface(counted);
   meter->OwnDial = true;
   meter->OwnRasHandle = ras.addConnection("Sim", platform::RASCS_OpenPort);
   for (int i = 0; i < 3; ++i) {
@@ -188,8 +192,8 @@ TEST_F(MeterTest, WhileDiallingNothingOfAnotherInterfaceIsShown) {
     ASSERT_TRUE(meter->ConnPresent);
     EXPECT_FALSE(meter->NetConnected);
     EXPECT_EQ(meter->Texts.IpText, "");
-    EXPECT_EQ(meter->RxSpeed, 0);
-    EXPECT_EQ(meter->RxConn, 0);
+    EXPECT_EQ(meter->Traffic().RxSpeed, 0);
+    EXPECT_EQ(meter->Traffic().RxConn, 0);
   }
   ras.setState(meter->OwnRasHandle, platform::RASCS_Connected);
   meter->OnRasDialEvent(platform::RASCS_Connected, 0);
@@ -200,11 +204,11 @@ TEST_F(MeterTest, WhileDiallingNothingOfAnotherInterfaceIsShown) {
 TEST_F(MeterTest, ConnectionFoundRunningAtStartCountsFromItsRealStart) {
   const platform::HRASCONN h = ras.addConnection("Sim");
   (void)h;
-  meter->StartupDuration = 604.0 / 86400;  // 10 minutes plus the 4 s of a start
+  meter->SetStartupDuration(604.0 / 86400);  // 10 minutes plus the 4 s of a start
   tick();
-  EXPECT_NEAR(meter->StartDate + meter->PhoneStart, now() - 604.0 / 86400, 1.0 / 86400);
+  EXPECT_NEAR(meter->Times().StartDate + meter->Times().PhoneStart, now() - 604.0 / 86400, 1.0 / 86400);
   EXPECT_EQ(meter->Texts.PhoneTimeText, "00:10:04");
-  EXPECT_EQ(meter->StartupDuration, 0);
+  EXPECT_EQ(meter->Times().StartupDuration, 0);
   tick();
   EXPECT_EQ(meter->Texts.PhoneTimeText, "00:10:05");
 }
@@ -227,13 +231,13 @@ TEST_F(MeterTest, NetTimeStartsAtTheAuthenticationStateChosenByCbxNetFlag) {
       meter->OnRasDialEvent(s, 0);
       if (meter->NetConnected && startedAt == 0xFFFF) {
         startedAt = s;
-        netStartAtUp = meter->NetStart;
+        netStartAtUp = meter->Times().NetStart;
       }
     }
     EXPECT_EQ(startedAt, netFlag ? RASCS_Authenticated : RASCS_Authenticate);
     // The net time counts from the tick before the state that started it.
     tick(3);
-    EXPECT_EQ(meter->NetStart, netStartAtUp);
+    EXPECT_EQ(meter->Times().NetStart, netStartAtUp);
     EXPECT_TRUE(meter->Metering);  // RASCS_Connected ran the connection-up actions
     EXPECT_EQ(host.soundCount(1), netFlag ? 2 : 1);
     ras.dropConnection(meter->OwnRasHandle);
@@ -261,7 +265,7 @@ TEST_F(MeterTest, IdleStatusFromSixIdleSecondsAndTheIdleSoundEvery50) {
   for (int t = 0; t < 5; ++t) {
     ras.addTraffic(h, 100, 100);
     tick();
-    EXPECT_EQ(meter->IdleSeconds, 0);
+    EXPECT_EQ(meter->Traffic().IdleSeconds, 0);
   }
   std::vector<int> idleSoundTicks;
   std::string statusAt7;
@@ -282,7 +286,7 @@ TEST_F(MeterTest, IdleStatusFromSixIdleSecondsAndTheIdleSoundEvery50) {
   // Any traffic resets the idle count.
   ras.addTraffic(h, 1, 0);
   tick();
-  EXPECT_EQ(meter->IdleSeconds, 0);
+  EXPECT_EQ(meter->Traffic().IdleSeconds, 0);
 }
 
 TEST_F(MeterTest, ConnectionAcrossMidnightKeepsCounting) {
@@ -291,8 +295,8 @@ TEST_F(MeterTest, ConnectionAcrossMidnightKeepsCounting) {
   tick();
   tick(119);
   EXPECT_EQ(meter->Texts.PhoneTimeText, "00:01:59");
-  EXPECT_EQ(meter->TickDate, core::EncodeDate(2024, 3, 10));
-  EXPECT_EQ(meter->StartDate, core::EncodeDate(2024, 3, 9));
+  EXPECT_EQ(meter->Times().TickDate, core::EncodeDate(2024, 3, 10));
+  EXPECT_EQ(meter->Times().StartDate, core::EncodeDate(2024, 3, 9));
   // A day later the hours go past 24.
   clock.advanceSeconds(86400);
   tick();
@@ -335,9 +339,9 @@ TEST_F(MeterTest, DialNotificationsSetStatusAndTrayAndPhoneStart) {
   tick();
   meter->OnRasDialEvent(RASCS_ConnectDevice, 0);
   EXPECT_TRUE(meter->PhoneStarted);
-  const double phoneStart = meter->PhoneStart;
+  const double phoneStart = meter->Times().PhoneStart;
   tick(2);
-  EXPECT_EQ(meter->PhoneStart, phoneStart);  // frozen once the call began
+  EXPECT_EQ(meter->Times().PhoneStart, phoneStart);  // frozen once the call began
   EXPECT_FALSE(meter->NetConnected);
   const HRASCONN own = meter->OwnRasHandle;
   meter->OnRasDialEvent(RASCS_Disconnected, 0);

@@ -26,7 +26,7 @@
 #include "core/winreg.h"
 #include "fixtures/program_process.h"
 #include "fixtures/testenv.h"
-#include "monitor/meter.h"
+#include "monitor/meter/meter.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "platform/services.h"

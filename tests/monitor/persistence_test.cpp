@@ -5,7 +5,7 @@
 
 #include "core/pub.h"
 #include "core/winreg.h"
-#include "monitor/recoveryfile.h"
+#include "monitor/meter/recoveryfile.h"
 #include "tests/monitor/meter_fixture.h"
 
 namespace tarrivo::monitor::testing {

@@ -223,8 +223,8 @@ TEST_F(PlanTest, IdleWarningBlinksFromSecond105AndHangsUpAt120) {
   for (int i = 0; i < 130 && hungAt < 0; ++i) {
     const std::size_t before = host.trays.size();
     tick();
-    if (traysWithImage(3, before) > 0) blinks.push_back(meter->IdleSeconds);
-    if (!ras.isLive(h)) hungAt = meter->IdleSeconds;
+    if (traysWithImage(3, before) > 0) blinks.push_back(meter->Traffic().IdleSeconds);
+    if (!ras.isLive(h)) hungAt = meter->Traffic().IdleSeconds;
   }
   EXPECT_EQ(blinks, (std::vector<int>{105, 107, 109, 111, 113, 115, 117, 119}));
   EXPECT_EQ(hungAt, 120);
@@ -250,7 +250,7 @@ TEST_F(PlanTest, KeepAliveFetchesTheSiteAfterLongIdle) {
   planText("SiteOnLine", " example.org ");
   reloadPlan();
   foreignConnection();
-  while (meter->IdleSeconds < 29) tick();
+  while (meter->Traffic().IdleSeconds < 29) tick();
   EXPECT_TRUE(keepAlive.empty());
   tick();
   ASSERT_EQ(keepAlive.size(), 1u);

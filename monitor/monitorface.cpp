@@ -1,4 +1,4 @@
-#include "monitor/display/monitorface.h"
+#include "monitor/monitorface.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -108,7 +108,7 @@ void TMonitorFace::FillState() {
   s.texts = m->Texts;
   // The last-dial status read from the store stays until the core has one.
   if (s.texts.LastDialStatus.empty()) s.texts.LastDialStatus = lastDial;
-  s.speedHistory = m->SpeedHistory;
+  s.speedHistory = m->Traffic().SpeedHistory;
   s.SpeedMax = m->Options.SpeedMax;
   s.chinese = m->Options.chinese;
   s.chkFlux = m->Tariff.fluxOn;

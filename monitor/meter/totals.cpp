@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "core/pricewalk.h"
-#include "monitor/forecasttext.h"
-#include "monitor/meter.h"
+#include "monitor/meter/forecasttext.h"
+#include "monitor/meter/meter.h"
 
 namespace tarrivo::monitor {
 

@@ -1,4 +1,4 @@
-#include "monitor/recoveryfile.h"
+#include "monitor/meter/recoveryfile.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "kit/winmsg.h"
-#include "monitor/displaywords.h"
+#include "monitor/meter/displaywords.h"
 #include "monitor/menus/commandhost.h"
 #include "monitor/menus/monitormenus.h"
 

@@ -1,4 +1,4 @@
-#include "monitor/displaywords.h"
+#include "monitor/meter/displaywords.h"
 
 #include "core/language.h"
 #include "platform/codepage.h"

@@ -1,4 +1,4 @@
-#include "monitor/meter.h"
+#include "monitor/meter/meter.h"
 
 #include <QMetaObject>
 
@@ -15,8 +15,8 @@
 #include "core/settings.h"
 #include "core/settle.h"
 #include "core/winreg.h"
-#include "monitor/forecasttext.h"
-#include "monitor/recoveryfile.h"
+#include "monitor/meter/forecasttext.h"
+#include "monitor/meter/recoveryfile.h"
 #include "platform/codepage.h"
 #include "platform/log.h"
 #include "platform/paths.h"
@@ -37,15 +37,15 @@ MeterCore::MeterCore(MeterHost* host, const core::TLanguage* language, QObject* 
     : QObject(parent), host_(host ? host : &defaultHost_), lang_(language ? language : &noLanguage_) {
   WeekdayNames = core::DefaultWeekdayNames();
   const double now = core::Now();
-  PhoneStart = NetStart = LastTick = SecondMark = core::TimeOf(now);
-  StartDate = TickDate = core::DateOf(now);
-  LastMailCheck = now;
+  times_.PhoneStart = times_.NetStart = times_.LastTick = times_.SecondMark = core::TimeOf(now);
+  times_.StartDate = times_.TickDate = core::DateOf(now);
+  times_.LastMailCheck = now;
 }
 
 MeterCore::~MeterCore() {
-  stop_ = true;
-  for (auto& w : workers_)
-    if (w.thread.joinable()) w.thread.join();
+  // The record jobs end before the state they report to goes.
+  records_.requestStop();
+  records_.join();
 }
 
 std::string MeterCore::Label(int n) const { return lang_->Label(n); }
@@ -111,6 +111,58 @@ void MeterCore::OnRasDialEvent(unsigned state, unsigned error) {
   emit textsChanged();
 }
 
+void MeterCore::MarkSecond(double timeOfDay) {
+  times_.SecondMark = timeOfDay;
+  traffic_.RxSpeed = traffic_.TxSpeed = 0;
+}
+
+void MeterCore::StartCountingInterface() {
+  SelectCountingInterface(traffic_.Counters);
+  SampleCountingInterface(traffic_.Sample, traffic_.Counters);
+}
+
+void MeterCore::CountPppoeInterface(bool sample) {
+  if (!EnterNet) return;
+  EnterNet->selectInterface(traffic_.Counters);
+  if (sample) EnterNet->sampleInterface(traffic_.Sample, traffic_.Counters, nullptr);
+}
+
+void MeterCore::CountInterface(const InterfaceCounters& counters) { traffic_.Counters = counters; }
+
+void MeterCore::SampleRunningConnection(HRASCONN handle) {
+  SampleRasTraffic(traffic_.Sample, DeviceName, handle, traffic_.Counters);
+}
+
+void MeterCore::TakeStartupBaselines(bool running) {
+  TrafficCounters& t = traffic_;
+  t.RxBase = t.Sample.totalReceived;
+  t.TxBase = t.Sample.totalSent;
+  t.RxConn = t.TxConn = 0;
+  // A running connection counts on from this sample of its own; otherwise
+  // the first connection's first sample gives its baselines.
+  t.Counting = running && t.Sample.source != TrafficSource::kNone;
+  t.CountSource = t.Counting ? t.Sample.source : TrafficSource::kNone;
+  t.RxLastCounter = t.Sample.received;
+  t.TxLastCounter = t.Sample.sent;
+}
+
+void MeterCore::ClearIdleCounts() {
+  traffic_.IdleSeconds = traffic_.NoStreamSeconds = 0;
+  traffic_.IdleWarnCount = traffic_.NoStreamWarnCount = 0;
+}
+
+void MeterCore::ClearSpeedHistory() { traffic_.SpeedHistory = {}; }
+
+void MeterCore::SetStartupDuration(double days) { times_.StartupDuration = days; }
+
+void MeterCore::StartTimes(double start, double now) {
+  times_.PhoneStart = core::TimeOf(start);
+  times_.StartDate = core::DateOf(start);
+  times_.LastTick = core::TimeOf(now);
+  times_.TickDate = core::DateOf(now);
+  times_.NetStart = times_.PhoneStart;
+}
+
 void MeterCore::ConnectionUpActions(bool withStatus) {
   NetConnected = true;
   Metering = true;
@@ -123,359 +175,34 @@ void MeterCore::ConnectionUpActions(bool withStatus) {
 
 // --- The tick ----------------------------------------------------------------
 
+// What the step groups of one tick hand on to each other.
+struct MeterCore::TickPass {
+  RasListed listed;       // the listed dial-up connection
+  std::string ip;         // this machine's address on the connection
+  std::string serverIp;
+  std::string key;        // the account of the present connection
+  std::string entryName;  // its phone book entry (status text)
+  bool enterNetUp = false;
+  bool sampled = false;     // a counter sample of the present connection was taken
+  bool rasDialing = false;  // a dial-up connection that is not up yet
+  double now = 0;           // the online steps' clock reading
+  long long moved = 0;      // bytes a second, both ways
+};
+
 void MeterCore::Tick() {
+  TickPass pass;
   try {
-    // 1-3. LAN housekeeping, popup and hint lifetimes.
-    host_->LanHousekeeping();
-    host_->TickPopupLife(Plan.messageDisplayTime);
-    host_->TickHintLife();
-
-    // 4. A listed dial-up connection or the monitor's own dial.
-    RasListed listed = ActiveRasConnection();
-    ConnPresent = listed.handle != 0 || OwnRasHandle != 0;
-    std::string ip;
-    std::string serverIp;
-    bool enterNetUp = false;
-    bool sampled = false;  // a counter sample of the present connection was taken
-
-    // 5. The outside PPPoE client.
-    if (!ConnPresent && EnterNet && EnterNet->installed()) {
-      std::string interfaceIp;
-      EnterNet->sampleInterface(Sample, Counters, &interfaceIp);
-      ip = EnterNet->GetAdapterIP();
-      if (!ip.empty())
-        Texts.StatusText = EnterNet->GetConnectedProfile();
-      else
-        ip = interfaceIp;
-      if (!ip.empty() && ip != "0.0.0.0") {
-        if (!NetConnected) ConnectionUpActions();
-        ConnPresent = true;
-        enterNetUp = true;
-        sampled = true;
-      }
-    }
-
-    // 6. The account of a present connection.
-    std::string key = MeteredKey;
-    std::string entryName;
-    if (ConnPresent) {
-      entryName = listed.handle ? listed.entryName : (OwnRasHandle ? OwnEntryName : std::string());
-      const std::string connName = listed.handle ? listed.entryName : core::Trim(CurrentConnection);
-      const auto creds = core::GetAccountCredentials(connName, EnterNetAccounts, LocalNetAccounts);
-      const std::string user = core::Trim(creds.userName);
-      const std::string phone = core::Trim(creds.phoneNumber);
-      key = user + "[" + phone + "]";
-      if (!host_->CheckTimeLimitedPlan(key, core::Time())) {
-        host_->ShowPopupMessage(lang_->TipsMain(27));
-        host_->sbnhangupClick();
-      }
-      if (user != "*" && !phone.empty() && key != MeteredKey) LoadAccount(key);
-    }
-
-    // 7. The LAN client: the server's connection.
-    if (!ConnPresent && LocalNet) {
-      SampleCountingInterface(Sample, Counters);
-      ip = LocalNet->GetLocalIP();
-      Texts.StatusText = LocalNet->GetUserName();
-      if (host_->LanServerOnline()) {
-        if (!NetConnected) ConnectionUpActions();
-        ConnPresent = true;
-        sampled = true;
-      }
-    }
-
-    // 8. Auto dial and the dial schedule.
-    if (!ConnPresent && PendingAutoDial) {
-      host_->sbnconnectClick();
-      PendingAutoDial = false;
-    }
-    host_->ScheduleCheck(ConnPresent, core::Now());
-
-    // 9. The system lost the monitor's own connection.
-    if (NetConnected && listed.handle == 0 && OwnRasHandle != 0) {
-      HangUpRas(OwnRasHandle);
-      OwnRasHandle = 0;
-      DisconnectRequested = true;
-      ConnPresent = false;
-    }
-
-    // 10. Tear-down, repeated every tick until the connection end resets it.
-    if (DisconnectRequested) {
-      ConnPresent = false;
-      if (listed.handle != 0) {
-        if (HangUpRas(listed.handle) == 0) OwnRasHandle = 0;
-      } else if (OwnRasHandle != 0) {
-        if (HangUpRas(OwnRasHandle) == 0) OwnRasHandle = 0;
-      } else if (EnterNet && EnterNet->installed() && !EnterNet->GetConnectedProfile().empty()) {
-        platform::WinExec("\"" + EnterNet->baseDir() + "app\\EnterNet.exe\" -d", 4 /* SW_SHOWNOACTIVATE */);
-      }
-      if (NetConnected) RedialPending = false;
-    }
-
-    // 11-12. Painting.
-    if (!host_->MiniBarShown()) {
-      host_->RepaintSpeed();
-      host_->RepaintNumber();
-    }
-    host_->SetPainterOnline(ConnPresent);
-
-    // 13. Connection end: the record is written by the handler.
-    if (WasPresent && !ConnPresent)
-      QMetaObject::invokeMethod(this, &MeterCore::OnConnectionEnded, Qt::QueuedConnection);
-
-    // 14. Connection start.
-    if (ConnPresent && !WasPresent) {
-      const double now = core::Now();
-      double start = now;
-      if (StartupDuration > 0) {
-        start = now - StartupDuration;
-        StartupDuration = 0;
-      }
-      // The start date is the day of the start, so a connection found
-      // running since before midnight keeps its true length.
-      PhoneStart = core::TimeOf(start);
-      StartDate = core::DateOf(start);
-      NetStart = PhoneStart;
-      LastTick = core::TimeOf(now);
-      TickDate = core::DateOf(now);
-      ConnMB = 0;
-      offlineShown_ = false;
-    }
-
+    TickFindConnection(pass);
+    TickDialAndChange(pass);
     // 15-16.
     WasPresent = ConnPresent;
     if (!ConnPresent) {
       OfflineSteps();
     } else {
-      // 17.
-      if (DisconnectRequested) ConnPresent = false;
-      MeteredKey = key;
-
-      // 18. Device of the connection.
-      bool rasDialing = false;  // a dial-up connection that is not up yet
-      if (listed.handle != 0 || OwnRasHandle != 0) {
-        HRASCONN h = listed.handle ? listed.handle : OwnRasHandle;
-        if (h == 0) h = ActiveRasConnection().handle;
-        const RasConnState st = RasConnectState(h);
-        DeviceName = st.deviceName;
-        DeviceType = st.deviceType;
-        rasDialing = st.state != platform::RASCS_Connected;
-      } else if (enterNetUp) {
-        DeviceName = "EnterNet";
-        DeviceType = "PPPoE";
-      }
-
-      // 19. Times and addresses.
-      const double now = core::Now();
-      LastTick = core::TimeOf(now);
-      TickDate = core::DateOf(now);
-      if (listed.handle != 0) {
-        std::string client = ip;
-        serverIp = serverIp_;
-        ProjectedAddresses(listed, client, serverIp);
-        ip = client;
-      }
-      if (KeptClientIp.empty()) {
-        if (!ip.empty()) {
-          KeptClientIp = ip;
-          KeptServerIp = serverIp;
-        } else if (!rasDialing) {
-          // A dial in progress has no address yet; the network card's is
-          // not the connection's.
-          ip = core::GetLocalIPText();
-        }
-      }
-      serverIp_ = serverIp;
-      if (host_->IsLanServer()) host_->LanSend("onnet", ip);
-      Texts.IpText = ip;
-      if (!LocalNet) Texts.ServerIpText = serverIp;
-
-      // 20. An address means the line is up (unless the own dial's
-      // notifications decide).
-      if (!ip.empty()) {
-        IpTime = LastTick;
-        IpObtained = true;
-        if (!OwnDial) {
-          NetConnected = true;
-          PhoneStarted = true;
-          Metering = true;
-        }
-      }
-
-      // 21-22. Net and phone start follow the clock until they begin.
-      if (!NetConnected) {
-        IdleWarnCount = 0;
-        NoStreamWarnCount = 0;
-        NetStart = OffsetTime(LastTick, Plan.netOffsetOn, Plan.netStartOffset, Plan.netOffsetUnit);
-        DelayedHangupRunning = false;
-      } else if (!PhoneStarted) {
-        PhoneStarted = true;
-      }
-      if (!PhoneStarted) {
-        PhoneStart = OffsetTime(LastTick, Plan.phoneOffsetOn, Plan.phoneStartOffset, Plan.phoneOffsetUnit);
-        StartDate = TickDate;
-        DelayedHangupRunning = false;
-      }
-
-      // 23. Elapsed times, from date and time together.
-      Texts.PhoneTimeText = core::ElapsedText(StartDate, PhoneStart, TickDate, LastTick);
-      Texts.NetTimeText = core::ElapsedText(StartDate, NetStart, TickDate, LastTick);
-
-      // 24. A connection opens the mini bar.
-      if (NetConnected && ShowOnConnect && Options.OnlineSHow) {
-        ShowOnConnect = false;
-        MiniBarMode = false;
-        host_->ShowMainWindow();
-        host_->SwitchToMiniBar();
-      }
-
-      // 25. News, 61 seconds after the net start and about every 600 s.
-      const long long sinceNet = core::SecondsBetweenParts(StartDate, NetStart, TickDate, LastTick);
-      if (NetConnected && NewsPending && sinceNet > 60) {
-        NewsPending = false;
-        if (!host_->NewsThreadRunning()) host_->StartNewsThread();
-      }
-      if (NetConnected && sinceNet % 600 == 0) NewsPending = true;
-
-      // 26. Programs started with the connection.
-      if (NetConnected && AutoRunPending && Plan.programCount > 0) RunAutoPrograms();
-
-      // 27. Status text.
-      if (NetConnected && Metering) {
-        std::string name;
-        bool haveName = true;
-        if (!entryName.empty())
-          name = entryName;
-        else if (EnterNet && EnterNet->installed())
-          name = EnterNet->GetConnectedProfile();
-        else
-          haveName = false;
-        if (Options.chinese) {
-          if (IdleSeconds <= 5) {
-            if (haveName) Texts.StatusText = name;
-          } else {
-            Texts.StatusText = Label(32) + std::to_string(IdleSeconds) + Label(33);
-            if (++IdleWarnCount >= 50) {
-              host_->Play(5);
-              IdleWarnCount = 0;
-            }
-          }
-        } else if (haveName) {
-          Texts.StatusText = name;
-        }
-      }
-
-      // 28. No stream.
-      if (NetConnected && Metering && NoStreamSeconds > 59) {
-        Texts.StatusText = Words[Word::kNoStream];
-        if (++NoStreamWarnCount >= 59) {
-          host_->Play(6);
-          NoStreamWarnCount = 0;
-        }
-      }
-
-      // 29. Counter sample of the dial-up connection.
-      if (listed.handle != 0) {
-        SampleRasTraffic(Sample, DeviceName, listed.handle, Counters);
-        sampled = true;
-      }
-      if (sampled) TakeCounts();
-
-      // 30. Speeds once per whole second.
-      const double timeNow = core::TimeOf(now);
-      if (timeNow < SecondMark) SecondMark = timeNow;
-      if (secondOfDay(timeNow) > secondOfDay(SecondMark)) {
-        SecondMark = timeNow;
-        RxSpeed = static_cast<std::int32_t>(std::llabs(static_cast<long long>(RxCounter) - RxLastCounter));
-        TxSpeed = static_cast<std::int32_t>(std::llabs(static_cast<long long>(TxCounter) - TxLastCounter));
-        RxLastCounter = RxCounter;
-        TxLastCounter = TxCounter;
-        for (std::size_t i = SpeedHistory.size() - 1; i > 0; --i) SpeedHistory[i] = SpeedHistory[i - 1];
-        SpeedHistory[0] = {std::min(TxSpeed / 1024.0, Options.SpeedMax), std::min(RxSpeed / 1024.0, Options.SpeedMax)};
-      }
-
-      // 31. Idle and no-stream seconds.
-      const long long moved = static_cast<long long>(RxSpeed) + TxSpeed;
-      if (moved > Plan.idleSpeed)
-        IdleSeconds = 0;
-      else
-        ++IdleSeconds;
-      if (moved == 0)
-        ++NoStreamSeconds;
-      else
-        NoStreamSeconds = 0;
-
-      // 32. Bytes of this connection.
-      RxConn = RxTotal - RxBase;
-      TxConn = TxTotal - TxBase;
-      if (Sample.lineSpeed > 0 && !ip.empty()) LineSpeed = Sample.lineSpeed;
-
-      // 33. Activity marks.
-      ReceiveMark = RxConn != RxPrevConn ? 2 : 1;
-      SendMark = TxConn != TxPrevConn ? 1 : 2;
-      const long long k = moved / 1000;
-      if (k < 2)
-        SpeedClass = 3;
-      else if (k <= 5)
-        SpeedClass = 2;
-      else if (k <= 9999)
-        SpeedClass = 1;
-
-      // 34. Line speed and speed pair.
-      Texts.LineSpeedText = LineSpeedTextFor(Sample.lineSpeed, Texts.LineSpeedText);
-      Texts.SpeedPairText =
-          Label(34) + FixedText(TxSpeed / 1024.0L, 2) + "|" + Label(35) + FixedText(RxSpeed / 1024.0L, 2);
-      RxPrevConn = RxConn;
-      TxPrevConn = TxConn;
-
-      // 35. Mail schedule.
-      if (NetConnected && !ip.empty()) {
-        if (core::SecondsBetween(core::Now(), LastMailCheck) >= Plan.mailCheckInterval * 60LL) {
-          LastMailCheck = core::Now();
-          if (Plan.mailAutoCheck) host_->CheckMailSilently();
-        }
-      }
-
-      // 36. The running record.
-      if (!HistoryWriterBusy && !DisconnectRequested) FillRunningRecord(ip, serverIp);
-
-      // 37. Recovery file every TempRecTime + 1 ticks.
-      if (Metering && TempSaveSeconds >= Plan.tempRecordInterval) {
-        SaveRecoveryFile();
-        TempSaveSeconds = 0;
-      } else {
-        ++TempSaveSeconds;
-      }
-
-      // 38. The priced item starts as a copy of the running record.
-      if (Running) core::ConvertRecord(*Running, Item);
-
-      // 39. Reminder.
-      if (Plan.mentionOn && Metering) {
-        if (MentionSeconds < Plan.mentionInterval * 60) {
-          ++MentionSeconds;
-        } else {
-          MentionSeconds = 0;
-          host_->ShowPopupMessage(Label(36) + "\r" + Label(37) + Texts.PhoneTimeText + "\r" + Label(38) +
-                                  Texts.NetTimeText);
-        }
-      }
-
-      // 40-41. Price the running connection without committing the totals.
-      int index = MeteredIndex();
-      if (index < 0) index = 0;
-      const long long phoneSeconds = core::HMSTextToSeconds(Texts.PhoneTimeText);
-      if (NetConnected && Running) {
-        core::PriceRecord(*Running, index, Item, true, Tariff, Specials, Holidays, PackageExhausted, Accounts);
-        PhoneFee = Item.phoneFee;
-        NetFee = Item.netFee;
-        SecondsToNextUnit = static_cast<long long>(Item.phoneMinutes) * 60 - phoneSeconds;
-      } else {
-        PhoneFee = 0;
-        NetFee = 0;
-      }
-
-      ComposeOnlineTexts(ip);
+      TickOnlineTimes(pass);
+      TickOnlineStatus(pass);
+      TickOnlineTraffic(pass);
+      TickOnlineRecord(pass);
     }
   } catch (...) {
     platform::logError("monitor", "one-second tick failed: " + platform::currentExceptionText());
@@ -486,45 +213,408 @@ void MeterCore::Tick() {
   emit textsChanged();
 }
 
+// Steps 1-7: housekeeping, then which connection is present and its account.
+void MeterCore::TickFindConnection(TickPass& p) {
+  // 1-3. LAN housekeeping, popup and hint lifetimes.
+  host_->LanHousekeeping();
+  host_->TickPopupLife(Plan.messageDisplayTime);
+  host_->TickHintLife();
+
+  // 4. A listed dial-up connection or the monitor's own dial.
+  p.listed = ActiveRasConnection();
+  ConnPresent = p.listed.handle != 0 || OwnRasHandle != 0;
+
+  // 5. The outside PPPoE client.
+  if (!ConnPresent && EnterNet && EnterNet->installed()) {
+    std::string interfaceIp;
+    EnterNet->sampleInterface(traffic_.Sample, traffic_.Counters, &interfaceIp);
+    p.ip = EnterNet->GetAdapterIP();
+    if (!p.ip.empty())
+      Texts.StatusText = EnterNet->GetConnectedProfile();
+    else
+      p.ip = interfaceIp;
+    if (!p.ip.empty() && p.ip != "0.0.0.0") {
+      if (!NetConnected) ConnectionUpActions();
+      ConnPresent = true;
+      p.enterNetUp = true;
+      p.sampled = true;
+    }
+  }
+
+  // 6. The account of a present connection.
+  p.key = MeteredKey;
+  if (ConnPresent) {
+    p.entryName = p.listed.handle ? p.listed.entryName : (OwnRasHandle ? OwnEntryName : std::string());
+    const std::string connName = p.listed.handle ? p.listed.entryName : core::Trim(CurrentConnection);
+    const auto creds = core::GetAccountCredentials(connName, EnterNetAccounts, LocalNetAccounts);
+    const std::string user = core::Trim(creds.userName);
+    const std::string phone = core::Trim(creds.phoneNumber);
+    p.key = user + "[" + phone + "]";
+    if (!host_->CheckTimeLimitedPlan(p.key, core::Time())) {
+      host_->ShowPopupMessage(lang_->TipsMain(27));
+      host_->sbnhangupClick();
+    }
+    if (user != "*" && !phone.empty() && p.key != MeteredKey) LoadAccount(p.key);
+  }
+
+  // 7. The LAN client: the server's connection.
+  if (!ConnPresent && LocalNet) {
+    SampleCountingInterface(traffic_.Sample, traffic_.Counters);
+    p.ip = LocalNet->GetLocalIP();
+    Texts.StatusText = LocalNet->GetUserName();
+    if (host_->LanServerOnline()) {
+      if (!NetConnected) ConnectionUpActions();
+      ConnPresent = true;
+      p.sampled = true;
+    }
+  }
+}
+
+// Steps 8-14: dialing and tear-down, painting, and the connection's end or
+// start.
+void MeterCore::TickDialAndChange(const TickPass& p) {
+  // 8. Auto dial and the dial schedule.
+  if (!ConnPresent && PendingAutoDial) {
+    host_->sbnconnectClick();
+    PendingAutoDial = false;
+  }
+  host_->ScheduleCheck(ConnPresent, core::Now());
+
+  // 9. The system lost the monitor's own connection.
+  if (NetConnected && p.listed.handle == 0 && OwnRasHandle != 0) {
+    HangUpRas(OwnRasHandle);
+    OwnRasHandle = 0;
+    DisconnectRequested = true;
+    ConnPresent = false;
+  }
+
+  // 10. Tear-down, repeated every tick until the connection end resets it.
+  if (DisconnectRequested) {
+    ConnPresent = false;
+    if (p.listed.handle != 0) {
+      if (HangUpRas(p.listed.handle) == 0) OwnRasHandle = 0;
+    } else if (OwnRasHandle != 0) {
+      if (HangUpRas(OwnRasHandle) == 0) OwnRasHandle = 0;
+    } else if (EnterNet && EnterNet->installed() && !EnterNet->GetConnectedProfile().empty()) {
+      platform::WinExec("\"" + EnterNet->baseDir() + "app\\EnterNet.exe\" -d", 4 /* SW_SHOWNOACTIVATE */);
+    }
+    if (NetConnected) RedialPending = false;
+  }
+
+  // 11-12. Painting.
+  if (!host_->MiniBarShown()) {
+    host_->RepaintSpeed();
+    host_->RepaintNumber();
+  }
+  host_->SetPainterOnline(ConnPresent);
+
+  // 13. Connection end: the record is written by the handler.
+  if (WasPresent && !ConnPresent)
+    QMetaObject::invokeMethod(this, &MeterCore::OnConnectionEnded, Qt::QueuedConnection);
+
+  // 14. Connection start.
+  if (ConnPresent && !WasPresent) {
+    const double now = core::Now();
+    double start = now;
+    if (times_.StartupDuration > 0) {
+      start = now - times_.StartupDuration;
+      times_.StartupDuration = 0;
+    }
+    // The start date is the day of the start, so a connection found
+    // running since before midnight keeps its true length.
+    times_.PhoneStart = core::TimeOf(start);
+    times_.StartDate = core::DateOf(start);
+    times_.NetStart = times_.PhoneStart;
+    times_.LastTick = core::TimeOf(now);
+    times_.TickDate = core::DateOf(now);
+    traffic_.ConnMB = 0;
+    offlineShown_ = false;
+  }
+}
+
+// Steps 17-23: the device, the clock, the addresses, and the phone and net
+// times.
+void MeterCore::TickOnlineTimes(TickPass& p) {
+  // 17.
+  if (DisconnectRequested) ConnPresent = false;
+  MeteredKey = p.key;
+
+  // 18. Device of the connection.
+  if (p.listed.handle != 0 || OwnRasHandle != 0) {
+    HRASCONN h = p.listed.handle ? p.listed.handle : OwnRasHandle;
+    if (h == 0) h = ActiveRasConnection().handle;
+    const RasConnState st = RasConnectState(h);
+    DeviceName = st.deviceName;
+    DeviceType = st.deviceType;
+    p.rasDialing = st.state != platform::RASCS_Connected;
+  } else if (p.enterNetUp) {
+    DeviceName = "EnterNet";
+    DeviceType = "PPPoE";
+  }
+
+  // 19. Times and addresses.
+  p.now = core::Now();
+  times_.LastTick = core::TimeOf(p.now);
+  times_.TickDate = core::DateOf(p.now);
+  if (p.listed.handle != 0) {
+    std::string client = p.ip;
+    p.serverIp = serverIp_;
+    ProjectedAddresses(p.listed, client, p.serverIp);
+    p.ip = client;
+  }
+  if (KeptClientIp.empty()) {
+    if (!p.ip.empty()) {
+      KeptClientIp = p.ip;
+      KeptServerIp = p.serverIp;
+    } else if (!p.rasDialing) {
+      // A dial in progress has no address yet; the network card's is
+      // not the connection's.
+      p.ip = core::GetLocalIPText();
+    }
+  }
+  serverIp_ = p.serverIp;
+  if (host_->IsLanServer()) host_->LanSend("onnet", p.ip);
+  Texts.IpText = p.ip;
+  if (!LocalNet) Texts.ServerIpText = p.serverIp;
+
+  // 20. An address means the line is up (unless the own dial's
+  // notifications decide).
+  if (!p.ip.empty()) {
+    times_.IpTime = times_.LastTick;
+    IpObtained = true;
+    if (!OwnDial) {
+      NetConnected = true;
+      PhoneStarted = true;
+      Metering = true;
+    }
+  }
+
+  // 21-22. Net and phone start follow the clock until they begin.
+  if (!NetConnected) {
+    traffic_.IdleWarnCount = 0;
+    traffic_.NoStreamWarnCount = 0;
+    times_.NetStart = OffsetTime(times_.LastTick, Plan.netOffsetOn, Plan.netStartOffset, Plan.netOffsetUnit);
+    DelayedHangupRunning = false;
+  } else if (!PhoneStarted) {
+    PhoneStarted = true;
+  }
+  if (!PhoneStarted) {
+    times_.PhoneStart = OffsetTime(times_.LastTick, Plan.phoneOffsetOn, Plan.phoneStartOffset, Plan.phoneOffsetUnit);
+    times_.StartDate = times_.TickDate;
+    DelayedHangupRunning = false;
+  }
+
+  // 23. Elapsed times, from date and time together.
+  Texts.PhoneTimeText = core::ElapsedText(times_.StartDate, times_.PhoneStart, times_.TickDate, times_.LastTick);
+  Texts.NetTimeText = core::ElapsedText(times_.StartDate, times_.NetStart, times_.TickDate, times_.LastTick);
+}
+
+// Steps 24-28: the mini bar, news and programs of a new connection, and the
+// status text.
+void MeterCore::TickOnlineStatus(const TickPass& p) {
+  // 24. A connection opens the mini bar.
+  if (NetConnected && ShowOnConnect && Options.OnlineSHow) {
+    ShowOnConnect = false;
+    MiniBarMode = false;
+    host_->ShowMainWindow();
+    host_->SwitchToMiniBar();
+  }
+
+  // 25. News, 61 seconds after the net start and about every 600 s.
+  const long long sinceNet = core::SecondsBetweenParts(times_.StartDate, times_.NetStart, times_.TickDate, times_.LastTick);
+  if (NetConnected && NewsPending && sinceNet > 60) {
+    NewsPending = false;
+    if (!host_->NewsThreadRunning()) host_->StartNewsThread();
+  }
+  if (NetConnected && sinceNet % 600 == 0) NewsPending = true;
+
+  // 26. Programs started with the connection.
+  if (NetConnected && AutoRunPending && Plan.programCount > 0) RunAutoPrograms();
+
+  // 27. Status text.
+  if (NetConnected && Metering) {
+    std::string name;
+    bool haveName = true;
+    if (!p.entryName.empty())
+      name = p.entryName;
+    else if (EnterNet && EnterNet->installed())
+      name = EnterNet->GetConnectedProfile();
+    else
+      haveName = false;
+    if (Options.chinese) {
+      if (traffic_.IdleSeconds <= 5) {
+        if (haveName) Texts.StatusText = name;
+      } else {
+        Texts.StatusText = Label(32) + std::to_string(traffic_.IdleSeconds) + Label(33);
+        if (++traffic_.IdleWarnCount >= 50) {
+          host_->Play(5);
+          traffic_.IdleWarnCount = 0;
+        }
+      }
+    } else if (haveName) {
+      Texts.StatusText = name;
+    }
+  }
+
+  // 28. No stream.
+  if (NetConnected && Metering && traffic_.NoStreamSeconds > 59) {
+    Texts.StatusText = Words[Word::kNoStream];
+    if (++traffic_.NoStreamWarnCount >= 59) {
+      host_->Play(6);
+      traffic_.NoStreamWarnCount = 0;
+    }
+  }
+}
+
+// Steps 29-34: the counter sample, speeds, idle seconds, bytes and marks.
+void MeterCore::TickOnlineTraffic(TickPass& p) {
+  // 29. Counter sample of the dial-up connection.
+  if (p.listed.handle != 0) {
+    SampleRasTraffic(traffic_.Sample, DeviceName, p.listed.handle, traffic_.Counters);
+    p.sampled = true;
+  }
+  if (p.sampled) TakeCounts();
+
+  // 30. Speeds once per whole second.
+  const double timeNow = core::TimeOf(p.now);
+  if (timeNow < times_.SecondMark) times_.SecondMark = timeNow;
+  if (secondOfDay(timeNow) > secondOfDay(times_.SecondMark)) {
+    times_.SecondMark = timeNow;
+    traffic_.RxSpeed = static_cast<std::int32_t>(std::llabs(static_cast<long long>(traffic_.RxCounter) - traffic_.RxLastCounter));
+    traffic_.TxSpeed = static_cast<std::int32_t>(std::llabs(static_cast<long long>(traffic_.TxCounter) - traffic_.TxLastCounter));
+    traffic_.RxLastCounter = traffic_.RxCounter;
+    traffic_.TxLastCounter = traffic_.TxCounter;
+    for (std::size_t i = traffic_.SpeedHistory.size() - 1; i > 0; --i) traffic_.SpeedHistory[i] = traffic_.SpeedHistory[i - 1];
+    traffic_.SpeedHistory[0] = {std::min(traffic_.TxSpeed / 1024.0, Options.SpeedMax), std::min(traffic_.RxSpeed / 1024.0, Options.SpeedMax)};
+  }
+
+  // 31. Idle and no-stream seconds.
+  p.moved = static_cast<long long>(traffic_.RxSpeed) + traffic_.TxSpeed;
+  if (p.moved > Plan.idleSpeed)
+    traffic_.IdleSeconds = 0;
+  else
+    ++traffic_.IdleSeconds;
+  if (p.moved == 0)
+    ++traffic_.NoStreamSeconds;
+  else
+    traffic_.NoStreamSeconds = 0;
+
+  // 32. Bytes of this connection.
+  traffic_.RxConn = traffic_.RxTotal - traffic_.RxBase;
+  traffic_.TxConn = traffic_.TxTotal - traffic_.TxBase;
+  if (traffic_.Sample.lineSpeed > 0 && !p.ip.empty()) traffic_.LineSpeed = traffic_.Sample.lineSpeed;
+
+  // 33. Activity marks.
+  traffic_.ReceiveMark = traffic_.RxConn != traffic_.RxPrevConn ? 2 : 1;
+  traffic_.SendMark = traffic_.TxConn != traffic_.TxPrevConn ? 1 : 2;
+  const long long k = p.moved / 1000;
+  if (k < 2)
+    traffic_.SpeedClass = 3;
+  else if (k <= 5)
+    traffic_.SpeedClass = 2;
+  else if (k <= 9999)
+    traffic_.SpeedClass = 1;
+
+  // 34. Line speed and speed pair.
+  Texts.LineSpeedText = LineSpeedTextFor(traffic_.Sample.lineSpeed, Texts.LineSpeedText);
+  Texts.SpeedPairText =
+      Label(34) + FixedText(traffic_.TxSpeed / 1024.0L, 2) + "|" + Label(35) + FixedText(traffic_.RxSpeed / 1024.0L, 2);
+  traffic_.RxPrevConn = traffic_.RxConn;
+  traffic_.TxPrevConn = traffic_.TxConn;
+}
+
+// Steps 35-41: mail, the running record and its recovery file, the
+// reminder and the price of the running connection; then the texts (42-50).
+void MeterCore::TickOnlineRecord(const TickPass& p) {
+  // 35. Mail schedule.
+  if (NetConnected && !p.ip.empty()) {
+    if (core::SecondsBetween(core::Now(), times_.LastMailCheck) >= Plan.mailCheckInterval * 60LL) {
+      times_.LastMailCheck = core::Now();
+      if (Plan.mailAutoCheck) host_->CheckMailSilently();
+    }
+  }
+
+  // 36. The running record.
+  if (!HistoryWriterBusy && !DisconnectRequested) FillRunningRecord(p.ip, p.serverIp);
+
+  // 37. Recovery file every TempRecTime + 1 ticks.
+  if (Metering && TempSaveSeconds >= Plan.tempRecordInterval) {
+    SaveRecoveryFile();
+    TempSaveSeconds = 0;
+  } else {
+    ++TempSaveSeconds;
+  }
+
+  // 38. The priced item starts as a copy of the running record.
+  if (Running) core::ConvertRecord(*Running, Item);
+
+  // 39. Reminder.
+  if (Plan.mentionOn && Metering) {
+    if (MentionSeconds < Plan.mentionInterval * 60) {
+      ++MentionSeconds;
+    } else {
+      MentionSeconds = 0;
+      host_->ShowPopupMessage(Label(36) + "\r" + Label(37) + Texts.PhoneTimeText + "\r" + Label(38) +
+                              Texts.NetTimeText);
+    }
+  }
+
+  // 40-41. Price the running connection without committing the totals.
+  int index = MeteredIndex();
+  if (index < 0) index = 0;
+  const long long phoneSeconds = core::HMSTextToSeconds(Texts.PhoneTimeText);
+  if (NetConnected && Running) {
+    core::PriceRecord(*Running, index, Item, true, Tariff, Specials, Holidays, PackageExhausted, Accounts);
+    PhoneFee = Item.phoneFee;
+    NetFee = Item.netFee;
+    SecondsToNextUnit = static_cast<long long>(Item.phoneMinutes) * 60 - phoneSeconds;
+  } else {
+    PhoneFee = 0;
+    NetFee = 0;
+  }
+
+  ComposeOnlineTexts(p.ip);
+}
+
 void MeterCore::TakeCounts() {
-  if (Sample.source == TrafficSource::kNone) return;  // nothing read: the counts stay
-  if (!Counting) {
+  if (traffic_.Sample.source == TrafficSource::kNone) return;  // nothing read: the counts stay
+  if (!traffic_.Counting) {
     // The connection's first sample starts its counting in this source. A
     // dial-up connection's own statistics count its bytes from its start;
     // the other sources count more than this connection, so from now on.
-    Counting = true;
-    CountSource = Sample.source;
-    const bool own = Sample.source == TrafficSource::kRasStatistics;
-    RxBase = own ? 0 : Sample.totalReceived;
-    TxBase = own ? 0 : Sample.totalSent;
-    RxLastCounter = own ? 0 : Sample.received;
-    TxLastCounter = own ? 0 : Sample.sent;
-  } else if (Sample.source != CountSource) {
+    traffic_.Counting = true;
+    traffic_.CountSource = traffic_.Sample.source;
+    const bool own = traffic_.Sample.source == TrafficSource::kRasStatistics;
+    traffic_.RxBase = own ? 0 : traffic_.Sample.totalReceived;
+    traffic_.TxBase = own ? 0 : traffic_.Sample.totalSent;
+    traffic_.RxLastCounter = own ? 0 : traffic_.Sample.received;
+    traffic_.TxLastCounter = own ? 0 : traffic_.Sample.sent;
+  } else if (traffic_.Sample.source != traffic_.CountSource) {
     return;  // another source's counts do not compare with this connection's
   }
-  RxTotal = Sample.totalReceived;
-  TxTotal = Sample.totalSent;
-  if (RxTotal < RxBase) RxBase = RxTotal;
-  if (TxTotal < TxBase) TxBase = TxTotal;
-  RxCounter = Sample.received;
-  TxCounter = Sample.sent;
+  traffic_.RxTotal = traffic_.Sample.totalReceived;
+  traffic_.TxTotal = traffic_.Sample.totalSent;
+  if (traffic_.RxTotal < traffic_.RxBase) traffic_.RxBase = traffic_.RxTotal;
+  if (traffic_.TxTotal < traffic_.TxBase) traffic_.TxBase = traffic_.TxTotal;
+  traffic_.RxCounter = traffic_.Sample.received;
+  traffic_.TxCounter = traffic_.Sample.sent;
 }
 
 void MeterCore::FillRunningRecord(const std::string& ip, const std::string& serverIp) {
   if (!Running) Running.emplace();
   core::TFeeRecord& r = *Running;
-  r.startDate = StartDate;
-  r.dialTime = PhoneStart;
-  r.onlineTime = NetStart;
-  r.endDate = TickDate;
-  r.hangupTime = LastTick;
-  r.offlineTime = LastTick;
+  r.startDate = times_.StartDate;
+  r.dialTime = times_.PhoneStart;
+  r.onlineTime = times_.NetStart;
+  r.endDate = times_.TickDate;
+  r.hangupTime = times_.LastTick;
+  r.offlineTime = times_.LastTick;
   r.connected = 1;
   r.phoneDuration = platform::truncateToAnsiBytes(Texts.PhoneTimeText, core::kFeeDurationMax);
   r.accountName = platform::truncateToAnsiBytes(MeteredKey, core::kFeeAccountMax);
-  r.bytesReceived = RxConn;
-  r.bytesSent = TxConn;
-  r.lineSpeed = LineSpeed;
+  r.bytesReceived = traffic_.RxConn;
+  r.bytesSent = traffic_.TxConn;
+  r.lineSpeed = traffic_.LineSpeed;
   r.serverAddress = platform::truncateToAnsiBytes(KeptClientIp.empty() ? serverIp : KeptServerIp, core::kFeeAddressMax);
   r.localAddress = platform::truncateToAnsiBytes(KeptClientIp.empty() ? ip : KeptClientIp, core::kFeeAddressMax);
 }
@@ -577,9 +667,9 @@ void MeterCore::ComposeOnlineTexts(const std::string& ip) {
   t.DayFeeText = FloatToStrFixed(Suite.dayFee + phone + net, 4, 2);
   t.MonthTimeText = core::SecondsToHHMMSS(Suite.monthSeconds + phoneSeconds);
   t.DayTimeText = core::SecondsToHHMMSS(Suite.daySeconds + phoneSeconds);
-  ConnMB += (static_cast<double>(RxSpeed) + TxSpeed) / 1000000.0;
-  t.ConnTrafficText = FixedText(ConnMB, 2) + "MB";
-  const long long wholeMB = static_cast<long long>(std::ceil(ConnMB));
+  traffic_.ConnMB += (static_cast<double>(traffic_.RxSpeed) + traffic_.TxSpeed) / 1000000.0;
+  t.ConnTrafficText = FixedText(traffic_.ConnMB, 2) + "MB";
+  const long long wholeMB = static_cast<long long>(std::ceil(traffic_.ConnMB));
   t.MonthTrafficText = std::to_string(Suite.monthMB + wholeMB) + "MB";
   t.DayTrafficText = std::to_string(Suite.dayMB + wholeMB) + "MB";
 
@@ -601,7 +691,7 @@ void MeterCore::ComposeOnlineTexts(const std::string& ip) {
   if (NetConnected && Metering) {
     int image = 0;
     if (host_->TrayIconMode() == 0) {
-      image = IdleSeconds < 6 ? ReceiveMark : 0;
+      image = traffic_.IdleSeconds < 6 ? traffic_.ReceiveMark : 0;
     } else {
       double unit = Options.SpeedMax / 6.0;
       if (unit <= 0) unit = 1;
@@ -611,7 +701,7 @@ void MeterCore::ComposeOnlineTexts(const std::string& ip) {
         if (speed > 0 && l < 1) l = 1;
         return std::max(l, 0);
       };
-      image = host_->TrafficLightImage(level(SpeedHistory[0].first), level(SpeedHistory[0].second));
+      image = host_->TrafficLightImage(level(traffic_.SpeedHistory[0].first), level(traffic_.SpeedHistory[0].second));
     }
     host_->ModifyTray(t.TrayTip, true, image);
   } else if (DialingAnimation) {
@@ -626,9 +716,9 @@ void MeterCore::ComposeOnlineTexts(const std::string& ip) {
 
   // 48. What is left of the plan.
   ComposePlanTexts(phone, net, phoneSeconds);
-  t.TotalSpeedText = FixedText((static_cast<long double>(RxSpeed) + TxSpeed) / 1024.0L, 1);
-  t.UpSpeedText = "↑" + FixedText(TxSpeed / 1024.0L, 1);
-  t.DownSpeedText = "↓" + FixedText(RxSpeed / 1024.0L, 1);
+  t.TotalSpeedText = FixedText((static_cast<long double>(traffic_.RxSpeed) + traffic_.TxSpeed) / 1024.0L, 1);
+  t.UpSpeedText = "↑" + FixedText(traffic_.TxSpeed / 1024.0L, 1);
+  t.DownSpeedText = "↓" + FixedText(traffic_.RxSpeed / 1024.0L, 1);
 
   // 49.
   t.StatusLine = StatusLineFor(Options.DispMsgStat, t, Words);
@@ -636,7 +726,7 @@ void MeterCore::ComposeOnlineTexts(const std::string& ip) {
   // 50. Traffic text and the plan-limit checks.
   if (!ip.empty()) {
     if (NetConnected)
-      t.TrafficText = Label(48) + ":" + TrafficAmountText(TxConn) + ";" + Label(49) + ":" + TrafficAmountText(RxConn);
+      t.TrafficText = Label(48) + ":" + TrafficAmountText(traffic_.TxConn) + ";" + Label(49) + ":" + TrafficAmountText(traffic_.RxConn);
     host_->TickPlanLimits();
   }
 }
@@ -668,10 +758,10 @@ void MeterCore::ComposePlanTexts(long double phone, long double net, long long p
 void MeterCore::ShowOffline() {
   offlineShown_ = true;
   // Nothing counts until the next connection's first sample.
-  Counting = false;
-  CountSource = TrafficSource::kNone;
-  RxSpeed = TxSpeed = 0;
-  SpeedHistory = {};
+  traffic_.Counting = false;
+  traffic_.CountSource = TrafficSource::kNone;
+  traffic_.RxSpeed = traffic_.TxSpeed = 0;
+  traffic_.SpeedHistory = {};
   DisplayTexts& t = Texts;
   // The entry name of a connection that was up goes; the state text of a
   // dial that came to nothing stays, it tells why.
@@ -696,7 +786,7 @@ void MeterCore::OfflineSteps() {
   Metering = false;
   MentionSeconds = 0;
   DialingAnimation = true;
-  LastMailCheck = core::Now();
+  times_.LastMailCheck = core::Now();
   // O2, and the status line of those totals (no connection: its figures are 0).
   ApplyTotalsTexts();
   ComposePlanTexts(0, 0, 0);
@@ -764,28 +854,9 @@ void MeterCore::RecoverUnfinishedConnection(double runningStart) {
 
 // --- Connection end ------------------------------------------------------------
 
-void MeterCore::StartThread(std::function<void()> work) {
-  ReapThreads();
-  auto done = std::make_shared<std::atomic<bool>>(false);
+void MeterCore::StartThread(kit::Job work) {
   ++activeThreads_;
-  Worker w;
-  w.done = done;
-  w.thread = std::thread([work = std::move(work), done] {
-    work();
-    *done = true;
-  });
-  workers_.push_back(std::move(w));
-}
-
-void MeterCore::ReapThreads() {
-  for (auto it = workers_.begin(); it != workers_.end();) {
-    if (*it->done) {
-      if (it->thread.joinable()) it->thread.join();
-      it = workers_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  records_.start(std::move(work));
 }
 
 void MeterCore::OnConnectionEnded() {
@@ -803,7 +874,7 @@ void MeterCore::OnConnectionEnded() {
       LineBusy || NoDialTone || (Plan.phoneTimeSource && (record.bytesReceived == 0 || record.bytesSent == 0));
   const std::string path = core::FeeFilePath(core::FeeDirectory(), core::kThisMonFile);
   // TWriteToHistory.
-  StartThread([this, record, skip, path] {
+  StartThread([this, record, skip, path](const kit::StopFlag&) {
     bool failed = false;
     {
       BusyHold hold(RecordFilesBusy);
@@ -832,27 +903,27 @@ void MeterCore::OnlineOver() {
     // 3.
     Running.reset();
     IpObtained = false;
-    RxBase = RxTotal;
-    TxBase = TxTotal;
-    RxConn = TxConn = RxPrevConn = TxPrevConn = 0;
+    traffic_.RxBase = traffic_.RxTotal;
+    traffic_.TxBase = traffic_.TxTotal;
+    traffic_.RxConn = traffic_.TxConn = traffic_.RxPrevConn = traffic_.TxPrevConn = 0;
     KeptClientIp.clear();
     KeptServerIp.clear();
     LineBusy = NoCarrier = NoDialTone = UserDisconnected = false;
     OwnDial = false;
     // 4.
     const double now = core::Now();
-    PhoneStart = core::TimeOf(now);
-    StartDate = core::DateOf(now);
-    TickDate = StartDate;
+    times_.PhoneStart = core::TimeOf(now);
+    times_.StartDate = core::DateOf(now);
+    times_.TickDate = times_.StartDate;
     LastDisconnectSecond = secondOfDay(now);
-    NetStart = LastTick = PhoneStart;
+    times_.NetStart = times_.LastTick = times_.PhoneStart;
     // 5.
     DisconnectRequested = false;
     PhoneStarted = false;
     NetConnected = false;
     ShowOnConnect = true;
-    IdleSeconds = 0;
-    NoStreamSeconds = 0;
+    traffic_.IdleSeconds = 0;
+    traffic_.NoStreamSeconds = 0;
     // 6-7.
     host_->Play(2);
     StartReadTotals();
@@ -875,7 +946,7 @@ void MeterCore::OnlineOver() {
     host_->HideToTray();
   }
   host_->SetPainterOnline(false);
-  ReceiveMark = SendMark = SpeedClass = 2;
+  traffic_.ReceiveMark = traffic_.SendMark = traffic_.SpeedClass = 2;
   AutoRunPending = true;
   NewsPending = true;
   Texts.ConnFeeText = "0.00";
@@ -904,11 +975,11 @@ void MeterCore::StartReadTotals() {
   request.now = core::Now();
   request.checkpoint = totalsCheckpoint_;
   // TReadTotalRec.
-  StartThread([this, request] {
+  StartThread([this, request](const kit::StopFlag& stop) {
     TotalsResult result;
     {
       BusyHold hold(RecordFilesBusy);
-      result = ReadTotals(request, &stop_);
+      result = ReadTotals(request, &stop);
     }
     QMetaObject::invokeMethod(
         this,

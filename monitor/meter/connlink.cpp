@@ -1,4 +1,4 @@
-#include "monitor/connlink.h"
+#include "monitor/meter/connlink.h"
 
 #include <vector>
 

@@ -14,11 +14,9 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/account.h"
@@ -27,11 +25,12 @@
 #include "core/language.h"
 #include "core/netfee.h"
 #include "core/pricewalk.h"
-#include "monitor/busyflag.h"
-#include "monitor/connlink.h"
-#include "monitor/displaytexts.h"
-#include "monitor/displaywords.h"
-#include "monitor/meterhost.h"
+#include "kit/worker.h"
+#include "monitor/meter/busyflag.h"
+#include "monitor/meter/connlink.h"
+#include "monitor/meter/displaytexts.h"
+#include "monitor/meter/displaywords.h"
+#include "monitor/meter/meterhost.h"
 #include "platform/system.h"
 
 namespace tarrivo::monitor {
@@ -67,7 +66,7 @@ struct TotalsResult {
   // Where the walk ended, for the next read to continue from (empty files
   // when it cannot be continued).
   std::shared_ptr<const core::PriceWalkCheckpoint> checkpoint;
-  std::shared_ptr<const core::ForecastResult> forecast;  // month-end forecast (monitor/forecasttext)
+  std::shared_ptr<const core::ForecastResult> forecast;  // month-end forecast (monitor/meter/forecasttext)
 };
 
 // Inputs of a totals read (copies, so the thread shares nothing).
@@ -96,6 +95,51 @@ struct MeterOptions {
   bool AutoSaveStatus = true;
   bool chinese = true;  // ANSI code page 936
   double SpeedMax = 15;
+};
+
+// The running times of the metered connection: dates and times of day
+// (days since 1899-12-30). The tick keeps them; the start-up sets the first
+// ones through MeterCore's start-up operations.
+struct RunningTimes {
+  double PhoneStart = 0;
+  double NetStart = 0;
+  double StartDate = 0;
+  double LastTick = 0;
+  double TickDate = 0;
+  double IpTime = 0;
+  double StartupDuration = 0;  // days
+  double SecondMark = 0;
+  double LastMailCheck = 0;
+};
+
+// The traffic counters of the metered connection: bytes, speeds, idle
+// seconds and the samples they come from. The tick keeps them; the start-up
+// and the PPPoE dial set the first ones through MeterCore's operations.
+struct TrafficCounters {
+  std::int32_t RxTotal = 0, TxTotal = 0;
+  std::int32_t RxBase = 0, TxBase = 0;
+  std::int32_t RxConn = 0, TxConn = 0;
+  std::int32_t RxPrevConn = 0, TxPrevConn = 0;
+  std::int32_t RxCounter = 0, TxCounter = 0;
+  std::int32_t RxLastCounter = 0, TxLastCounter = 0;
+  std::int32_t RxSpeed = 0, TxSpeed = 0;
+  std::int32_t LineSpeed = 0;
+  int IdleSeconds = 0;
+  int NoStreamSeconds = 0;
+  int IdleWarnCount = 0;
+  int NoStreamWarnCount = 0;
+  double ConnMB = 0;  // megabytes of this connection
+  // Marks for the painter.
+  int ReceiveMark = 2, SendMark = 2, SpeedClass = 2;
+  // Speed history: 61 pairs (upload KB/s, download KB/s), index 0 newest.
+  std::array<std::pair<double, double>, 61> SpeedHistory{};
+  TrafficSample Sample;
+  InterfaceCounters Counters;  // the interface counted when no dial-up statistics exist
+  // The source this connection's counts come from, fixed by its first
+  // sample, and whether its baselines were taken: counts of another source
+  // or of another connection never make a byte count or a speed.
+  TrafficSource CountSource = TrafficSource::kNone;
+  bool Counting = false;
 };
 
 class MeterCore : public QObject {
@@ -137,42 +181,42 @@ class MeterCore : public QObject {
   bool NoDialTone = false;
   bool UserDisconnected = false;
 
-  // --- Times: dates and times of day (days since 1899-12-30).
-  double PhoneStart = 0;
-  double NetStart = 0;
-  double StartDate = 0;
-  double LastTick = 0;
-  double TickDate = 0;
-  double IpTime = 0;
-  double StartupDuration = 0;  // days
-  double SecondMark = 0;
-  double LastMailCheck = 0;
+  // --- Running times (the tick's own; read through Times()).
+  const RunningTimes& Times() const { return times_; }
+  // Start-up: the second the speeds are measured from (a time of day); the
+  // speeds start at 0.
+  void MarkSecond(double timeOfDay);
+  // Start-up: how long a connection found running has been up (days); the
+  // first tick counts its start back by it.
+  void SetStartupDuration(double days);
+  // Start-up: phone and net start at `start`, the last tick at `now`.
+  void StartTimes(double start, double now);
 
-  // --- Traffic counters.
-  std::int32_t RxTotal = 0, TxTotal = 0;
-  std::int32_t RxBase = 0, TxBase = 0;
-  std::int32_t RxConn = 0, TxConn = 0;
-  std::int32_t RxPrevConn = 0, TxPrevConn = 0;
-  std::int32_t RxCounter = 0, TxCounter = 0;
-  std::int32_t RxLastCounter = 0, TxLastCounter = 0;
-  std::int32_t RxSpeed = 0, TxSpeed = 0;
-  std::int32_t LineSpeed = 0;
-  int IdleSeconds = 0;
-  int NoStreamSeconds = 0;
-  int IdleWarnCount = 0;
-  int NoStreamWarnCount = 0;
+  // --- Traffic counters (the tick's own; read through Traffic()).
+  const TrafficCounters& Traffic() const { return traffic_; }
+  // Start-up: picks the interface counted when no dial-up statistics exist
+  // and takes a first sample of it.
+  void StartCountingInterface();
+  // Counts the outside PPPoE client's interface (selected; `sample` also
+  // takes a first sample of it).
+  void CountPppoeInterface(bool sample);
+  // Counts the interface `counters` selected (chosen by its caller).
+  void CountInterface(const InterfaceCounters& counters);
+  // Start-up: a sample of the dial-up connection found running.
+  void SampleRunningConnection(HRASCONN handle);
+  // Start-up: the baselines from the start-up sample; `running` when a
+  // connection runs, which counts on from that sample.
+  void TakeStartupBaselines(bool running);
+  // Start-up: no idle or no-stream seconds, no speed history.
+  void ClearIdleCounts();
+  void ClearSpeedHistory();
+
   int MentionSeconds = 0;
   int TempSaveSeconds = 0;
   int RedialCount = 0;
   long long LastDisconnectSecond = 999999999;
   long long LastRedialSecond = -1;
   long long SecondsToNextUnit = 0;
-  double ConnMB = 0;  // megabytes of this connection
-  // Marks for the painter.
-  int ReceiveMark = 2, SendMark = 2, SpeedClass = 2;
-
-  // Speed history: 61 pairs (upload KB/s, download KB/s), index 0 newest.
-  std::array<std::pair<double, double>, 61> SpeedHistory{};
 
   // --- Fees of the running connection.
   long double PhoneFee = 0, NetFee = 0;
@@ -208,13 +252,6 @@ class MeterCore : public QObject {
   core::TFeeItem Item;
   std::string KeptClientIp, KeptServerIp;
   std::string DeviceName, DeviceType;
-  TrafficSample Sample;
-  InterfaceCounters Counters;  // the interface counted when no dial-up statistics exist
-  // The source this connection's counts come from, fixed by its first
-  // sample, and whether its baselines were taken: counts of another source
-  // or of another connection never make a byte count or a speed.
-  TrafficSource CountSource = TrafficSource::kNone;
-  bool Counting = false;
 
   // Processes started with the connection (one per program entry).
   std::array<platform::PROCESS_INFORMATION, core::kMaxPrograms> AutoRunProcesses{};
@@ -273,6 +310,14 @@ class MeterCore : public QObject {
   void textsChanged();
 
  private:
+  // The step groups of one tick, in their order.
+  struct TickPass;
+  void TickFindConnection(TickPass& p);
+  void TickDialAndChange(const TickPass& p);
+  void TickOnlineTimes(TickPass& p);
+  void TickOnlineStatus(const TickPass& p);
+  void TickOnlineTraffic(TickPass& p);
+  void TickOnlineRecord(const TickPass& p);
   void OfflineSteps();
   // Tick step 29: the counters from this tick's sample of the connection.
   void TakeCounts();
@@ -284,25 +329,24 @@ class MeterCore : public QObject {
   void RunAutoPrograms();
   double OffsetTime(double timeOfDay, bool on, int seconds, int unit) const;
   void FillRunningRecord(const std::string& ip, const std::string& serverIp);
-  void StartThread(std::function<void()> work);
-  void ReapThreads();
+  // Runs a record job; its completion handler counts it off.
+  void StartThread(kit::Job work);
 
   MeterHost* host_;
   MeterHost defaultHost_;
   const core::TLanguage* lang_;
   core::TLanguage noLanguage_;
   std::string serverIp_;
+  RunningTimes times_;
+  TrafficCounters traffic_;
   bool offlineShown_ = false;  // the offline figures replaced the connection's
 
-  struct Worker {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> done;
-  };
-  std::list<Worker> workers_;
   // The last totals read's checkpoint (GUI thread only).
   std::shared_ptr<const core::PriceWalkCheckpoint> totalsCheckpoint_;
-  std::atomic<bool> stop_{false};
   int activeThreads_ = 0;  // GUI thread only: started minus completed
+  // The record writer and totals reader jobs (last, so they are joined
+  // before anything they use goes).
+  kit::WorkerGroup records_;
 };
 
 }  // namespace tarrivo::monitor

@@ -1,4 +1,4 @@
-#include "monitor/dialogs.h"
+#include "monitor/menus/dialogs.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -18,9 +18,9 @@
 #include "core/mgmtpassword.h"
 #include "core/pub.h"
 #include "core/winreg.h"
-#include "monitor/displaywords.h"
+#include "monitor/meter/displaywords.h"
 #include "monitor/menus/monitormenus.h"
-#include "monitor/qtext.h"
+#include "monitor/meter/qtext.h"
 #include "platform/codepage.h"
 #include "platform/passwordhash.h"
 

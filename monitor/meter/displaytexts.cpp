@@ -1,4 +1,4 @@
-#include "monitor/displaytexts.h"
+#include "monitor/meter/displaytexts.h"
 
 #include <cmath>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/pub.h"
-#include "monitor/displaywords.h"
+#include "monitor/meter/displaywords.h"
 
 namespace tarrivo::monitor {
 

@@ -1,8 +1,8 @@
-#include "monitor/forecasttext.h"
+#include "monitor/meter/forecasttext.h"
 
 #include "core/forecastwords.h"
-#include "monitor/displaywords.h"
-#include "monitor/meter.h"
+#include "monitor/meter/displaywords.h"
+#include "monitor/meter/meter.h"
 
 namespace tarrivo::monitor {
 
