@@ -136,7 +136,9 @@ bool IniFile::load(std::string_view path) {
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(pos, end - pos);
     pos = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    // Every CR before the line end goes: one kept would come back as part of
+    // the line end after a save with LF line ends, and the line would change.
+    while (!line.empty() && line.back() == '\r') line.pop_back();
 
     const std::string_view t = stripBlanks(line);
     if (!t.empty() && t.front() == '[') {

@@ -184,6 +184,10 @@ TEST_F(IniTest, KeepsEncodingAndLineEnds) {
       {"crlf.ini", "[中]\r\nk=1\r\n", "[中]\r\nk=1\r\nn=分\r\n"},
       // No final line end: one is added.
       {"noeol.ini", "[中]\nk=1", "[中]\nk=1\nn=分\n"},
+      // Stray CRs before a line end in an LF file go: kept, the first save
+      // would turn the last into a CRLF and the next read would lose it, so
+      // "[x\r" would read back as "[x".
+      {"straycr.ini", "[中]\nk=1\r\r\n[x\r\r\nj=2\n", "[中]\nk=1\nn=分\n[x\nj=2\n"},
   };
   for (const auto& c : cases) {
     env.writeFile(c.name, c.before);
