@@ -694,7 +694,8 @@ void TfrmDetail::startRead(HistoryQuery query) {
   };
   reader_ = new TReadGridRec(std::move(query), std::move(options), accounts_, this);
   connect(reader_, &TReadGridRec::rowsPending, this, &TfrmDetail::takeRows, Qt::QueuedConnection);
-  connect(reader_, &QThread::finished, this, &TfrmDetail::FinishReading, Qt::QueuedConnection);
+  // Queued: FinishReading deletes the reader, which sends finished.
+  connect(reader_, &TReadGridRec::finished, this, &TfrmDetail::FinishReading, Qt::QueuedConnection);
   HideGrid();
   reader_->start();
 }
