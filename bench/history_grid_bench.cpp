@@ -52,7 +52,7 @@ void readIntoModel(THistoryGridModel& model) {
   QEventLoop loop;
   QObject::connect(
       &reader, &TReadGridRec::rowsPending, &model, [&] { model.appendRows(reader.takeRows()); }, Qt::QueuedConnection);
-  QObject::connect(&reader, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+  QObject::connect(&reader, &TReadGridRec::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
   reader.start();
   loop.exec();
   model.appendRows(reader.takeRows());

@@ -13,7 +13,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QThread>
 #include <QTreeWidget>
 
 #include <cmath>
@@ -293,20 +292,15 @@ void TfrmDownPlan::CaptureLinks(quint16 port) {
     startCapture(running);
     return;
   }
-  // Starting the browser takes a while: off the window's thread.
-  QPointer<TfrmDownPlan> self(this);
-  QThread* starter = QThread::create([self] {
-    const platform::BrowserInstance browser = platform::EnsureBrowser({});
-    const quint16 p = static_cast<quint16>(browser.port);
-    QMetaObject::invokeMethod(
-        qApp,
-        [self, p] {
-          if (self) self->startCapture(p);
-        },
-        Qt::QueuedConnection);
-  });
-  connect(starter, &QThread::finished, starter, &QObject::deleteLater);
-  starter->start();
+  // Starting the browser takes a while: off the window's thread, and given
+  // up when the window goes meanwhile.
+  starter_.start(
+      [this](const kit::StopFlag& stop) {
+        platform::BrowserOptions options;
+        options.cancel = &stop;
+        browserPort_ = static_cast<quint16>(platform::EnsureBrowser(options).port);
+      },
+      this, [this] { startCapture(browserPort_); });
 }
 
 void TfrmDownPlan::startCapture(quint16 port) {
@@ -475,7 +469,7 @@ void TfrmDownPlan::btnStartClick() {
     connect(t, &TDownLoadThread::linkProgress, this,
             [this](int row, const QString& text) { lvDownPlan->topLevelItem(row)->setText(colProgress, text); });
     connect(t, &TDownLoadThread::totalProgress, eg2, &QProgressBar::setValue);
-    connect(t, &QThread::finished, this, &TfrmDownPlan::ThreadFinished);
+    connect(t, &TDownLoadThread::finished, this, &TfrmDownPlan::ThreadFinished);
     threads_ << t;
   }
   for (TDownLoadThread* t : threads_) t->start();

@@ -8,12 +8,14 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 
 #include "catcher/capture.h"
 #include "catcher/downthread.h"
 #include "core/language.h"
 #include "kit/custform.h"
+#include "kit/worker.h"
 
 class QCheckBox;
 class QComboBox;
@@ -153,6 +155,9 @@ class TfrmDownPlan : public kit::TCustForm {
   std::shared_ptr<DownloadRun> run_;
   QList<TDownLoadThread*> threads_;
   int threadsEnded_ = 0;
+  // Starts the browser when none runs; last, so it is joined first.
+  std::atomic<quint16> browserPort_{0};
+  kit::Worker starter_;
 };
 
 }  // namespace tarrivo::catcher

@@ -93,14 +93,31 @@ DownloadRow DownloadRun::row(int i) const {
 // --- TDownLoadThread ------------------------------------------------------------
 
 TDownLoadThread::TDownLoadThread(std::shared_ptr<DownloadRun> run, QObject* parent)
-    : QThread(parent), run_(std::move(run)) {}
+    : QObject(parent), run_(std::move(run)) {}
 
 TDownLoadThread::~TDownLoadThread() {
   Stop();
-  wait();
+  worker_.join();
 }
 
-void TDownLoadThread::Stop() { stop_ = true; }
+// The walk watches stop_ rather than the worker's flag: Stop may come
+// before the start, and DownloadLink, called outside a walk too, takes it.
+void TDownLoadThread::start() {
+  worker_.start([this](const kit::StopFlag&) { Execute(); }, this, [this] { emit finished(); });
+}
+
+bool TDownLoadThread::wait(QDeadlineTimer deadline) {
+  if (deadline.isForever()) {
+    worker_.join();
+    return true;
+  }
+  return worker_.join(std::chrono::milliseconds(deadline.remainingTime()));
+}
+
+void TDownLoadThread::Stop() {
+  stop_ = true;
+  worker_.requestStop();
+}
 
 bool TDownLoadThread::claimNext(int index, DownloadRow* row) {
   std::lock_guard lock(run_->claim_);

@@ -6,11 +6,14 @@
 // functions, save them under names made from the link and optionally turn
 // saved pages into text. Everything shown (row states, progress texts, the
 // overall percentage) goes out as signals, so the window and the console
-// receive it on their own thread.
+// receive it on their own thread. Each one runs as a kit worker: the object
+// stops and joins its job when it goes, and its end (finished) arrives on
+// the object's thread.
 
+#include <QDeadlineTimer>
 #include <QList>
+#include <QObject>
 #include <QString>
-#include <QThread>
 
 #include <atomic>
 #include <chrono>
@@ -19,6 +22,7 @@
 #include <mutex>
 
 #include "catcher/linkrules.h"
+#include "kit/worker.h"
 
 namespace tarrivo::catcher {
 
@@ -91,12 +95,19 @@ class DownloadRun {
   std::atomic<int> finished_{0};
 };
 
-class TDownLoadThread : public QThread {
+class TDownLoadThread : public QObject {
   Q_OBJECT
  public:
   explicit TDownLoadThread(std::shared_ptr<DownloadRun> run, QObject* parent = nullptr);
   // Stops the thread and waits for it.
   ~TDownLoadThread() override;
+
+  // Starts walking the rows (once; a second start while it runs does nothing).
+  void start();
+  // Waits until the walk has ended or `deadline` passes; true when it ended
+  // (or was never started).
+  bool wait(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+  bool isRunning() const { return worker_.running(); }
 
   // Tells the thread to stop: a transfer ends after its current block (a
   // wait for the network ends at once) and keeps its partial file; no
@@ -116,9 +127,8 @@ class TDownLoadThread : public QThread {
   void totalProgress(int percent);
   // Row `row` was saved as `path`.
   void rowSaved(int row, const QString& path);
-
- protected:
-  void run() override { Execute(); }
+  // The walk has ended (sent on this object's thread).
+  void finished();
 
  private:
   void Execute();
@@ -137,6 +147,8 @@ class TDownLoadThread : public QThread {
   QString shownText_;
   std::chrono::steady_clock::time_point shownAt_{};
   QString savedPath_;
+  // Last: joined first when the object goes, while the rest is still there.
+  kit::Worker worker_;
 };
 
 }  // namespace tarrivo::catcher

@@ -25,6 +25,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 
 #include "core/datetime.h"
 #include "core/feefile.h"
@@ -143,6 +145,7 @@ TfrmDetail::TfrmDetail(std::vector<std::string> accountNames, QWidget* parent)
 TfrmDetail::~TfrmDetail() {
   qApp->removeEventFilter(this);
   if (reader_) {
+    *closing_ = true;
     reader_->Terminate();
     reader_->wait();
   }
@@ -686,15 +689,22 @@ void TfrmDetail::startRead(HistoryQuery query) {
   HistoryReadOptions options = MachineHistoryOptions(accountNames_);
   options.feeStyle = cbxFeeStyle->currentIndex() == 1 ? FeeStyle::kMils : FeeStyle::kCents;
   options.phoneCharged = phoneCharged_;
-  options.onDamaged = [this](const std::string& file) {
-    DamagedChoice choice = DamagedChoice::kSkipRecord;
+  // The question is asked on the window's thread while the reader waits;
+  // a window going meanwhile ends the wait (it waits for the reader).
+  options.onDamaged = [this, closing = closing_](const std::string& file) {
+    auto answer = std::make_shared<std::promise<DamagedChoice>>();
+    std::future<DamagedChoice> chosen = answer->get_future();
     QMetaObject::invokeMethod(
-        this, [&] { choice = askDamaged ? askDamaged(qs(file)) : askUser(qs(file)); }, Qt::BlockingQueuedConnection);
-    return choice;
+        this, [this, answer, file] { answer->set_value(askDamaged ? askDamaged(qs(file)) : askUser(qs(file))); },
+        Qt::QueuedConnection);
+    while (chosen.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+      if (*closing) return DamagedChoice::kSkipAll;
+    return chosen.get();
   };
   reader_ = new TReadGridRec(std::move(query), std::move(options), accounts_, this);
   connect(reader_, &TReadGridRec::rowsPending, this, &TfrmDetail::takeRows, Qt::QueuedConnection);
-  connect(reader_, &QThread::finished, this, &TfrmDetail::FinishReading, Qt::QueuedConnection);
+  // Queued: FinishReading deletes the reader, which sends finished.
+  connect(reader_, &TReadGridRec::finished, this, &TfrmDetail::FinishReading, Qt::QueuedConnection);
   HideGrid();
   reader_->start();
 }

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -192,6 +193,9 @@ class TfrmDetail : public kit::TCustForm {
   THistoryMaintenance* maintenance_ = nullptr;
   CellDrawContext drawContext_;
   TReadGridRec* reader_ = nullptr;
+  // Set when the window goes: a reader waiting for the damaged-file answer
+  // stops waiting.
+  std::shared_ptr<std::atomic<bool>> closing_ = std::make_shared<std::atomic<bool>>(false);
   core::HistoryTotals totals_;
   QString totalsText_;
   QList<QAction*> columnActions_;

@@ -3,7 +3,6 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QThread>
 #include <QToolButton>
 
 #include "core/datetime.h"
@@ -68,9 +67,9 @@ THistoryMaintenance::THistoryMaintenance(TfrmDetail* form) : QObject(form), form
 }
 
 THistoryMaintenance::~THistoryMaintenance() {
-  if (!worker_) return;
+  if (!busy_) return;
   if (cancel_) *cancel_ = true;
-  worker_->wait();
+  worker_.join();
 }
 
 QString THistoryMaintenance::word(int key, const char* def) const {
@@ -123,14 +122,15 @@ void THistoryMaintenance::startCopy(Job job, const QString& folder) {
     return !(backup && *cancel);
   };
   const std::string feeDir = core::FeeDirectory(), chosen = folder.toStdString();
-  worker_ = QThread::create([this, backup, feeDir, chosen, progress] {
-    copied_ =
-        backup ? core::BackupFeeFolder(feeDir, chosen, progress) : core::RestoreFeeFolder(chosen, feeDir, progress);
-  });
-  connect(worker_, &QThread::finished, this, &THistoryMaintenance::copyFinished, Qt::QueuedConnection);
   form_->btnBackup->setEnabled(false);
   form_->btnRestore->setEnabled(false);
-  worker_->start();
+  busy_ = true;
+  worker_.start(
+      [this, backup, feeDir, chosen, progress](const kit::StopFlag&) {
+        copied_ = backup ? core::BackupFeeFolder(feeDir, chosen, progress)
+                         : core::RestoreFeeFolder(chosen, feeDir, progress);
+      },
+      this, [this] { copyFinished(); });
 }
 
 void THistoryMaintenance::showProgress(const QString& label, bool cancellable) {
@@ -152,9 +152,8 @@ void THistoryMaintenance::showProgress(const QString& label, bool cancellable) {
 }
 
 void THistoryMaintenance::copyFinished() {
-  worker_->wait();
-  delete worker_;
-  worker_ = nullptr;
+  worker_.join();
+  busy_ = false;
   if (progress_) {
     progress_->disconnect(this);
     progress_->hide();
@@ -186,15 +185,14 @@ void THistoryMaintenance::btnCorrectClick() {
   // month, not by the dates inside), so the correction takes them all.
   const std::vector<std::string> files = core::CorrectionFiles(core::FeeDirectory());
   const core::TDateTime today = core::Today();
-  worker_ = QThread::create([this, files, today] { corrected_ = core::CorrectFeeFiles(files, today); });
-  connect(worker_, &QThread::finished, this, &THistoryMaintenance::correctionFinished, Qt::QueuedConnection);
-  worker_->start();
+  busy_ = true;
+  worker_.start([this, files, today](const kit::StopFlag&) { corrected_ = core::CorrectFeeFiles(files, today); }, this,
+                [this] { correctionFinished(); });
 }
 
 void THistoryMaintenance::correctionFinished() {
-  worker_->wait();
-  delete worker_;
-  worker_ = nullptr;
+  worker_.join();
+  busy_ = false;
   const core::CorrectionOutcome out = corrected_;
   QString text;
   if (out.busy) {

@@ -1,8 +1,9 @@
 #pragma once
 // The browser's maintenance of the record folder: backup ("导出") into a
 // folder the user chooses, restore ("导入") from one, and the correction
-// ("校正") of the stored records. The copies and the correction run on a
-// worker thread; the window shows their progress and reports the outcome.
+// ("校正") of the stored records. The copies and the correction run as a
+// kit worker; the window shows their progress and reports the outcome once
+// the end is back on its thread.
 
 #include <QObject>
 #include <QPointer>
@@ -14,8 +15,7 @@
 #include <memory>
 
 #include "core/feemaint.h"
-
-class QThread;
+#include "kit/worker.h"
 
 namespace tarrivo::history {
 
@@ -28,7 +28,7 @@ class THistoryMaintenance : public QObject {
   ~THistoryMaintenance() override;
 
   // A copy or correction is running.
-  bool busy() const { return worker_ != nullptr; }
+  bool busy() const { return busy_; }
 
   // What the user is asked and told; the defaults show the windows. Tests
   // answer for the user.
@@ -64,12 +64,15 @@ class THistoryMaintenance : public QObject {
   TfrmDetail* form_;
   Job job_ = Job::kBackup;
   QString folder_;
-  QThread* worker_ = nullptr;
+  // From the start until its outcome has been shown.
+  bool busy_ = false;
   QPointer<QProgressDialog> progress_;
   QString progressLabel_;
   std::shared_ptr<std::atomic<bool>> cancel_;
   core::CopyOutcome copied_;
   core::CorrectionOutcome corrected_;
+  // Last: joined first when the maintenance goes, while the rest is still there.
+  kit::Worker worker_;
 };
 
 }  // namespace tarrivo::history

@@ -4,13 +4,18 @@ namespace tarrivo::history {
 
 TReadGridRec::TReadGridRec(core::HistoryQuery query, core::HistoryReadOptions options, core::TAccountList accounts,
                            QObject* parent)
-    : QThread(parent), query_(std::move(query)), options_(std::move(options)), accounts_(std::move(accounts)) {
+    : QObject(parent), query_(std::move(query)), options_(std::move(options)), accounts_(std::move(accounts)) {
   options_.terminate = &terminate_;
 }
 
 TReadGridRec::~TReadGridRec() {
   Terminate();
   wait();
+}
+
+// The query watches terminate_ (Terminate may come before the start).
+void TReadGridRec::start() {
+  worker_.start([this](const kit::StopFlag&) { run(); }, this, [this] { emit finished(); });
 }
 
 std::vector<core::HistoryRow> TReadGridRec::takeRows() {

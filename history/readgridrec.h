@@ -1,10 +1,11 @@
 #pragma once
-// TReadGridRec: the reader thread of the history browser. It runs the
-// history query and hands the rows to the window in batches; the window
-// takes them on its own thread (rowsPending), and the totals and the
-// accounts' running totals once the thread has finished.
+// TReadGridRec: the reader of the history browser. It runs the history
+// query as a kit worker and hands the rows to the window in batches; the
+// window takes them on its own thread (rowsPending), and the totals and the
+// accounts' running totals once the read has finished (finished, sent on
+// the reader's thread). The reader stops and joins its job when it goes.
 
-#include <QThread>
+#include <QObject>
 
 #include <atomic>
 #include <functional>
@@ -12,10 +13,11 @@
 #include <vector>
 
 #include "core/historyquery.h"
+#include "kit/worker.h"
 
 namespace tarrivo::history {
 
-class TReadGridRec : public QThread {
+class TReadGridRec : public QObject {
   Q_OBJECT
  public:
   // Rows handed over at once (the grid is hidden while they arrive).
@@ -25,21 +27,25 @@ class TReadGridRec : public QThread {
                QObject* parent = nullptr);
   ~TReadGridRec() override;
 
-  // Asks the thread to stop between records.
+  // Starts the read (once; a second start while it runs does nothing).
+  void start();
+  // Waits for the read to end.
+  void wait() { worker_.join(); }
+  bool isRunning() const { return worker_.running(); }
+  // Asks the read to stop between records.
   void Terminate() { terminate_ = true; }
   // The rows read since the last call.
   std::vector<core::HistoryRow> takeRows();
-  // Valid after the thread finished.
+  // Valid after the read finished.
   const core::HistoryTotals& totals() const { return totals_; }
   const core::TAccountList& accounts() const { return accounts_; }
 
  signals:
   void rowsPending();
-
- protected:
-  void run() override;
+  void finished();
 
  private:
+  void run();
   void flush(bool always);
 
   core::HistoryQuery query_;
@@ -50,6 +56,8 @@ class TReadGridRec : public QThread {
   std::vector<core::HistoryRow> local_;  // reader thread only
   std::mutex mutex_;
   std::vector<core::HistoryRow> pending_;  // guarded by mutex_
+  // Last: joined first when the reader goes, while the rest is still there.
+  kit::Worker worker_;
 };
 
 }  // namespace tarrivo::history

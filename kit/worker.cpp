@@ -1,5 +1,7 @@
 #include "kit/worker.h"
 
+#include <QMetaObject>
+
 namespace tarrivo::kit {
 
 Worker::~Worker() {
@@ -7,14 +9,23 @@ Worker::~Worker() {
   join();
 }
 
-bool Worker::start(Job job) {
+bool Worker::start(Job job) { return start(std::move(job), nullptr, {}); }
+
+bool Worker::start(Job job, QObject* context, std::function<void()> done) {
   if (running()) return false;
   join();  // the previous job has ended; its thread is collected here
   auto state = std::make_shared<State>();
   state_ = state;
-  thread_ = std::thread([job = std::move(job), state] {
+  thread_ = std::thread([job = std::move(job), state, context, done = std::move(done)] {
     job(state->stop);
-    state->running = false;
+    {
+      std::lock_guard lock(state->mutex);
+      state->running = false;
+    }
+    state->ended.notify_all();
+    // The context outlives this thread (see start); once it goes, the
+    // posted call goes with it.
+    if (done && context) QMetaObject::invokeMethod(context, done, Qt::QueuedConnection);
   });
   return true;
 }
@@ -27,6 +38,15 @@ void Worker::requestStop() {
 
 void Worker::join() {
   if (thread_.joinable()) thread_.join();
+}
+
+bool Worker::join(std::chrono::milliseconds timeout) {
+  if (state_) {
+    std::unique_lock lock(state_->mutex);
+    if (!state_->ended.wait_for(lock, timeout, [this] { return !state_->running; })) return false;
+  }
+  join();
+  return true;
 }
 
 WorkerGroup::~WorkerGroup() {

@@ -6,14 +6,22 @@
 //
 // Worker holds one job at a time (a second start while one runs is
 // refused); WorkerGroup any number, joining those that ended as new ones
-// start. Both are used from their owner's thread only.
+// start. Both are used from their owner's thread only. A window's job
+// hands its end back to the window's thread with the start that takes a
+// context object: the completion runs from that object's event loop, and
+// not at all when the object went first.
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <thread>
+
+class QObject;
 
 namespace tarrivo::kit {
 
@@ -29,17 +37,26 @@ class Worker {
 
   // Starts `job` unless the previous one still runs (false then).
   bool start(Job job);
+  // The same, and once the job has ended `done` runs on `context`'s thread
+  // (running() is false by then); dropped when `context` is destroyed first.
+  // The worker must be joined before `context` goes (a member of it, or of
+  // an object it owns, is).
+  bool start(Job job, QObject* context, std::function<void()> done);
   // From start until the job's last statement has run.
   bool running() const;
   // Sets the running job's stop flag.
   void requestStop();
   // Waits for the job to end (returns at once when none was started).
   void join();
+  // Waits at most `timeout`; true when the job has ended (it is joined then).
+  bool join(std::chrono::milliseconds timeout);
 
  private:
   struct State {
     StopFlag stop{false};
     std::atomic<bool> running{true};
+    std::mutex mutex;  // with ended: the timed join's wait
+    std::condition_variable ended;
   };
   std::thread thread_;
   std::shared_ptr<State> state_;

@@ -126,6 +126,7 @@ BrowserInstance EnsureBrowser(const BrowserOptions& options) {
   result.pid = pid;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.timeoutMs);
   while (std::chrono::steady_clock::now() < deadline) {
+    if (options.cancel && *options.cancel) return result;
     const int port = portOfProfile(profile);
     if (port > 0 && acceptsConnection(port)) {
       result.port = port;

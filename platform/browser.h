@@ -4,6 +4,7 @@
 // user's data folder and listens for DevTools on 127.0.0.1 only, on a port
 // the browser picks and writes into the profile's "DevToolsActivePort".
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +19,9 @@ struct BrowserOptions {
   std::vector<std::string> urls;
   // How long to wait for the browser to say its port.
   int timeoutMs = 20000;
+  // When set and it turns true, the wait for the port ends (port 0; the
+  // started browser keeps running).
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 struct BrowserInstance {

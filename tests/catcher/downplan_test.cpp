@@ -16,7 +16,11 @@
 #include <QSignalSpy>
 #include <QTreeWidget>
 
+#include <sys/stat.h>
+
+#include <csignal>
 #include <cstdlib>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -196,6 +200,40 @@ TEST_F(DownPlanTest, NoOpenPageGivesTheNoticeAndKeepsTheButtonsOff) {
   EXPECT_FALSE(form.btnOptions->isEnabled());
   EXPECT_FALSE(form.btnStart->isEnabled());
   EXPECT_TRUE(form.btnGrasp->isEnabled());
+}
+
+TEST_F(DownPlanTest, TheBrowserStartEndsOnTheWindowsThreadOrWithTheWindow) {
+  {
+    // No browser program: the start ends at once and the capture finds no page.
+    TfrmDownPlan form;
+    QSignalSpy done(&form, &TfrmDownPlan::captureFinished);
+    form.CaptureLinks(0);
+    ASSERT_TRUE(waitForEvents([&] { return done.count() > 0; }));
+    EXPECT_EQ(form.rowCount(), 0);
+    EXPECT_NE(form.noPagesBox(), nullptr);
+    EXPECT_TRUE(form.btnGrasp->isEnabled());
+  }
+  // A browser that never says its port: closing the window gives up the
+  // wait instead of leaving a thread behind for the whole time-out.
+  const std::string fake = env.home() + "/silent-chromium";
+  {
+    std::ofstream out(fake);
+    out << "#!/bin/sh\necho $$ > '" << env.home() << "/silent.pid'\nexec sleep 30\n";
+  }
+  ::chmod(fake.c_str(), 0755);
+  setenv("TARRIVO_BROWSER", fake.c_str(), 1);
+  QElapsedTimer closed;
+  {
+    TfrmDownPlan form;
+    QSignalSpy done(&form, &TfrmDownPlan::captureFinished);
+    form.CaptureLinks(0);
+    EXPECT_TRUE(waitForEvents([&] { return QFileInfo::exists(QString::fromStdString(env.home() + "/silent.pid")); }));
+    EXPECT_EQ(done.count(), 0);
+    closed.start();
+  }
+  EXPECT_LT(closed.elapsed(), 10000) << "long before the 20 s the start waits for the port";
+  const pid_t pid = static_cast<pid_t>(std::atoi(env.readFile("silent.pid").c_str()));
+  if (pid > 1) ::kill(pid, SIGTERM);
 }
 
 TEST_F(DownPlanTest, SaveFoldersAreRememberedInDowndirIni) {

@@ -15,7 +15,9 @@
 #include <QTableWidget>
 #include <QToolButton>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include <gmock/gmock.h>
 
@@ -99,6 +101,17 @@ TEST_F(BrowserTest, DamagedFileIsAskedOncePerRead) {
   select(*form, 1, 1);
   EXPECT_EQ(damagedAsked, 2);
   EXPECT_EQ(form->gridModel()->rowCount(), 2) << "the records before the damaged one";
+}
+
+TEST_F(BrowserTest, AWindowGoingWhileTheDamagedQuestionWaitsDoesNotHang) {
+  auto form = open(&kAlice);
+  form->TreeView1->setCurrentItem(form->setNode(1)->child(1));
+  ASSERT_TRUE(form->isReading());
+  // No events run meanwhile, so the reader comes to the damaged file and
+  // waits for the window's answer.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  form.reset();
+  EXPECT_EQ(damagedAsked, 0);
 }
 
 TEST_F(BrowserTest, SortOrderFeeStyleAndDayFlags) {

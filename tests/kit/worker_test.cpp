@@ -7,6 +7,11 @@
 #include <optional>
 #include <thread>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QThread>
+
 #include <gtest/gtest.h>
 
 #include "kit/worker.h"
@@ -78,6 +83,52 @@ TEST(WorkerTest, GroupCountsOnlyJobsStillRunning) {
   release.set_value();
   g.join();
   EXPECT_EQ(g.running(), 0u);
+}
+
+TEST(WorkerTest, CompletionRunsOnTheContextsThreadAfterTheJob) {
+  QObject context;
+  Worker w;
+  std::atomic<bool> jobDone{false};
+  QThread* ranOn = nullptr;
+  bool sawRunning = true, sawJobDone = false;
+  ASSERT_TRUE(w.start([&](const StopFlag&) { jobDone = true; }, &context, [&] {
+    ranOn = QThread::currentThread();
+    sawRunning = w.running();
+    sawJobDone = jobDone;
+  }));
+  QElapsedTimer waited;
+  waited.start();
+  while (!ranOn && waited.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_EQ(ranOn, context.thread());
+  EXPECT_TRUE(sawJobDone);
+  EXPECT_FALSE(sawRunning);
+}
+
+TEST(WorkerTest, CompletionOfAGoneContextIsDropped) {
+  bool called = false;
+  {
+    QObject context;
+    Worker w;
+    ASSERT_TRUE(w.start([](const StopFlag&) {}, &context, [&] { called = true; }));
+    w.join();  // posted, not yet run
+  }
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(called);
+}
+
+TEST(WorkerTest, TimedJoinWaitsOnlySoLong) {
+  std::atomic<int> stopped{0};
+  std::promise<void> started;
+  Worker w;
+  EXPECT_TRUE(w.join(std::chrono::milliseconds(0))) << "nothing started";
+  ASSERT_TRUE(w.start(untilStopped(started, stopped)));
+  started.get_future().wait();
+  EXPECT_FALSE(w.join(std::chrono::milliseconds(30)));
+  EXPECT_TRUE(w.running());
+  w.requestStop();
+  EXPECT_TRUE(w.join(std::chrono::milliseconds(10000)));
+  EXPECT_FALSE(w.running());
+  EXPECT_EQ(stopped, 1);
 }
 
 }  // namespace

@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -124,6 +127,28 @@ TEST_F(BrowserTest, StartsOneWithAPrivateProfile) {
   const std::string args = tarrivo::testing::slurp(env.home() + "/args");
   EXPECT_NE(args.find("--user-data-dir=" + browserProfileDir() + "\n"), std::string::npos) << args;
   EXPECT_NE(args.find("--headless\n"), std::string::npos);
+  EXPECT_TRUE(TerminateProcess(PROCESS_INFORMATION{b.pid}, 0));
+}
+
+TEST_F(BrowserTest, TheWaitForThePortCanBeGivenUp) {
+  const std::string fake = env.home() + "/silent-chromium";
+  tarrivo::testing::writeScript(fake, "sleep 30\n");  // never says its port
+  vars.set("TARRIVO_BROWSER", fake);
+  std::atomic<bool> cancel{false};
+  BrowserOptions o;
+  o.headless = true;
+  o.timeoutMs = 60000;
+  o.cancel = &cancel;
+  std::thread closer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    cancel = true;
+  });
+  const auto began = std::chrono::steady_clock::now();
+  const BrowserInstance b = EnsureBrowser(o);
+  closer.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30)) << "long before the time-out";
+  EXPECT_EQ(b.port, 0);
+  ASSERT_GT(b.pid, 0) << "the started browser is still handed back";
   EXPECT_TRUE(TerminateProcess(PROCESS_INFORMATION{b.pid}, 0));
 }
 

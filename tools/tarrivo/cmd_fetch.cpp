@@ -68,7 +68,7 @@ int fetch(const Args& args) {
                        std::cout << progress[row].toStdString() << "  " << rows[row].address.toStdString() << " -> "
                                  << path.toStdString() << std::endl;
                      });
-    QObject::connect(t.get(), &QThread::finished, &app, [&] {
+    QObject::connect(t.get(), &catcher::TDownLoadThread::finished, &app, [&] {
       if (++ended == threads) app.quit();
     });
     workers.push_back(std::move(t));
