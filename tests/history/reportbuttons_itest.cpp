@@ -90,9 +90,15 @@ class ReportButtonsTest : public BrowserTest {
     return form;
   }
 
+  // The opener's log once it holds a whole line: the file exists as soon as
+  // the recorder opens it, before it has written anything.
   std::string opened() {
-    testing::waitForEvents([&] { return env.exists("opened.log"); });
-    return env.exists("opened.log") ? env.readFile("opened.log") : std::string();
+    const auto log = [&] { return env.exists("opened.log") ? env.readFile("opened.log") : std::string(); };
+    testing::waitForEvents([&] {
+      const std::string text = log();
+      return !text.empty() && text.back() == '\n';
+    });
+    return log();
   }
 
   std::string openLog;
