@@ -169,7 +169,7 @@ void TMainForm::startState() {
   }
   progress(50);
   // 9. Handles.
-  meter_->OwnRasHandle = 0;
+  meter_->SetOwnHandle(0);
   meter_->AutoRunProcesses = {};
   // 10. Directories.
   createDirectories();
@@ -210,7 +210,7 @@ void TMainForm::startRunningConnection() {
     const RasConnState st = RasConnectState(active.handle);
     meter_->DeviceName = st.deviceName;
     meter_->DeviceType = st.deviceType;
-    if (meter_->OwnRasHandle == 0) meter_->OwnRasHandle = active.handle;
+    if (meter_->Dial().OwnRasHandle == 0) meter_->SetOwnHandle(active.handle);
   }
   // 19. A connection already running: its duration, plus the 4 seconds a
   // start takes.
@@ -536,7 +536,7 @@ void TMainForm::ZTopWindow() {
 }
 
 void TMainForm::RequestExit() {
-  if (meter_->OwnRasHandle != 0 && !meter_->NetConnected) {
+  if (meter_->Dial().OwnRasHandle != 0 && !meter_->NetConnected) {
     ShowPopupMessage(meter_->Words[Word::kDialingNoExit]);
     return;
   }

@@ -193,11 +193,11 @@ void TMonitorFace::Dial() { form_->sbnconnectClick(); }
 void TMonitorFace::HangUp() { form_->sbnhangupClick(); }
 
 void TMonitorFace::ClearRedialPending() {
-  if (MeterCore* m = form_->meter()) m->RedialPending = false;
+  if (MeterCore* m = form_->meter()) m->CancelRedial();
 }
 
 void TMonitorFace::ClearRedialCount() {
-  if (MeterCore* m = form_->meter()) m->RedialCount = 0;
+  if (MeterCore* m = form_->meter()) m->ResetRedialCount();
 }
 
 }  // namespace tarrivo::monitor

@@ -24,8 +24,6 @@ using namespace platform;
 
 namespace {
 
-constexpr long long kNoDisconnect = 999999999;
-
 long long secondOfDay(double dateTime) { return core::TimeOfDaySeconds(dateTime); }
 
 std::string withoutEnterNetSuffix(std::string text) {
@@ -86,7 +84,7 @@ std::string TDialer::planWeekdayName(double date) const {
 void TDialer::sbnconnectClick() {
   // 1. One connection at a time (the monitor's own dial counts from the
   // moment it started, before the tick lists it).
-  if (m_.ConnPresent || m_.OwnRasHandle != 0 || dialing_) {
+  if (m_.ConnPresent || m_.Dial().OwnRasHandle != 0 || dialing_) {
     popup(lang_.TipsMain(28));
     if (!isLanClient() && lan_) lan_->SendOtherUser();
     return;
@@ -127,17 +125,11 @@ void TDialer::sbnconnectClick() {
   // 7. A dial that is refused or cancelled below leaves the redial and the
   // own-dial marks as they were: a connection that another program makes
   // later must not be taken for this monitor's own dial.
-  const bool hadRedialPending = m_.RedialPending;
-  const bool hadOwnDial = m_.OwnDial;
-  auto restore = [&] {
-    m_.RedialPending = hadRedialPending;
-    m_.OwnDial = hadOwnDial;
-  };
+  const bool hadRedialPending = m_.Dial().RedialPending;
+  const bool hadOwnDial = m_.Dial().OwnDial;
+  auto restore = [&] { m_.RestoreDialMarks(hadRedialPending, hadOwnDial); };
   view_.SetDialLog(lang_.TipsMain(30));
-  m_.LastDisconnectSecond = kNoDisconnect;
-  m_.LastRedialSecond = -1;
-  m_.RedialPending = true;
-  m_.OwnDial = true;
+  m_.BeginDialAttempt();
 
   // 8. The system clock must not lie before the end of the last connection.
   if (view_.CheckDialTime()) {
@@ -226,7 +218,7 @@ bool TDialer::planAllows(std::string* message) const {
 void TDialer::DialRasEntry() {
   // 1.
   host_.ModifyTray(dialtext::kDialing, true, 4);
-  m_.LineBusy = m_.NoCarrier = m_.NoDialTone = false;
+  m_.ClearDialFailures();
   setLanStatus("");
   m_.Texts.TrafficText = "[...]";
 
@@ -264,17 +256,15 @@ void TDialer::DialRasEntry() {
   };
   HRASCONN handle = 0;
   const DWORD rc = RasDialA("", params, notifier, &handle);
-  m_.OwnRasHandle = handle;
-  m_.OwnEntryName = params.szEntryName;
+  m_.DialIssued(handle, params.szEntryName);
   dialHandle_ = handle;
-  m_.RedialPending = false;
 
   // 5.
   if (rc != RAS_SUCCESS) {
     m_.Texts.TrafficText = "[" + RasErrorText(rc) + "]";
     host_.RepaintNumber();
     // Nothing was dialled: no connection end will clear the mark.
-    if (m_.OwnRasHandle == 0) m_.OwnDial = false;
+    if (m_.Dial().OwnRasHandle == 0) m_.EndOwnDial();
   } else {
     m_.Texts.StatusText = lang_.Label(14) + params.szEntryName;
   }
@@ -285,43 +275,43 @@ void TDialer::DialRasEntry() {
 void TDialer::OnDialNotification(RASCONNSTATE state, DWORD error) {
   if (error == 0) {
     RASCONNSTATUSA status;
-    if (m_.OwnRasHandle != 0 && RasGetConnectStatusA(m_.OwnRasHandle, &status) == RAS_SUCCESS)
+    if (m_.Dial().OwnRasHandle != 0 && RasGetConnectStatusA(m_.Dial().OwnRasHandle, &status) == RAS_SUCCESS)
       m_.Texts.TrafficText = "[" + status.szDeviceType + ": " + status.szDeviceName + "]";
   } else {
     m_.Texts.TrafficText = "[-" + RasErrorText(error) + "]";
     host_.RepaintNumber();
-    m_.RedialPending = false;
+    m_.CancelRedial();
     switch (error) {
       case ERROR_PORT_DISCONNECTED:
       case ERROR_USER_DISCONNECTION:
-        m_.UserDisconnected = true;
+        m_.NoteDialFailure(DialFailure::kUserDisconnected);
         break;
       case ERROR_LINE_BUSY:
-        m_.LineBusy = true;
-        m_.RedialPending = true;
+        m_.NoteDialFailure(DialFailure::kLineBusy);
+        m_.ArmRedial();
         break;
       case ERROR_NO_CARRIER:
-        m_.NoCarrier = true;
-        m_.RedialPending = true;
+        m_.NoteDialFailure(DialFailure::kNoCarrier);
+        m_.ArmRedial();
         break;
       case ERROR_NO_DIALTONE:
-        m_.NoDialTone = true;
-        m_.RedialPending = true;
+        m_.NoteDialFailure(DialFailure::kNoDialTone);
+        m_.ArmRedial();
         break;
       case ERROR_PORT_OR_DEVICE:
-        m_.NoDialTone = true;
+        m_.NoteDialFailure(DialFailure::kNoDialTone);
         break;
       default:
         break;
     }
-    if (m_.OwnRasHandle != 0) HangUpRas(m_.OwnRasHandle);
-    m_.OwnRasHandle = 0;
+    if (m_.Dial().OwnRasHandle != 0) HangUpRas(m_.Dial().OwnRasHandle);
+    m_.SetOwnHandle(0);
     // A dial that failed before any tick saw it leaves no connection end
     // behind, which is where the redial pause otherwise starts and the
     // own-dial mark ends.
     if (!m_.WasPresent) {
-      if (m_.RedialPending) m_.LastDisconnectSecond = secondOfDay(core::Now());
-      m_.OwnDial = false;
+      if (m_.Dial().RedialPending) m_.MarkDisconnect(secondOfDay(core::Now()));
+      m_.EndOwnDial();
     }
   }
   m_.OnRasDialEvent(state, error);
@@ -335,7 +325,7 @@ void TDialer::DialEnterNet(const std::string& connectionName) {
   }
   // 2.
   host_.ModifyTray(dialtext::kDialing, true, 4);
-  m_.LineBusy = m_.NoCarrier = m_.NoDialTone = false;
+  m_.ClearDialFailures();
   setLanStatus("");
   m_.Texts.TrafficText = "[...]";
   if (!net || !net->installed()) return;
@@ -376,14 +366,14 @@ void TDialer::sbnhangupClick() {
   }
   const RasListed listed = ActiveRasConnection();
   if (listed.handle != 0) {
-    if (HangUpRas(listed.handle) == RAS_SUCCESS && listed.handle == m_.OwnRasHandle) m_.OwnRasHandle = 0;
-  } else if (m_.OwnRasHandle != 0) {
-    if (HangUpRas(m_.OwnRasHandle) == RAS_SUCCESS) m_.OwnRasHandle = 0;
+    if (HangUpRas(listed.handle) == RAS_SUCCESS && listed.handle == m_.Dial().OwnRasHandle) m_.SetOwnHandle(0);
+  } else if (m_.Dial().OwnRasHandle != 0) {
+    if (HangUpRas(m_.Dial().OwnRasHandle) == RAS_SUCCESS) m_.SetOwnHandle(0);
   } else if (m_.EnterNet && m_.EnterNet->installed() && !m_.EnterNet->GetConnectedProfile().empty()) {
     WinExec(EnterNetHangupCommand(m_.EnterNet->baseDir()), kShowNoActivate);
   }
-  m_.RedialPending = false;
-  m_.OwnDial = false;
+  m_.CancelRedial();
+  m_.EndOwnDial();
 }
 
 // --- Selection -----------------------------------------------------------------
@@ -438,24 +428,23 @@ void TDialer::RedialStep() {
   if (key != m_.MeteredKey) m_.LoadAccount(key);
   // 3.
   if (!m_.Plan.redialOn) {
-    m_.RedialPending = false;
+    m_.CancelRedial();
     return;
   }
   // 2.
   const long long now = secondOfDay(core::Now());
-  if (m_.RedialCount < m_.Plan.redialCount) {
-    long long since = now - m_.LastDisconnectSecond;
+  const DialMarks& d = m_.Dial();
+  if (d.RedialCount < m_.Plan.redialCount) {
+    long long since = now - d.LastDisconnectSecond;
     // A disconnect shortly before midnight is counted across it.
-    if (since < 0 && m_.LastDisconnectSecond < 86400) since += 86400;
-    if (since >= m_.Plan.redialPause && m_.LastDisconnectSecond > m_.LastRedialSecond && !m_.HistoryWriterBusy) {
-      m_.LastRedialSecond = m_.LastDisconnectSecond;
+    if (since < 0 && d.LastDisconnectSecond < 86400) since += 86400;
+    if (since >= m_.Plan.redialPause && d.LastDisconnectSecond > d.LastRedialSecond && !m_.HistoryWriterBusy) {
+      m_.NoteRedialFromDisconnect();
       sbnconnectClick();
-      ++m_.RedialCount;
+      m_.CountRedial();
     }
   } else {
-    m_.RedialCount = 0;
-    m_.RedialPending = false;
-    m_.LastRedialSecond = now;
+    m_.EndRedials(now);
   }
 }
 

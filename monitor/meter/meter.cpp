@@ -85,8 +85,8 @@ void MeterCore::OnRasDialEvent(unsigned state, unsigned error) {
   using namespace platform;
   if (state == RASCS_Disconnected) {
     DisconnectRequested = true;
-    LastDisconnectSecond = secondOfDay(core::Now());
-    RedialCount = 0;
+    dial_.LastDisconnectSecond = secondOfDay(core::Now());
+    dial_.RedialCount = 0;
     WarningShown = false;
   }
   if ((state == RASCS_Authenticate && !Plan.netTimeSource) || (state == RASCS_Authenticated && Plan.netTimeSource))
@@ -153,6 +153,55 @@ void MeterCore::ClearIdleCounts() {
 
 void MeterCore::ClearSpeedHistory() { traffic_.SpeedHistory = {}; }
 
+void MeterCore::BeginDialAttempt() {
+  dial_.LastDisconnectSecond = kNoDisconnect;
+  dial_.LastRedialSecond = -1;
+  dial_.RedialPending = true;
+  dial_.OwnDial = true;
+}
+
+void MeterCore::RestoreDialMarks(bool redialPending, bool ownDial) {
+  dial_.RedialPending = redialPending;
+  dial_.OwnDial = ownDial;
+}
+
+void MeterCore::DialIssued(HRASCONN handle, const std::string& entryName) {
+  dial_.OwnRasHandle = handle;
+  dial_.OwnEntryName = entryName;
+  dial_.RedialPending = false;
+}
+
+void MeterCore::SetOwnHandle(HRASCONN handle) { dial_.OwnRasHandle = handle; }
+void MeterCore::EndOwnDial() { dial_.OwnDial = false; }
+void MeterCore::ClearDialFailures() { dial_.LineBusy = dial_.NoCarrier = dial_.NoDialTone = false; }
+
+void MeterCore::NoteDialFailure(DialFailure failure) {
+  switch (failure) {
+    case DialFailure::kUserDisconnected: dial_.UserDisconnected = true; break;
+    case DialFailure::kLineBusy: dial_.LineBusy = true; break;
+    case DialFailure::kNoCarrier: dial_.NoCarrier = true; break;
+    case DialFailure::kNoDialTone: dial_.NoDialTone = true; break;
+  }
+}
+
+void MeterCore::ArmRedial() { dial_.RedialPending = true; }
+void MeterCore::CancelRedial() { dial_.RedialPending = false; }
+void MeterCore::MarkDisconnect(long long second) { dial_.LastDisconnectSecond = second; }
+void MeterCore::NoteRedialFromDisconnect() { dial_.LastRedialSecond = dial_.LastDisconnectSecond; }
+void MeterCore::CountRedial() { ++dial_.RedialCount; }
+void MeterCore::ResetRedialCount() { dial_.RedialCount = 0; }
+
+void MeterCore::EndRedials(long long second) {
+  dial_.RedialCount = 0;
+  dial_.RedialPending = false;
+  dial_.LastRedialSecond = second;
+}
+
+void MeterCore::SetOwnDialForTest(HRASCONN handle) {
+  dial_.OwnDial = true;
+  dial_.OwnRasHandle = handle;
+}
+
 void MeterCore::SetStartupDuration(double days) { times_.StartupDuration = days; }
 
 void MeterCore::StartTimes(double start, double now) {
@@ -168,7 +217,7 @@ void MeterCore::ConnectionUpActions(bool withStatus) {
   Metering = true;
   MentionSeconds = 0;
   host_->Play(1);
-  RedialCount = 0;
+  dial_.RedialCount = 0;
   WarningShown = false;
   if (withStatus) Texts.StatusText = Label(38);
 }
@@ -222,7 +271,7 @@ void MeterCore::TickFindConnection(TickPass& p) {
 
   // 4. A listed dial-up connection or the monitor's own dial.
   p.listed = ActiveRasConnection();
-  ConnPresent = p.listed.handle != 0 || OwnRasHandle != 0;
+  ConnPresent = p.listed.handle != 0 || dial_.OwnRasHandle != 0;
 
   // 5. The outside PPPoE client.
   if (!ConnPresent && EnterNet && EnterNet->installed()) {
@@ -244,7 +293,7 @@ void MeterCore::TickFindConnection(TickPass& p) {
   // 6. The account of a present connection.
   p.key = MeteredKey;
   if (ConnPresent) {
-    p.entryName = p.listed.handle ? p.listed.entryName : (OwnRasHandle ? OwnEntryName : std::string());
+    p.entryName = p.listed.handle ? p.listed.entryName : (dial_.OwnRasHandle ? dial_.OwnEntryName : std::string());
     const std::string connName = p.listed.handle ? p.listed.entryName : core::Trim(CurrentConnection);
     const auto creds = core::GetAccountCredentials(connName, EnterNetAccounts, LocalNetAccounts);
     const std::string user = core::Trim(creds.userName);
@@ -281,9 +330,9 @@ void MeterCore::TickDialAndChange(const TickPass& p) {
   host_->ScheduleCheck(ConnPresent, core::Now());
 
   // 9. The system lost the monitor's own connection.
-  if (NetConnected && p.listed.handle == 0 && OwnRasHandle != 0) {
-    HangUpRas(OwnRasHandle);
-    OwnRasHandle = 0;
+  if (NetConnected && p.listed.handle == 0 && dial_.OwnRasHandle != 0) {
+    HangUpRas(dial_.OwnRasHandle);
+    dial_.OwnRasHandle = 0;
     DisconnectRequested = true;
     ConnPresent = false;
   }
@@ -292,13 +341,13 @@ void MeterCore::TickDialAndChange(const TickPass& p) {
   if (DisconnectRequested) {
     ConnPresent = false;
     if (p.listed.handle != 0) {
-      if (HangUpRas(p.listed.handle) == 0) OwnRasHandle = 0;
-    } else if (OwnRasHandle != 0) {
-      if (HangUpRas(OwnRasHandle) == 0) OwnRasHandle = 0;
+      if (HangUpRas(p.listed.handle) == 0) dial_.OwnRasHandle = 0;
+    } else if (dial_.OwnRasHandle != 0) {
+      if (HangUpRas(dial_.OwnRasHandle) == 0) dial_.OwnRasHandle = 0;
     } else if (EnterNet && EnterNet->installed() && !EnterNet->GetConnectedProfile().empty()) {
       platform::WinExec("\"" + EnterNet->baseDir() + "app\\EnterNet.exe\" -d", 4 /* SW_SHOWNOACTIVATE */);
     }
-    if (NetConnected) RedialPending = false;
+    if (NetConnected) dial_.RedialPending = false;
   }
 
   // 11-12. Painting.
@@ -340,8 +389,8 @@ void MeterCore::TickOnlineTimes(TickPass& p) {
   MeteredKey = p.key;
 
   // 18. Device of the connection.
-  if (p.listed.handle != 0 || OwnRasHandle != 0) {
-    HRASCONN h = p.listed.handle ? p.listed.handle : OwnRasHandle;
+  if (p.listed.handle != 0 || dial_.OwnRasHandle != 0) {
+    HRASCONN h = p.listed.handle ? p.listed.handle : dial_.OwnRasHandle;
     if (h == 0) h = ActiveRasConnection().handle;
     const RasConnState st = RasConnectState(h);
     DeviceName = st.deviceName;
@@ -382,7 +431,7 @@ void MeterCore::TickOnlineTimes(TickPass& p) {
   if (!p.ip.empty()) {
     times_.IpTime = times_.LastTick;
     IpObtained = true;
-    if (!OwnDial) {
+    if (!dial_.OwnDial) {
       NetConnected = true;
       PhoneStarted = true;
       Metering = true;
@@ -798,7 +847,7 @@ void MeterCore::OfflineSteps() {
   }
   // O4-O6.
   host_->ModifyTray(Texts.StatusLine, true, 0);
-  if (RedialPending) host_->RedialStep();
+  if (dial_.RedialPending) host_->RedialStep();
   if (host_->IsLanServer()) host_->LanSend("offnet", "");
 }
 
@@ -871,7 +920,7 @@ void MeterCore::OnConnectionEnded() {
   HistoryWriterBusy = true;
   const core::TFeeRecord record = *Running;
   const bool skip =
-      LineBusy || NoDialTone || (Plan.phoneTimeSource && (record.bytesReceived == 0 || record.bytesSent == 0));
+      dial_.LineBusy || dial_.NoDialTone || (Plan.phoneTimeSource && (record.bytesReceived == 0 || record.bytesSent == 0));
   const std::string path = core::FeeFilePath(core::FeeDirectory(), core::kThisMonFile);
   // TWriteToHistory.
   StartThread([this, record, skip, path](const kit::StopFlag&) {
@@ -908,14 +957,14 @@ void MeterCore::OnlineOver() {
     traffic_.RxConn = traffic_.TxConn = traffic_.RxPrevConn = traffic_.TxPrevConn = 0;
     KeptClientIp.clear();
     KeptServerIp.clear();
-    LineBusy = NoCarrier = NoDialTone = UserDisconnected = false;
-    OwnDial = false;
+    dial_.LineBusy = dial_.NoCarrier = dial_.NoDialTone = dial_.UserDisconnected = false;
+    dial_.OwnDial = false;
     // 4.
     const double now = core::Now();
     times_.PhoneStart = core::TimeOf(now);
     times_.StartDate = core::DateOf(now);
     times_.TickDate = times_.StartDate;
-    LastDisconnectSecond = secondOfDay(now);
+    dial_.LastDisconnectSecond = secondOfDay(now);
     times_.NetStart = times_.LastTick = times_.PhoneStart;
     // 5.
     DisconnectRequested = false;

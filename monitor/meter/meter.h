@@ -142,6 +142,35 @@ struct TrafficCounters {
   bool Counting = false;
 };
 
+// No disconnect since the last dial attempt (the redial pause waits for one).
+inline constexpr long long kNoDisconnect = 999999999;
+
+// The monitor's own dial and its redials: the handle and entry it dialled,
+// the marks a failed dial leaves, and the redial count and seconds. The core
+// keeps them (a connection end clears them); the dial command and the others
+// change them through MeterCore's dial operations.
+struct DialMarks {
+  // The monitor dialled this connection itself (the dial notifications decide
+  // when the net time starts).
+  bool OwnDial = false;
+  HRASCONN OwnRasHandle = 0;
+  // Entry name of the monitor's own dial (status text while the system lists
+  // no connection for the own handle).
+  std::string OwnEntryName;
+  bool RedialPending = false;
+  int RedialCount = 0;
+  long long LastDisconnectSecond = kNoDisconnect;
+  long long LastRedialSecond = -1;
+  // Dial failure marks.
+  bool LineBusy = false;
+  bool NoCarrier = false;
+  bool NoDialTone = false;
+  bool UserDisconnected = false;
+};
+
+// Why a dial failed, for its mark.
+enum class DialFailure { kUserDisconnected, kLineBusy, kNoCarrier, kNoDialTone };
+
 class MeterCore : public QObject {
   Q_OBJECT
  public:
@@ -155,31 +184,47 @@ class MeterCore : public QObject {
   bool PhoneStarted = false;
   bool Metering = false;
   bool DisconnectRequested = false;
-  bool RedialPending = false;
-  HRASCONN OwnRasHandle = 0;
   bool DialingAnimation = false;
   int AnimationFrame = 15;
   bool ShowOnConnect = true;
   bool AutoRunPending = true;
   bool NewsPending = true;
   bool MiniBarMode = false;
-  // The monitor dialled this connection itself (the dial notifications decide
-  // when the net time starts).
-  bool OwnDial = false;
-  // Entry name of the monitor's own dial (status text while the system lists
-  // no connection for the own handle).
-  std::string OwnEntryName;
   bool PendingAutoDial = false;
   bool IpObtained = false;
   // Limit and dial state shared with the plan checks and the dial command.
   bool WarningShown = false;
   bool DelayedHangupRunning = false;
   bool PackageExhausted = false;
-  // Dial failure marks.
-  bool LineBusy = false;
-  bool NoCarrier = false;
-  bool NoDialTone = false;
-  bool UserDisconnected = false;
+
+  // --- The own dial and its redials (the core's; read through Dial()).
+  const DialMarks& Dial() const { return dial_; }
+  // A dial attempt begins: it is the monitor's own, a redial stays pending
+  // until it is issued, and no earlier disconnect or redial counts.
+  void BeginDialAttempt();
+  // A refused or cancelled attempt puts back the marks it found.
+  void RestoreDialMarks(bool redialPending, bool ownDial);
+  // The dial was issued: its handle (0 when none was made) and entry name.
+  void DialIssued(HRASCONN handle, const std::string& entryName);
+  // The own connection's handle is known (found running, or none: 0).
+  void SetOwnHandle(HRASCONN handle);
+  // The own dial is over (nothing more to wait for from it).
+  void EndOwnDial();
+  void ClearDialFailures();
+  void NoteDialFailure(DialFailure failure);
+  void ArmRedial();
+  void CancelRedial();
+  // The second of the day the last disconnect happened (redial pause).
+  void MarkDisconnect(long long second);
+  // A redial is due from the last disconnect (set before it dials).
+  void NoteRedialFromDisconnect();
+  void CountRedial();
+  void ResetRedialCount();
+  // All redials are spent: none is pending, the count starts again.
+  void EndRedials(long long second);
+  // Setup for tests that start from a dial already issued: the own dial
+  // with its handle, and nothing else of a dial attempt.
+  void SetOwnDialForTest(HRASCONN handle);
 
   // --- Running times (the tick's own; read through Times()).
   const RunningTimes& Times() const { return times_; }
@@ -213,9 +258,6 @@ class MeterCore : public QObject {
 
   int MentionSeconds = 0;
   int TempSaveSeconds = 0;
-  int RedialCount = 0;
-  long long LastDisconnectSecond = 999999999;
-  long long LastRedialSecond = -1;
   long long SecondsToNextUnit = 0;
 
   // --- Fees of the running connection.
@@ -338,6 +380,7 @@ class MeterCore : public QObject {
   core::TLanguage noLanguage_;
   std::string serverIp_;
   RunningTimes times_;
+  DialMarks dial_;
   TrafficCounters traffic_;
   bool offlineShown_ = false;  // the offline figures replaced the connection's
 

@@ -108,7 +108,7 @@ void TPlanGuard::TickPlanChecks() {
   if (!p.mayDial && rasListed) {
     const std::string text = lang_.Label(43);
     caption(text);
-    m_.RedialPending = false;
+    m_.CancelRedial();
     host_.Play(kSoundAutoHangup);
     host_.sbnhangupClick();
     popup(text);
@@ -117,7 +117,7 @@ void TPlanGuard::TickPlanChecks() {
   // 2. Keep-alive on long idle.
   if (p.keepAliveOn && m_.Traffic().IdleSeconds >= p.keepAliveIdleTime && m_.NetConnected && m_.Metering && m_.IpObtained &&
       rasListed) {
-    m_.RedialPending = false;
+    m_.CancelRedial();
     const std::string text = lang_.Label(1);
     m_.Texts.LanStatusText = text;
     if (hooks.setLanStatus) hooks.setLanStatus(text);
@@ -132,7 +132,7 @@ void TPlanGuard::TickPlanChecks() {
   // 4. Idle hang-up.
   if (m_.NetConnected && p.idleHangupOn && m_.Traffic().IdleSeconds >= p.idleTime) {
     caption(lang_.Label(47));
-    m_.RedialPending = false;
+    m_.CancelRedial();
     host_.Play(kSoundAutoHangup);
     host_.sbnhangupClick();
   }
@@ -184,7 +184,7 @@ void TPlanGuard::OnPlanLimit(int scope) {
       host_.Play(kSoundAutoHangup);
       popup(lang_.TipsMain(27));
       host_.sbnhangupClick();
-      m_.RedialPending = false;
+      m_.CancelRedial();
       m_.DelayedHangupRunning = false;
     } else {
       popup(lang_.TipsMain(25) + core::SecondsToHHMMSS(countdown_) + lang_.TipsMain(26));
@@ -200,7 +200,7 @@ void TPlanGuard::OnPlanLimit(int scope) {
   host_.Play(kSoundAutoHangup);
   host_.sbnhangupClick();
   popup(lang_.Label(17));
-  m_.RedialPending = false;
+  m_.CancelRedial();
 }
 
 void TPlanGuard::ConnectionOver() { soundGate_ = 0; }

@@ -65,7 +65,7 @@ TEST_F(CrossSideTest, SavedLimitsHangUpTheConnectionAtTheirTime) {
   std::string hungAt;
   for (int i = 0; i < 200 && hungAt.empty(); ++i) {
     tick();
-    if (meter->OwnRasHandle == 0 && ras.connectionHandles().empty()) hungAt = meter->Texts.PhoneTimeText;
+    if (meter->Dial().OwnRasHandle == 0 && ras.connectionHandles().empty()) hungAt = meter->Texts.PhoneTimeText;
   }
   EXPECT_EQ(hungAt, "00:02:00");
   // The page's default sounds are on: the connection's own was played.
@@ -88,7 +88,7 @@ TEST_F(CrossSideTest, ABarredWeekdayRefusesTheDialInEitherLanguage) {
     EXPECT_FALSE(meter->Plan.mayDialToday) << language;
     dialer->sbnconnectClick();
     deliver();
-    EXPECT_EQ(meter->OwnRasHandle, 0u) << language;
+    EXPECT_EQ(meter->Dial().OwnRasHandle, 0u) << language;
     EXPECT_TRUE(ras.connectionHandles().empty()) << language;
     // Allowed again, it dials.
     savePlan("Sim", [&] { child<QListWidget>("chlNetday")->item(6)->setCheckState(Qt::Checked); });
@@ -126,7 +126,7 @@ TEST_F(CrossSideTest, AScheduleRowWrittenHereIsDueInTheMonitor) {
   form_.reset();
   dialer->ScheduleCheck(false, core::EncodeDateTime(2024, 3, 9, 9, 59, 59));
   deliver();
-  EXPECT_NE(meter->OwnRasHandle, 0u);
+  EXPECT_NE(meter->Dial().OwnRasHandle, 0u);
   EXPECT_EQ(ras.connectionHandles().size(), 1u);
   dialer->ScheduleCheck(true, core::EncodeDateTime(2024, 3, 9, 10, 29, 59));
   deliver();

@@ -198,7 +198,7 @@ class DialTest : public tarrivo::testing::TarrivoTest {
   void dialConnected() {
     dialer->sbnconnectClick();
     deliver();
-    ASSERT_NE(meter->OwnRasHandle, 0u);
+    ASSERT_NE(meter->Dial().OwnRasHandle, 0u);
     ASSERT_TRUE(meter->NetConnected);
   }
 

@@ -121,7 +121,7 @@ TEST_F(DialLineTest, OwnDialIsMeteredAndTheConnectionTimeLimitHangsItUp) {
   meter->LoadAccount(kDialAccount);
 
   dialer->sbnconnectClick();
-  ASSERT_NE(meter->OwnRasHandle, 0u) << meter->Texts.TrafficText;
+  ASSERT_NE(meter->Dial().OwnRasHandle, 0u) << meter->Texts.TrafficText;
   for (int i = 0; i < 200 && !meter->NetConnected; ++i) tick();
   ASSERT_TRUE(meter->NetConnected);
   EXPECT_EQ(meter->Texts.TrafficText.find("[-"), std::string::npos);
@@ -129,7 +129,7 @@ TEST_F(DialLineTest, OwnDialIsMeteredAndTheConnectionTimeLimitHangsItUp) {
   std::string hungAt;
   for (int i = 0; i < 120 && hungAt.empty(); ++i) {
     tick(5);
-    if (meter->OwnRasHandle == 0 && !liveConnection()) hungAt = meter->Texts.PhoneTimeText;
+    if (meter->Dial().OwnRasHandle == 0 && !liveConnection()) hungAt = meter->Texts.PhoneTimeText;
   }
   EXPECT_EQ(hungAt, "00:01:00");
   EXPECT_EQ(meter->Texts.IpText, "10.64.0.2");
@@ -165,7 +165,7 @@ TEST_F(DialLineTest, BusyTwiceThenConnectedWithRedialLeavesOneRecord) {
   dialer->sbnhangupClick();
   for (int i = 0; i < 20 && (meter->ConnPresent || meter->WasPresent); ++i) tick(5);
   settle();
-  EXPECT_FALSE(meter->RedialPending);
+  EXPECT_FALSE(meter->Dial().RedialPending);
   const auto recs = records();
   ASSERT_EQ(recs.size(), 1u);
   EXPECT_EQ(recs[0].record.connected, 1);
@@ -189,7 +189,7 @@ TEST_F(DialLineTest, MainWindowDialsItsSelectedEntryAndItsTimeLimitHangsItUp) {
   EXPECT_TRUE(m->Plan.connTimeLimitOn);
 
   form.sbnconnectClick();
-  ASSERT_NE(m->OwnRasHandle, 0u);
+  ASSERT_NE(m->Dial().OwnRasHandle, 0u);
   auto formTick = [&](int realMs) {
     pump(realMs);
     clock.advanceSeconds(1);
@@ -201,7 +201,7 @@ TEST_F(DialLineTest, MainWindowDialsItsSelectedEntryAndItsTimeLimitHangsItUp) {
   std::string hungAt;
   for (int i = 0; i < 120 && hungAt.empty(); ++i) {
     formTick(5);
-    if (m->OwnRasHandle == 0 && !liveConnection()) hungAt = m->Texts.PhoneTimeText;
+    if (m->Dial().OwnRasHandle == 0 && !liveConnection()) hungAt = m->Texts.PhoneTimeText;
   }
   EXPECT_EQ(hungAt, "00:01:00");
   formTick(5);

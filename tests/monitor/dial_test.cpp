@@ -35,9 +35,9 @@ TEST_F(DialTest, DialSetsTheDialStateAndReachesRasWithTheEntryUserAndPassword) {
   EXPECT_EQ(p->szUserName, "alice");
   EXPECT_EQ(p->szPassword, "pw");
   EXPECT_EQ(p->szPhoneNumber, "");
-  EXPECT_NE(meter->OwnRasHandle, 0u);
-  EXPECT_TRUE(meter->OwnDial);
-  EXPECT_FALSE(meter->RedialPending);
+  EXPECT_NE(meter->Dial().OwnRasHandle, 0u);
+  EXPECT_TRUE(meter->Dial().OwnDial);
+  EXPECT_FALSE(meter->Dial().RedialPending);
   EXPECT_EQ(meter->Texts.TrafficText, "[...]");
   EXPECT_EQ(meter->Texts.StatusText, lang.Label(14) + "Sim");
   EXPECT_EQ(view.dialLog, lang.TipsMain(30));
@@ -64,12 +64,12 @@ TEST_F(DialTest, DialSetsTheDialStateAndReachesRasWithTheEntryUserAndPassword) {
 TEST_F(DialTest, ImmediateRasFailureShowsItsTextInBrackets) {
   ras.failNextDial(ERROR_PORT_NOT_AVAILABLE);
   dialer->sbnconnectClick();
-  EXPECT_EQ(meter->OwnRasHandle, 0u);
+  EXPECT_EQ(meter->Dial().OwnRasHandle, 0u);
   std::string text;
   RasGetErrorStringA(ERROR_PORT_NOT_AVAILABLE, &text);
   EXPECT_EQ(meter->Texts.TrafficText, "[" + text + "]");
   EXPECT_FALSE(dialer->DialInProgress());
-  EXPECT_FALSE(meter->OwnDial);
+  EXPECT_FALSE(meter->Dial().OwnDial);
   // Nothing is left that blocks the next dial.
   dialer->sbnconnectClick();
   EXPECT_EQ(ras.callCount("RasDialA"), 2);
@@ -97,18 +97,18 @@ TEST_F(DialTest, FailureTableMarksRedialAndRecords) {
     SCOPED_TRACE(c.error);
     dialer->sbnconnectClick();
     tick();  // the tick sees the dial
-    const HRASCONN h = meter->OwnRasHandle;
+    const HRASCONN h = meter->Dial().OwnRasHandle;
     ASSERT_NE(h, 0u);
     deliver();
     std::string text;
     RasGetErrorStringA(c.error, &text);
     EXPECT_EQ(meter->Texts.TrafficText, "[-" + text + "]");
-    EXPECT_EQ(meter->UserDisconnected, c.userMark);
-    EXPECT_EQ(meter->LineBusy, c.busy);
-    EXPECT_EQ(meter->NoCarrier, c.noCarrier);
-    EXPECT_EQ(meter->NoDialTone, c.noDialTone);
-    EXPECT_EQ(meter->RedialPending, c.redial);
-    EXPECT_EQ(meter->OwnRasHandle, 0u);
+    EXPECT_EQ(meter->Dial().UserDisconnected, c.userMark);
+    EXPECT_EQ(meter->Dial().LineBusy, c.busy);
+    EXPECT_EQ(meter->Dial().NoCarrier, c.noCarrier);
+    EXPECT_EQ(meter->Dial().NoDialTone, c.noDialTone);
+    EXPECT_EQ(meter->Dial().RedialPending, c.redial);
+    EXPECT_EQ(meter->Dial().OwnRasHandle, 0u);
     const auto hung = ras.hungUp();
     EXPECT_NE(std::find(hung.begin(), hung.end(), h), hung.end());
     tick();  // the connection is gone
@@ -116,7 +116,7 @@ TEST_F(DialTest, FailureTableMarksRedialAndRecords) {
     if (c.recorded) ++expectedRecords;
     EXPECT_EQ(records().size(), expectedRecords);
     tick();  // no redial is configured: the pending redial ends
-    EXPECT_FALSE(meter->RedialPending);
+    EXPECT_FALSE(meter->Dial().RedialPending);
   }
   EXPECT_EQ(ras.callCount("RasDialA"), static_cast<int>(std::size(cases)));
 }
@@ -144,15 +144,15 @@ TEST_F(DialTest, LineBusyIsNotRecordedAndRedialsAfterThePauseAtMostMeRedialTimes
       dials = ras.callCount("RasDialA");
       pauses.push_back(secondOf(clock.now()) - lastEnd);
     }
-    if (meter->ConnPresent && meter->OwnRasHandle != 0) deliverNext = true;  // busy once a tick saw the dial
-    if (meter->LastDisconnectSecond != kNone) lastEnd = meter->LastDisconnectSecond;
+    if (meter->ConnPresent && meter->Dial().OwnRasHandle != 0) deliverNext = true;  // busy once a tick saw the dial
+    if (meter->Dial().LastDisconnectSecond != kNone) lastEnd = meter->Dial().LastDisconnectSecond;
   }
   EXPECT_EQ(ras.callCount("RasDialA"), 3);
   EXPECT_EQ(pauses, (std::vector<long long>{5, 5}));
   EXPECT_TRUE(records().empty());
   EXPECT_EQ(host.soundCount(kSoundEnded), 3);  // every failed call ended
-  EXPECT_FALSE(meter->RedialPending);
-  EXPECT_EQ(meter->RedialCount, 0);
+  EXPECT_FALSE(meter->Dial().RedialPending);
+  EXPECT_EQ(meter->Dial().RedialCount, 0);
 }
 
 TEST_F(DialTest, DialFailingBeforeAnyTickStillRedialsAfterThePause) {
@@ -165,7 +165,7 @@ TEST_F(DialTest, DialFailingBeforeAnyTickStillRedialsAfterThePause) {
   dialer->sbnconnectClick();
   const long long failedAt = secondOf(clock.now());
   deliver();
-  EXPECT_TRUE(meter->RedialPending);
+  EXPECT_TRUE(meter->Dial().RedialPending);
   for (int i = 0; i < 10 && ras.callCount("RasDialA") < 2; ++i) tick();
   EXPECT_EQ(ras.callCount("RasDialA"), 2);
   EXPECT_EQ(secondOf(clock.now()) - failedAt, 3);
@@ -184,7 +184,7 @@ TEST_F(DialTest, UserDisconnectionAndTheHangUpCommandNeverRedial) {
   dialer->sbnconnectClick();
   tick();
   deliver();
-  EXPECT_FALSE(meter->RedialPending);
+  EXPECT_FALSE(meter->Dial().RedialPending);
   tick(20);
   settle();
   EXPECT_EQ(ras.callCount("RasDialA"), 1);
@@ -193,9 +193,9 @@ TEST_F(DialTest, UserDisconnectionAndTheHangUpCommandNeverRedial) {
   dialConnected();
   tick(5);
   dialer->sbnhangupClick();
-  EXPECT_EQ(meter->OwnRasHandle, 0u);
-  EXPECT_FALSE(meter->RedialPending);
-  EXPECT_FALSE(meter->OwnDial);
+  EXPECT_EQ(meter->Dial().OwnRasHandle, 0u);
+  EXPECT_FALSE(meter->Dial().RedialPending);
+  EXPECT_FALSE(meter->Dial().OwnDial);
   tick(20);
   settle();
   EXPECT_EQ(ras.callCount("RasDialA"), 2);
@@ -207,9 +207,9 @@ TEST_F(DialTest, RedialGivesUpWhenTheRedialSwitchIsOff) {
   dialer->sbnconnectClick();
   tick();
   deliver();
-  EXPECT_TRUE(meter->RedialPending);
+  EXPECT_TRUE(meter->Dial().RedialPending);
   tick(30);
-  EXPECT_FALSE(meter->RedialPending);
+  EXPECT_FALSE(meter->Dial().RedialPending);
   EXPECT_EQ(ras.callCount("RasDialA"), 1);
 }
 
@@ -300,8 +300,8 @@ TEST_F(DialTest, UnDialOffRefusesEveryDial) {
     dialer->sbnconnectClick();
     EXPECT_EQ(host.popups.back(), lang.Label(18) + lang.Label(28));
     EXPECT_EQ(ras.callCount("RasDialA"), 0);
-    EXPECT_FALSE(meter->OwnDial);
-    EXPECT_FALSE(meter->RedialPending);
+    EXPECT_FALSE(meter->Dial().OwnDial);
+    EXPECT_FALSE(meter->Dial().RedialPending);
     EXPECT_FALSE(dialer->DialInProgress());
   }
 }
@@ -381,8 +381,8 @@ TEST_F(DialTest, ClockCheckWarnsWhenTheClockLiesBeforeTheLastEndAndCancelStops) 
   EXPECT_EQ(view.confirms[0].second,
             "上次连接结束于: 2024-03-09 11:00:00\r现在的系统时间: 2024-03-09 10:00:00\r" + advice);
   EXPECT_EQ(view.confirms[0].second.find('\\'), std::string::npos);
-  EXPECT_FALSE(meter->OwnDial);
-  EXPECT_FALSE(meter->RedialPending);
+  EXPECT_FALSE(meter->Dial().OwnDial);
+  EXPECT_FALSE(meter->Dial().RedialPending);
 
   view.answerOk = true;
   dialer->sbnconnectClick();
@@ -413,7 +413,7 @@ TEST_F(DialTest, TimeLimitedPlanRefusesADialOutsideItsWindows) {
   dialer->sbnconnectClick();
   EXPECT_EQ(host.popups.back(), lang.TipsMain(27));
   EXPECT_EQ(ras.callCount("RasDialA"), 0);
-  EXPECT_FALSE(meter->OwnDial);
+  EXPECT_FALSE(meter->Dial().OwnDial);
   clock.set(EncodeDateTime(2024, 3, 9, 14, 0, 0));
   dialer->sbnconnectClick();
   EXPECT_EQ(ras.callCount("RasDialA"), 1);

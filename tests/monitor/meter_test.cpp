@@ -183,8 +183,7 @@ TEST_F(MeterTest, WhileDiallingNothingOfAnotherInterfaceIsShown) {
   InterfaceCounters counted = meter->Traffic().Counters;
   connection::SelectTrafficInterface(connection::GetInterfaceRows(), false, "192.168.1.2", counted);
   meter->CountInterface(counted);
-  meter->OwnDial = true;
-  meter->OwnRasHandle = ras.addConnection("Sim", platform::RASCS_OpenPort);
+  meter->SetOwnDialForTest(ras.addConnection("Sim", platform::RASCS_OpenPort));
   for (int i = 0; i < 3; ++i) {
     net.at("eth0").rxBytes += 5000000;
     net.write();
@@ -195,7 +194,7 @@ TEST_F(MeterTest, WhileDiallingNothingOfAnotherInterfaceIsShown) {
     EXPECT_EQ(meter->Traffic().RxSpeed, 0);
     EXPECT_EQ(meter->Traffic().RxConn, 0);
   }
-  ras.setState(meter->OwnRasHandle, platform::RASCS_Connected);
+  ras.setState(meter->Dial().OwnRasHandle, platform::RASCS_Connected);
   meter->OnRasDialEvent(platform::RASCS_Connected, 0);
   tick();
   EXPECT_EQ(meter->Texts.IpText, "10.0.0.2");
@@ -222,8 +221,7 @@ TEST_F(MeterTest, NetTimeStartsAtTheAuthenticationStateChosenByCbxNetFlag) {
     SCOPED_TRACE(netFlag);
     core::RegKey::root({}, true).setBoolean("cbxNetFlag", netFlag);
     makeMeter();
-    meter->OwnDial = true;
-    meter->OwnRasHandle = ras.addConnection("Sim", RASCS_OpenPort);
+    meter->SetOwnDialForTest(ras.addConnection("Sim", RASCS_OpenPort));
     RASCONNSTATE startedAt = 0xFFFF;
     double netStartAtUp = 0;
     for (RASCONNSTATE s : states) {
@@ -240,7 +238,7 @@ TEST_F(MeterTest, NetTimeStartsAtTheAuthenticationStateChosenByCbxNetFlag) {
     EXPECT_EQ(meter->Times().NetStart, netStartAtUp);
     EXPECT_TRUE(meter->Metering);  // RASCS_Connected ran the connection-up actions
     EXPECT_EQ(host.soundCount(1), netFlag ? 2 : 1);
-    ras.dropConnection(meter->OwnRasHandle);
+    ras.dropConnection(meter->Dial().OwnRasHandle);
     tick(2);
     settle();
   }
@@ -334,8 +332,7 @@ TEST_F(MeterTest, NewsIsDue61SecondsAfterTheNetStartAndAgainAbout600Later) {
 
 TEST_F(MeterTest, DialNotificationsSetStatusAndTrayAndPhoneStart) {
   using namespace platform;
-  meter->OwnDial = true;
-  meter->OwnRasHandle = ras.addConnection("Sim", RASCS_OpenPort);
+  meter->SetOwnDialForTest(ras.addConnection("Sim", RASCS_OpenPort));
   tick();
   meter->OnRasDialEvent(RASCS_ConnectDevice, 0);
   EXPECT_TRUE(meter->PhoneStarted);
@@ -343,13 +340,13 @@ TEST_F(MeterTest, DialNotificationsSetStatusAndTrayAndPhoneStart) {
   tick(2);
   EXPECT_EQ(meter->Times().PhoneStart, phoneStart);  // frozen once the call began
   EXPECT_FALSE(meter->NetConnected);
-  const HRASCONN own = meter->OwnRasHandle;
+  const HRASCONN own = meter->Dial().OwnRasHandle;
   meter->OnRasDialEvent(RASCS_Disconnected, 0);
   EXPECT_TRUE(meter->DisconnectRequested);
   tick();
   EXPECT_FALSE(meter->ConnPresent);
   EXPECT_FALSE(ras.isLive(own));
-  EXPECT_EQ(meter->OwnRasHandle, 0u);
+  EXPECT_EQ(meter->Dial().OwnRasHandle, 0u);
   settle();
   EXPECT_FALSE(meter->DisconnectRequested);
 }
@@ -363,17 +360,16 @@ TEST_F(MeterTest, NotificationsArriveOnTheGuiThreadFromAnyThread) {
 }
 
 TEST_F(MeterTest, FailedDialMarkedLineBusyLeavesNoRecord) {
-  meter->OwnDial = true;
-  meter->OwnRasHandle = ras.addConnection("Sim", platform::RASCS_OpenPort);
+  meter->SetOwnDialForTest(ras.addConnection("Sim", platform::RASCS_OpenPort));
   tick(3);
   ASSERT_TRUE(meter->Running);
-  meter->LineBusy = true;
-  ras.hangUp(meter->OwnRasHandle);
-  meter->OwnRasHandle = 0;
+  meter->NoteDialFailure(DialFailure::kLineBusy);
+  ras.hangUp(meter->Dial().OwnRasHandle);
+  meter->SetOwnHandle(0);
   tick();
   settle();
   EXPECT_TRUE(records().empty());
-  EXPECT_FALSE(meter->LineBusy);  // cleared by the end of the connection
+  EXPECT_FALSE(meter->Dial().LineBusy);  // cleared by the end of the connection
 }
 
 TEST_F(MeterTest, TickErrorShowsLabel50AndStillComposesTheHint) {

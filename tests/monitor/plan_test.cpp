@@ -39,12 +39,12 @@ TEST_F(PlanTest, ConnectionTimeLimitHangsUpInTheTickThePhoneTimeReaches30Minutes
   std::string hungAt;
   for (int i = 0; i < 1900 && hungAt.empty(); ++i) {
     tick();
-    if (meter->OwnRasHandle == 0 && ras.connectionHandles().empty()) hungAt = meter->Texts.PhoneTimeText;
+    if (meter->Dial().OwnRasHandle == 0 && ras.connectionHandles().empty()) hungAt = meter->Texts.PhoneTimeText;
   }
   EXPECT_EQ(hungAt, "00:30:00");
   EXPECT_EQ(host.popups.back(), lang.Label(17));
   EXPECT_EQ(host.soundCount(kSoundAutoHangup), 1);
-  EXPECT_FALSE(meter->RedialPending);
+  EXPECT_FALSE(meter->Dial().RedialPending);
   tick();
   settle();
   ASSERT_EQ(records().size(), 1u);
@@ -230,7 +230,7 @@ TEST_F(PlanTest, IdleWarningBlinksFromSecond105AndHangsUpAt120) {
   EXPECT_EQ(hungAt, 120);
   EXPECT_EQ(view.caption, lang.Label(47));
   EXPECT_EQ(host.soundCount(kSoundAutoHangup), 1);
-  EXPECT_FALSE(meter->RedialPending);
+  EXPECT_FALSE(meter->Dial().RedialPending);
 }
 
 TEST_F(PlanTest, DialingBanHangsUpEveryListedConnection) {
