@@ -93,8 +93,8 @@ void BM_TickOnline(benchmark::State& state) {
 
   monitor::MeterHost host;
   monitor::MeterCore meter(&host, nullptr);
-  core::EnumDialAccounts(meter.Accounts, meter.AccountNames, meter.ConnectionNames, false, false, "", "");
-  meter.CurrentConnection = "Sim";
+  meter.ListPhoneBookAccounts();
+  meter.SelectConnection("Sim");
   meter.LoadAccount("alice[16300]");
   meter.LoadSpecialLists();
   const platform::HRASCONN h = ras.addConnection("Sim");

@@ -61,7 +61,7 @@ LanguageResult TMonitorFace::LoadLanguage(int dispMsgStat, bool chinese) {
 void TMonitorFace::languageLoaded(const LanguageResult& r) {
   title_ = r.title;
   MeterCore* m = form_->meter();
-  if (m) m->WeekdayNames.assign(r.weekdayNames.begin(), r.weekdayNames.end());
+  if (m) m->SetWeekdayNames({r.weekdayNames.begin(), r.weekdayNames.end()});
   auto words = std::make_shared<const DisplayWords>(*lang_, m ? m->Options.chinese : true);
   if (m) m->Words = *words;
   words_ = words;
@@ -111,8 +111,8 @@ void TMonitorFace::FillState() {
   s.speedHistory = m->Traffic().SpeedHistory;
   s.SpeedMax = m->Options.SpeedMax;
   s.chinese = m->Options.chinese;
-  s.chkFlux = m->Tariff.fluxOn;
-  s.accountKey = m->MeteredKey;
+  s.chkFlux = m->Accounts().Tariff.fluxOn;
+  s.accountKey = m->Accounts().MeteredKey;
   s.title = title_;
   s.words = words_;
   if (!versionText_.empty()) s.versionText = versionText_;

@@ -57,9 +57,9 @@ void TDialer::setLanStatus(const std::string& text) {
 std::string TDialer::accountKeyOfConnection(const std::string& name) const { return m_.AccountKeyOf(name); }
 
 int TDialer::accountIndexFor(const std::string& connectionName) const {
-  const auto it = std::find(m_.ConnectionNames.begin(), m_.ConnectionNames.end(), connectionName);
-  if (it == m_.ConnectionNames.end()) return -1;
-  return static_cast<int>(it - m_.ConnectionNames.begin());
+  const auto it = std::find(m_.Accounts().ConnectionNames.begin(), m_.Accounts().ConnectionNames.end(), connectionName);
+  if (it == m_.Accounts().ConnectionNames.end()) return -1;
+  return static_cast<int>(it - m_.Accounts().ConnectionNames.begin());
 }
 
 std::string TDialer::weekdayName(double date) const {
@@ -75,7 +75,7 @@ std::string TDialer::planWeekdayName(double date) const {
   const int day = core::DayOfWeek(date);  // 1 = Sunday
   if (day < 1 || day > 7) return {};
   const auto i = static_cast<std::size_t>(day - 1);
-  if (m_.WeekdayNames.size() == 7) return m_.WeekdayNames[i];
+  if (m_.Accounts().WeekdayNames.size() == 7) return m_.Accounts().WeekdayNames[i];
   return core::DefaultWeekdayNames()[i];
 }
 
@@ -104,10 +104,10 @@ void TDialer::sbnconnectClick() {
 
   // 4.
   const std::string name = core::Trim(view_.ConnectionName());
-  std::string key = m_.MeteredKey;
+  std::string key = m_.Accounts().MeteredKey;
   const int index = accountIndexFor(name);
-  if (index >= 0 && static_cast<std::size_t>(index) < m_.AccountNames.size())
-    key = m_.AccountNames[static_cast<std::size_t>(index)];
+  if (index >= 0 && static_cast<std::size_t>(index) < m_.Accounts().AccountNames.size())
+    key = m_.Accounts().AccountNames[static_cast<std::size_t>(index)];
 
   // 5. The account's dial-time windows.
   if (!host_.CheckTimeLimitedPlan(key, core::Time())) {
@@ -117,7 +117,7 @@ void TDialer::sbnconnectClick() {
   }
 
   // 6. The user who dials and his account's plan and tariff.
-  const auto creds = core::GetAccountCredentials(name, m_.EnterNetAccounts, m_.LocalNetAccounts);
+  const auto creds = core::GetAccountCredentials(name, m_.Accounts().EnterNetAccounts, m_.Accounts().LocalNetAccounts);
   const std::string user = core::Trim(view_.DialUserName());
   key = user + "[" + core::Trim(creds.phoneNumber) + "]";
   m_.LoadAccount(key);
@@ -136,7 +136,7 @@ void TDialer::sbnconnectClick() {
     int i = m_.MeteredIndex();
     if (i < 0) i = index;
     if (i >= 0 && i < core::kMaxAccounts) {
-      const double lastEnd = m_.Accounts.slot[static_cast<std::size_t>(i)].lastEnd;
+      const double lastEnd = m_.Accounts().Table.slot[static_cast<std::size_t>(i)].lastEnd;
       const double now = core::Now();
       if (lastEnd > now) {
         const std::string text = FormatDateTime(lang_.TipsMain(31), lastEnd) + "\r" +
@@ -153,7 +153,7 @@ void TDialer::sbnconnectClick() {
   // 9-10. The plan.
   std::string message;
   if (!planAllows(&message)) {
-    const core::TUserSetPlan& p = m_.Plan;
+    const core::TUserSetPlan& p = m_.Accounts().Plan;
     if (p.warn && !p.hangupAtLimit) {
       if (!m_.WarningShown) popup(message + lang_.Label(27));
     } else {
@@ -176,7 +176,7 @@ void TDialer::sbnconnectClick() {
 }
 
 bool TDialer::planAllows(std::string* message) const {
-  const core::TUserSetPlan& p = m_.Plan;
+  const core::TUserSetPlan& p = m_.Accounts().Plan;
   if (!p.warn && !p.hangupAtLimit && p.mayDial) return true;
   bool allowed = true;
   std::string reason1, reason2;
@@ -198,11 +198,11 @@ bool TDialer::planAllows(std::string* message) const {
     const long long lastMinutes = core::HMSTextToSeconds(m_.Texts.ConnTimeText) / 60;
     if (p.connFeeLimitOn && p.connFeeLimit <= lastFee) reached(159);
     if (p.connTimeLimitOn && lastMinutes >= p.connTimeLimit) reached(160);
-    if (p.dayFeeLimitOn && p.dayFeeLimit <= m_.AccountDay[n].fee) reached(21);
-    if (p.dayTimeLimitOn && m_.AccountDay[n].seconds >= static_cast<long long>(p.dayTimeLimit) * 60) reached(22);
-    if (p.monthFeeLimitOn && p.monthFeeLimit <= m_.Accounts.slot[n].monthPhoneFee + m_.Accounts.slot[n].monthNetFee)
+    if (p.dayFeeLimitOn && p.dayFeeLimit <= m_.Accounts().AccountDay[n].fee) reached(21);
+    if (p.dayTimeLimitOn && m_.Accounts().AccountDay[n].seconds >= static_cast<long long>(p.dayTimeLimit) * 60) reached(22);
+    if (p.monthFeeLimitOn && p.monthFeeLimit <= m_.Accounts().Table.slot[n].monthPhoneFee + m_.Accounts().Table.slot[n].monthNetFee)
       reached(23);
-    if (p.monthTimeLimitOn && m_.Accounts.slot[n].monthPhoneMinutes >= p.monthTimeLimit) {
+    if (p.monthTimeLimitOn && m_.Accounts().Table.slot[n].monthPhoneMinutes >= p.monthTimeLimit) {
       allowed = false;
       if (!reason2.empty()) reason2 += lang_.Label(24);
       reason2 += lang_.Label(25);
@@ -234,7 +234,7 @@ void TDialer::DialRasEntry() {
   std::string password = core::Trim(view_.Password());
   if (!password.empty())
     WriteDialPassword(user, password);
-  else if (m_.Plan.autoGetPassword)
+  else if (m_.Accounts().Plan.autoGetPassword)
     password = ReadDialPassword(user);
   params.szUserName = user;
   params.szPassword = password;
@@ -392,30 +392,30 @@ void TDialer::DialConnection(const std::string& caption) {
 }
 
 void TDialer::CBIspChange() {
-  m_.CurrentConnection = view_.ConnectionName();
-  const auto creds = core::GetAccountCredentials(m_.CurrentConnection, m_.EnterNetAccounts, m_.LocalNetAccounts);
+  m_.SelectConnection(view_.ConnectionName());
+  const auto creds = core::GetAccountCredentials(m_.Accounts().CurrentConnection, m_.Accounts().EnterNetAccounts, m_.Accounts().LocalNetAccounts);
   const std::string key = core::Trim(creds.userName) + "[" + core::Trim(creds.phoneNumber) + "]";
-  if (key != m_.MeteredKey) m_.LoadAccount(key);
+  if (key != m_.Accounts().MeteredKey) m_.LoadAccount(key);
   view_.SetDialUserName(creds.userName);
   view_.SetPassword(creds.password);
   m_.LoadSpecialLists();
   settings::WriteValue(settings::root::cbisp, view_.IspIndex());
 }
 
-void TDialer::CBIspDropDown() { m_.CurrentConnection = view_.ConnectionName(); }
+void TDialer::CBIspDropDown() { m_.SelectConnection(view_.ConnectionName()); }
 
 void TDialer::cbxDialUserNameDropDown() {
-  const auto creds = core::GetAccountCredentials(m_.CurrentConnection, m_.EnterNetAccounts, m_.LocalNetAccounts);
+  const auto creds = core::GetAccountCredentials(m_.Accounts().CurrentConnection, m_.Accounts().EnterNetAccounts, m_.Accounts().LocalNetAccounts);
   std::vector<std::string> names{creds.userName};
-  for (const std::string& n : MultiUserNames(accountKeyOfConnection(m_.CurrentConnection))) names.push_back(n);
+  for (const std::string& n : MultiUserNames(accountKeyOfConnection(m_.Accounts().CurrentConnection))) names.push_back(n);
   view_.SetDialUserList(names);
 }
 
 void TDialer::cbxDialUserNameChange() {
-  const auto creds = core::GetAccountCredentials(m_.CurrentConnection, m_.EnterNetAccounts, m_.LocalNetAccounts);
+  const auto creds = core::GetAccountCredentials(m_.Accounts().CurrentConnection, m_.Accounts().EnterNetAccounts, m_.Accounts().LocalNetAccounts);
   const std::string chosen = core::Trim(view_.DialUserName());
   if (chosen != core::Trim(creds.userName))
-    view_.SetPassword(MultiUserPassword(accountKeyOfConnection(m_.CurrentConnection), chosen));
+    view_.SetPassword(MultiUserPassword(accountKeyOfConnection(m_.Accounts().CurrentConnection), chosen));
   else
     view_.SetPassword(creds.password);
 }
@@ -425,20 +425,20 @@ void TDialer::cbxDialUserNameChange() {
 void TDialer::RedialStep() {
   // 1.
   const std::string key = accountKeyOfConnection(view_.ConnectionName());
-  if (key != m_.MeteredKey) m_.LoadAccount(key);
+  if (key != m_.Accounts().MeteredKey) m_.LoadAccount(key);
   // 3.
-  if (!m_.Plan.redialOn) {
+  if (!m_.Accounts().Plan.redialOn) {
     m_.CancelRedial();
     return;
   }
   // 2.
   const long long now = secondOfDay(core::Now());
   const DialMarks& d = m_.Dial();
-  if (d.RedialCount < m_.Plan.redialCount) {
+  if (d.RedialCount < m_.Accounts().Plan.redialCount) {
     long long since = now - d.LastDisconnectSecond;
     // A disconnect shortly before midnight is counted across it.
     if (since < 0 && d.LastDisconnectSecond < 86400) since += 86400;
-    if (since >= m_.Plan.redialPause && d.LastDisconnectSecond > d.LastRedialSecond && !m_.HistoryWriterBusy) {
+    if (since >= m_.Accounts().Plan.redialPause && d.LastDisconnectSecond > d.LastRedialSecond && !m_.HistoryWriterBusy) {
       m_.NoteRedialFromDisconnect();
       sbnconnectClick();
       m_.CountRedial();

@@ -35,7 +35,7 @@ long long secondOfDay(double dateTime) { return core::TimeOfDaySeconds(dateTime)
 
 MeterCore::MeterCore(MeterHost* host, const core::TLanguage* language, QObject* parent)
     : QObject(parent), host_(host ? host : &defaultHost_), lang_(language ? language : &noLanguage_) {
-  WeekdayNames = core::DefaultWeekdayNames();
+  acct_.WeekdayNames = core::DefaultWeekdayNames();
   const double now = core::Now();
   times_.PhoneStart = times_.NetStart = times_.LastTick = times_.SecondMark = core::TimeOf(now);
   times_.StartDate = times_.TickDate = core::DateOf(now);
@@ -51,20 +51,20 @@ MeterCore::~MeterCore() {
 std::string MeterCore::Label(int n) const { return lang_->Label(n); }
 
 int MeterCore::MeteredIndex() const {
-  const auto it = std::find(AccountNames.begin(), AccountNames.end(), MeteredKey);
-  if (it == AccountNames.end()) return -1;
-  return static_cast<int>(it - AccountNames.begin());
+  const auto it = std::find(acct_.AccountNames.begin(), acct_.AccountNames.end(), acct_.MeteredKey);
+  if (it == acct_.AccountNames.end()) return -1;
+  return static_cast<int>(it - acct_.AccountNames.begin());
 }
 
 std::string MeterCore::AccountKeyOf(const std::string& connectionName) const {
-  const auto c = core::GetAccountCredentials(connectionName, EnterNetAccounts, LocalNetAccounts);
+  const auto c = core::GetAccountCredentials(connectionName, acct_.EnterNetAccounts, acct_.LocalNetAccounts);
   return core::Trim(c.userName) + "[" + core::Trim(c.phoneNumber) + "]";
 }
 
 void MeterCore::LoadAccount(const std::string& key) {
-  MeteredKey = key;
-  core::LoadUserSetPlan(key, Plan, WeekdayNames);
-  core::LoadAccountTariff(key, Tariff, AccountNames);
+  acct_.MeteredKey = key;
+  core::LoadUserSetPlan(key, acct_.Plan, acct_.WeekdayNames);
+  core::LoadAccountTariff(key, acct_.Tariff, acct_.AccountNames);
 }
 
 double MeterCore::OffsetTime(double timeOfDay, bool on, int seconds, int unit) const {
@@ -89,7 +89,7 @@ void MeterCore::OnRasDialEvent(unsigned state, unsigned error) {
     dial_.RedialCount = 0;
     WarningShown = false;
   }
-  if ((state == RASCS_Authenticate && !Plan.netTimeSource) || (state == RASCS_Authenticated && Plan.netTimeSource))
+  if ((state == RASCS_Authenticate && !acct_.Plan.netTimeSource) || (state == RASCS_Authenticated && acct_.Plan.netTimeSource))
     NetConnected = true;
   if (state == RASCS_Authenticate) {
     DialingAnimation = false;
@@ -97,8 +97,8 @@ void MeterCore::OnRasDialEvent(unsigned state, unsigned error) {
   }
   if (state == 6 || state == 12 || state == 14 || state == 19 || state == 21)
     host_->ModifyTray("Remote AuthNotify!", true, 6);
-  if ((state == RASCS_ConnectDevice && !Plan.phoneTimeSource) ||
-      (state == RASCS_DeviceConnected && Plan.phoneTimeSource))
+  if ((state == RASCS_ConnectDevice && !acct_.Plan.phoneTimeSource) ||
+      (state == RASCS_DeviceConnected && acct_.Plan.phoneTimeSource))
     PhoneStarted = true;
   if (state == RASCS_Connected) ConnectionUpActions(false);
 
@@ -197,6 +197,29 @@ void MeterCore::EndRedials(long long second) {
   dial_.LastRedialSecond = second;
 }
 
+void MeterCore::SelectConnection(const std::string& name) { acct_.CurrentConnection = name; }
+
+void MeterCore::SetAccountListing(core::TAccountList table, std::vector<std::string> accountNames,
+                                  std::vector<std::string> connectionNames, core::TPseudoAccounts enterNet,
+                                  core::TPseudoAccounts localNet) {
+  acct_.Table = std::move(table);
+  acct_.AccountNames = std::move(accountNames);
+  acct_.ConnectionNames = std::move(connectionNames);
+  acct_.EnterNetAccounts = std::move(enterNet);
+  acct_.LocalNetAccounts = std::move(localNet);
+}
+
+void MeterCore::SetWeekdayNames(std::vector<std::string> names) { acct_.WeekdayNames = std::move(names); }
+void MeterCore::ClearSuiteTotals() { acct_.Suite = {}; }
+void MeterCore::SetConnectionNamesForTest(std::vector<std::string> names) { acct_.ConnectionNames = std::move(names); }
+
+void MeterCore::ListPhoneBookAccounts() {
+  core::EnumDialAccounts(acct_.Table, acct_.AccountNames, acct_.ConnectionNames, false, false, "", "");
+}
+
+core::TAccountSlot& MeterCore::SlotForTest(int account) { return acct_.Table.slot[static_cast<std::size_t>(account)]; }
+AccountDayTotals& MeterCore::DayForTest(int account) { return acct_.AccountDay[static_cast<std::size_t>(account)]; }
+
 void MeterCore::SetOwnDialForTest(HRASCONN handle) {
   dial_.OwnDial = true;
   dial_.OwnRasHandle = handle;
@@ -266,7 +289,7 @@ void MeterCore::Tick() {
 void MeterCore::TickFindConnection(TickPass& p) {
   // 1-3. LAN housekeeping, popup and hint lifetimes.
   host_->LanHousekeeping();
-  host_->TickPopupLife(Plan.messageDisplayTime);
+  host_->TickPopupLife(acct_.Plan.messageDisplayTime);
   host_->TickHintLife();
 
   // 4. A listed dial-up connection or the monitor's own dial.
@@ -291,11 +314,11 @@ void MeterCore::TickFindConnection(TickPass& p) {
   }
 
   // 6. The account of a present connection.
-  p.key = MeteredKey;
+  p.key = acct_.MeteredKey;
   if (ConnPresent) {
     p.entryName = p.listed.handle ? p.listed.entryName : (dial_.OwnRasHandle ? dial_.OwnEntryName : std::string());
-    const std::string connName = p.listed.handle ? p.listed.entryName : core::Trim(CurrentConnection);
-    const auto creds = core::GetAccountCredentials(connName, EnterNetAccounts, LocalNetAccounts);
+    const std::string connName = p.listed.handle ? p.listed.entryName : core::Trim(acct_.CurrentConnection);
+    const auto creds = core::GetAccountCredentials(connName, acct_.EnterNetAccounts, acct_.LocalNetAccounts);
     const std::string user = core::Trim(creds.userName);
     const std::string phone = core::Trim(creds.phoneNumber);
     p.key = user + "[" + phone + "]";
@@ -303,7 +326,7 @@ void MeterCore::TickFindConnection(TickPass& p) {
       host_->ShowPopupMessage(lang_->TipsMain(27));
       host_->sbnhangupClick();
     }
-    if (user != "*" && !phone.empty() && p.key != MeteredKey) LoadAccount(p.key);
+    if (user != "*" && !phone.empty() && p.key != acct_.MeteredKey) LoadAccount(p.key);
   }
 
   // 7. The LAN client: the server's connection.
@@ -386,7 +409,7 @@ void MeterCore::TickDialAndChange(const TickPass& p) {
 void MeterCore::TickOnlineTimes(TickPass& p) {
   // 17.
   if (DisconnectRequested) ConnPresent = false;
-  MeteredKey = p.key;
+  acct_.MeteredKey = p.key;
 
   // 18. Device of the connection.
   if (p.listed.handle != 0 || dial_.OwnRasHandle != 0) {
@@ -442,13 +465,13 @@ void MeterCore::TickOnlineTimes(TickPass& p) {
   if (!NetConnected) {
     traffic_.IdleWarnCount = 0;
     traffic_.NoStreamWarnCount = 0;
-    times_.NetStart = OffsetTime(times_.LastTick, Plan.netOffsetOn, Plan.netStartOffset, Plan.netOffsetUnit);
+    times_.NetStart = OffsetTime(times_.LastTick, acct_.Plan.netOffsetOn, acct_.Plan.netStartOffset, acct_.Plan.netOffsetUnit);
     DelayedHangupRunning = false;
   } else if (!PhoneStarted) {
     PhoneStarted = true;
   }
   if (!PhoneStarted) {
-    times_.PhoneStart = OffsetTime(times_.LastTick, Plan.phoneOffsetOn, Plan.phoneStartOffset, Plan.phoneOffsetUnit);
+    times_.PhoneStart = OffsetTime(times_.LastTick, acct_.Plan.phoneOffsetOn, acct_.Plan.phoneStartOffset, acct_.Plan.phoneOffsetUnit);
     times_.StartDate = times_.TickDate;
     DelayedHangupRunning = false;
   }
@@ -478,7 +501,7 @@ void MeterCore::TickOnlineStatus(const TickPass& p) {
   if (NetConnected && sinceNet % 600 == 0) NewsPending = true;
 
   // 26. Programs started with the connection.
-  if (NetConnected && AutoRunPending && Plan.programCount > 0) RunAutoPrograms();
+  if (NetConnected && AutoRunPending && acct_.Plan.programCount > 0) RunAutoPrograms();
 
   // 27. Status text.
   if (NetConnected && Metering) {
@@ -539,7 +562,7 @@ void MeterCore::TickOnlineTraffic(TickPass& p) {
 
   // 31. Idle and no-stream seconds.
   p.moved = static_cast<long long>(traffic_.RxSpeed) + traffic_.TxSpeed;
-  if (p.moved > Plan.idleSpeed)
+  if (p.moved > acct_.Plan.idleSpeed)
     traffic_.IdleSeconds = 0;
   else
     ++traffic_.IdleSeconds;
@@ -577,9 +600,9 @@ void MeterCore::TickOnlineTraffic(TickPass& p) {
 void MeterCore::TickOnlineRecord(const TickPass& p) {
   // 35. Mail schedule.
   if (NetConnected && !p.ip.empty()) {
-    if (core::SecondsBetween(core::Now(), times_.LastMailCheck) >= Plan.mailCheckInterval * 60LL) {
+    if (core::SecondsBetween(core::Now(), times_.LastMailCheck) >= acct_.Plan.mailCheckInterval * 60LL) {
       times_.LastMailCheck = core::Now();
-      if (Plan.mailAutoCheck) host_->CheckMailSilently();
+      if (acct_.Plan.mailAutoCheck) host_->CheckMailSilently();
     }
   }
 
@@ -587,7 +610,7 @@ void MeterCore::TickOnlineRecord(const TickPass& p) {
   if (!HistoryWriterBusy && !DisconnectRequested) FillRunningRecord(p.ip, p.serverIp);
 
   // 37. Recovery file every TempRecTime + 1 ticks.
-  if (Metering && TempSaveSeconds >= Plan.tempRecordInterval) {
+  if (Metering && TempSaveSeconds >= acct_.Plan.tempRecordInterval) {
     SaveRecoveryFile();
     TempSaveSeconds = 0;
   } else {
@@ -598,8 +621,8 @@ void MeterCore::TickOnlineRecord(const TickPass& p) {
   if (Running) core::ConvertRecord(*Running, Item);
 
   // 39. Reminder.
-  if (Plan.mentionOn && Metering) {
-    if (MentionSeconds < Plan.mentionInterval * 60) {
+  if (acct_.Plan.mentionOn && Metering) {
+    if (MentionSeconds < acct_.Plan.mentionInterval * 60) {
       ++MentionSeconds;
     } else {
       MentionSeconds = 0;
@@ -613,7 +636,7 @@ void MeterCore::TickOnlineRecord(const TickPass& p) {
   if (index < 0) index = 0;
   const long long phoneSeconds = core::HMSTextToSeconds(Texts.PhoneTimeText);
   if (NetConnected && Running) {
-    core::PriceRecord(*Running, index, Item, true, Tariff, Specials, Holidays, PackageExhausted, Accounts);
+    core::PriceRecord(*Running, index, Item, true, acct_.Tariff, acct_.Specials, acct_.Holidays, PackageExhausted, acct_.Table);
     PhoneFee = Item.phoneFee;
     NetFee = Item.netFee;
     SecondsToNextUnit = static_cast<long long>(Item.phoneMinutes) * 60 - phoneSeconds;
@@ -660,7 +683,7 @@ void MeterCore::FillRunningRecord(const std::string& ip, const std::string& serv
   r.offlineTime = times_.LastTick;
   r.connected = 1;
   r.phoneDuration = platform::truncateToAnsiBytes(Texts.PhoneTimeText, core::kFeeDurationMax);
-  r.accountName = platform::truncateToAnsiBytes(MeteredKey, core::kFeeAccountMax);
+  r.accountName = platform::truncateToAnsiBytes(acct_.MeteredKey, core::kFeeAccountMax);
   r.bytesReceived = traffic_.RxConn;
   r.bytesSent = traffic_.TxConn;
   r.lineSpeed = traffic_.LineSpeed;
@@ -671,8 +694,8 @@ void MeterCore::FillRunningRecord(const std::string& ip, const std::string& serv
 void MeterCore::RunAutoPrograms() {
   AutoRunPending = false;
   try {
-    for (int i = 0; i < Plan.programCount && i < core::kMaxPrograms; ++i) {
-      const core::TProgramEntry& p = Plan.programs[static_cast<std::size_t>(i)];
+    for (int i = 0; i < acct_.Plan.programCount && i < core::kMaxPrograms; ++i) {
+      const core::TProgramEntry& p = acct_.Plan.programs[static_cast<std::size_t>(i)];
       if (!p.start) continue;
       if (platform::startsWithNoCase(p.path, "http://") || platform::startsWithNoCase(p.path, "ftp://")) {
         if (!platform::ShellExecuteA("open", "IEXPLORE.EXE", p.path, "", platform::SW_SHOWNORMAL))
@@ -712,15 +735,15 @@ void MeterCore::ComposeOnlineTexts(const std::string& ip) {
   t.NetFeeText = MoneyText(net);
   t.ConnFeeText = MoneyText(phone + net);
   t.ConnTimeText = t.NetTimeText;
-  t.MonthFeeText = MoneyText(Suite.monthFee + phone + net);
-  t.DayFeeText = FloatToStrFixed(Suite.dayFee + phone + net, 4, 2);
-  t.MonthTimeText = core::SecondsToHHMMSS(Suite.monthSeconds + phoneSeconds);
-  t.DayTimeText = core::SecondsToHHMMSS(Suite.daySeconds + phoneSeconds);
+  t.MonthFeeText = MoneyText(acct_.Suite.monthFee + phone + net);
+  t.DayFeeText = FloatToStrFixed(acct_.Suite.dayFee + phone + net, 4, 2);
+  t.MonthTimeText = core::SecondsToHHMMSS(acct_.Suite.monthSeconds + phoneSeconds);
+  t.DayTimeText = core::SecondsToHHMMSS(acct_.Suite.daySeconds + phoneSeconds);
   traffic_.ConnMB += (static_cast<double>(traffic_.RxSpeed) + traffic_.TxSpeed) / 1000000.0;
   t.ConnTrafficText = FixedText(traffic_.ConnMB, 2) + "MB";
   const long long wholeMB = static_cast<long long>(std::ceil(traffic_.ConnMB));
-  t.MonthTrafficText = std::to_string(Suite.monthMB + wholeMB) + "MB";
-  t.DayTrafficText = std::to_string(Suite.dayMB + wholeMB) + "MB";
+  t.MonthTrafficText = std::to_string(acct_.Suite.monthMB + wholeMB) + "MB";
+  t.DayTrafficText = std::to_string(acct_.Suite.dayMB + wholeMB) + "MB";
 
   // 43. The outside tiny window.
   if (host_->WindowExists("TfrmTimer")) {
@@ -730,11 +753,11 @@ void MeterCore::ComposeOnlineTexts(const std::string& ip) {
 
   // 44. Tray tip.
   long long traffic = 0;
-  const int count = std::clamp(Accounts.count, 0, core::kMaxAccounts);
-  for (int i = 0; i < count; ++i) traffic += Accounts.slot[static_cast<std::size_t>(i)].monthTraffic;
+  const int count = std::clamp(acct_.Table.count, 0, core::kMaxAccounts);
+  for (int i = 0; i < count; ++i) traffic += acct_.Table.slot[static_cast<std::size_t>(i)].monthTraffic;
   t.TrayTip = Label(39) + t.MonthFeeText + Label(40) + t.MonthTimeText + "\r" + Label(41) + t.DayFeeText + Label(42) +
               t.DayTimeText + "\r" + Words(Word::kTotalTraffic, {FixedText(traffic / 1000.0L, 2)});
-  t.TrayTip = WithTrayForecast(t.TrayTip, Forecast.get(), MeteredIndex() < 0 ? 0 : MeteredIndex(), lang_);
+  t.TrayTip = WithTrayForecast(t.TrayTip, acct_.Forecast.get(), MeteredIndex() < 0 ? 0 : MeteredIndex(), lang_);
 
   // 45. Tray icon.
   if (NetConnected && Metering) {
@@ -784,24 +807,24 @@ void MeterCore::ComposePlanTexts(long double phone, long double net, long long p
   DisplayTexts& t = Texts;
   const int index = MeteredIndex() < 0 ? 0 : MeteredIndex();
   const auto i = static_cast<std::size_t>(index);
-  const AccountDayTotals& day = AccountDay[i];
+  const AccountDayTotals& day = acct_.AccountDay[i];
   const long long monthMinutes =
-      static_cast<long long>(Accounts.slot[i].monthPhoneMinutes) + Accounts.slot[i].carrySeconds / 60;
-  t.NowFeeLeftText = MoneyText(Plan.connFeeLimit - phone - net);
-  t.NowTimeLeftText = SignedHMS(Plan.connTimeLimit * 60LL - phoneSeconds);
-  t.DayFeeLeftText = MoneyText(Plan.dayFeeLimit - day.fee - phone - net);
-  t.DayTimeLeftText = SignedHMS(Plan.dayTimeLimit * 60LL - day.seconds - phoneSeconds);
+      static_cast<long long>(acct_.Table.slot[i].monthPhoneMinutes) + acct_.Table.slot[i].carrySeconds / 60;
+  t.NowFeeLeftText = MoneyText(acct_.Plan.connFeeLimit - phone - net);
+  t.NowTimeLeftText = SignedHMS(acct_.Plan.connTimeLimit * 60LL - phoneSeconds);
+  t.DayFeeLeftText = MoneyText(acct_.Plan.dayFeeLimit - day.fee - phone - net);
+  t.DayTimeLeftText = SignedHMS(acct_.Plan.dayTimeLimit * 60LL - day.seconds - phoneSeconds);
   t.MonthFeeLeftText = MoneyText(
-      Plan.monthFeeLimit - (Accounts.slot[i].monthPhoneFee + Accounts.slot[i].monthNetFee + Accounts.slot[i].carryFee) -
+      acct_.Plan.monthFeeLimit - (acct_.Table.slot[i].monthPhoneFee + acct_.Table.slot[i].monthNetFee + acct_.Table.slot[i].carryFee) -
       phone - net);
-  t.MonthTimeLeftText = SignedHMS((Plan.monthTimeLimit - monthMinutes) * 60 - phoneSeconds);
+  t.MonthTimeLeftText = SignedHMS((acct_.Plan.monthTimeLimit - monthMinutes) * 60 - phoneSeconds);
   long long packageHours = 0;
   for (int p = 0; p < 3; ++p)
-    if (Tariff.packageOn[static_cast<std::size_t>(p)])
-      packageHours = std::max<long long>(packageHours, Tariff.packageHours[static_cast<std::size_t>(p)]);
+    if (acct_.Tariff.packageOn[static_cast<std::size_t>(p)])
+      packageHours = std::max<long long>(packageHours, acct_.Tariff.packageHours[static_cast<std::size_t>(p)]);
   t.PackageTimeText = core::MinutesToHHMM(packageHours * 60);
   t.PackageLeftText = SignedHMS((packageHours * 60 - monthMinutes) * 60 - phoneSeconds);
-  t.ForecastText = PlanForecastText(Forecast.get(), index, Plan, Tariff, lang_);
+  t.ForecastText = PlanForecastText(acct_.Forecast.get(), index, acct_.Plan, acct_.Tariff, lang_);
 }
 
 void MeterCore::ShowOffline() {
@@ -841,8 +864,8 @@ void MeterCore::OfflineSteps() {
   ComposePlanTexts(0, 0, 0);
   Texts.StatusLine = StatusLineFor(Options.DispMsgStat, Texts, Words);
   // O3.
-  if (Accounts.count != PaintedAccountCount && !host_->MiniBarShown()) {
-    PaintedAccountCount = Accounts.count;
+  if (acct_.Table.count != PaintedAccountCount && !host_->MiniBarShown()) {
+    PaintedAccountCount = acct_.Table.count;
     host_->RepaintNumber();
   }
   // O4-O6.
@@ -852,12 +875,12 @@ void MeterCore::OfflineSteps() {
 }
 
 void MeterCore::ApplyTotalsTexts() {
-  Texts.MonthFeeText = MoneyText(Suite.monthFee);
-  Texts.DayFeeText = MoneyText(Suite.dayFee);
-  Texts.MonthTimeText = core::SecondsToHHMMSS(Suite.monthSeconds);
-  Texts.DayTimeText = core::SecondsToHHMMSS(Suite.daySeconds);
-  Texts.MonthTrafficText = std::to_string(Suite.monthMB) + "MB";
-  Texts.DayTrafficText = std::to_string(Suite.dayMB) + "MB";
+  Texts.MonthFeeText = MoneyText(acct_.Suite.monthFee);
+  Texts.DayFeeText = MoneyText(acct_.Suite.dayFee);
+  Texts.MonthTimeText = core::SecondsToHHMMSS(acct_.Suite.monthSeconds);
+  Texts.DayTimeText = core::SecondsToHHMMSS(acct_.Suite.daySeconds);
+  Texts.MonthTrafficText = std::to_string(acct_.Suite.monthMB) + "MB";
+  Texts.DayTrafficText = std::to_string(acct_.Suite.dayMB) + "MB";
 }
 
 // --- Recovery file -------------------------------------------------------------
@@ -920,7 +943,7 @@ void MeterCore::OnConnectionEnded() {
   HistoryWriterBusy = true;
   const core::TFeeRecord record = *Running;
   const bool skip =
-      dial_.LineBusy || dial_.NoDialTone || (Plan.phoneTimeSource && (record.bytesReceived == 0 || record.bytesSent == 0));
+      dial_.LineBusy || dial_.NoDialTone || (acct_.Plan.phoneTimeSource && (record.bytesReceived == 0 || record.bytesSent == 0));
   const std::string path = core::FeeFilePath(core::FeeDirectory(), core::kThisMonFile);
   // TWriteToHistory.
   StartThread([this, record, skip, path](const kit::StopFlag&) {
@@ -948,7 +971,7 @@ void MeterCore::OnlineOver() {
     // 1. The recovery file goes (message WM_USER+101).
     QMetaObject::invokeMethod(this, &MeterCore::OnDeleteRecoveryFile, Qt::QueuedConnection);
     // 2. Modem logs of this connection.
-    if (Plan.readModemLogs) core::DeleteModemLogs(core::IsWin9xSystem());
+    if (acct_.Plan.readModemLogs) core::DeleteModemLogs(core::IsWin9xSystem());
     // 3.
     Running.reset();
     IpObtained = false;
@@ -977,8 +1000,8 @@ void MeterCore::OnlineOver() {
     host_->Play(2);
     StartReadTotals();
     // 8. Programs that end with the connection.
-    for (int i = 0; i < Plan.programCount && i < core::kMaxPrograms; ++i) {
-      const auto& p = Plan.programs[static_cast<std::size_t>(i)];
+    for (int i = 0; i < acct_.Plan.programCount && i < core::kMaxPrograms; ++i) {
+      const auto& p = acct_.Plan.programs[static_cast<std::size_t>(i)];
       auto& proc = AutoRunProcesses[static_cast<std::size_t>(i)];
       if (p.start && p.close && proc.pid != 0 && platform::TerminateProcess(proc, 0)) proc = {};
     }
@@ -1007,18 +1030,18 @@ void MeterCore::OnlineOver() {
 // --- Totals --------------------------------------------------------------------
 
 void MeterCore::LoadSpecialLists() {
-  Specials.clear();
-  Holidays.clear();
-  core::LoadSpecialLists(Holidays, Specials, Label(58), Label(59));
+  acct_.Specials.clear();
+  acct_.Holidays.clear();
+  core::LoadSpecialLists(acct_.Holidays, acct_.Specials, Label(58), Label(59));
 }
 
 void MeterCore::StartReadTotals() {
   TotalsRequest request;
-  request.accounts = Accounts;
-  request.accountNames = AccountNames;
+  request.accounts = acct_.Table;
+  request.accountNames = acct_.AccountNames;
   request.defaultAccount = core::GetDefaultAccount();
-  request.specials = Specials;
-  request.holidays = Holidays;
+  request.specials = acct_.Specials;
+  request.holidays = acct_.Holidays;
   request.feeDir = core::FeeDirectory();
   request.today = core::Today();
   request.now = core::Now();
@@ -1043,25 +1066,25 @@ void MeterCore::StartReadTotals() {
 void MeterCore::ReadTotalThreadOver(const TotalsResult& result) {
   for (std::size_t i = 0; i < result.failedFiles.size(); ++i) host_->ShowPopupMessage(Label(97));
   // The reader worked on a copy of the table: take over its totals.
-  const int count = std::clamp(Accounts.count, 0, core::kMaxAccounts);
+  const int count = std::clamp(acct_.Table.count, 0, core::kMaxAccounts);
   for (int n = 0; n < count; ++n) {
     const auto i = static_cast<std::size_t>(n);
-    Accounts.slot[i].monthPhoneFee = result.accounts.slot[i].monthPhoneFee;
-    Accounts.slot[i].monthNetFee = result.accounts.slot[i].monthNetFee;
-    Accounts.slot[i].monthPhoneMinutes = result.accounts.slot[i].monthPhoneMinutes;
-    Accounts.slot[i].monthNetSeconds = result.accounts.slot[i].monthNetSeconds;
-    Accounts.slot[i].carryFee = result.accounts.slot[i].carryFee;
-    Accounts.slot[i].carrySeconds = result.accounts.slot[i].carrySeconds;
-    Accounts.slot[i].monthOnlineSeconds = result.accounts.slot[i].monthOnlineSeconds;
-    Accounts.slot[i].monthTotalFee = result.accounts.slot[i].monthTotalFee;
-    Accounts.slot[i].monthTraffic = result.accounts.slot[i].monthTraffic;
-    Accounts.slot[i].lastEnd = result.accounts.slot[i].lastEnd;
-    Accounts.slot[i].recordCount = result.accounts.slot[i].recordCount;
+    acct_.Table.slot[i].monthPhoneFee = result.accounts.slot[i].monthPhoneFee;
+    acct_.Table.slot[i].monthNetFee = result.accounts.slot[i].monthNetFee;
+    acct_.Table.slot[i].monthPhoneMinutes = result.accounts.slot[i].monthPhoneMinutes;
+    acct_.Table.slot[i].monthNetSeconds = result.accounts.slot[i].monthNetSeconds;
+    acct_.Table.slot[i].carryFee = result.accounts.slot[i].carryFee;
+    acct_.Table.slot[i].carrySeconds = result.accounts.slot[i].carrySeconds;
+    acct_.Table.slot[i].monthOnlineSeconds = result.accounts.slot[i].monthOnlineSeconds;
+    acct_.Table.slot[i].monthTotalFee = result.accounts.slot[i].monthTotalFee;
+    acct_.Table.slot[i].monthTraffic = result.accounts.slot[i].monthTraffic;
+    acct_.Table.slot[i].lastEnd = result.accounts.slot[i].lastEnd;
+    acct_.Table.slot[i].recordCount = result.accounts.slot[i].recordCount;
   }
-  AccountDay = result.day;
-  Suite = result.suite;
+  acct_.AccountDay = result.day;
+  acct_.Suite = result.suite;
   totalsCheckpoint_ = result.checkpoint;
-  Forecast = result.forecast;
+  acct_.Forecast = result.forecast;
   // 1.
   ApplyTotalsTexts();
   // 2.
@@ -1069,16 +1092,16 @@ void MeterCore::ReadTotalThreadOver(const TotalsResult& result) {
   host_->RepaintNumber();
   // 3. Last-dial status of the current connection.
   std::string status;
-  const auto it = std::find(ConnectionNames.begin(), ConnectionNames.end(), CurrentConnection);
-  if (it != ConnectionNames.end()) {
-    const auto i = static_cast<std::size_t>(it - ConnectionNames.begin());
+  const auto it = std::find(acct_.ConnectionNames.begin(), acct_.ConnectionNames.end(), acct_.CurrentConnection);
+  if (it != acct_.ConnectionNames.end()) {
+    const auto i = static_cast<std::size_t>(it - acct_.ConnectionNames.begin());
     // Without a recorded connection the end is 0, which would read as
     // 1899-12-30: the status stays empty until the first connection ends.
-    if (i < static_cast<std::size_t>(core::kMaxAccounts) && !Accounts.slot[i].accountName.empty() &&
-        Accounts.slot[i].lastEnd != 0) {
-      const double last = Accounts.slot[i].lastEnd;
+    if (i < static_cast<std::size_t>(core::kMaxAccounts) && !acct_.Table.slot[i].accountName.empty() &&
+        acct_.Table.slot[i].lastEnd != 0) {
+      const double last = acct_.Table.slot[i].lastEnd;
       status = Words(Word::kLastDial, {core::DateToYMDText(last) + " " + core::TimeToHMSText(last),
-                                       std::to_string(AccountDay[i].connections)});
+                                       std::to_string(acct_.AccountDay[i].connections)});
     }
   }
   Texts.LastDialStatus = status;

@@ -142,6 +142,28 @@ struct TrafficCounters {
   bool Counting = false;
 };
 
+// The account context: the connections and their accounts, the account
+// being metered with its plan and tariff, the calendars its fees are priced
+// with, and the totals the last read found. The core keeps it (the totals
+// read and LoadAccount fill it); the window and the dial command change it
+// through MeterCore's account operations.
+struct AccountContext {
+  std::vector<std::string> ConnectionNames;  // the items of CBIsp
+  std::vector<std::string> AccountNames;     // their accounts, in the same order
+  core::TAccountList Table;
+  std::array<AccountDayTotals, core::kMaxAccounts> AccountDay{};
+  core::TPseudoAccounts EnterNetAccounts, LocalNetAccounts;
+  std::string CurrentConnection;  // the text of CBIsp
+  std::string MeteredKey;         // the account being metered
+  core::TUserSetPlan Plan;
+  core::TAccountTariff Tariff;
+  core::TSpecialList Specials;
+  core::THolidayList Holidays;
+  std::vector<std::string> WeekdayNames;
+  SuiteTotals Suite;
+  std::shared_ptr<const core::ForecastResult> Forecast;  // from the last totals read
+};
+
 // No disconnect since the last dial attempt (the redial pause waits for one).
 inline constexpr long long kNoDisconnect = 999999999;
 
@@ -267,21 +289,27 @@ class MeterCore : public QObject {
   DisplayTexts Texts;
   DisplayWords Words;
 
-  // --- Accounts.
-  std::vector<std::string> ConnectionNames;  // the items of CBIsp
-  std::vector<std::string> AccountNames;     // their accounts, in the same order
-  core::TAccountList Accounts;
-  std::array<AccountDayTotals, core::kMaxAccounts> AccountDay{};
-  core::TPseudoAccounts EnterNetAccounts, LocalNetAccounts;
-  std::string CurrentConnection;  // the text of CBIsp
-  std::string MeteredKey;         // the account being metered
-  core::TUserSetPlan Plan;
-  core::TAccountTariff Tariff;
-  core::TSpecialList Specials;
-  core::THolidayList Holidays;
-  std::vector<std::string> WeekdayNames;
-  SuiteTotals Suite;
-  std::shared_ptr<const core::ForecastResult> Forecast;  // from the last totals read
+  // --- Account context (the core's; read through Accounts()).
+  const AccountContext& Accounts() const { return acct_; }
+  // The text of the connection box (the connection the next dial uses).
+  void SelectConnection(const std::string& name);
+  // The account table and the names of the connections and their accounts,
+  // as the start-up lists them.
+  void SetAccountListing(core::TAccountList table, std::vector<std::string> accountNames,
+                         std::vector<std::string> connectionNames, core::TPseudoAccounts enterNet,
+                         core::TPseudoAccounts localNet);
+  void SetWeekdayNames(std::vector<std::string> names);
+  // Start-up: no totals until the first totals read.
+  void ClearSuiteTotals();
+  // The account table and names from the default phone book alone (no
+  // pseudo sources); tests and the tick benchmark start from it.
+  void ListPhoneBookAccounts();
+  // Test seam, setup only: the connection names, and one account's slot and
+  // day totals, for tests that start from given names or totals.
+  void SetConnectionNamesForTest(std::vector<std::string> names);
+  core::TAccountSlot& SlotForTest(int account);
+  AccountDayTotals& DayForTest(int account);
+
   int PaintedAccountCount = -1;
   MeterOptions Options;
 
@@ -381,6 +409,7 @@ class MeterCore : public QObject {
   std::string serverIp_;
   RunningTimes times_;
   DialMarks dial_;
+  AccountContext acct_;
   TrafficCounters traffic_;
   bool offlineShown_ = false;  // the offline figures replaced the connection's
 

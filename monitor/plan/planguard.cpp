@@ -78,7 +78,7 @@ void TPlanGuard::caption(const std::string& text) {
 
 void TPlanGuard::Play(int event) {
   if (event < 1 || event > 9) return;
-  const std::string key = m_.AccountKeyOf(core::Trim(m_.CurrentConnection));
+  const std::string key = m_.AccountKeyOf(core::Trim(m_.Accounts().CurrentConnection));
   const core::RegKey sound = settings::OpenKey(settings::sound::key, {key}, true);
   if (!sound.isOpen() || !settings::Read(sound, *kSwitches[event])) return;
   const std::string file = settings::Read(sound, *kFiles[event]);
@@ -91,17 +91,17 @@ void TPlanGuard::Play(int event) {
 bool TPlanGuard::CheckTimeLimitedPlan(const std::string& accountKey, double timeOfDay) {
   // The switch is the account's own; the plan in memory is that of the
   // account being metered.
-  bool on = m_.Plan.timeLimitedPlanOn;
-  if (accountKey != m_.MeteredKey) {
+  bool on = m_.Accounts().Plan.timeLimitedPlanOn;
+  if (accountKey != m_.Accounts().MeteredKey) {
     core::TUserSetPlan plan;
-    core::LoadUserSetPlan(accountKey, plan, m_.WeekdayNames);
+    core::LoadUserSetPlan(accountKey, plan, m_.Accounts().WeekdayNames);
     on = plan.timeLimitedPlanOn;
   }
   return TimeLimitedPlanAllows(accountKey, on, timeOfDay);
 }
 
 void TPlanGuard::TickPlanChecks() {
-  const core::TUserSetPlan& p = m_.Plan;
+  const core::TUserSetPlan& p = m_.Accounts().Plan;
   const bool rasListed = ActiveRasConnection().handle != 0;
 
   // 1. Dialing is banned for this account.
@@ -139,14 +139,14 @@ void TPlanGuard::TickPlanChecks() {
 }
 
 void TPlanGuard::TickPlanLimits() {
-  const core::TUserSetPlan& p = m_.Plan;
+  const core::TUserSetPlan& p = m_.Accounts().Plan;
   const long double fees = m_.PhoneFee + m_.NetFee;
   const long long minutes = core::HMSTextToSeconds(m_.Texts.PhoneTimeText) / 60;
   int index = m_.MeteredIndex();
   if (index < 0) index = 0;
   const auto i = static_cast<std::size_t>(index);
-  const AccountDayTotals& day = m_.AccountDay[i];
-  const core::TAccountList& a = m_.Accounts;
+  const AccountDayTotals& day = m_.Accounts().AccountDay[i];
+  const core::TAccountList& a = m_.Accounts().Table;
 
   if (p.connFeeLimitOn && p.connFeeLimit <= fees) OnPlanLimit(kScopeConnection);
   if (p.connTimeLimitOn && p.connTimeLimit <= minutes) OnPlanLimit(kScopeConnection);
@@ -159,7 +159,7 @@ void TPlanGuard::TickPlanLimits() {
 }
 
 void TPlanGuard::OnPlanLimit(int scope) {
-  const core::TUserSetPlan& p = m_.Plan;
+  const core::TUserSetPlan& p = m_.Accounts().Plan;
   // 1. One warning (and one limit sound) per connection.
   if (p.warn && !m_.WarningShown) {
     popup(lang_.Label(15));

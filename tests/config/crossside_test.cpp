@@ -59,8 +59,8 @@ TEST_F(CrossSideTest, SavedLimitsHangUpTheConnectionAtTheirTime) {
     tickBox("chkhangup", true);
   });
   reloadPlan();
-  EXPECT_TRUE(meter->Plan.connTimeLimitOn);
-  EXPECT_EQ(meter->Plan.connTimeLimit, 2);
+  EXPECT_TRUE(meter->Accounts().Plan.connTimeLimitOn);
+  EXPECT_EQ(meter->Accounts().Plan.connTimeLimit, 2);
   dialConnected();
   std::string hungAt;
   for (int i = 0; i < 200 && hungAt.empty(); ++i) {
@@ -76,8 +76,9 @@ TEST_F(CrossSideTest, ABarredWeekdayRefusesTheDialInEitherLanguage) {
   for (const char* language : {"Chinese", "English"}) {
     env.writeFile("setting/language.ini", std::string("[Now]\nlangset=") + language + "\n");
     ASSERT_TRUE(lang.LoadCurrent("Chinese"));
-    meter->WeekdayNames.clear();
-    for (int d = 1; d <= 7; ++d) meter->WeekdayNames.push_back(lang.TipsMain(d));
+    std::vector<std::string> weekdays;
+    for (int d = 1; d <= 7; ++d) weekdays.push_back(lang.TipsMain(d));
+    meter->SetWeekdayNames(std::move(weekdays));
     openToolbox();
     // The clock's day is a Saturday, the last item of the list.
     savePlan("Sim", [&] {
@@ -85,7 +86,7 @@ TEST_F(CrossSideTest, ABarredWeekdayRefusesTheDialInEitherLanguage) {
       tickBox("chkhangup", true);
     });
     reloadPlan();
-    EXPECT_FALSE(meter->Plan.mayDialToday) << language;
+    EXPECT_FALSE(meter->Accounts().Plan.mayDialToday) << language;
     dialer->sbnconnectClick();
     deliver();
     EXPECT_EQ(meter->Dial().OwnRasHandle, 0u) << language;
@@ -93,7 +94,7 @@ TEST_F(CrossSideTest, ABarredWeekdayRefusesTheDialInEitherLanguage) {
     // Allowed again, it dials.
     savePlan("Sim", [&] { child<QListWidget>("chlNetday")->item(6)->setCheckState(Qt::Checked); });
     reloadPlan();
-    EXPECT_TRUE(meter->Plan.mayDialToday) << language;
+    EXPECT_TRUE(meter->Accounts().Plan.mayDialToday) << language;
     form_.reset();
   }
 }
@@ -149,7 +150,7 @@ TEST_F(CrossSideTest, ProgramsWrittenHereAreTheOnesTheLoaderStarts) {
   form_->close();
   form_.reset();
   core::TUserSetPlan plan;
-  core::LoadUserSetPlan(kDialAccount, plan, meter->WeekdayNames);
+  core::LoadUserSetPlan(kDialAccount, plan, meter->Accounts().WeekdayNames);
   ASSERT_EQ(plan.programCount, 1);
   EXPECT_EQ(plan.programs[0].path, "/usr/bin/xclock");
   EXPECT_TRUE(plan.programs[0].start);

@@ -54,17 +54,17 @@ class DialLineTest : public tarrivo::testing::TarrivoTest {
   void start(const std::string& phonebook) {
     env.writeFile("rasphone.pbk", phonebook);
     meter = std::make_unique<MeterCore>(&host, &lang);
-    core::EnumDialAccounts(meter->Accounts, meter->AccountNames, meter->ConnectionNames, false, false, "", "");
-    ASSERT_EQ(meter->ConnectionNames, std::vector<std::string>{"SimLine"});
+    meter->ListPhoneBookAccounts();
+    ASSERT_EQ(meter->Accounts().ConnectionNames, std::vector<std::string>{"SimLine"});
     meter->Options.chinese = true;
-    for (const std::string& n : meter->ConnectionNames) view.items.emplace_back(n, n);
+    for (const std::string& n : meter->Accounts().ConnectionNames) view.items.emplace_back(n, n);
     dialer = std::make_unique<TDialer>(*meter, host, view, lang);
     guard = std::make_unique<TPlanGuard>(*meter, host, lang);
     guard->hooks.setCaption = [this](const std::string& t) { view.SetCaption(t); };
     host.dialer = dialer.get();
     host.guard = guard.get();
     dialer->CBIspChange();
-    ASSERT_EQ(meter->MeteredKey, kDialAccount);
+    ASSERT_EQ(meter->Accounts().MeteredKey, kDialAccount);
   }
 
   void plan(const char* name, bool on) {
@@ -185,8 +185,8 @@ TEST_F(DialLineTest, MainWindowDialsItsSelectedEntryAndItsTimeLimitHangsItUp) {
   form.timer111()->stop();  // the test drives the tick with its clock
   MeterCore* m = form.meter();
   ASSERT_EQ(form.CBIsp->count(), 1);
-  EXPECT_EQ(m->MeteredKey, kDialAccount);
-  EXPECT_TRUE(m->Plan.connTimeLimitOn);
+  EXPECT_EQ(m->Accounts().MeteredKey, kDialAccount);
+  EXPECT_TRUE(m->Accounts().Plan.connTimeLimitOn);
 
   form.sbnconnectClick();
   ASSERT_NE(m->Dial().OwnRasHandle, 0u);

@@ -56,7 +56,7 @@ TEST_F(DialTest, DialSetsTheDialStateAndReachesRasWithTheEntryUserAndPassword) {
   EXPECT_EQ(meter->Texts.TrafficText, "[modem: Fake Modem]");
   tick(3);
   EXPECT_TRUE(meter->ConnPresent);
-  EXPECT_EQ(meter->MeteredKey, kDialAccount);
+  EXPECT_EQ(meter->Accounts().MeteredKey, kDialAccount);
   dialer->sbnconnectClick();
   EXPECT_EQ(ras.callCount("RasDialA"), 1);
 }
@@ -283,7 +283,7 @@ TEST_F(DialTest, ScheduleSecondBoundaries) {
 TEST_F(DialTest, ScheduledDialSelectsItsConnectionOrTheFirst) {
   ras.addEntry({"Other", "16900", "bob", "bpw"});
   view.items = {{"Sim", "Sim"}, {"Other", "Other"}};
-  meter->ConnectionNames = {"Sim", "Other"};
+  meter->SetConnectionNamesForTest({"Sim", "Other"});
   core::RegKey::root("AutoDial", true).setText("0", "10:00|11:00|[星期六]|Other");
   clock.set(EncodeDateTime(2024, 3, 9, 9, 59, 58));
   tick(3);
@@ -326,11 +326,11 @@ TEST_F(DialTest, PlanMessagesJoinTheirReasons) {
 TEST_F(DialTest, RefusedWeekdayIsNamedAsThePlanNamesIt) {
   // A language whose weekday list differs from the schedule's names: the
   // refusal names the day as the account's Week key does.
-  meter->WeekdayNames = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+  meter->SetWeekdayNames({"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"});
   planBool("chkHangup", true);
   core::RegKey::root(std::string(kDialAccount) + "\\Week", true).setBoolean("Saturday", false);
   reloadPlan();
-  ASSERT_FALSE(meter->Plan.mayDialToday);
+  ASSERT_FALSE(meter->Accounts().Plan.mayDialToday);
   dialer->sbnconnectClick();
   EXPECT_EQ(ras.callCount("RasDialA"), 0);
   EXPECT_EQ(host.popups.back(), lang.Label(19) + "Saturday" + lang.Label(20) + lang.Label(28));
@@ -370,7 +370,7 @@ TEST_F(DialTest, WarningOnlyPlanWarnsOncePerConnectionAndDials) {
 
 TEST_F(DialTest, ClockCheckWarnsWhenTheClockLiesBeforeTheLastEndAndCancelStops) {
   view.checkDialTime = true;
-  meter->Accounts.slot[0].lastEnd = EncodeDateTime(2024, 3, 9, 11, 0, 0);
+  meter->SlotForTest(0).lastEnd = EncodeDateTime(2024, 3, 9, 11, 0, 0);
   view.answerOk = false;
   dialer->sbnconnectClick();
   EXPECT_EQ(ras.callCount("RasDialA"), 0);
@@ -391,10 +391,10 @@ TEST_F(DialTest, ClockCheckWarnsWhenTheClockLiesBeforeTheLastEndAndCancelStops) 
   dialer->sbnhangupClick();
 
   // A last end in the past, or the menu item unchecked: no question.
-  meter->Accounts.slot[0].lastEnd = EncodeDateTime(2024, 3, 9, 9, 0, 0);
+  meter->SlotForTest(0).lastEnd = EncodeDateTime(2024, 3, 9, 9, 0, 0);
   dialer->sbnconnectClick();
   view.checkDialTime = false;
-  meter->Accounts.slot[0].lastEnd = EncodeDateTime(2024, 3, 9, 11, 0, 0);
+  meter->SlotForTest(0).lastEnd = EncodeDateTime(2024, 3, 9, 11, 0, 0);
   dialer->sbnhangupClick();
   dialer->sbnconnectClick();
   EXPECT_EQ(view.confirms.size(), 2u);
@@ -471,14 +471,14 @@ TEST_F(DialTest, StoredPasswordIsUsedWhenNoneIsTypedAndTheOptionIsOn) {
 TEST_F(DialTest, SelectionChangeLoadsTheAccountAndStoresTheIndex) {
   ras.addEntry({"Other", "16900", "bob", "bpw"});
   view.items = {{"Sim", "Sim"}, {"Other", "Other"}};
-  core::EnumDialAccounts(meter->Accounts, meter->AccountNames, meter->ConnectionNames, false, false, "", "");
+  meter->ListPhoneBookAccounts();
   planBool("chkredial", true);
   core::RegKey::root("bob[16900]\\plan", true).setText("meRedial", "9");
   view.index = 1;
   dialer->CBIspChange();
-  EXPECT_EQ(meter->CurrentConnection, "Other");
-  EXPECT_EQ(meter->MeteredKey, "bob[16900]");
-  EXPECT_EQ(meter->Plan.redialCount, 9);
+  EXPECT_EQ(meter->Accounts().CurrentConnection, "Other");
+  EXPECT_EQ(meter->Accounts().MeteredKey, "bob[16900]");
+  EXPECT_EQ(meter->Accounts().Plan.redialCount, 9);
   EXPECT_EQ(view.user, "bob");
   EXPECT_EQ(view.password, "bpw");
   EXPECT_EQ(core::RegKey::root().integer("cbisp", -1), 1);

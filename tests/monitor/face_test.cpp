@@ -93,8 +93,8 @@ TEST_F(FaceTest, TheMainWindowIsThePaintedPanelWithItsControls) {
   EXPECT_EQ(form.exit1, form.face()->menus()->exit1);
   // Chinese captions from the shipped language file; the core has its weekday names.
   EXPECT_EQ(form.face()->menus()->ShowWindows1->text(), QStringLiteral("显示主窗口"));
-  ASSERT_EQ(form.meter()->WeekdayNames.size(), 7u);
-  EXPECT_EQ(form.meter()->WeekdayNames[0], "星期日");
+  ASSERT_EQ(form.meter()->Accounts().WeekdayNames.size(), 7u);
+  EXPECT_EQ(form.meter()->Accounts().WeekdayNames[0], "星期日");
   // The scale of the core follows the display option (DispSpeedMax 1).
   EXPECT_EQ(form.meter()->Options.SpeedMax, 15);
   // The tray icon carries label 3 and the version.

@@ -29,7 +29,7 @@ TEST_F(MeterTest, ForeignConnectionIsMeteredFromItsFirstTickAndRecordedAtItsEnd)
   EXPECT_TRUE(meter->ConnPresent);
   EXPECT_TRUE(meter->NetConnected);
   EXPECT_TRUE(meter->Metering);
-  EXPECT_EQ(meter->MeteredKey, kAccount);
+  EXPECT_EQ(meter->Accounts().MeteredKey, kAccount);
   EXPECT_NEAR(meter->Times().StartDate + meter->Times().PhoneStart, firstTick, 1.0 / 86400);
   EXPECT_EQ(meter->Texts.IpText, "10.0.0.2");
   EXPECT_EQ(meter->Texts.ServerIpText, "10.0.0.1");
@@ -85,8 +85,8 @@ TEST_F(MeterTest, ForeignConnectionIsMeteredFromItsFirstTickAndRecordedAtItsEnd)
   EXPECT_FALSE(meter->Running);
   EXPECT_EQ(host.soundCount(2), 1);
   EXPECT_EQ(meter->Texts.ConnTimeText, "00:00:00");
-  EXPECT_GT(meter->Suite.daySeconds, 0);
-  EXPECT_EQ(meter->AccountDay[0].connections, 1);
+  EXPECT_GT(meter->Accounts().Suite.daySeconds, 0);
+  EXPECT_EQ(meter->Accounts().AccountDay[0].connections, 1);
   EXPECT_NE(meter->Texts.LastDialStatus.find("今日上网1次"), std::string::npos);
   EXPECT_EQ(core::RegKey::root().text("LastDialStatus"), meter->Texts.LastDialStatus);
 }
@@ -399,8 +399,8 @@ TEST_F(MeterTest, TinyWindowGetsTheSummaryEveryTick) {
     void PostToWindow(const std::string& c, unsigned m) override { posts.emplace_back(c, m); }
   } tiny;
   MeterCore m(&tiny, &lang);
-  core::EnumDialAccounts(m.Accounts, m.AccountNames, m.ConnectionNames, false, false, "", "");
-  m.CurrentConnection = "Sim";
+  m.ListPhoneBookAccounts();
+  m.SelectConnection("Sim");
   m.Options.chinese = true;
   m.LoadAccount(kAccount);
   ras.addConnection("Sim");

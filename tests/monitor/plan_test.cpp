@@ -86,7 +86,7 @@ TEST_F(PlanTest, SaveThePaidUnitCountsDownToThirtySecondsLeft) {
   tick(19);
   ASSERT_EQ(meter->Texts.PhoneTimeText, "00:00:19");
   EXPECT_TRUE(host.popups.empty());
-  meter->AccountDay[0].fee = 100;  // the limit is reached 20 seconds into the minute
+  meter->DayForTest(0).fee = 100;  // the limit is reached 20 seconds into the minute
   std::vector<std::string> countdown;
   std::string hungAt;
   for (int i = 0; i < 20 && hungAt.empty(); ++i) {
@@ -139,14 +139,14 @@ TEST_F(PlanTest, DayAndMonthLimitsCountTheRunningConnection) {
     const char* reachedAt;  // phone time of the tick that reaches the limit
   };
   const Case cases[] = {
-      {"chkDaytime", "edtodaytime", "00:02", [](MeterCore& m) { m.AccountDay[0].seconds = 60; }, kSoundDayLimit,
+      {"chkDaytime", "edtodaytime", "00:02", [](MeterCore& m) { m.DayForTest(0).seconds = 60; }, kSoundDayLimit,
        "00:01:00"},
-      {"chkmonthtime", "edmonthtime", "00:03", [](MeterCore& m) { m.Accounts.slot[0].monthPhoneMinutes = 2; },
+      {"chkmonthtime", "edmonthtime", "00:03", [](MeterCore& m) { m.SlotForTest(0).monthPhoneMinutes = 2; },
        kSoundMonthLimit, "00:01:00"},
       {"chkMonthFee", "edmonthfee", "7",
        [](MeterCore& m) {
-         m.Accounts.slot[0].monthPhoneFee = 3;
-         m.Accounts.slot[0].monthNetFee = 4;
+         m.SlotForTest(0).monthPhoneFee = 3;
+         m.SlotForTest(0).monthNetFee = 4;
        },
        kSoundMonthLimit, "00:00:00"},
   };
