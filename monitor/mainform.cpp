@@ -114,7 +114,7 @@ void TMainForm::startWindowAndSplash(bool showSplash) {
   // 1.
   AppPath = platform::programDir() + "/";
   meter_ = new MeterCore(this, &lang_, this);
-  meter_->PendingAutoDial = false;
+  meter_->SetPendingAutoDial(false);
   meter_->Options.AutoSaveStatus = true;
 
   // Window messages from the other programs reach the window by its class.
@@ -429,7 +429,7 @@ void TMainForm::readStartupValues() {
   ShowIPFlux2->setChecked(o.ShowFlux == 2);
   meter_->Options.OnlineSHow = o.OnlineSHow;
   meter_->Options.AutoSaveStatus = o.AutoSaveStatus;
-  meter_->PendingAutoDial = o.AutoDial;
+  meter_->SetPendingAutoDial(o.AutoDial);
   move(o.xpos, o.ypos);
 }
 
@@ -510,7 +510,7 @@ std::string TMainForm::SelectedConnection() const {
 }
 
 void TMainForm::ShowMainWindow() {
-  if (meter_->ConnPresent) kit::PostMessageA(kit::kClassTinyTimer, kit::WM_CLOSE, 0, 0);
+  if (meter_->Connection().ConnPresent) kit::PostMessageA(kit::kClassTinyTimer, kit::WM_CLOSE, 0, 0);
   showNormal();
   raise();
   activateWindow();
@@ -520,7 +520,7 @@ void TMainForm::ShowMainWindow() {
 void TMainForm::HideToTray() {
   hide();
   ZTopWindow();
-  if (meter_->ConnPresent && RunTiny1->isChecked() && !kit::FindWindowA(kit::kClassTinyTimer))
+  if (meter_->Connection().ConnPresent && RunTiny1->isChecked() && !kit::FindWindowA(kit::kClassTinyTimer))
     platform::WinExec("tinyvane.exe", platform::SW_SHOW);
 }
 
@@ -533,7 +533,7 @@ void TMainForm::ZTopWindow() {
 }
 
 void TMainForm::RequestExit() {
-  if (meter_->Dial().OwnRasHandle != 0 && !meter_->NetConnected) {
+  if (meter_->Dial().OwnRasHandle != 0 && !meter_->Connection().NetConnected) {
     ShowPopupMessage(meter_->Words[Word::kDialingNoExit]);
     return;
   }
@@ -598,7 +598,7 @@ bool TMainForm::FormClose() {
     return false;
   }
   // 2. Hang up first and wait until the record is written and the totals read.
-  if (meter_->WasPresent && settings::ReadValue(settings::root::OfflineExit)) {
+  if (meter_->Connection().WasPresent && settings::ReadValue(settings::root::OfflineExit)) {
     // A totals read still under way would clear the flag before this
     // connection's end: let it finish first.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);

@@ -45,7 +45,7 @@ TMonitorFace::TMonitorFace(TMainForm* form, core::TLanguage* lang, QLabel* hint)
   connect(commands_, &TMonitorCommands::languageLoaded, this, &TMonitorFace::languageLoaded);
   // The mini bar follows the display; the core keeps the flag as well.
   connect(display_, &TMonitorDisplay::miniBarModeChanged, this, [this](bool mini) {
-    if (form_->meter()) form_->meter()->MiniBarMode = mini;
+    if (form_->meter()) form_->meter()->SetMiniBarMode(mini);
     if (!mini) Refresh();
   });
 }
@@ -128,7 +128,7 @@ void TMonitorFace::SetPainterOnline(bool online) { display_->state().online = on
 
 void TMonitorFace::SwitchToMiniBar() {
   // The core clears its flag first, so the window always ends as the mini bar.
-  display_->setMiniBarMode(form_->meter() ? form_->meter()->MiniBarMode : false);
+  display_->setMiniBarMode(form_->meter() ? form_->meter()->Connection().MiniBarMode : false);
   FillState();
   if (!display_->MiniBarMode()) display_->ToggleMiniBar();
 }

@@ -84,7 +84,7 @@ std::string TDialer::planWeekdayName(double date) const {
 void TDialer::sbnconnectClick() {
   // 1. One connection at a time (the monitor's own dial counts from the
   // moment it started, before the tick lists it).
-  if (m_.ConnPresent || m_.Dial().OwnRasHandle != 0 || dialing_) {
+  if (m_.Connection().ConnPresent || m_.Dial().OwnRasHandle != 0 || dialing_) {
     popup(lang_.TipsMain(28));
     if (!isLanClient() && lan_) lan_->SendOtherUser();
     return;
@@ -155,15 +155,15 @@ void TDialer::sbnconnectClick() {
   if (!planAllows(&message)) {
     const core::TUserSetPlan& p = m_.Accounts().Plan;
     if (p.warn && !p.hangupAtLimit) {
-      if (!m_.WarningShown) popup(message + lang_.Label(27));
+      if (!m_.Connection().WarningShown) popup(message + lang_.Label(27));
     } else {
-      if (!p.mayDial || !m_.WarningShown) message += lang_.Label(28);
+      if (!p.mayDial || !m_.Connection().WarningShown) message += lang_.Label(28);
       popup(message);
       restore();
       return;
     }
   }
-  m_.WarningShown = true;
+  m_.MarkWarningShown();
 
   // 11. The name as the connection box shows it, which is how the redial
   // menu item finds the connection again.
@@ -309,7 +309,7 @@ void TDialer::OnDialNotification(RASCONNSTATE state, DWORD error) {
     // A dial that failed before any tick saw it leaves no connection end
     // behind, which is where the redial pause otherwise starts and the
     // own-dial mark ends.
-    if (!m_.WasPresent) {
+    if (!m_.Connection().WasPresent) {
       if (m_.Dial().RedialPending) m_.MarkDisconnect(secondOfDay(core::Now()));
       m_.EndOwnDial();
     }

@@ -84,22 +84,22 @@ void MeterCore::PostRasDialEvent(unsigned state, unsigned error) {
 void MeterCore::OnRasDialEvent(unsigned state, unsigned error) {
   using namespace platform;
   if (state == RASCS_Disconnected) {
-    DisconnectRequested = true;
+    conn_.DisconnectRequested = true;
     dial_.LastDisconnectSecond = secondOfDay(core::Now());
     dial_.RedialCount = 0;
-    WarningShown = false;
+    conn_.WarningShown = false;
   }
   if ((state == RASCS_Authenticate && !acct_.Plan.netTimeSource) || (state == RASCS_Authenticated && acct_.Plan.netTimeSource))
-    NetConnected = true;
+    conn_.NetConnected = true;
   if (state == RASCS_Authenticate) {
-    DialingAnimation = false;
+    conn_.DialingAnimation = false;
     host_->ModifyTray("Remote AuthNotify!", true, 5);
   }
   if (state == 6 || state == 12 || state == 14 || state == 19 || state == 21)
     host_->ModifyTray("Remote AuthNotify!", true, 6);
   if ((state == RASCS_ConnectDevice && !acct_.Plan.phoneTimeSource) ||
       (state == RASCS_DeviceConnected && acct_.Plan.phoneTimeSource))
-    PhoneStarted = true;
+    conn_.PhoneStarted = true;
   if (state == RASCS_Connected) ConnectionUpActions(false);
 
   const std::string stateText = RasStateName(state, Options.chinese);
@@ -197,6 +197,11 @@ void MeterCore::EndRedials(long long second) {
   dial_.LastRedialSecond = second;
 }
 
+void MeterCore::SetPendingAutoDial(bool pending) { conn_.PendingAutoDial = pending; }
+void MeterCore::SetMiniBarMode(bool mini) { conn_.MiniBarMode = mini; }
+void MeterCore::MarkWarningShown() { conn_.WarningShown = true; }
+void MeterCore::SetDelayedHangup(bool running) { conn_.DelayedHangupRunning = running; }
+
 void MeterCore::SelectConnection(const std::string& name) { acct_.CurrentConnection = name; }
 
 void MeterCore::SetAccountListing(core::TAccountList table, std::vector<std::string> accountNames,
@@ -236,12 +241,12 @@ void MeterCore::StartTimes(double start, double now) {
 }
 
 void MeterCore::ConnectionUpActions(bool withStatus) {
-  NetConnected = true;
-  Metering = true;
-  MentionSeconds = 0;
+  conn_.NetConnected = true;
+  conn_.Metering = true;
+  conn_.MentionSeconds = 0;
   host_->Play(1);
   dial_.RedialCount = 0;
-  WarningShown = false;
+  conn_.WarningShown = false;
   if (withStatus) Texts.StatusText = Label(38);
 }
 
@@ -267,8 +272,8 @@ void MeterCore::Tick() {
     TickFindConnection(pass);
     TickDialAndChange(pass);
     // 15-16.
-    WasPresent = ConnPresent;
-    if (!ConnPresent) {
+    conn_.WasPresent = conn_.ConnPresent;
+    if (!conn_.ConnPresent) {
       OfflineSteps();
     } else {
       TickOnlineTimes(pass);
@@ -294,10 +299,10 @@ void MeterCore::TickFindConnection(TickPass& p) {
 
   // 4. A listed dial-up connection or the monitor's own dial.
   p.listed = ActiveRasConnection();
-  ConnPresent = p.listed.handle != 0 || dial_.OwnRasHandle != 0;
+  conn_.ConnPresent = p.listed.handle != 0 || dial_.OwnRasHandle != 0;
 
   // 5. The outside PPPoE client.
-  if (!ConnPresent && EnterNet && EnterNet->installed()) {
+  if (!conn_.ConnPresent && EnterNet && EnterNet->installed()) {
     std::string interfaceIp;
     EnterNet->sampleInterface(traffic_.Sample, traffic_.Counters, &interfaceIp);
     p.ip = EnterNet->GetAdapterIP();
@@ -306,8 +311,8 @@ void MeterCore::TickFindConnection(TickPass& p) {
     else
       p.ip = interfaceIp;
     if (!p.ip.empty() && p.ip != "0.0.0.0") {
-      if (!NetConnected) ConnectionUpActions();
-      ConnPresent = true;
+      if (!conn_.NetConnected) ConnectionUpActions();
+      conn_.ConnPresent = true;
       p.enterNetUp = true;
       p.sampled = true;
     }
@@ -315,7 +320,7 @@ void MeterCore::TickFindConnection(TickPass& p) {
 
   // 6. The account of a present connection.
   p.key = acct_.MeteredKey;
-  if (ConnPresent) {
+  if (conn_.ConnPresent) {
     p.entryName = p.listed.handle ? p.listed.entryName : (dial_.OwnRasHandle ? dial_.OwnEntryName : std::string());
     const std::string connName = p.listed.handle ? p.listed.entryName : core::Trim(acct_.CurrentConnection);
     const auto creds = core::GetAccountCredentials(connName, acct_.EnterNetAccounts, acct_.LocalNetAccounts);
@@ -330,13 +335,13 @@ void MeterCore::TickFindConnection(TickPass& p) {
   }
 
   // 7. The LAN client: the server's connection.
-  if (!ConnPresent && LocalNet) {
+  if (!conn_.ConnPresent && LocalNet) {
     SampleCountingInterface(traffic_.Sample, traffic_.Counters);
     p.ip = LocalNet->GetLocalIP();
     Texts.StatusText = LocalNet->GetUserName();
     if (host_->LanServerOnline()) {
-      if (!NetConnected) ConnectionUpActions();
-      ConnPresent = true;
+      if (!conn_.NetConnected) ConnectionUpActions();
+      conn_.ConnPresent = true;
       p.sampled = true;
     }
   }
@@ -346,23 +351,23 @@ void MeterCore::TickFindConnection(TickPass& p) {
 // start.
 void MeterCore::TickDialAndChange(const TickPass& p) {
   // 8. Auto dial and the dial schedule.
-  if (!ConnPresent && PendingAutoDial) {
+  if (!conn_.ConnPresent && conn_.PendingAutoDial) {
     host_->sbnconnectClick();
-    PendingAutoDial = false;
+    conn_.PendingAutoDial = false;
   }
-  host_->ScheduleCheck(ConnPresent, core::Now());
+  host_->ScheduleCheck(conn_.ConnPresent, core::Now());
 
   // 9. The system lost the monitor's own connection.
-  if (NetConnected && p.listed.handle == 0 && dial_.OwnRasHandle != 0) {
+  if (conn_.NetConnected && p.listed.handle == 0 && dial_.OwnRasHandle != 0) {
     HangUpRas(dial_.OwnRasHandle);
     dial_.OwnRasHandle = 0;
-    DisconnectRequested = true;
-    ConnPresent = false;
+    conn_.DisconnectRequested = true;
+    conn_.ConnPresent = false;
   }
 
   // 10. Tear-down, repeated every tick until the connection end resets it.
-  if (DisconnectRequested) {
-    ConnPresent = false;
+  if (conn_.DisconnectRequested) {
+    conn_.ConnPresent = false;
     if (p.listed.handle != 0) {
       if (HangUpRas(p.listed.handle) == 0) dial_.OwnRasHandle = 0;
     } else if (dial_.OwnRasHandle != 0) {
@@ -370,7 +375,7 @@ void MeterCore::TickDialAndChange(const TickPass& p) {
     } else if (EnterNet && EnterNet->installed() && !EnterNet->GetConnectedProfile().empty()) {
       platform::WinExec("\"" + EnterNet->baseDir() + "app\\EnterNet.exe\" -d", 4 /* SW_SHOWNOACTIVATE */);
     }
-    if (NetConnected) dial_.RedialPending = false;
+    if (conn_.NetConnected) dial_.RedialPending = false;
   }
 
   // 11-12. Painting.
@@ -378,14 +383,14 @@ void MeterCore::TickDialAndChange(const TickPass& p) {
     host_->RepaintSpeed();
     host_->RepaintNumber();
   }
-  host_->SetPainterOnline(ConnPresent);
+  host_->SetPainterOnline(conn_.ConnPresent);
 
   // 13. Connection end: the record is written by the handler.
-  if (WasPresent && !ConnPresent)
+  if (conn_.WasPresent && !conn_.ConnPresent)
     QMetaObject::invokeMethod(this, &MeterCore::OnConnectionEnded, Qt::QueuedConnection);
 
   // 14. Connection start.
-  if (ConnPresent && !WasPresent) {
+  if (conn_.ConnPresent && !conn_.WasPresent) {
     const double now = core::Now();
     double start = now;
     if (times_.StartupDuration > 0) {
@@ -408,7 +413,7 @@ void MeterCore::TickDialAndChange(const TickPass& p) {
 // times.
 void MeterCore::TickOnlineTimes(TickPass& p) {
   // 17.
-  if (DisconnectRequested) ConnPresent = false;
+  if (conn_.DisconnectRequested) conn_.ConnPresent = false;
   acct_.MeteredKey = p.key;
 
   // 18. Device of the connection.
@@ -453,27 +458,27 @@ void MeterCore::TickOnlineTimes(TickPass& p) {
   // notifications decide).
   if (!p.ip.empty()) {
     times_.IpTime = times_.LastTick;
-    IpObtained = true;
+    conn_.IpObtained = true;
     if (!dial_.OwnDial) {
-      NetConnected = true;
-      PhoneStarted = true;
-      Metering = true;
+      conn_.NetConnected = true;
+      conn_.PhoneStarted = true;
+      conn_.Metering = true;
     }
   }
 
   // 21-22. Net and phone start follow the clock until they begin.
-  if (!NetConnected) {
+  if (!conn_.NetConnected) {
     traffic_.IdleWarnCount = 0;
     traffic_.NoStreamWarnCount = 0;
     times_.NetStart = OffsetTime(times_.LastTick, acct_.Plan.netOffsetOn, acct_.Plan.netStartOffset, acct_.Plan.netOffsetUnit);
-    DelayedHangupRunning = false;
-  } else if (!PhoneStarted) {
-    PhoneStarted = true;
+    conn_.DelayedHangupRunning = false;
+  } else if (!conn_.PhoneStarted) {
+    conn_.PhoneStarted = true;
   }
-  if (!PhoneStarted) {
+  if (!conn_.PhoneStarted) {
     times_.PhoneStart = OffsetTime(times_.LastTick, acct_.Plan.phoneOffsetOn, acct_.Plan.phoneStartOffset, acct_.Plan.phoneOffsetUnit);
     times_.StartDate = times_.TickDate;
-    DelayedHangupRunning = false;
+    conn_.DelayedHangupRunning = false;
   }
 
   // 23. Elapsed times, from date and time together.
@@ -485,26 +490,26 @@ void MeterCore::TickOnlineTimes(TickPass& p) {
 // status text.
 void MeterCore::TickOnlineStatus(const TickPass& p) {
   // 24. A connection opens the mini bar.
-  if (NetConnected && ShowOnConnect && Options.OnlineSHow) {
-    ShowOnConnect = false;
-    MiniBarMode = false;
+  if (conn_.NetConnected && conn_.ShowOnConnect && Options.OnlineSHow) {
+    conn_.ShowOnConnect = false;
+    conn_.MiniBarMode = false;
     host_->ShowMainWindow();
     host_->SwitchToMiniBar();
   }
 
   // 25. News, 61 seconds after the net start and about every 600 s.
   const long long sinceNet = core::SecondsBetweenParts(times_.StartDate, times_.NetStart, times_.TickDate, times_.LastTick);
-  if (NetConnected && NewsPending && sinceNet > 60) {
-    NewsPending = false;
+  if (conn_.NetConnected && conn_.NewsPending && sinceNet > 60) {
+    conn_.NewsPending = false;
     if (!host_->NewsThreadRunning()) host_->StartNewsThread();
   }
-  if (NetConnected && sinceNet % 600 == 0) NewsPending = true;
+  if (conn_.NetConnected && sinceNet % 600 == 0) conn_.NewsPending = true;
 
   // 26. Programs started with the connection.
-  if (NetConnected && AutoRunPending && acct_.Plan.programCount > 0) RunAutoPrograms();
+  if (conn_.NetConnected && conn_.AutoRunPending && acct_.Plan.programCount > 0) RunAutoPrograms();
 
   // 27. Status text.
-  if (NetConnected && Metering) {
+  if (conn_.NetConnected && conn_.Metering) {
     std::string name;
     bool haveName = true;
     if (!p.entryName.empty())
@@ -529,7 +534,7 @@ void MeterCore::TickOnlineStatus(const TickPass& p) {
   }
 
   // 28. No stream.
-  if (NetConnected && Metering && traffic_.NoStreamSeconds > 59) {
+  if (conn_.NetConnected && conn_.Metering && traffic_.NoStreamSeconds > 59) {
     Texts.StatusText = Words[Word::kNoStream];
     if (++traffic_.NoStreamWarnCount >= 59) {
       host_->Play(6);
@@ -599,7 +604,7 @@ void MeterCore::TickOnlineTraffic(TickPass& p) {
 // reminder and the price of the running connection; then the texts (42-50).
 void MeterCore::TickOnlineRecord(const TickPass& p) {
   // 35. Mail schedule.
-  if (NetConnected && !p.ip.empty()) {
+  if (conn_.NetConnected && !p.ip.empty()) {
     if (core::SecondsBetween(core::Now(), times_.LastMailCheck) >= acct_.Plan.mailCheckInterval * 60LL) {
       times_.LastMailCheck = core::Now();
       if (acct_.Plan.mailAutoCheck) host_->CheckMailSilently();
@@ -607,25 +612,25 @@ void MeterCore::TickOnlineRecord(const TickPass& p) {
   }
 
   // 36. The running record.
-  if (!HistoryWriterBusy && !DisconnectRequested) FillRunningRecord(p.ip, p.serverIp);
+  if (!HistoryWriterBusy && !conn_.DisconnectRequested) FillRunningRecord(p.ip, p.serverIp);
 
   // 37. Recovery file every TempRecTime + 1 ticks.
-  if (Metering && TempSaveSeconds >= acct_.Plan.tempRecordInterval) {
+  if (conn_.Metering && conn_.TempSaveSeconds >= acct_.Plan.tempRecordInterval) {
     SaveRecoveryFile();
-    TempSaveSeconds = 0;
+    conn_.TempSaveSeconds = 0;
   } else {
-    ++TempSaveSeconds;
+    ++conn_.TempSaveSeconds;
   }
 
   // 38. The priced item starts as a copy of the running record.
   if (Running) core::ConvertRecord(*Running, Item);
 
   // 39. Reminder.
-  if (acct_.Plan.mentionOn && Metering) {
-    if (MentionSeconds < acct_.Plan.mentionInterval * 60) {
-      ++MentionSeconds;
+  if (acct_.Plan.mentionOn && conn_.Metering) {
+    if (conn_.MentionSeconds < acct_.Plan.mentionInterval * 60) {
+      ++conn_.MentionSeconds;
     } else {
-      MentionSeconds = 0;
+      conn_.MentionSeconds = 0;
       host_->ShowPopupMessage(Label(36) + "\r" + Label(37) + Texts.PhoneTimeText + "\r" + Label(38) +
                               Texts.NetTimeText);
     }
@@ -635,11 +640,11 @@ void MeterCore::TickOnlineRecord(const TickPass& p) {
   int index = MeteredIndex();
   if (index < 0) index = 0;
   const long long phoneSeconds = core::HMSTextToSeconds(Texts.PhoneTimeText);
-  if (NetConnected && Running) {
-    core::PriceRecord(*Running, index, Item, true, acct_.Tariff, acct_.Specials, acct_.Holidays, PackageExhausted, acct_.Table);
+  if (conn_.NetConnected && Running) {
+    core::PriceRecord(*Running, index, Item, true, acct_.Tariff, acct_.Specials, acct_.Holidays, conn_.PackageExhausted, acct_.Table);
     PhoneFee = Item.phoneFee;
     NetFee = Item.netFee;
-    SecondsToNextUnit = static_cast<long long>(Item.phoneMinutes) * 60 - phoneSeconds;
+    conn_.SecondsToNextUnit = static_cast<long long>(Item.phoneMinutes) * 60 - phoneSeconds;
   } else {
     PhoneFee = 0;
     NetFee = 0;
@@ -692,7 +697,7 @@ void MeterCore::FillRunningRecord(const std::string& ip, const std::string& serv
 }
 
 void MeterCore::RunAutoPrograms() {
-  AutoRunPending = false;
+  conn_.AutoRunPending = false;
   try {
     for (int i = 0; i < acct_.Plan.programCount && i < core::kMaxPrograms; ++i) {
       const core::TProgramEntry& p = acct_.Plan.programs[static_cast<std::size_t>(i)];
@@ -760,7 +765,7 @@ void MeterCore::ComposeOnlineTexts(const std::string& ip) {
   t.TrayTip = WithTrayForecast(t.TrayTip, acct_.Forecast.get(), MeteredIndex() < 0 ? 0 : MeteredIndex(), lang_);
 
   // 45. Tray icon.
-  if (NetConnected && Metering) {
+  if (conn_.NetConnected && conn_.Metering) {
     int image = 0;
     if (host_->TrayIconMode() == 0) {
       image = traffic_.IdleSeconds < 6 ? traffic_.ReceiveMark : 0;
@@ -776,10 +781,10 @@ void MeterCore::ComposeOnlineTexts(const std::string& ip) {
       image = host_->TrafficLightImage(level(traffic_.SpeedHistory[0].first), level(traffic_.SpeedHistory[0].second));
     }
     host_->ModifyTray(t.TrayTip, true, image);
-  } else if (DialingAnimation) {
-    AnimationFrame = std::min(AnimationFrame, 15) - 1;
-    if (AnimationFrame < 11) AnimationFrame = 14;
-    host_->ModifyTray("Now Dialing...", true, AnimationFrame);
+  } else if (conn_.DialingAnimation) {
+    conn_.AnimationFrame = std::min(conn_.AnimationFrame, 15) - 1;
+    if (conn_.AnimationFrame < 11) conn_.AnimationFrame = 14;
+    host_->ModifyTray("Now Dialing...", true, conn_.AnimationFrame);
   }
 
   // 46-47.
@@ -797,7 +802,7 @@ void MeterCore::ComposeOnlineTexts(const std::string& ip) {
 
   // 50. Traffic text and the plan-limit checks.
   if (!ip.empty()) {
-    if (NetConnected)
+    if (conn_.NetConnected)
       t.TrafficText = Label(48) + ":" + TrafficAmountText(traffic_.TxConn) + ";" + Label(49) + ":" + TrafficAmountText(traffic_.RxConn);
     host_->TickPlanLimits();
   }
@@ -837,7 +842,7 @@ void MeterCore::ShowOffline() {
   DisplayTexts& t = Texts;
   // The entry name of a connection that was up goes; the state text of a
   // dial that came to nothing stays, it tells why.
-  if (NetConnected) t.StatusText.clear();
+  if (conn_.NetConnected) t.StatusText.clear();
   t.TrafficText.clear();
   t.IpText = core::GetLocalIPText();  // this machine's own address
   t.ServerIpText.clear();
@@ -854,10 +859,10 @@ void MeterCore::ShowOffline() {
 void MeterCore::OfflineSteps() {
   if (!offlineShown_) ShowOffline();
   // O1.
-  DelayedHangupRunning = false;
-  Metering = false;
-  MentionSeconds = 0;
-  DialingAnimation = true;
+  conn_.DelayedHangupRunning = false;
+  conn_.Metering = false;
+  conn_.MentionSeconds = 0;
+  conn_.DialingAnimation = true;
   times_.LastMailCheck = core::Now();
   // O2, and the status line of those totals (no connection: its figures are 0).
   ApplyTotalsTexts();
@@ -974,7 +979,7 @@ void MeterCore::OnlineOver() {
     if (acct_.Plan.readModemLogs) core::DeleteModemLogs(core::IsWin9xSystem());
     // 3.
     Running.reset();
-    IpObtained = false;
+    conn_.IpObtained = false;
     traffic_.RxBase = traffic_.RxTotal;
     traffic_.TxBase = traffic_.TxTotal;
     traffic_.RxConn = traffic_.TxConn = traffic_.RxPrevConn = traffic_.TxPrevConn = 0;
@@ -990,10 +995,10 @@ void MeterCore::OnlineOver() {
     dial_.LastDisconnectSecond = secondOfDay(now);
     times_.NetStart = times_.LastTick = times_.PhoneStart;
     // 5.
-    DisconnectRequested = false;
-    PhoneStarted = false;
-    NetConnected = false;
-    ShowOnConnect = true;
+    conn_.DisconnectRequested = false;
+    conn_.PhoneStarted = false;
+    conn_.NetConnected = false;
+    conn_.ShowOnConnect = true;
     traffic_.IdleSeconds = 0;
     traffic_.NoStreamSeconds = 0;
     // 6-7.
@@ -1014,13 +1019,13 @@ void MeterCore::OnlineOver() {
   HistoryWriterBusy = false;
   host_->ConnectionOver();
   if (Options.OnlineSHow) {
-    ShowOnConnect = true;
+    conn_.ShowOnConnect = true;
     host_->HideToTray();
   }
   host_->SetPainterOnline(false);
   traffic_.ReceiveMark = traffic_.SendMark = traffic_.SpeedClass = 2;
-  AutoRunPending = true;
-  NewsPending = true;
+  conn_.AutoRunPending = true;
+  conn_.NewsPending = true;
   Texts.ConnFeeText = "0.00";
   Texts.ConnTimeText = "00:00:00";
   emit textsChanged();

@@ -142,6 +142,35 @@ struct TrafficCounters {
   bool Counting = false;
 };
 
+// The state of the metered connection: whether one is present and metered,
+// the marks of the connection-up actions, the plan's warning and delayed
+// hang-up, and the tick's second counters. The core keeps it; the window,
+// the dial command and the plan checks change it through MeterCore's
+// connection operations.
+struct ConnectionState {
+  bool ConnPresent = false;
+  bool WasPresent = false;
+  bool NetConnected = false;
+  bool PhoneStarted = false;
+  bool Metering = false;
+  bool DisconnectRequested = false;
+  bool DialingAnimation = false;
+  int AnimationFrame = 15;
+  bool ShowOnConnect = true;
+  bool AutoRunPending = true;
+  bool NewsPending = true;
+  bool MiniBarMode = false;
+  bool PendingAutoDial = false;
+  bool IpObtained = false;
+  // Limit and dial state shared with the plan checks and the dial command.
+  bool WarningShown = false;
+  bool DelayedHangupRunning = false;
+  bool PackageExhausted = false;
+  int MentionSeconds = 0;
+  int TempSaveSeconds = 0;
+  long long SecondsToNextUnit = 0;
+};
+
 // The account context: the connections and their accounts, the account
 // being metered with its plan and tariff, the calendars its fees are priced
 // with, and the totals the last read found. The core keeps it (the totals
@@ -199,25 +228,16 @@ class MeterCore : public QObject {
   MeterCore(MeterHost* host, const core::TLanguage* language, QObject* parent = nullptr);
   ~MeterCore() override;
 
-  // --- Connection state (one field each, as the window keeps them).
-  bool ConnPresent = false;
-  bool WasPresent = false;
-  bool NetConnected = false;
-  bool PhoneStarted = false;
-  bool Metering = false;
-  bool DisconnectRequested = false;
-  bool DialingAnimation = false;
-  int AnimationFrame = 15;
-  bool ShowOnConnect = true;
-  bool AutoRunPending = true;
-  bool NewsPending = true;
-  bool MiniBarMode = false;
-  bool PendingAutoDial = false;
-  bool IpObtained = false;
-  // Limit and dial state shared with the plan checks and the dial command.
-  bool WarningShown = false;
-  bool DelayedHangupRunning = false;
-  bool PackageExhausted = false;
+  // --- Connection state (the core's; read through Connection()).
+  const ConnectionState& Connection() const { return conn_; }
+  // Start-up: whether the first offline tick dials on its own.
+  void SetPendingAutoDial(bool pending);
+  // The window shows the mini bar (true) or the full window.
+  void SetMiniBarMode(bool mini);
+  // The plan's limit warning was shown (once per connection).
+  void MarkWarningShown();
+  // The plan's delayed hang-up runs (or ended).
+  void SetDelayedHangup(bool running);
 
   // --- The own dial and its redials (the core's; read through Dial()).
   const DialMarks& Dial() const { return dial_; }
@@ -278,9 +298,6 @@ class MeterCore : public QObject {
   void ClearIdleCounts();
   void ClearSpeedHistory();
 
-  int MentionSeconds = 0;
-  int TempSaveSeconds = 0;
-  long long SecondsToNextUnit = 0;
 
   // --- Fees of the running connection.
   long double PhoneFee = 0, NetFee = 0;
@@ -408,6 +425,7 @@ class MeterCore : public QObject {
   core::TLanguage noLanguage_;
   std::string serverIp_;
   RunningTimes times_;
+  ConnectionState conn_;
   DialMarks dial_;
   AccountContext acct_;
   TrafficCounters traffic_;

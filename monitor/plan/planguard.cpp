@@ -115,7 +115,7 @@ void TPlanGuard::TickPlanChecks() {
   }
 
   // 2. Keep-alive on long idle.
-  if (p.keepAliveOn && m_.Traffic().IdleSeconds >= p.keepAliveIdleTime && m_.NetConnected && m_.Metering && m_.IpObtained &&
+  if (p.keepAliveOn && m_.Traffic().IdleSeconds >= p.keepAliveIdleTime && m_.Connection().NetConnected && m_.Connection().Metering && m_.Connection().IpObtained &&
       rasListed) {
     m_.CancelRedial();
     const std::string text = lang_.Label(1);
@@ -126,11 +126,11 @@ void TPlanGuard::TickPlanChecks() {
   }
 
   // 3. The idle warning blinks through the last 15 seconds.
-  if (m_.NetConnected && m_.Metering && p.idleHangupOn && p.idleTime - m_.Traffic().IdleSeconds <= 15 && m_.Traffic().IdleSeconds % 2 == 1)
+  if (m_.Connection().NetConnected && m_.Connection().Metering && p.idleHangupOn && p.idleTime - m_.Traffic().IdleSeconds <= 15 && m_.Traffic().IdleSeconds % 2 == 1)
     host_.ModifyTray(lang_.Label(46), true, 3);
 
   // 4. Idle hang-up.
-  if (m_.NetConnected && p.idleHangupOn && m_.Traffic().IdleSeconds >= p.idleTime) {
+  if (m_.Connection().NetConnected && p.idleHangupOn && m_.Traffic().IdleSeconds >= p.idleTime) {
     caption(lang_.Label(47));
     m_.CancelRedial();
     host_.Play(kSoundAutoHangup);
@@ -161,7 +161,7 @@ void TPlanGuard::TickPlanLimits() {
 void TPlanGuard::OnPlanLimit(int scope) {
   const core::TUserSetPlan& p = m_.Accounts().Plan;
   // 1. One warning (and one limit sound) per connection.
-  if (p.warn && !m_.WarningShown) {
+  if (p.warn && !m_.Connection().WarningShown) {
     popup(lang_.Label(15));
     if (soundGate_ >= 1 && soundGate_ <= 600) {
       ++soundGate_;
@@ -169,14 +169,14 @@ void TPlanGuard::OnPlanLimit(int scope) {
       host_.Play(6 + scope);
       soundGate_ = 1;
     }
-    m_.WarningShown = true;
+    m_.MarkWarningShown();
   }
   // 2.
   if (!p.hangupAtLimit) return;
   // 3. Hang up 300 seconds after the limit was reached.
   if (p.delayedHangup) {
-    if (!m_.DelayedHangupRunning) {
-      m_.DelayedHangupRunning = true;
+    if (!m_.Connection().DelayedHangupRunning) {
+      m_.SetDelayedHangup(true);
       countdown_ = kDelayedHangupSeconds;
     }
     --countdown_;
@@ -185,15 +185,15 @@ void TPlanGuard::OnPlanLimit(int scope) {
       popup(lang_.TipsMain(27));
       host_.sbnhangupClick();
       m_.CancelRedial();
-      m_.DelayedHangupRunning = false;
+      m_.SetDelayedHangup(false);
     } else {
       popup(lang_.TipsMain(25) + core::SecondsToHHMMSS(countdown_) + lang_.TipsMain(26));
     }
     return;
   }
   // 4. Keep the charging unit that is paid for until it is nearly used up.
-  if (p.save && m_.SecondsToNextUnit > kSaveUnitSeconds) {
-    popup(lang_.Label(16) + core::SecondsToHHMMSS(m_.SecondsToNextUnit) + "!");
+  if (p.save && m_.Connection().SecondsToNextUnit > kSaveUnitSeconds) {
+    popup(lang_.Label(16) + core::SecondsToHHMMSS(m_.Connection().SecondsToNextUnit) + "!");
     return;
   }
   // 5.

@@ -199,7 +199,7 @@ class DialTest : public tarrivo::testing::TarrivoTest {
     dialer->sbnconnectClick();
     deliver();
     ASSERT_NE(meter->Dial().OwnRasHandle, 0u);
-    ASSERT_TRUE(meter->NetConnected);
+    ASSERT_TRUE(meter->Connection().NetConnected);
   }
 
   std::vector<core::StoredFeeRecord> records() const { return core::ReadFeeFile(env.path("Fee/ThisMon.fic")); }

@@ -122,8 +122,8 @@ TEST_F(DialLineTest, OwnDialIsMeteredAndTheConnectionTimeLimitHangsItUp) {
 
   dialer->sbnconnectClick();
   ASSERT_NE(meter->Dial().OwnRasHandle, 0u) << meter->Texts.TrafficText;
-  for (int i = 0; i < 200 && !meter->NetConnected; ++i) tick();
-  ASSERT_TRUE(meter->NetConnected);
+  for (int i = 0; i < 200 && !meter->Connection().NetConnected; ++i) tick();
+  ASSERT_TRUE(meter->Connection().NetConnected);
   EXPECT_EQ(meter->Texts.TrafficText.find("[-"), std::string::npos);
 
   std::string hungAt;
@@ -154,16 +154,16 @@ TEST_F(DialLineTest, BusyTwiceThenConnectedWithRedialLeavesOneRecord) {
   meter->LoadAccount(kDialAccount);
 
   dialer->sbnconnectClick();
-  for (int i = 0; i < 300 && !meter->NetConnected; ++i) {
+  for (int i = 0; i < 300 && !meter->Connection().NetConnected; ++i) {
     tick(40);
     settle();
   }
-  ASSERT_TRUE(meter->NetConnected);
+  ASSERT_TRUE(meter->Connection().NetConnected);
   EXPECT_EQ(view.dialLogSets, 3);  // the first dial and two redials
   tick(5);
   tick(5);
   dialer->sbnhangupClick();
-  for (int i = 0; i < 20 && (meter->ConnPresent || meter->WasPresent); ++i) tick(5);
+  for (int i = 0; i < 20 && (meter->Connection().ConnPresent || meter->Connection().WasPresent); ++i) tick(5);
   settle();
   EXPECT_FALSE(meter->Dial().RedialPending);
   const auto recs = records();
@@ -196,8 +196,8 @@ TEST_F(DialLineTest, MainWindowDialsItsSelectedEntryAndItsTimeLimitHangsItUp) {
     m->Tick();
     QCoreApplication::processEvents();
   };
-  for (int i = 0; i < 200 && !m->NetConnected; ++i) formTick(20);
-  ASSERT_TRUE(m->NetConnected);
+  for (int i = 0; i < 200 && !m->Connection().NetConnected; ++i) formTick(20);
+  ASSERT_TRUE(m->Connection().NetConnected);
   std::string hungAt;
   for (int i = 0; i < 120 && hungAt.empty(); ++i) {
     formTick(5);

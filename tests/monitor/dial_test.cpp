@@ -52,10 +52,10 @@ TEST_F(DialTest, DialSetsTheDialStateAndReachesRasWithTheEntryUserAndPassword) {
   EXPECT_EQ(host.popups.back(), lang.TipsMain(28));
 
   deliver();
-  EXPECT_TRUE(meter->NetConnected);
+  EXPECT_TRUE(meter->Connection().NetConnected);
   EXPECT_EQ(meter->Texts.TrafficText, "[modem: Fake Modem]");
   tick(3);
-  EXPECT_TRUE(meter->ConnPresent);
+  EXPECT_TRUE(meter->Connection().ConnPresent);
   EXPECT_EQ(meter->Accounts().MeteredKey, kDialAccount);
   dialer->sbnconnectClick();
   EXPECT_EQ(ras.callCount("RasDialA"), 1);
@@ -144,7 +144,7 @@ TEST_F(DialTest, LineBusyIsNotRecordedAndRedialsAfterThePauseAtMostMeRedialTimes
       dials = ras.callCount("RasDialA");
       pauses.push_back(secondOf(clock.now()) - lastEnd);
     }
-    if (meter->ConnPresent && meter->Dial().OwnRasHandle != 0) deliverNext = true;  // busy once a tick saw the dial
+    if (meter->Connection().ConnPresent && meter->Dial().OwnRasHandle != 0) deliverNext = true;  // busy once a tick saw the dial
     if (meter->Dial().LastDisconnectSecond != kNone) lastEnd = meter->Dial().LastDisconnectSecond;
   }
   EXPECT_EQ(ras.callCount("RasDialA"), 3);
@@ -170,7 +170,7 @@ TEST_F(DialTest, DialFailingBeforeAnyTickStillRedialsAfterThePause) {
   EXPECT_EQ(ras.callCount("RasDialA"), 2);
   EXPECT_EQ(secondOf(clock.now()) - failedAt, 3);
   deliver();
-  EXPECT_TRUE(meter->NetConnected);
+  EXPECT_TRUE(meter->Connection().NetConnected);
 }
 
 TEST_F(DialTest, UserDisconnectionAndTheHangUpCommandNeverRedial) {
@@ -234,7 +234,7 @@ TEST_F(DialTest, ScheduleFiresOnlyInItsSecondAndOnItsWeekdays) {
   EXPECT_GE(dialledAt, EncodeDateTime(2024, 3, 9, 8, 29, 59));
   EXPECT_LE(dialledAt, EncodeDateTime(2024, 3, 9, 8, 30, 0));
   deliver();
-  EXPECT_TRUE(meter->NetConnected);
+  EXPECT_TRUE(meter->Connection().NetConnected);
 
   // The hang-up time of the same entry ends the connection.
   clock.set(EncodeDateTime(2024, 3, 9, 8, 59, 50));
@@ -358,14 +358,14 @@ TEST_F(DialTest, WarningOnlyPlanWarnsOncePerConnectionAndDials) {
   ASSERT_EQ(ras.callCount("RasDialA"), 2);  // the redial: no second dial warning
   EXPECT_EQ(host.popupCount(lang.Label(21) + lang.Label(27)), 1);
   deliver();
-  ASSERT_TRUE(meter->NetConnected);
+  ASSERT_TRUE(meter->Connection().NetConnected);
 
   // Online the day limit warns once, with one limit sound, and stays up.
   tick(10);
   EXPECT_EQ(host.popupCount(lang.Label(15)), 1);
   EXPECT_EQ(host.soundCount(kSoundDayLimit), 1);
   EXPECT_EQ(ras.connectionHandles().size(), 1u);
-  EXPECT_TRUE(meter->ConnPresent);
+  EXPECT_TRUE(meter->Connection().ConnPresent);
 }
 
 TEST_F(DialTest, ClockCheckWarnsWhenTheClockLiesBeforeTheLastEndAndCancelStops) {

@@ -104,7 +104,7 @@ TEST_F(FaceTest, TheMainWindowIsThePaintedPanelWithItsControls) {
   // The browser's toolbar button was registered.
   EXPECT_FALSE(core::RegKey(platform::HKEY_LOCAL_MACHINE, kBrowserButtonKey, false).text("Exec").empty());
 
-  EXPECT_FALSE(form.meter()->MiniBarMode);
+  EXPECT_FALSE(form.meter()->Connection().MiniBarMode);
   // Nothing in the window shows itself selected: the password box has no
   // focus and no selection at the start.
   EXPECT_NE(form.focusWidget(), form.edtPassword);
@@ -118,18 +118,18 @@ TEST_F(FaceTest, TheMainWindowIsThePaintedPanelWithItsControls) {
   form.face()->display()->ToggleMiniBar();
   QApplication::processEvents();
   EXPECT_FALSE(form.CBIsp->isVisible());
-  EXPECT_TRUE(form.meter()->MiniBarMode);
+  EXPECT_TRUE(form.meter()->Connection().MiniBarMode);
 }
 
 TEST_F(FaceTest, ConnectionStartOpensTheMiniBar) {
   TMainForm form(false);
   form.show();
   QApplication::processEvents();
-  form.meter()->MiniBarMode = false;
+  form.meter()->SetMiniBarMode(false);
   form.SwitchToMiniBar();
   EXPECT_TRUE(form.MiniBarShown());
   // Asked again (already the mini bar) it stays the mini bar.
-  form.meter()->MiniBarMode = false;
+  form.meter()->SetMiniBarMode(false);
   form.SwitchToMiniBar();
   EXPECT_TRUE(form.MiniBarShown());
   waitFor([&] { return !form.meter()->RecordThreadsActive(); });

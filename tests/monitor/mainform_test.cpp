@@ -392,7 +392,7 @@ TEST_F(MainFormTest, ExitWithOfflineExitHangsUpAndWritesTheRecordFirst) {
     clock.advanceSeconds(1);
     form.meter()->Tick();
   }
-  ASSERT_TRUE(form.meter()->WasPresent);
+  ASSERT_TRUE(form.meter()->Connection().WasPresent);
   EXPECT_TRUE(form.FormClose());
   EXPECT_FALSE(ras.isLive(h));
   EXPECT_FALSE(form.meter()->WaitingForConnectionEnd);

@@ -20,7 +20,7 @@ class PlanTest : public DialTest {
   HRASCONN foreignConnection() {
     const HRASCONN h = ras.addConnection("Sim");
     tick();
-    EXPECT_TRUE(meter->NetConnected);
+    EXPECT_TRUE(meter->Connection().NetConnected);
     return h;
   }
   int traysWithImage(int image, std::size_t from = 0) const {
@@ -119,7 +119,7 @@ TEST_F(PlanTest, DelayedHangUpCountsDownFrom299To1) {
   const std::vector<std::string> shown(host.popups.begin() + static_cast<std::ptrdiff_t>(before), host.popups.end());
   EXPECT_EQ(shown, expected);
   EXPECT_EQ(host.soundCount(kSoundAutoHangup), 1);
-  EXPECT_FALSE(meter->DelayedHangupRunning);
+  EXPECT_FALSE(meter->Connection().DelayedHangupRunning);
 
   // The next connection starts a fresh countdown.
   tick();
