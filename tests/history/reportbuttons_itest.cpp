@@ -91,7 +91,10 @@ class ReportButtonsTest : public BrowserTest {
   }
 
   std::string opened() {
-    testing::waitForEvents([&] { return env.exists("opened.log"); });
+    // The opener creates the log before it writes the line: wait for the line.
+    testing::waitForEvents([&] {
+      return env.exists("opened.log") && !env.readFile("opened.log").empty() && env.readFile("opened.log").back() == '\n';
+    });
     return env.exists("opened.log") ? env.readFile("opened.log") : std::string();
   }
 
