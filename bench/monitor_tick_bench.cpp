@@ -93,8 +93,8 @@ void BM_TickOnline(benchmark::State& state) {
 
   monitor::MeterHost host;
   monitor::MeterCore meter(&host, nullptr);
-  core::EnumDialAccounts(meter.Accounts, meter.AccountNames, meter.ConnectionNames, false, false, "", "");
-  meter.CurrentConnection = "Sim";
+  meter.ListPhoneBookAccounts();
+  meter.SelectConnection("Sim");
   meter.LoadAccount("alice[16300]");
   meter.LoadSpecialLists();
   const platform::HRASCONN h = ras.addConnection("Sim");
@@ -108,7 +108,7 @@ void BM_TickOnline(benchmark::State& state) {
     ras.addTraffic(h, 3000, 600);
     meter.Tick();
   }
-  if (!meter.NetConnected || meter.Texts.ConnFeeText.empty()) state.SkipWithError("the connection was not metered");
+  if (!meter.Connection().NetConnected || meter.Texts.ConnFeeText.empty()) state.SkipWithError("the connection was not metered");
   state.SetItemsProcessed(state.iterations());
   state.SetLabel("per tick (one tick a second)");
 }
@@ -145,9 +145,9 @@ void TickWithWindow(benchmark::State& state, bool online) {
   };
   for (int i = 0; i < 5; ++i) tick();  // up, metered, the mini bar shown
   for (auto _ : state) tick();
-  if (online && (!meter.NetConnected || !form->MiniBarShown()))
+  if (online && (!meter.Connection().NetConnected || !form->MiniBarShown()))
     state.SkipWithError("the connection was not metered in the mini bar");
-  if (!online && meter.ConnPresent) state.SkipWithError("a connection was found");
+  if (!online && meter.Connection().ConnPresent) state.SkipWithError("a connection was found");
   state.SetItemsProcessed(state.iterations());
   state.SetLabel(online ? "per tick online, mini bar" : "per tick offline, full window");
   form.reset();

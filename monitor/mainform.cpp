@@ -114,7 +114,7 @@ void TMainForm::startWindowAndSplash(bool showSplash) {
   // 1.
   AppPath = platform::programDir() + "/";
   meter_ = new MeterCore(this, &lang_, this);
-  meter_->PendingAutoDial = false;
+  meter_->SetPendingAutoDial(false);
   meter_->Options.AutoSaveStatus = true;
 
   // Window messages from the other programs reach the window by its class.
@@ -169,7 +169,7 @@ void TMainForm::startState() {
   }
   progress(50);
   // 9. Handles.
-  meter_->OwnRasHandle = 0;
+  meter_->SetOwnHandle(0);
   meter_->AutoRunProcesses = {};
   // 10. Directories.
   createDirectories();
@@ -210,7 +210,7 @@ void TMainForm::startRunningConnection() {
     const RasConnState st = RasConnectState(active.handle);
     meter_->DeviceName = st.deviceName;
     meter_->DeviceType = st.deviceType;
-    if (meter_->OwnRasHandle == 0) meter_->OwnRasHandle = active.handle;
+    if (meter_->Dial().OwnRasHandle == 0) meter_->SetOwnHandle(active.handle);
   }
   // 19. A connection already running: its duration, plus the 4 seconds a
   // start takes.
@@ -255,7 +255,7 @@ void TMainForm::startAccountsAndTotals() {
   // 25. The connection list.
   CBIsp->blockSignals(true);
   CBIsp->clear();
-  for (const std::string& name : meter_->ConnectionNames) {
+  for (const std::string& name : meter_->Accounts().ConnectionNames) {
     std::string shown = name;
     for (std::size_t at; (at = shown.find(core::kEnterNetSuffix)) != std::string::npos;)
       shown.erase(at, core::kEnterNetSuffix.size());
@@ -266,8 +266,8 @@ void TMainForm::startAccountsAndTotals() {
   // alone while another program settles.
   const std::string feeDir = core::FeeDirectory();
   if (!FirstRun) {
-    const int count = std::max(0, meter_->Accounts.count);
-    for (int i = 0; i < count; ++i) core::SettleAccount(feeDir, meter_->AccountNames, i, false);
+    const int count = std::max(0, meter_->Accounts().Table.count);
+    for (int i = 0; i < count; ++i) core::SettleAccount(feeDir, meter_->Accounts().AccountNames, i, false);
     core::SettlePhoneCalls(feeDir, false, [this] {
       return QMessageBox::question(this, lines(lang_.Label(164)), lines(lang_.Label(165)),
                                    QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
@@ -275,14 +275,14 @@ void TMainForm::startAccountsAndTotals() {
   }
   // 27. The selected connection.
   int index = opts_.cbisp;
-  if (index < 0 || index >= CBIsp->count() || index >= static_cast<int>(meter_->AccountNames.size())) index = 0;
+  if (index < 0 || index >= CBIsp->count() || index >= static_cast<int>(meter_->Accounts().AccountNames.size())) index = 0;
   CBIsp->setCurrentIndex(CBIsp->count() > 0 ? index : -1);
   CBIsp->blockSignals(false);
-  meter_->CurrentConnection = SelectedConnection();
-  meter_->PaintedAccountCount = meter_->Accounts.count;
+  meter_->SelectConnection(SelectedConnection());
+  meter_->PaintedAccountCount = meter_->Accounts().Table.count;
   // 28.
-  if (!meter_->AccountNames.empty()) {
-    const core::RegKey first = settings::OpenKey(settings::account::key, {meter_->AccountNames.front()});
+  if (!meter_->Accounts().AccountNames.empty()) {
+    const core::RegKey first = settings::OpenKey(settings::account::key, {meter_->Accounts().AccountNames.front()});
     if (first.isOpen()) CBIspChange();
   }
   // 29. Modem logs.
@@ -292,13 +292,13 @@ void TMainForm::startAccountsAndTotals() {
     core::ImportModemLogs(platform::programDir(), true, win9x);
   }
   // 30. Totals, special lists, the current account.
-  meter_->Suite = {};
+  meter_->ClearSuiteTotals();
   meter_->LoadSpecialLists();
   {
     const int i = CBIsp->currentIndex();
-    const std::string key = i >= 0 && static_cast<std::size_t>(i) < meter_->AccountNames.size()
-                                ? meter_->AccountNames[static_cast<std::size_t>(i)]
-                                : meter_->AccountKeyOf(meter_->CurrentConnection);
+    const std::string key = i >= 0 && static_cast<std::size_t>(i) < meter_->Accounts().AccountNames.size()
+                                ? meter_->Accounts().AccountNames[static_cast<std::size_t>(i)]
+                                : meter_->AccountKeyOf(meter_->Accounts().CurrentConnection);
     meter_->LoadAccount(key);
   }
   progress(95);
@@ -375,11 +375,8 @@ void TMainForm::enumerateAccounts() {
     return core::TPseudoAccounts{true, m.LocalNet->accountNames(), m.LocalNet->connectionNames()};
   };
   connection::TAccountListing list = connection::BuildAccountList(sources);
-  m.Accounts = std::move(list.table);
-  m.AccountNames = std::move(list.accountNames);
-  m.ConnectionNames = std::move(list.connectionNames);
-  m.EnterNetAccounts = std::move(list.enterNet);
-  m.LocalNetAccounts = std::move(list.localNet);
+  m.SetAccountListing(std::move(list.table), std::move(list.accountNames), std::move(list.connectionNames),
+                      std::move(list.enterNet), std::move(list.localNet));
   if (enterNet) m.CountPppoeInterface(false);
 }
 
@@ -418,8 +415,8 @@ void TMainForm::readStartupValues() {
   o.ShowFlux = settings::Read(root, r::ShowFlux);
   o.DoubleMinibar = settings::Read(root, r::DoubleMinibar);
   o.defaultname = core::GetDefaultAccount();
-  if (o.defaultname.empty() && !meter_->AccountNames.empty()) {
-    o.defaultname = meter_->AccountNames.front();
+  if (o.defaultname.empty() && !meter_->Accounts().AccountNames.empty()) {
+    o.defaultname = meter_->Accounts().AccountNames.front();
     settings::Write(root, r::DefaultName, o.defaultname);
   }
 
@@ -432,7 +429,7 @@ void TMainForm::readStartupValues() {
   ShowIPFlux2->setChecked(o.ShowFlux == 2);
   meter_->Options.OnlineSHow = o.OnlineSHow;
   meter_->Options.AutoSaveStatus = o.AutoSaveStatus;
-  meter_->PendingAutoDial = o.AutoDial;
+  meter_->SetPendingAutoDial(o.AutoDial);
   move(o.xpos, o.ypos);
 }
 
@@ -513,7 +510,7 @@ std::string TMainForm::SelectedConnection() const {
 }
 
 void TMainForm::ShowMainWindow() {
-  if (meter_->ConnPresent) kit::PostMessageA(kit::kClassTinyTimer, kit::WM_CLOSE, 0, 0);
+  if (meter_->Connection().ConnPresent) kit::PostMessageA(kit::kClassTinyTimer, kit::WM_CLOSE, 0, 0);
   showNormal();
   raise();
   activateWindow();
@@ -523,7 +520,7 @@ void TMainForm::ShowMainWindow() {
 void TMainForm::HideToTray() {
   hide();
   ZTopWindow();
-  if (meter_->ConnPresent && RunTiny1->isChecked() && !kit::FindWindowA(kit::kClassTinyTimer))
+  if (meter_->Connection().ConnPresent && RunTiny1->isChecked() && !kit::FindWindowA(kit::kClassTinyTimer))
     platform::WinExec("tinyvane.exe", platform::SW_SHOW);
 }
 
@@ -536,7 +533,7 @@ void TMainForm::ZTopWindow() {
 }
 
 void TMainForm::RequestExit() {
-  if (meter_->OwnRasHandle != 0 && !meter_->NetConnected) {
+  if (meter_->Dial().OwnRasHandle != 0 && !meter_->Connection().NetConnected) {
     ShowPopupMessage(meter_->Words[Word::kDialingNoExit]);
     return;
   }
@@ -601,7 +598,7 @@ bool TMainForm::FormClose() {
     return false;
   }
   // 2. Hang up first and wait until the record is written and the totals read.
-  if (meter_->WasPresent && settings::ReadValue(settings::root::OfflineExit)) {
+  if (meter_->Connection().WasPresent && settings::ReadValue(settings::root::OfflineExit)) {
     // A totals read still under way would clear the flag before this
     // connection's end: let it finish first.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -668,9 +665,9 @@ void TMainForm::WndProc(kit::UINT msg, kit::WPARAM wParam, kit::LPARAM lParam) {
       break;
     case kit::WM_SETTINGSSAVED: {
       const auto creds =
-          core::GetAccountCredentials(SelectedConnection(), meter_->EnterNetAccounts, meter_->LocalNetAccounts);
+          core::GetAccountCredentials(SelectedConnection(), meter_->Accounts().EnterNetAccounts, meter_->Accounts().LocalNetAccounts);
       const std::string key = core::Trim(creds.userName) + "[" + core::Trim(creds.phoneNumber) + "]";
-      if (key == meter_->MeteredKey) meter_->LoadAccount(key);
+      if (key == meter_->Accounts().MeteredKey) meter_->LoadAccount(key);
       break;
     }
     case kit::WM_CLOSE:

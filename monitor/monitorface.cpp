@@ -45,7 +45,7 @@ TMonitorFace::TMonitorFace(TMainForm* form, core::TLanguage* lang, QLabel* hint)
   connect(commands_, &TMonitorCommands::languageLoaded, this, &TMonitorFace::languageLoaded);
   // The mini bar follows the display; the core keeps the flag as well.
   connect(display_, &TMonitorDisplay::miniBarModeChanged, this, [this](bool mini) {
-    if (form_->meter()) form_->meter()->MiniBarMode = mini;
+    if (form_->meter()) form_->meter()->SetMiniBarMode(mini);
     if (!mini) Refresh();
   });
 }
@@ -61,7 +61,7 @@ LanguageResult TMonitorFace::LoadLanguage(int dispMsgStat, bool chinese) {
 void TMonitorFace::languageLoaded(const LanguageResult& r) {
   title_ = r.title;
   MeterCore* m = form_->meter();
-  if (m) m->WeekdayNames.assign(r.weekdayNames.begin(), r.weekdayNames.end());
+  if (m) m->SetWeekdayNames({r.weekdayNames.begin(), r.weekdayNames.end()});
   auto words = std::make_shared<const DisplayWords>(*lang_, m ? m->Options.chinese : true);
   if (m) m->Words = *words;
   words_ = words;
@@ -111,8 +111,8 @@ void TMonitorFace::FillState() {
   s.speedHistory = m->Traffic().SpeedHistory;
   s.SpeedMax = m->Options.SpeedMax;
   s.chinese = m->Options.chinese;
-  s.chkFlux = m->Tariff.fluxOn;
-  s.accountKey = m->MeteredKey;
+  s.chkFlux = m->Accounts().Tariff.fluxOn;
+  s.accountKey = m->Accounts().MeteredKey;
   s.title = title_;
   s.words = words_;
   if (!versionText_.empty()) s.versionText = versionText_;
@@ -128,7 +128,7 @@ void TMonitorFace::SetPainterOnline(bool online) { display_->state().online = on
 
 void TMonitorFace::SwitchToMiniBar() {
   // The core clears its flag first, so the window always ends as the mini bar.
-  display_->setMiniBarMode(form_->meter() ? form_->meter()->MiniBarMode : false);
+  display_->setMiniBarMode(form_->meter() ? form_->meter()->Connection().MiniBarMode : false);
   FillState();
   if (!display_->MiniBarMode()) display_->ToggleMiniBar();
 }
@@ -193,11 +193,11 @@ void TMonitorFace::Dial() { form_->sbnconnectClick(); }
 void TMonitorFace::HangUp() { form_->sbnhangupClick(); }
 
 void TMonitorFace::ClearRedialPending() {
-  if (MeterCore* m = form_->meter()) m->RedialPending = false;
+  if (MeterCore* m = form_->meter()) m->CancelRedial();
 }
 
 void TMonitorFace::ClearRedialCount() {
-  if (MeterCore* m = form_->meter()) m->RedialCount = 0;
+  if (MeterCore* m = form_->meter()) m->ResetRedialCount();
 }
 
 }  // namespace tarrivo::monitor

@@ -24,8 +24,6 @@ using namespace platform;
 
 namespace {
 
-constexpr long long kNoDisconnect = 999999999;
-
 long long secondOfDay(double dateTime) { return core::TimeOfDaySeconds(dateTime); }
 
 std::string withoutEnterNetSuffix(std::string text) {
@@ -59,9 +57,9 @@ void TDialer::setLanStatus(const std::string& text) {
 std::string TDialer::accountKeyOfConnection(const std::string& name) const { return m_.AccountKeyOf(name); }
 
 int TDialer::accountIndexFor(const std::string& connectionName) const {
-  const auto it = std::find(m_.ConnectionNames.begin(), m_.ConnectionNames.end(), connectionName);
-  if (it == m_.ConnectionNames.end()) return -1;
-  return static_cast<int>(it - m_.ConnectionNames.begin());
+  const auto it = std::find(m_.Accounts().ConnectionNames.begin(), m_.Accounts().ConnectionNames.end(), connectionName);
+  if (it == m_.Accounts().ConnectionNames.end()) return -1;
+  return static_cast<int>(it - m_.Accounts().ConnectionNames.begin());
 }
 
 std::string TDialer::weekdayName(double date) const {
@@ -77,7 +75,7 @@ std::string TDialer::planWeekdayName(double date) const {
   const int day = core::DayOfWeek(date);  // 1 = Sunday
   if (day < 1 || day > 7) return {};
   const auto i = static_cast<std::size_t>(day - 1);
-  if (m_.WeekdayNames.size() == 7) return m_.WeekdayNames[i];
+  if (m_.Accounts().WeekdayNames.size() == 7) return m_.Accounts().WeekdayNames[i];
   return core::DefaultWeekdayNames()[i];
 }
 
@@ -86,7 +84,7 @@ std::string TDialer::planWeekdayName(double date) const {
 void TDialer::sbnconnectClick() {
   // 1. One connection at a time (the monitor's own dial counts from the
   // moment it started, before the tick lists it).
-  if (m_.ConnPresent || m_.OwnRasHandle != 0 || dialing_) {
+  if (m_.Connection().ConnPresent || m_.Dial().OwnRasHandle != 0 || dialing_) {
     popup(lang_.TipsMain(28));
     if (!isLanClient() && lan_) lan_->SendOtherUser();
     return;
@@ -106,10 +104,10 @@ void TDialer::sbnconnectClick() {
 
   // 4.
   const std::string name = core::Trim(view_.ConnectionName());
-  std::string key = m_.MeteredKey;
+  std::string key = m_.Accounts().MeteredKey;
   const int index = accountIndexFor(name);
-  if (index >= 0 && static_cast<std::size_t>(index) < m_.AccountNames.size())
-    key = m_.AccountNames[static_cast<std::size_t>(index)];
+  if (index >= 0 && static_cast<std::size_t>(index) < m_.Accounts().AccountNames.size())
+    key = m_.Accounts().AccountNames[static_cast<std::size_t>(index)];
 
   // 5. The account's dial-time windows.
   if (!host_.CheckTimeLimitedPlan(key, core::Time())) {
@@ -119,7 +117,7 @@ void TDialer::sbnconnectClick() {
   }
 
   // 6. The user who dials and his account's plan and tariff.
-  const auto creds = core::GetAccountCredentials(name, m_.EnterNetAccounts, m_.LocalNetAccounts);
+  const auto creds = core::GetAccountCredentials(name, m_.Accounts().EnterNetAccounts, m_.Accounts().LocalNetAccounts);
   const std::string user = core::Trim(view_.DialUserName());
   key = user + "[" + core::Trim(creds.phoneNumber) + "]";
   m_.LoadAccount(key);
@@ -127,24 +125,18 @@ void TDialer::sbnconnectClick() {
   // 7. A dial that is refused or cancelled below leaves the redial and the
   // own-dial marks as they were: a connection that another program makes
   // later must not be taken for this monitor's own dial.
-  const bool hadRedialPending = m_.RedialPending;
-  const bool hadOwnDial = m_.OwnDial;
-  auto restore = [&] {
-    m_.RedialPending = hadRedialPending;
-    m_.OwnDial = hadOwnDial;
-  };
+  const bool hadRedialPending = m_.Dial().RedialPending;
+  const bool hadOwnDial = m_.Dial().OwnDial;
+  auto restore = [&] { m_.RestoreDialMarks(hadRedialPending, hadOwnDial); };
   view_.SetDialLog(lang_.TipsMain(30));
-  m_.LastDisconnectSecond = kNoDisconnect;
-  m_.LastRedialSecond = -1;
-  m_.RedialPending = true;
-  m_.OwnDial = true;
+  m_.BeginDialAttempt();
 
   // 8. The system clock must not lie before the end of the last connection.
   if (view_.CheckDialTime()) {
     int i = m_.MeteredIndex();
     if (i < 0) i = index;
     if (i >= 0 && i < core::kMaxAccounts) {
-      const double lastEnd = m_.Accounts.slot[static_cast<std::size_t>(i)].lastEnd;
+      const double lastEnd = m_.Accounts().Table.slot[static_cast<std::size_t>(i)].lastEnd;
       const double now = core::Now();
       if (lastEnd > now) {
         const std::string text = FormatDateTime(lang_.TipsMain(31), lastEnd) + "\r" +
@@ -161,17 +153,17 @@ void TDialer::sbnconnectClick() {
   // 9-10. The plan.
   std::string message;
   if (!planAllows(&message)) {
-    const core::TUserSetPlan& p = m_.Plan;
+    const core::TUserSetPlan& p = m_.Accounts().Plan;
     if (p.warn && !p.hangupAtLimit) {
-      if (!m_.WarningShown) popup(message + lang_.Label(27));
+      if (!m_.Connection().WarningShown) popup(message + lang_.Label(27));
     } else {
-      if (!p.mayDial || !m_.WarningShown) message += lang_.Label(28);
+      if (!p.mayDial || !m_.Connection().WarningShown) message += lang_.Label(28);
       popup(message);
       restore();
       return;
     }
   }
-  m_.WarningShown = true;
+  m_.MarkWarningShown();
 
   // 11. The name as the connection box shows it, which is how the redial
   // menu item finds the connection again.
@@ -184,7 +176,7 @@ void TDialer::sbnconnectClick() {
 }
 
 bool TDialer::planAllows(std::string* message) const {
-  const core::TUserSetPlan& p = m_.Plan;
+  const core::TUserSetPlan& p = m_.Accounts().Plan;
   if (!p.warn && !p.hangupAtLimit && p.mayDial) return true;
   bool allowed = true;
   std::string reason1, reason2;
@@ -206,11 +198,11 @@ bool TDialer::planAllows(std::string* message) const {
     const long long lastMinutes = core::HMSTextToSeconds(m_.Texts.ConnTimeText) / 60;
     if (p.connFeeLimitOn && p.connFeeLimit <= lastFee) reached(159);
     if (p.connTimeLimitOn && lastMinutes >= p.connTimeLimit) reached(160);
-    if (p.dayFeeLimitOn && p.dayFeeLimit <= m_.AccountDay[n].fee) reached(21);
-    if (p.dayTimeLimitOn && m_.AccountDay[n].seconds >= static_cast<long long>(p.dayTimeLimit) * 60) reached(22);
-    if (p.monthFeeLimitOn && p.monthFeeLimit <= m_.Accounts.slot[n].monthPhoneFee + m_.Accounts.slot[n].monthNetFee)
+    if (p.dayFeeLimitOn && p.dayFeeLimit <= m_.Accounts().AccountDay[n].fee) reached(21);
+    if (p.dayTimeLimitOn && m_.Accounts().AccountDay[n].seconds >= static_cast<long long>(p.dayTimeLimit) * 60) reached(22);
+    if (p.monthFeeLimitOn && p.monthFeeLimit <= m_.Accounts().Table.slot[n].monthPhoneFee + m_.Accounts().Table.slot[n].monthNetFee)
       reached(23);
-    if (p.monthTimeLimitOn && m_.Accounts.slot[n].monthPhoneMinutes >= p.monthTimeLimit) {
+    if (p.monthTimeLimitOn && m_.Accounts().Table.slot[n].monthPhoneMinutes >= p.monthTimeLimit) {
       allowed = false;
       if (!reason2.empty()) reason2 += lang_.Label(24);
       reason2 += lang_.Label(25);
@@ -226,7 +218,7 @@ bool TDialer::planAllows(std::string* message) const {
 void TDialer::DialRasEntry() {
   // 1.
   host_.ModifyTray(dialtext::kDialing, true, 4);
-  m_.LineBusy = m_.NoCarrier = m_.NoDialTone = false;
+  m_.ClearDialFailures();
   setLanStatus("");
   m_.Texts.TrafficText = "[...]";
 
@@ -242,7 +234,7 @@ void TDialer::DialRasEntry() {
   std::string password = core::Trim(view_.Password());
   if (!password.empty())
     WriteDialPassword(user, password);
-  else if (m_.Plan.autoGetPassword)
+  else if (m_.Accounts().Plan.autoGetPassword)
     password = ReadDialPassword(user);
   params.szUserName = user;
   params.szPassword = password;
@@ -264,17 +256,15 @@ void TDialer::DialRasEntry() {
   };
   HRASCONN handle = 0;
   const DWORD rc = RasDialA("", params, notifier, &handle);
-  m_.OwnRasHandle = handle;
-  m_.OwnEntryName = params.szEntryName;
+  m_.DialIssued(handle, params.szEntryName);
   dialHandle_ = handle;
-  m_.RedialPending = false;
 
   // 5.
   if (rc != RAS_SUCCESS) {
     m_.Texts.TrafficText = "[" + RasErrorText(rc) + "]";
     host_.RepaintNumber();
     // Nothing was dialled: no connection end will clear the mark.
-    if (m_.OwnRasHandle == 0) m_.OwnDial = false;
+    if (m_.Dial().OwnRasHandle == 0) m_.EndOwnDial();
   } else {
     m_.Texts.StatusText = lang_.Label(14) + params.szEntryName;
   }
@@ -285,43 +275,43 @@ void TDialer::DialRasEntry() {
 void TDialer::OnDialNotification(RASCONNSTATE state, DWORD error) {
   if (error == 0) {
     RASCONNSTATUSA status;
-    if (m_.OwnRasHandle != 0 && RasGetConnectStatusA(m_.OwnRasHandle, &status) == RAS_SUCCESS)
+    if (m_.Dial().OwnRasHandle != 0 && RasGetConnectStatusA(m_.Dial().OwnRasHandle, &status) == RAS_SUCCESS)
       m_.Texts.TrafficText = "[" + status.szDeviceType + ": " + status.szDeviceName + "]";
   } else {
     m_.Texts.TrafficText = "[-" + RasErrorText(error) + "]";
     host_.RepaintNumber();
-    m_.RedialPending = false;
+    m_.CancelRedial();
     switch (error) {
       case ERROR_PORT_DISCONNECTED:
       case ERROR_USER_DISCONNECTION:
-        m_.UserDisconnected = true;
+        m_.NoteDialFailure(DialFailure::kUserDisconnected);
         break;
       case ERROR_LINE_BUSY:
-        m_.LineBusy = true;
-        m_.RedialPending = true;
+        m_.NoteDialFailure(DialFailure::kLineBusy);
+        m_.ArmRedial();
         break;
       case ERROR_NO_CARRIER:
-        m_.NoCarrier = true;
-        m_.RedialPending = true;
+        m_.NoteDialFailure(DialFailure::kNoCarrier);
+        m_.ArmRedial();
         break;
       case ERROR_NO_DIALTONE:
-        m_.NoDialTone = true;
-        m_.RedialPending = true;
+        m_.NoteDialFailure(DialFailure::kNoDialTone);
+        m_.ArmRedial();
         break;
       case ERROR_PORT_OR_DEVICE:
-        m_.NoDialTone = true;
+        m_.NoteDialFailure(DialFailure::kNoDialTone);
         break;
       default:
         break;
     }
-    if (m_.OwnRasHandle != 0) HangUpRas(m_.OwnRasHandle);
-    m_.OwnRasHandle = 0;
+    if (m_.Dial().OwnRasHandle != 0) HangUpRas(m_.Dial().OwnRasHandle);
+    m_.SetOwnHandle(0);
     // A dial that failed before any tick saw it leaves no connection end
     // behind, which is where the redial pause otherwise starts and the
     // own-dial mark ends.
-    if (!m_.WasPresent) {
-      if (m_.RedialPending) m_.LastDisconnectSecond = secondOfDay(core::Now());
-      m_.OwnDial = false;
+    if (!m_.Connection().WasPresent) {
+      if (m_.Dial().RedialPending) m_.MarkDisconnect(secondOfDay(core::Now()));
+      m_.EndOwnDial();
     }
   }
   m_.OnRasDialEvent(state, error);
@@ -335,7 +325,7 @@ void TDialer::DialEnterNet(const std::string& connectionName) {
   }
   // 2.
   host_.ModifyTray(dialtext::kDialing, true, 4);
-  m_.LineBusy = m_.NoCarrier = m_.NoDialTone = false;
+  m_.ClearDialFailures();
   setLanStatus("");
   m_.Texts.TrafficText = "[...]";
   if (!net || !net->installed()) return;
@@ -376,14 +366,14 @@ void TDialer::sbnhangupClick() {
   }
   const RasListed listed = ActiveRasConnection();
   if (listed.handle != 0) {
-    if (HangUpRas(listed.handle) == RAS_SUCCESS && listed.handle == m_.OwnRasHandle) m_.OwnRasHandle = 0;
-  } else if (m_.OwnRasHandle != 0) {
-    if (HangUpRas(m_.OwnRasHandle) == RAS_SUCCESS) m_.OwnRasHandle = 0;
+    if (HangUpRas(listed.handle) == RAS_SUCCESS && listed.handle == m_.Dial().OwnRasHandle) m_.SetOwnHandle(0);
+  } else if (m_.Dial().OwnRasHandle != 0) {
+    if (HangUpRas(m_.Dial().OwnRasHandle) == RAS_SUCCESS) m_.SetOwnHandle(0);
   } else if (m_.EnterNet && m_.EnterNet->installed() && !m_.EnterNet->GetConnectedProfile().empty()) {
     WinExec(EnterNetHangupCommand(m_.EnterNet->baseDir()), kShowNoActivate);
   }
-  m_.RedialPending = false;
-  m_.OwnDial = false;
+  m_.CancelRedial();
+  m_.EndOwnDial();
 }
 
 // --- Selection -----------------------------------------------------------------
@@ -402,30 +392,30 @@ void TDialer::DialConnection(const std::string& caption) {
 }
 
 void TDialer::CBIspChange() {
-  m_.CurrentConnection = view_.ConnectionName();
-  const auto creds = core::GetAccountCredentials(m_.CurrentConnection, m_.EnterNetAccounts, m_.LocalNetAccounts);
+  m_.SelectConnection(view_.ConnectionName());
+  const auto creds = core::GetAccountCredentials(m_.Accounts().CurrentConnection, m_.Accounts().EnterNetAccounts, m_.Accounts().LocalNetAccounts);
   const std::string key = core::Trim(creds.userName) + "[" + core::Trim(creds.phoneNumber) + "]";
-  if (key != m_.MeteredKey) m_.LoadAccount(key);
+  if (key != m_.Accounts().MeteredKey) m_.LoadAccount(key);
   view_.SetDialUserName(creds.userName);
   view_.SetPassword(creds.password);
   m_.LoadSpecialLists();
   settings::WriteValue(settings::root::cbisp, view_.IspIndex());
 }
 
-void TDialer::CBIspDropDown() { m_.CurrentConnection = view_.ConnectionName(); }
+void TDialer::CBIspDropDown() { m_.SelectConnection(view_.ConnectionName()); }
 
 void TDialer::cbxDialUserNameDropDown() {
-  const auto creds = core::GetAccountCredentials(m_.CurrentConnection, m_.EnterNetAccounts, m_.LocalNetAccounts);
+  const auto creds = core::GetAccountCredentials(m_.Accounts().CurrentConnection, m_.Accounts().EnterNetAccounts, m_.Accounts().LocalNetAccounts);
   std::vector<std::string> names{creds.userName};
-  for (const std::string& n : MultiUserNames(accountKeyOfConnection(m_.CurrentConnection))) names.push_back(n);
+  for (const std::string& n : MultiUserNames(accountKeyOfConnection(m_.Accounts().CurrentConnection))) names.push_back(n);
   view_.SetDialUserList(names);
 }
 
 void TDialer::cbxDialUserNameChange() {
-  const auto creds = core::GetAccountCredentials(m_.CurrentConnection, m_.EnterNetAccounts, m_.LocalNetAccounts);
+  const auto creds = core::GetAccountCredentials(m_.Accounts().CurrentConnection, m_.Accounts().EnterNetAccounts, m_.Accounts().LocalNetAccounts);
   const std::string chosen = core::Trim(view_.DialUserName());
   if (chosen != core::Trim(creds.userName))
-    view_.SetPassword(MultiUserPassword(accountKeyOfConnection(m_.CurrentConnection), chosen));
+    view_.SetPassword(MultiUserPassword(accountKeyOfConnection(m_.Accounts().CurrentConnection), chosen));
   else
     view_.SetPassword(creds.password);
 }
@@ -435,27 +425,26 @@ void TDialer::cbxDialUserNameChange() {
 void TDialer::RedialStep() {
   // 1.
   const std::string key = accountKeyOfConnection(view_.ConnectionName());
-  if (key != m_.MeteredKey) m_.LoadAccount(key);
+  if (key != m_.Accounts().MeteredKey) m_.LoadAccount(key);
   // 3.
-  if (!m_.Plan.redialOn) {
-    m_.RedialPending = false;
+  if (!m_.Accounts().Plan.redialOn) {
+    m_.CancelRedial();
     return;
   }
   // 2.
   const long long now = secondOfDay(core::Now());
-  if (m_.RedialCount < m_.Plan.redialCount) {
-    long long since = now - m_.LastDisconnectSecond;
+  const DialMarks& d = m_.Dial();
+  if (d.RedialCount < m_.Accounts().Plan.redialCount) {
+    long long since = now - d.LastDisconnectSecond;
     // A disconnect shortly before midnight is counted across it.
-    if (since < 0 && m_.LastDisconnectSecond < 86400) since += 86400;
-    if (since >= m_.Plan.redialPause && m_.LastDisconnectSecond > m_.LastRedialSecond && !m_.HistoryWriterBusy) {
-      m_.LastRedialSecond = m_.LastDisconnectSecond;
+    if (since < 0 && d.LastDisconnectSecond < 86400) since += 86400;
+    if (since >= m_.Accounts().Plan.redialPause && d.LastDisconnectSecond > d.LastRedialSecond && !m_.HistoryWriterBusy) {
+      m_.NoteRedialFromDisconnect();
       sbnconnectClick();
-      ++m_.RedialCount;
+      m_.CountRedial();
     }
   } else {
-    m_.RedialCount = 0;
-    m_.RedialPending = false;
-    m_.LastRedialSecond = now;
+    m_.EndRedials(now);
   }
 }
 

@@ -35,7 +35,7 @@ long long secondOfDay(double dateTime) { return core::TimeOfDaySeconds(dateTime)
 
 MeterCore::MeterCore(MeterHost* host, const core::TLanguage* language, QObject* parent)
     : QObject(parent), host_(host ? host : &defaultHost_), lang_(language ? language : &noLanguage_) {
-  WeekdayNames = core::DefaultWeekdayNames();
+  acct_.WeekdayNames = core::DefaultWeekdayNames();
   const double now = core::Now();
   times_.PhoneStart = times_.NetStart = times_.LastTick = times_.SecondMark = core::TimeOf(now);
   times_.StartDate = times_.TickDate = core::DateOf(now);
@@ -51,20 +51,20 @@ MeterCore::~MeterCore() {
 std::string MeterCore::Label(int n) const { return lang_->Label(n); }
 
 int MeterCore::MeteredIndex() const {
-  const auto it = std::find(AccountNames.begin(), AccountNames.end(), MeteredKey);
-  if (it == AccountNames.end()) return -1;
-  return static_cast<int>(it - AccountNames.begin());
+  const auto it = std::find(acct_.AccountNames.begin(), acct_.AccountNames.end(), acct_.MeteredKey);
+  if (it == acct_.AccountNames.end()) return -1;
+  return static_cast<int>(it - acct_.AccountNames.begin());
 }
 
 std::string MeterCore::AccountKeyOf(const std::string& connectionName) const {
-  const auto c = core::GetAccountCredentials(connectionName, EnterNetAccounts, LocalNetAccounts);
+  const auto c = core::GetAccountCredentials(connectionName, acct_.EnterNetAccounts, acct_.LocalNetAccounts);
   return core::Trim(c.userName) + "[" + core::Trim(c.phoneNumber) + "]";
 }
 
 void MeterCore::LoadAccount(const std::string& key) {
-  MeteredKey = key;
-  core::LoadUserSetPlan(key, Plan, WeekdayNames);
-  core::LoadAccountTariff(key, Tariff, AccountNames);
+  acct_.MeteredKey = key;
+  core::LoadUserSetPlan(key, acct_.Plan, acct_.WeekdayNames);
+  core::LoadAccountTariff(key, acct_.Tariff, acct_.AccountNames);
 }
 
 double MeterCore::OffsetTime(double timeOfDay, bool on, int seconds, int unit) const {
@@ -84,22 +84,22 @@ void MeterCore::PostRasDialEvent(unsigned state, unsigned error) {
 void MeterCore::OnRasDialEvent(unsigned state, unsigned error) {
   using namespace platform;
   if (state == RASCS_Disconnected) {
-    DisconnectRequested = true;
-    LastDisconnectSecond = secondOfDay(core::Now());
-    RedialCount = 0;
-    WarningShown = false;
+    conn_.DisconnectRequested = true;
+    dial_.LastDisconnectSecond = secondOfDay(core::Now());
+    dial_.RedialCount = 0;
+    conn_.WarningShown = false;
   }
-  if ((state == RASCS_Authenticate && !Plan.netTimeSource) || (state == RASCS_Authenticated && Plan.netTimeSource))
-    NetConnected = true;
+  if ((state == RASCS_Authenticate && !acct_.Plan.netTimeSource) || (state == RASCS_Authenticated && acct_.Plan.netTimeSource))
+    conn_.NetConnected = true;
   if (state == RASCS_Authenticate) {
-    DialingAnimation = false;
+    conn_.DialingAnimation = false;
     host_->ModifyTray("Remote AuthNotify!", true, 5);
   }
   if (state == 6 || state == 12 || state == 14 || state == 19 || state == 21)
     host_->ModifyTray("Remote AuthNotify!", true, 6);
-  if ((state == RASCS_ConnectDevice && !Plan.phoneTimeSource) ||
-      (state == RASCS_DeviceConnected && Plan.phoneTimeSource))
-    PhoneStarted = true;
+  if ((state == RASCS_ConnectDevice && !acct_.Plan.phoneTimeSource) ||
+      (state == RASCS_DeviceConnected && acct_.Plan.phoneTimeSource))
+    conn_.PhoneStarted = true;
   if (state == RASCS_Connected) ConnectionUpActions(false);
 
   const std::string stateText = RasStateName(state, Options.chinese);
@@ -153,6 +153,83 @@ void MeterCore::ClearIdleCounts() {
 
 void MeterCore::ClearSpeedHistory() { traffic_.SpeedHistory = {}; }
 
+void MeterCore::BeginDialAttempt() {
+  dial_.LastDisconnectSecond = kNoDisconnect;
+  dial_.LastRedialSecond = -1;
+  dial_.RedialPending = true;
+  dial_.OwnDial = true;
+}
+
+void MeterCore::RestoreDialMarks(bool redialPending, bool ownDial) {
+  dial_.RedialPending = redialPending;
+  dial_.OwnDial = ownDial;
+}
+
+void MeterCore::DialIssued(HRASCONN handle, const std::string& entryName) {
+  dial_.OwnRasHandle = handle;
+  dial_.OwnEntryName = entryName;
+  dial_.RedialPending = false;
+}
+
+void MeterCore::SetOwnHandle(HRASCONN handle) { dial_.OwnRasHandle = handle; }
+void MeterCore::EndOwnDial() { dial_.OwnDial = false; }
+void MeterCore::ClearDialFailures() { dial_.LineBusy = dial_.NoCarrier = dial_.NoDialTone = false; }
+
+void MeterCore::NoteDialFailure(DialFailure failure) {
+  switch (failure) {
+    case DialFailure::kUserDisconnected: dial_.UserDisconnected = true; break;
+    case DialFailure::kLineBusy: dial_.LineBusy = true; break;
+    case DialFailure::kNoCarrier: dial_.NoCarrier = true; break;
+    case DialFailure::kNoDialTone: dial_.NoDialTone = true; break;
+  }
+}
+
+void MeterCore::ArmRedial() { dial_.RedialPending = true; }
+void MeterCore::CancelRedial() { dial_.RedialPending = false; }
+void MeterCore::MarkDisconnect(long long second) { dial_.LastDisconnectSecond = second; }
+void MeterCore::NoteRedialFromDisconnect() { dial_.LastRedialSecond = dial_.LastDisconnectSecond; }
+void MeterCore::CountRedial() { ++dial_.RedialCount; }
+void MeterCore::ResetRedialCount() { dial_.RedialCount = 0; }
+
+void MeterCore::EndRedials(long long second) {
+  dial_.RedialCount = 0;
+  dial_.RedialPending = false;
+  dial_.LastRedialSecond = second;
+}
+
+void MeterCore::SetPendingAutoDial(bool pending) { conn_.PendingAutoDial = pending; }
+void MeterCore::SetMiniBarMode(bool mini) { conn_.MiniBarMode = mini; }
+void MeterCore::MarkWarningShown() { conn_.WarningShown = true; }
+void MeterCore::SetDelayedHangup(bool running) { conn_.DelayedHangupRunning = running; }
+
+void MeterCore::SelectConnection(const std::string& name) { acct_.CurrentConnection = name; }
+
+void MeterCore::SetAccountListing(core::TAccountList table, std::vector<std::string> accountNames,
+                                  std::vector<std::string> connectionNames, core::TPseudoAccounts enterNet,
+                                  core::TPseudoAccounts localNet) {
+  acct_.Table = std::move(table);
+  acct_.AccountNames = std::move(accountNames);
+  acct_.ConnectionNames = std::move(connectionNames);
+  acct_.EnterNetAccounts = std::move(enterNet);
+  acct_.LocalNetAccounts = std::move(localNet);
+}
+
+void MeterCore::SetWeekdayNames(std::vector<std::string> names) { acct_.WeekdayNames = std::move(names); }
+void MeterCore::ClearSuiteTotals() { acct_.Suite = {}; }
+void MeterCore::SetConnectionNamesForTest(std::vector<std::string> names) { acct_.ConnectionNames = std::move(names); }
+
+void MeterCore::ListPhoneBookAccounts() {
+  core::EnumDialAccounts(acct_.Table, acct_.AccountNames, acct_.ConnectionNames, false, false, "", "");
+}
+
+core::TAccountSlot& MeterCore::SlotForTest(int account) { return acct_.Table.slot[static_cast<std::size_t>(account)]; }
+AccountDayTotals& MeterCore::DayForTest(int account) { return acct_.AccountDay[static_cast<std::size_t>(account)]; }
+
+void MeterCore::SetOwnDialForTest(HRASCONN handle) {
+  dial_.OwnDial = true;
+  dial_.OwnRasHandle = handle;
+}
+
 void MeterCore::SetStartupDuration(double days) { times_.StartupDuration = days; }
 
 void MeterCore::StartTimes(double start, double now) {
@@ -164,12 +241,12 @@ void MeterCore::StartTimes(double start, double now) {
 }
 
 void MeterCore::ConnectionUpActions(bool withStatus) {
-  NetConnected = true;
-  Metering = true;
-  MentionSeconds = 0;
+  conn_.NetConnected = true;
+  conn_.Metering = true;
+  conn_.MentionSeconds = 0;
   host_->Play(1);
-  RedialCount = 0;
-  WarningShown = false;
+  dial_.RedialCount = 0;
+  conn_.WarningShown = false;
   if (withStatus) Texts.StatusText = Label(38);
 }
 
@@ -195,8 +272,8 @@ void MeterCore::Tick() {
     TickFindConnection(pass);
     TickDialAndChange(pass);
     // 15-16.
-    WasPresent = ConnPresent;
-    if (!ConnPresent) {
+    conn_.WasPresent = conn_.ConnPresent;
+    if (!conn_.ConnPresent) {
       OfflineSteps();
     } else {
       TickOnlineTimes(pass);
@@ -217,15 +294,15 @@ void MeterCore::Tick() {
 void MeterCore::TickFindConnection(TickPass& p) {
   // 1-3. LAN housekeeping, popup and hint lifetimes.
   host_->LanHousekeeping();
-  host_->TickPopupLife(Plan.messageDisplayTime);
+  host_->TickPopupLife(acct_.Plan.messageDisplayTime);
   host_->TickHintLife();
 
   // 4. A listed dial-up connection or the monitor's own dial.
   p.listed = ActiveRasConnection();
-  ConnPresent = p.listed.handle != 0 || OwnRasHandle != 0;
+  conn_.ConnPresent = p.listed.handle != 0 || dial_.OwnRasHandle != 0;
 
   // 5. The outside PPPoE client.
-  if (!ConnPresent && EnterNet && EnterNet->installed()) {
+  if (!conn_.ConnPresent && EnterNet && EnterNet->installed()) {
     std::string interfaceIp;
     EnterNet->sampleInterface(traffic_.Sample, traffic_.Counters, &interfaceIp);
     p.ip = EnterNet->GetAdapterIP();
@@ -234,19 +311,19 @@ void MeterCore::TickFindConnection(TickPass& p) {
     else
       p.ip = interfaceIp;
     if (!p.ip.empty() && p.ip != "0.0.0.0") {
-      if (!NetConnected) ConnectionUpActions();
-      ConnPresent = true;
+      if (!conn_.NetConnected) ConnectionUpActions();
+      conn_.ConnPresent = true;
       p.enterNetUp = true;
       p.sampled = true;
     }
   }
 
   // 6. The account of a present connection.
-  p.key = MeteredKey;
-  if (ConnPresent) {
-    p.entryName = p.listed.handle ? p.listed.entryName : (OwnRasHandle ? OwnEntryName : std::string());
-    const std::string connName = p.listed.handle ? p.listed.entryName : core::Trim(CurrentConnection);
-    const auto creds = core::GetAccountCredentials(connName, EnterNetAccounts, LocalNetAccounts);
+  p.key = acct_.MeteredKey;
+  if (conn_.ConnPresent) {
+    p.entryName = p.listed.handle ? p.listed.entryName : (dial_.OwnRasHandle ? dial_.OwnEntryName : std::string());
+    const std::string connName = p.listed.handle ? p.listed.entryName : core::Trim(acct_.CurrentConnection);
+    const auto creds = core::GetAccountCredentials(connName, acct_.EnterNetAccounts, acct_.LocalNetAccounts);
     const std::string user = core::Trim(creds.userName);
     const std::string phone = core::Trim(creds.phoneNumber);
     p.key = user + "[" + phone + "]";
@@ -254,17 +331,17 @@ void MeterCore::TickFindConnection(TickPass& p) {
       host_->ShowPopupMessage(lang_->TipsMain(27));
       host_->sbnhangupClick();
     }
-    if (user != "*" && !phone.empty() && p.key != MeteredKey) LoadAccount(p.key);
+    if (user != "*" && !phone.empty() && p.key != acct_.MeteredKey) LoadAccount(p.key);
   }
 
   // 7. The LAN client: the server's connection.
-  if (!ConnPresent && LocalNet) {
+  if (!conn_.ConnPresent && LocalNet) {
     SampleCountingInterface(traffic_.Sample, traffic_.Counters);
     p.ip = LocalNet->GetLocalIP();
     Texts.StatusText = LocalNet->GetUserName();
     if (host_->LanServerOnline()) {
-      if (!NetConnected) ConnectionUpActions();
-      ConnPresent = true;
+      if (!conn_.NetConnected) ConnectionUpActions();
+      conn_.ConnPresent = true;
       p.sampled = true;
     }
   }
@@ -274,31 +351,31 @@ void MeterCore::TickFindConnection(TickPass& p) {
 // start.
 void MeterCore::TickDialAndChange(const TickPass& p) {
   // 8. Auto dial and the dial schedule.
-  if (!ConnPresent && PendingAutoDial) {
+  if (!conn_.ConnPresent && conn_.PendingAutoDial) {
     host_->sbnconnectClick();
-    PendingAutoDial = false;
+    conn_.PendingAutoDial = false;
   }
-  host_->ScheduleCheck(ConnPresent, core::Now());
+  host_->ScheduleCheck(conn_.ConnPresent, core::Now());
 
   // 9. The system lost the monitor's own connection.
-  if (NetConnected && p.listed.handle == 0 && OwnRasHandle != 0) {
-    HangUpRas(OwnRasHandle);
-    OwnRasHandle = 0;
-    DisconnectRequested = true;
-    ConnPresent = false;
+  if (conn_.NetConnected && p.listed.handle == 0 && dial_.OwnRasHandle != 0) {
+    HangUpRas(dial_.OwnRasHandle);
+    dial_.OwnRasHandle = 0;
+    conn_.DisconnectRequested = true;
+    conn_.ConnPresent = false;
   }
 
   // 10. Tear-down, repeated every tick until the connection end resets it.
-  if (DisconnectRequested) {
-    ConnPresent = false;
+  if (conn_.DisconnectRequested) {
+    conn_.ConnPresent = false;
     if (p.listed.handle != 0) {
-      if (HangUpRas(p.listed.handle) == 0) OwnRasHandle = 0;
-    } else if (OwnRasHandle != 0) {
-      if (HangUpRas(OwnRasHandle) == 0) OwnRasHandle = 0;
+      if (HangUpRas(p.listed.handle) == 0) dial_.OwnRasHandle = 0;
+    } else if (dial_.OwnRasHandle != 0) {
+      if (HangUpRas(dial_.OwnRasHandle) == 0) dial_.OwnRasHandle = 0;
     } else if (EnterNet && EnterNet->installed() && !EnterNet->GetConnectedProfile().empty()) {
       platform::WinExec("\"" + EnterNet->baseDir() + "app\\EnterNet.exe\" -d", 4 /* SW_SHOWNOACTIVATE */);
     }
-    if (NetConnected) RedialPending = false;
+    if (conn_.NetConnected) dial_.RedialPending = false;
   }
 
   // 11-12. Painting.
@@ -306,14 +383,14 @@ void MeterCore::TickDialAndChange(const TickPass& p) {
     host_->RepaintSpeed();
     host_->RepaintNumber();
   }
-  host_->SetPainterOnline(ConnPresent);
+  host_->SetPainterOnline(conn_.ConnPresent);
 
   // 13. Connection end: the record is written by the handler.
-  if (WasPresent && !ConnPresent)
+  if (conn_.WasPresent && !conn_.ConnPresent)
     QMetaObject::invokeMethod(this, &MeterCore::OnConnectionEnded, Qt::QueuedConnection);
 
   // 14. Connection start.
-  if (ConnPresent && !WasPresent) {
+  if (conn_.ConnPresent && !conn_.WasPresent) {
     const double now = core::Now();
     double start = now;
     if (times_.StartupDuration > 0) {
@@ -336,12 +413,12 @@ void MeterCore::TickDialAndChange(const TickPass& p) {
 // times.
 void MeterCore::TickOnlineTimes(TickPass& p) {
   // 17.
-  if (DisconnectRequested) ConnPresent = false;
-  MeteredKey = p.key;
+  if (conn_.DisconnectRequested) conn_.ConnPresent = false;
+  acct_.MeteredKey = p.key;
 
   // 18. Device of the connection.
-  if (p.listed.handle != 0 || OwnRasHandle != 0) {
-    HRASCONN h = p.listed.handle ? p.listed.handle : OwnRasHandle;
+  if (p.listed.handle != 0 || dial_.OwnRasHandle != 0) {
+    HRASCONN h = p.listed.handle ? p.listed.handle : dial_.OwnRasHandle;
     if (h == 0) h = ActiveRasConnection().handle;
     const RasConnState st = RasConnectState(h);
     DeviceName = st.deviceName;
@@ -381,27 +458,27 @@ void MeterCore::TickOnlineTimes(TickPass& p) {
   // notifications decide).
   if (!p.ip.empty()) {
     times_.IpTime = times_.LastTick;
-    IpObtained = true;
-    if (!OwnDial) {
-      NetConnected = true;
-      PhoneStarted = true;
-      Metering = true;
+    conn_.IpObtained = true;
+    if (!dial_.OwnDial) {
+      conn_.NetConnected = true;
+      conn_.PhoneStarted = true;
+      conn_.Metering = true;
     }
   }
 
   // 21-22. Net and phone start follow the clock until they begin.
-  if (!NetConnected) {
+  if (!conn_.NetConnected) {
     traffic_.IdleWarnCount = 0;
     traffic_.NoStreamWarnCount = 0;
-    times_.NetStart = OffsetTime(times_.LastTick, Plan.netOffsetOn, Plan.netStartOffset, Plan.netOffsetUnit);
-    DelayedHangupRunning = false;
-  } else if (!PhoneStarted) {
-    PhoneStarted = true;
+    times_.NetStart = OffsetTime(times_.LastTick, acct_.Plan.netOffsetOn, acct_.Plan.netStartOffset, acct_.Plan.netOffsetUnit);
+    conn_.DelayedHangupRunning = false;
+  } else if (!conn_.PhoneStarted) {
+    conn_.PhoneStarted = true;
   }
-  if (!PhoneStarted) {
-    times_.PhoneStart = OffsetTime(times_.LastTick, Plan.phoneOffsetOn, Plan.phoneStartOffset, Plan.phoneOffsetUnit);
+  if (!conn_.PhoneStarted) {
+    times_.PhoneStart = OffsetTime(times_.LastTick, acct_.Plan.phoneOffsetOn, acct_.Plan.phoneStartOffset, acct_.Plan.phoneOffsetUnit);
     times_.StartDate = times_.TickDate;
-    DelayedHangupRunning = false;
+    conn_.DelayedHangupRunning = false;
   }
 
   // 23. Elapsed times, from date and time together.
@@ -413,26 +490,26 @@ void MeterCore::TickOnlineTimes(TickPass& p) {
 // status text.
 void MeterCore::TickOnlineStatus(const TickPass& p) {
   // 24. A connection opens the mini bar.
-  if (NetConnected && ShowOnConnect && Options.OnlineSHow) {
-    ShowOnConnect = false;
-    MiniBarMode = false;
+  if (conn_.NetConnected && conn_.ShowOnConnect && Options.OnlineSHow) {
+    conn_.ShowOnConnect = false;
+    conn_.MiniBarMode = false;
     host_->ShowMainWindow();
     host_->SwitchToMiniBar();
   }
 
   // 25. News, 61 seconds after the net start and about every 600 s.
   const long long sinceNet = core::SecondsBetweenParts(times_.StartDate, times_.NetStart, times_.TickDate, times_.LastTick);
-  if (NetConnected && NewsPending && sinceNet > 60) {
-    NewsPending = false;
+  if (conn_.NetConnected && conn_.NewsPending && sinceNet > 60) {
+    conn_.NewsPending = false;
     if (!host_->NewsThreadRunning()) host_->StartNewsThread();
   }
-  if (NetConnected && sinceNet % 600 == 0) NewsPending = true;
+  if (conn_.NetConnected && sinceNet % 600 == 0) conn_.NewsPending = true;
 
   // 26. Programs started with the connection.
-  if (NetConnected && AutoRunPending && Plan.programCount > 0) RunAutoPrograms();
+  if (conn_.NetConnected && conn_.AutoRunPending && acct_.Plan.programCount > 0) RunAutoPrograms();
 
   // 27. Status text.
-  if (NetConnected && Metering) {
+  if (conn_.NetConnected && conn_.Metering) {
     std::string name;
     bool haveName = true;
     if (!p.entryName.empty())
@@ -457,7 +534,7 @@ void MeterCore::TickOnlineStatus(const TickPass& p) {
   }
 
   // 28. No stream.
-  if (NetConnected && Metering && traffic_.NoStreamSeconds > 59) {
+  if (conn_.NetConnected && conn_.Metering && traffic_.NoStreamSeconds > 59) {
     Texts.StatusText = Words[Word::kNoStream];
     if (++traffic_.NoStreamWarnCount >= 59) {
       host_->Play(6);
@@ -490,7 +567,7 @@ void MeterCore::TickOnlineTraffic(TickPass& p) {
 
   // 31. Idle and no-stream seconds.
   p.moved = static_cast<long long>(traffic_.RxSpeed) + traffic_.TxSpeed;
-  if (p.moved > Plan.idleSpeed)
+  if (p.moved > acct_.Plan.idleSpeed)
     traffic_.IdleSeconds = 0;
   else
     ++traffic_.IdleSeconds;
@@ -527,33 +604,33 @@ void MeterCore::TickOnlineTraffic(TickPass& p) {
 // reminder and the price of the running connection; then the texts (42-50).
 void MeterCore::TickOnlineRecord(const TickPass& p) {
   // 35. Mail schedule.
-  if (NetConnected && !p.ip.empty()) {
-    if (core::SecondsBetween(core::Now(), times_.LastMailCheck) >= Plan.mailCheckInterval * 60LL) {
+  if (conn_.NetConnected && !p.ip.empty()) {
+    if (core::SecondsBetween(core::Now(), times_.LastMailCheck) >= acct_.Plan.mailCheckInterval * 60LL) {
       times_.LastMailCheck = core::Now();
-      if (Plan.mailAutoCheck) host_->CheckMailSilently();
+      if (acct_.Plan.mailAutoCheck) host_->CheckMailSilently();
     }
   }
 
   // 36. The running record.
-  if (!HistoryWriterBusy && !DisconnectRequested) FillRunningRecord(p.ip, p.serverIp);
+  if (!HistoryWriterBusy && !conn_.DisconnectRequested) FillRunningRecord(p.ip, p.serverIp);
 
   // 37. Recovery file every TempRecTime + 1 ticks.
-  if (Metering && TempSaveSeconds >= Plan.tempRecordInterval) {
+  if (conn_.Metering && conn_.TempSaveSeconds >= acct_.Plan.tempRecordInterval) {
     SaveRecoveryFile();
-    TempSaveSeconds = 0;
+    conn_.TempSaveSeconds = 0;
   } else {
-    ++TempSaveSeconds;
+    ++conn_.TempSaveSeconds;
   }
 
   // 38. The priced item starts as a copy of the running record.
   if (Running) core::ConvertRecord(*Running, Item);
 
   // 39. Reminder.
-  if (Plan.mentionOn && Metering) {
-    if (MentionSeconds < Plan.mentionInterval * 60) {
-      ++MentionSeconds;
+  if (acct_.Plan.mentionOn && conn_.Metering) {
+    if (conn_.MentionSeconds < acct_.Plan.mentionInterval * 60) {
+      ++conn_.MentionSeconds;
     } else {
-      MentionSeconds = 0;
+      conn_.MentionSeconds = 0;
       host_->ShowPopupMessage(Label(36) + "\r" + Label(37) + Texts.PhoneTimeText + "\r" + Label(38) +
                               Texts.NetTimeText);
     }
@@ -563,11 +640,11 @@ void MeterCore::TickOnlineRecord(const TickPass& p) {
   int index = MeteredIndex();
   if (index < 0) index = 0;
   const long long phoneSeconds = core::HMSTextToSeconds(Texts.PhoneTimeText);
-  if (NetConnected && Running) {
-    core::PriceRecord(*Running, index, Item, true, Tariff, Specials, Holidays, PackageExhausted, Accounts);
+  if (conn_.NetConnected && Running) {
+    core::PriceRecord(*Running, index, Item, true, acct_.Tariff, acct_.Specials, acct_.Holidays, conn_.PackageExhausted, acct_.Table);
     PhoneFee = Item.phoneFee;
     NetFee = Item.netFee;
-    SecondsToNextUnit = static_cast<long long>(Item.phoneMinutes) * 60 - phoneSeconds;
+    conn_.SecondsToNextUnit = static_cast<long long>(Item.phoneMinutes) * 60 - phoneSeconds;
   } else {
     PhoneFee = 0;
     NetFee = 0;
@@ -611,7 +688,7 @@ void MeterCore::FillRunningRecord(const std::string& ip, const std::string& serv
   r.offlineTime = times_.LastTick;
   r.connected = 1;
   r.phoneDuration = platform::truncateToAnsiBytes(Texts.PhoneTimeText, core::kFeeDurationMax);
-  r.accountName = platform::truncateToAnsiBytes(MeteredKey, core::kFeeAccountMax);
+  r.accountName = platform::truncateToAnsiBytes(acct_.MeteredKey, core::kFeeAccountMax);
   r.bytesReceived = traffic_.RxConn;
   r.bytesSent = traffic_.TxConn;
   r.lineSpeed = traffic_.LineSpeed;
@@ -620,10 +697,10 @@ void MeterCore::FillRunningRecord(const std::string& ip, const std::string& serv
 }
 
 void MeterCore::RunAutoPrograms() {
-  AutoRunPending = false;
+  conn_.AutoRunPending = false;
   try {
-    for (int i = 0; i < Plan.programCount && i < core::kMaxPrograms; ++i) {
-      const core::TProgramEntry& p = Plan.programs[static_cast<std::size_t>(i)];
+    for (int i = 0; i < acct_.Plan.programCount && i < core::kMaxPrograms; ++i) {
+      const core::TProgramEntry& p = acct_.Plan.programs[static_cast<std::size_t>(i)];
       if (!p.start) continue;
       if (platform::startsWithNoCase(p.path, "http://") || platform::startsWithNoCase(p.path, "ftp://")) {
         if (!platform::ShellExecuteA("open", "IEXPLORE.EXE", p.path, "", platform::SW_SHOWNORMAL))
@@ -663,15 +740,15 @@ void MeterCore::ComposeOnlineTexts(const std::string& ip) {
   t.NetFeeText = MoneyText(net);
   t.ConnFeeText = MoneyText(phone + net);
   t.ConnTimeText = t.NetTimeText;
-  t.MonthFeeText = MoneyText(Suite.monthFee + phone + net);
-  t.DayFeeText = FloatToStrFixed(Suite.dayFee + phone + net, 4, 2);
-  t.MonthTimeText = core::SecondsToHHMMSS(Suite.monthSeconds + phoneSeconds);
-  t.DayTimeText = core::SecondsToHHMMSS(Suite.daySeconds + phoneSeconds);
+  t.MonthFeeText = MoneyText(acct_.Suite.monthFee + phone + net);
+  t.DayFeeText = FloatToStrFixed(acct_.Suite.dayFee + phone + net, 4, 2);
+  t.MonthTimeText = core::SecondsToHHMMSS(acct_.Suite.monthSeconds + phoneSeconds);
+  t.DayTimeText = core::SecondsToHHMMSS(acct_.Suite.daySeconds + phoneSeconds);
   traffic_.ConnMB += (static_cast<double>(traffic_.RxSpeed) + traffic_.TxSpeed) / 1000000.0;
   t.ConnTrafficText = FixedText(traffic_.ConnMB, 2) + "MB";
   const long long wholeMB = static_cast<long long>(std::ceil(traffic_.ConnMB));
-  t.MonthTrafficText = std::to_string(Suite.monthMB + wholeMB) + "MB";
-  t.DayTrafficText = std::to_string(Suite.dayMB + wholeMB) + "MB";
+  t.MonthTrafficText = std::to_string(acct_.Suite.monthMB + wholeMB) + "MB";
+  t.DayTrafficText = std::to_string(acct_.Suite.dayMB + wholeMB) + "MB";
 
   // 43. The outside tiny window.
   if (host_->WindowExists("TfrmTimer")) {
@@ -681,14 +758,14 @@ void MeterCore::ComposeOnlineTexts(const std::string& ip) {
 
   // 44. Tray tip.
   long long traffic = 0;
-  const int count = std::clamp(Accounts.count, 0, core::kMaxAccounts);
-  for (int i = 0; i < count; ++i) traffic += Accounts.slot[static_cast<std::size_t>(i)].monthTraffic;
+  const int count = std::clamp(acct_.Table.count, 0, core::kMaxAccounts);
+  for (int i = 0; i < count; ++i) traffic += acct_.Table.slot[static_cast<std::size_t>(i)].monthTraffic;
   t.TrayTip = Label(39) + t.MonthFeeText + Label(40) + t.MonthTimeText + "\r" + Label(41) + t.DayFeeText + Label(42) +
               t.DayTimeText + "\r" + Words(Word::kTotalTraffic, {FixedText(traffic / 1000.0L, 2)});
-  t.TrayTip = WithTrayForecast(t.TrayTip, Forecast.get(), MeteredIndex() < 0 ? 0 : MeteredIndex(), lang_);
+  t.TrayTip = WithTrayForecast(t.TrayTip, acct_.Forecast.get(), MeteredIndex() < 0 ? 0 : MeteredIndex(), lang_);
 
   // 45. Tray icon.
-  if (NetConnected && Metering) {
+  if (conn_.NetConnected && conn_.Metering) {
     int image = 0;
     if (host_->TrayIconMode() == 0) {
       image = traffic_.IdleSeconds < 6 ? traffic_.ReceiveMark : 0;
@@ -704,10 +781,10 @@ void MeterCore::ComposeOnlineTexts(const std::string& ip) {
       image = host_->TrafficLightImage(level(traffic_.SpeedHistory[0].first), level(traffic_.SpeedHistory[0].second));
     }
     host_->ModifyTray(t.TrayTip, true, image);
-  } else if (DialingAnimation) {
-    AnimationFrame = std::min(AnimationFrame, 15) - 1;
-    if (AnimationFrame < 11) AnimationFrame = 14;
-    host_->ModifyTray("Now Dialing...", true, AnimationFrame);
+  } else if (conn_.DialingAnimation) {
+    conn_.AnimationFrame = std::min(conn_.AnimationFrame, 15) - 1;
+    if (conn_.AnimationFrame < 11) conn_.AnimationFrame = 14;
+    host_->ModifyTray("Now Dialing...", true, conn_.AnimationFrame);
   }
 
   // 46-47.
@@ -725,7 +802,7 @@ void MeterCore::ComposeOnlineTexts(const std::string& ip) {
 
   // 50. Traffic text and the plan-limit checks.
   if (!ip.empty()) {
-    if (NetConnected)
+    if (conn_.NetConnected)
       t.TrafficText = Label(48) + ":" + TrafficAmountText(traffic_.TxConn) + ";" + Label(49) + ":" + TrafficAmountText(traffic_.RxConn);
     host_->TickPlanLimits();
   }
@@ -735,24 +812,24 @@ void MeterCore::ComposePlanTexts(long double phone, long double net, long long p
   DisplayTexts& t = Texts;
   const int index = MeteredIndex() < 0 ? 0 : MeteredIndex();
   const auto i = static_cast<std::size_t>(index);
-  const AccountDayTotals& day = AccountDay[i];
+  const AccountDayTotals& day = acct_.AccountDay[i];
   const long long monthMinutes =
-      static_cast<long long>(Accounts.slot[i].monthPhoneMinutes) + Accounts.slot[i].carrySeconds / 60;
-  t.NowFeeLeftText = MoneyText(Plan.connFeeLimit - phone - net);
-  t.NowTimeLeftText = SignedHMS(Plan.connTimeLimit * 60LL - phoneSeconds);
-  t.DayFeeLeftText = MoneyText(Plan.dayFeeLimit - day.fee - phone - net);
-  t.DayTimeLeftText = SignedHMS(Plan.dayTimeLimit * 60LL - day.seconds - phoneSeconds);
+      static_cast<long long>(acct_.Table.slot[i].monthPhoneMinutes) + acct_.Table.slot[i].carrySeconds / 60;
+  t.NowFeeLeftText = MoneyText(acct_.Plan.connFeeLimit - phone - net);
+  t.NowTimeLeftText = SignedHMS(acct_.Plan.connTimeLimit * 60LL - phoneSeconds);
+  t.DayFeeLeftText = MoneyText(acct_.Plan.dayFeeLimit - day.fee - phone - net);
+  t.DayTimeLeftText = SignedHMS(acct_.Plan.dayTimeLimit * 60LL - day.seconds - phoneSeconds);
   t.MonthFeeLeftText = MoneyText(
-      Plan.monthFeeLimit - (Accounts.slot[i].monthPhoneFee + Accounts.slot[i].monthNetFee + Accounts.slot[i].carryFee) -
+      acct_.Plan.monthFeeLimit - (acct_.Table.slot[i].monthPhoneFee + acct_.Table.slot[i].monthNetFee + acct_.Table.slot[i].carryFee) -
       phone - net);
-  t.MonthTimeLeftText = SignedHMS((Plan.monthTimeLimit - monthMinutes) * 60 - phoneSeconds);
+  t.MonthTimeLeftText = SignedHMS((acct_.Plan.monthTimeLimit - monthMinutes) * 60 - phoneSeconds);
   long long packageHours = 0;
   for (int p = 0; p < 3; ++p)
-    if (Tariff.packageOn[static_cast<std::size_t>(p)])
-      packageHours = std::max<long long>(packageHours, Tariff.packageHours[static_cast<std::size_t>(p)]);
+    if (acct_.Tariff.packageOn[static_cast<std::size_t>(p)])
+      packageHours = std::max<long long>(packageHours, acct_.Tariff.packageHours[static_cast<std::size_t>(p)]);
   t.PackageTimeText = core::MinutesToHHMM(packageHours * 60);
   t.PackageLeftText = SignedHMS((packageHours * 60 - monthMinutes) * 60 - phoneSeconds);
-  t.ForecastText = PlanForecastText(Forecast.get(), index, Plan, Tariff, lang_);
+  t.ForecastText = PlanForecastText(acct_.Forecast.get(), index, acct_.Plan, acct_.Tariff, lang_);
 }
 
 void MeterCore::ShowOffline() {
@@ -765,7 +842,7 @@ void MeterCore::ShowOffline() {
   DisplayTexts& t = Texts;
   // The entry name of a connection that was up goes; the state text of a
   // dial that came to nothing stays, it tells why.
-  if (NetConnected) t.StatusText.clear();
+  if (conn_.NetConnected) t.StatusText.clear();
   t.TrafficText.clear();
   t.IpText = core::GetLocalIPText();  // this machine's own address
   t.ServerIpText.clear();
@@ -782,33 +859,33 @@ void MeterCore::ShowOffline() {
 void MeterCore::OfflineSteps() {
   if (!offlineShown_) ShowOffline();
   // O1.
-  DelayedHangupRunning = false;
-  Metering = false;
-  MentionSeconds = 0;
-  DialingAnimation = true;
+  conn_.DelayedHangupRunning = false;
+  conn_.Metering = false;
+  conn_.MentionSeconds = 0;
+  conn_.DialingAnimation = true;
   times_.LastMailCheck = core::Now();
   // O2, and the status line of those totals (no connection: its figures are 0).
   ApplyTotalsTexts();
   ComposePlanTexts(0, 0, 0);
   Texts.StatusLine = StatusLineFor(Options.DispMsgStat, Texts, Words);
   // O3.
-  if (Accounts.count != PaintedAccountCount && !host_->MiniBarShown()) {
-    PaintedAccountCount = Accounts.count;
+  if (acct_.Table.count != PaintedAccountCount && !host_->MiniBarShown()) {
+    PaintedAccountCount = acct_.Table.count;
     host_->RepaintNumber();
   }
   // O4-O6.
   host_->ModifyTray(Texts.StatusLine, true, 0);
-  if (RedialPending) host_->RedialStep();
+  if (dial_.RedialPending) host_->RedialStep();
   if (host_->IsLanServer()) host_->LanSend("offnet", "");
 }
 
 void MeterCore::ApplyTotalsTexts() {
-  Texts.MonthFeeText = MoneyText(Suite.monthFee);
-  Texts.DayFeeText = MoneyText(Suite.dayFee);
-  Texts.MonthTimeText = core::SecondsToHHMMSS(Suite.monthSeconds);
-  Texts.DayTimeText = core::SecondsToHHMMSS(Suite.daySeconds);
-  Texts.MonthTrafficText = std::to_string(Suite.monthMB) + "MB";
-  Texts.DayTrafficText = std::to_string(Suite.dayMB) + "MB";
+  Texts.MonthFeeText = MoneyText(acct_.Suite.monthFee);
+  Texts.DayFeeText = MoneyText(acct_.Suite.dayFee);
+  Texts.MonthTimeText = core::SecondsToHHMMSS(acct_.Suite.monthSeconds);
+  Texts.DayTimeText = core::SecondsToHHMMSS(acct_.Suite.daySeconds);
+  Texts.MonthTrafficText = std::to_string(acct_.Suite.monthMB) + "MB";
+  Texts.DayTrafficText = std::to_string(acct_.Suite.dayMB) + "MB";
 }
 
 // --- Recovery file -------------------------------------------------------------
@@ -871,7 +948,7 @@ void MeterCore::OnConnectionEnded() {
   HistoryWriterBusy = true;
   const core::TFeeRecord record = *Running;
   const bool skip =
-      LineBusy || NoDialTone || (Plan.phoneTimeSource && (record.bytesReceived == 0 || record.bytesSent == 0));
+      dial_.LineBusy || dial_.NoDialTone || (acct_.Plan.phoneTimeSource && (record.bytesReceived == 0 || record.bytesSent == 0));
   const std::string path = core::FeeFilePath(core::FeeDirectory(), core::kThisMonFile);
   // TWriteToHistory.
   StartThread([this, record, skip, path](const kit::StopFlag&) {
@@ -899,37 +976,37 @@ void MeterCore::OnlineOver() {
     // 1. The recovery file goes (message WM_USER+101).
     QMetaObject::invokeMethod(this, &MeterCore::OnDeleteRecoveryFile, Qt::QueuedConnection);
     // 2. Modem logs of this connection.
-    if (Plan.readModemLogs) core::DeleteModemLogs(core::IsWin9xSystem());
+    if (acct_.Plan.readModemLogs) core::DeleteModemLogs(core::IsWin9xSystem());
     // 3.
     Running.reset();
-    IpObtained = false;
+    conn_.IpObtained = false;
     traffic_.RxBase = traffic_.RxTotal;
     traffic_.TxBase = traffic_.TxTotal;
     traffic_.RxConn = traffic_.TxConn = traffic_.RxPrevConn = traffic_.TxPrevConn = 0;
     KeptClientIp.clear();
     KeptServerIp.clear();
-    LineBusy = NoCarrier = NoDialTone = UserDisconnected = false;
-    OwnDial = false;
+    dial_.LineBusy = dial_.NoCarrier = dial_.NoDialTone = dial_.UserDisconnected = false;
+    dial_.OwnDial = false;
     // 4.
     const double now = core::Now();
     times_.PhoneStart = core::TimeOf(now);
     times_.StartDate = core::DateOf(now);
     times_.TickDate = times_.StartDate;
-    LastDisconnectSecond = secondOfDay(now);
+    dial_.LastDisconnectSecond = secondOfDay(now);
     times_.NetStart = times_.LastTick = times_.PhoneStart;
     // 5.
-    DisconnectRequested = false;
-    PhoneStarted = false;
-    NetConnected = false;
-    ShowOnConnect = true;
+    conn_.DisconnectRequested = false;
+    conn_.PhoneStarted = false;
+    conn_.NetConnected = false;
+    conn_.ShowOnConnect = true;
     traffic_.IdleSeconds = 0;
     traffic_.NoStreamSeconds = 0;
     // 6-7.
     host_->Play(2);
     StartReadTotals();
     // 8. Programs that end with the connection.
-    for (int i = 0; i < Plan.programCount && i < core::kMaxPrograms; ++i) {
-      const auto& p = Plan.programs[static_cast<std::size_t>(i)];
+    for (int i = 0; i < acct_.Plan.programCount && i < core::kMaxPrograms; ++i) {
+      const auto& p = acct_.Plan.programs[static_cast<std::size_t>(i)];
       auto& proc = AutoRunProcesses[static_cast<std::size_t>(i)];
       if (p.start && p.close && proc.pid != 0 && platform::TerminateProcess(proc, 0)) proc = {};
     }
@@ -942,13 +1019,13 @@ void MeterCore::OnlineOver() {
   HistoryWriterBusy = false;
   host_->ConnectionOver();
   if (Options.OnlineSHow) {
-    ShowOnConnect = true;
+    conn_.ShowOnConnect = true;
     host_->HideToTray();
   }
   host_->SetPainterOnline(false);
   traffic_.ReceiveMark = traffic_.SendMark = traffic_.SpeedClass = 2;
-  AutoRunPending = true;
-  NewsPending = true;
+  conn_.AutoRunPending = true;
+  conn_.NewsPending = true;
   Texts.ConnFeeText = "0.00";
   Texts.ConnTimeText = "00:00:00";
   emit textsChanged();
@@ -958,18 +1035,18 @@ void MeterCore::OnlineOver() {
 // --- Totals --------------------------------------------------------------------
 
 void MeterCore::LoadSpecialLists() {
-  Specials.clear();
-  Holidays.clear();
-  core::LoadSpecialLists(Holidays, Specials, Label(58), Label(59));
+  acct_.Specials.clear();
+  acct_.Holidays.clear();
+  core::LoadSpecialLists(acct_.Holidays, acct_.Specials, Label(58), Label(59));
 }
 
 void MeterCore::StartReadTotals() {
   TotalsRequest request;
-  request.accounts = Accounts;
-  request.accountNames = AccountNames;
+  request.accounts = acct_.Table;
+  request.accountNames = acct_.AccountNames;
   request.defaultAccount = core::GetDefaultAccount();
-  request.specials = Specials;
-  request.holidays = Holidays;
+  request.specials = acct_.Specials;
+  request.holidays = acct_.Holidays;
   request.feeDir = core::FeeDirectory();
   request.today = core::Today();
   request.now = core::Now();
@@ -994,25 +1071,25 @@ void MeterCore::StartReadTotals() {
 void MeterCore::ReadTotalThreadOver(const TotalsResult& result) {
   for (std::size_t i = 0; i < result.failedFiles.size(); ++i) host_->ShowPopupMessage(Label(97));
   // The reader worked on a copy of the table: take over its totals.
-  const int count = std::clamp(Accounts.count, 0, core::kMaxAccounts);
+  const int count = std::clamp(acct_.Table.count, 0, core::kMaxAccounts);
   for (int n = 0; n < count; ++n) {
     const auto i = static_cast<std::size_t>(n);
-    Accounts.slot[i].monthPhoneFee = result.accounts.slot[i].monthPhoneFee;
-    Accounts.slot[i].monthNetFee = result.accounts.slot[i].monthNetFee;
-    Accounts.slot[i].monthPhoneMinutes = result.accounts.slot[i].monthPhoneMinutes;
-    Accounts.slot[i].monthNetSeconds = result.accounts.slot[i].monthNetSeconds;
-    Accounts.slot[i].carryFee = result.accounts.slot[i].carryFee;
-    Accounts.slot[i].carrySeconds = result.accounts.slot[i].carrySeconds;
-    Accounts.slot[i].monthOnlineSeconds = result.accounts.slot[i].monthOnlineSeconds;
-    Accounts.slot[i].monthTotalFee = result.accounts.slot[i].monthTotalFee;
-    Accounts.slot[i].monthTraffic = result.accounts.slot[i].monthTraffic;
-    Accounts.slot[i].lastEnd = result.accounts.slot[i].lastEnd;
-    Accounts.slot[i].recordCount = result.accounts.slot[i].recordCount;
+    acct_.Table.slot[i].monthPhoneFee = result.accounts.slot[i].monthPhoneFee;
+    acct_.Table.slot[i].monthNetFee = result.accounts.slot[i].monthNetFee;
+    acct_.Table.slot[i].monthPhoneMinutes = result.accounts.slot[i].monthPhoneMinutes;
+    acct_.Table.slot[i].monthNetSeconds = result.accounts.slot[i].monthNetSeconds;
+    acct_.Table.slot[i].carryFee = result.accounts.slot[i].carryFee;
+    acct_.Table.slot[i].carrySeconds = result.accounts.slot[i].carrySeconds;
+    acct_.Table.slot[i].monthOnlineSeconds = result.accounts.slot[i].monthOnlineSeconds;
+    acct_.Table.slot[i].monthTotalFee = result.accounts.slot[i].monthTotalFee;
+    acct_.Table.slot[i].monthTraffic = result.accounts.slot[i].monthTraffic;
+    acct_.Table.slot[i].lastEnd = result.accounts.slot[i].lastEnd;
+    acct_.Table.slot[i].recordCount = result.accounts.slot[i].recordCount;
   }
-  AccountDay = result.day;
-  Suite = result.suite;
+  acct_.AccountDay = result.day;
+  acct_.Suite = result.suite;
   totalsCheckpoint_ = result.checkpoint;
-  Forecast = result.forecast;
+  acct_.Forecast = result.forecast;
   // 1.
   ApplyTotalsTexts();
   // 2.
@@ -1020,16 +1097,16 @@ void MeterCore::ReadTotalThreadOver(const TotalsResult& result) {
   host_->RepaintNumber();
   // 3. Last-dial status of the current connection.
   std::string status;
-  const auto it = std::find(ConnectionNames.begin(), ConnectionNames.end(), CurrentConnection);
-  if (it != ConnectionNames.end()) {
-    const auto i = static_cast<std::size_t>(it - ConnectionNames.begin());
+  const auto it = std::find(acct_.ConnectionNames.begin(), acct_.ConnectionNames.end(), acct_.CurrentConnection);
+  if (it != acct_.ConnectionNames.end()) {
+    const auto i = static_cast<std::size_t>(it - acct_.ConnectionNames.begin());
     // Without a recorded connection the end is 0, which would read as
     // 1899-12-30: the status stays empty until the first connection ends.
-    if (i < static_cast<std::size_t>(core::kMaxAccounts) && !Accounts.slot[i].accountName.empty() &&
-        Accounts.slot[i].lastEnd != 0) {
-      const double last = Accounts.slot[i].lastEnd;
+    if (i < static_cast<std::size_t>(core::kMaxAccounts) && !acct_.Table.slot[i].accountName.empty() &&
+        acct_.Table.slot[i].lastEnd != 0) {
+      const double last = acct_.Table.slot[i].lastEnd;
       status = Words(Word::kLastDial, {core::DateToYMDText(last) + " " + core::TimeToHMSText(last),
-                                       std::to_string(AccountDay[i].connections)});
+                                       std::to_string(acct_.AccountDay[i].connections)});
     }
   }
   Texts.LastDialStatus = status;

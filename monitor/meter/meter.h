@@ -142,44 +142,131 @@ struct TrafficCounters {
   bool Counting = false;
 };
 
-class MeterCore : public QObject {
-  Q_OBJECT
- public:
-  MeterCore(MeterHost* host, const core::TLanguage* language, QObject* parent = nullptr);
-  ~MeterCore() override;
-
-  // --- Connection state (one field each, as the window keeps them).
+// The state of the metered connection: whether one is present and metered,
+// the marks of the connection-up actions, the plan's warning and delayed
+// hang-up, and the tick's second counters. The core keeps it; the window,
+// the dial command and the plan checks change it through MeterCore's
+// connection operations.
+struct ConnectionState {
   bool ConnPresent = false;
   bool WasPresent = false;
   bool NetConnected = false;
   bool PhoneStarted = false;
   bool Metering = false;
   bool DisconnectRequested = false;
-  bool RedialPending = false;
-  HRASCONN OwnRasHandle = 0;
   bool DialingAnimation = false;
   int AnimationFrame = 15;
   bool ShowOnConnect = true;
   bool AutoRunPending = true;
   bool NewsPending = true;
   bool MiniBarMode = false;
-  // The monitor dialled this connection itself (the dial notifications decide
-  // when the net time starts).
-  bool OwnDial = false;
-  // Entry name of the monitor's own dial (status text while the system lists
-  // no connection for the own handle).
-  std::string OwnEntryName;
   bool PendingAutoDial = false;
   bool IpObtained = false;
   // Limit and dial state shared with the plan checks and the dial command.
   bool WarningShown = false;
   bool DelayedHangupRunning = false;
   bool PackageExhausted = false;
+  int MentionSeconds = 0;
+  int TempSaveSeconds = 0;
+  long long SecondsToNextUnit = 0;
+};
+
+// The account context: the connections and their accounts, the account
+// being metered with its plan and tariff, the calendars its fees are priced
+// with, and the totals the last read found. The core keeps it (the totals
+// read and LoadAccount fill it); the window and the dial command change it
+// through MeterCore's account operations.
+struct AccountContext {
+  std::vector<std::string> ConnectionNames;  // the items of CBIsp
+  std::vector<std::string> AccountNames;     // their accounts, in the same order
+  core::TAccountList Table;
+  std::array<AccountDayTotals, core::kMaxAccounts> AccountDay{};
+  core::TPseudoAccounts EnterNetAccounts, LocalNetAccounts;
+  std::string CurrentConnection;  // the text of CBIsp
+  std::string MeteredKey;         // the account being metered
+  core::TUserSetPlan Plan;
+  core::TAccountTariff Tariff;
+  core::TSpecialList Specials;
+  core::THolidayList Holidays;
+  std::vector<std::string> WeekdayNames;
+  SuiteTotals Suite;
+  std::shared_ptr<const core::ForecastResult> Forecast;  // from the last totals read
+};
+
+// No disconnect since the last dial attempt (the redial pause waits for one).
+inline constexpr long long kNoDisconnect = 999999999;
+
+// The monitor's own dial and its redials: the handle and entry it dialled,
+// the marks a failed dial leaves, and the redial count and seconds. The core
+// keeps them (a connection end clears them); the dial command and the others
+// change them through MeterCore's dial operations.
+struct DialMarks {
+  // The monitor dialled this connection itself (the dial notifications decide
+  // when the net time starts).
+  bool OwnDial = false;
+  HRASCONN OwnRasHandle = 0;
+  // Entry name of the monitor's own dial (status text while the system lists
+  // no connection for the own handle).
+  std::string OwnEntryName;
+  bool RedialPending = false;
+  int RedialCount = 0;
+  long long LastDisconnectSecond = kNoDisconnect;
+  long long LastRedialSecond = -1;
   // Dial failure marks.
   bool LineBusy = false;
   bool NoCarrier = false;
   bool NoDialTone = false;
   bool UserDisconnected = false;
+};
+
+// Why a dial failed, for its mark.
+enum class DialFailure { kUserDisconnected, kLineBusy, kNoCarrier, kNoDialTone };
+
+class MeterCore : public QObject {
+  Q_OBJECT
+ public:
+  MeterCore(MeterHost* host, const core::TLanguage* language, QObject* parent = nullptr);
+  ~MeterCore() override;
+
+  // --- Connection state (the core's; read through Connection()).
+  const ConnectionState& Connection() const { return conn_; }
+  // Start-up: whether the first offline tick dials on its own.
+  void SetPendingAutoDial(bool pending);
+  // The window shows the mini bar (true) or the full window.
+  void SetMiniBarMode(bool mini);
+  // The plan's limit warning was shown (once per connection).
+  void MarkWarningShown();
+  // The plan's delayed hang-up runs (or ended).
+  void SetDelayedHangup(bool running);
+
+  // --- The own dial and its redials (the core's; read through Dial()).
+  const DialMarks& Dial() const { return dial_; }
+  // A dial attempt begins: it is the monitor's own, a redial stays pending
+  // until it is issued, and no earlier disconnect or redial counts.
+  void BeginDialAttempt();
+  // A refused or cancelled attempt puts back the marks it found.
+  void RestoreDialMarks(bool redialPending, bool ownDial);
+  // The dial was issued: its handle (0 when none was made) and entry name.
+  void DialIssued(HRASCONN handle, const std::string& entryName);
+  // The own connection's handle is known (found running, or none: 0).
+  void SetOwnHandle(HRASCONN handle);
+  // The own dial is over (nothing more to wait for from it).
+  void EndOwnDial();
+  void ClearDialFailures();
+  void NoteDialFailure(DialFailure failure);
+  void ArmRedial();
+  void CancelRedial();
+  // The second of the day the last disconnect happened (redial pause).
+  void MarkDisconnect(long long second);
+  // A redial is due from the last disconnect (set before it dials).
+  void NoteRedialFromDisconnect();
+  void CountRedial();
+  void ResetRedialCount();
+  // All redials are spent: none is pending, the count starts again.
+  void EndRedials(long long second);
+  // Setup for tests that start from a dial already issued: the own dial
+  // with its handle, and nothing else of a dial attempt.
+  void SetOwnDialForTest(HRASCONN handle);
 
   // --- Running times (the tick's own; read through Times()).
   const RunningTimes& Times() const { return times_; }
@@ -211,12 +298,6 @@ class MeterCore : public QObject {
   void ClearIdleCounts();
   void ClearSpeedHistory();
 
-  int MentionSeconds = 0;
-  int TempSaveSeconds = 0;
-  int RedialCount = 0;
-  long long LastDisconnectSecond = 999999999;
-  long long LastRedialSecond = -1;
-  long long SecondsToNextUnit = 0;
 
   // --- Fees of the running connection.
   long double PhoneFee = 0, NetFee = 0;
@@ -225,21 +306,27 @@ class MeterCore : public QObject {
   DisplayTexts Texts;
   DisplayWords Words;
 
-  // --- Accounts.
-  std::vector<std::string> ConnectionNames;  // the items of CBIsp
-  std::vector<std::string> AccountNames;     // their accounts, in the same order
-  core::TAccountList Accounts;
-  std::array<AccountDayTotals, core::kMaxAccounts> AccountDay{};
-  core::TPseudoAccounts EnterNetAccounts, LocalNetAccounts;
-  std::string CurrentConnection;  // the text of CBIsp
-  std::string MeteredKey;         // the account being metered
-  core::TUserSetPlan Plan;
-  core::TAccountTariff Tariff;
-  core::TSpecialList Specials;
-  core::THolidayList Holidays;
-  std::vector<std::string> WeekdayNames;
-  SuiteTotals Suite;
-  std::shared_ptr<const core::ForecastResult> Forecast;  // from the last totals read
+  // --- Account context (the core's; read through Accounts()).
+  const AccountContext& Accounts() const { return acct_; }
+  // The text of the connection box (the connection the next dial uses).
+  void SelectConnection(const std::string& name);
+  // The account table and the names of the connections and their accounts,
+  // as the start-up lists them.
+  void SetAccountListing(core::TAccountList table, std::vector<std::string> accountNames,
+                         std::vector<std::string> connectionNames, core::TPseudoAccounts enterNet,
+                         core::TPseudoAccounts localNet);
+  void SetWeekdayNames(std::vector<std::string> names);
+  // Start-up: no totals until the first totals read.
+  void ClearSuiteTotals();
+  // The account table and names from the default phone book alone (no
+  // pseudo sources); tests and the tick benchmark start from it.
+  void ListPhoneBookAccounts();
+  // Test seam, setup only: the connection names, and one account's slot and
+  // day totals, for tests that start from given names or totals.
+  void SetConnectionNamesForTest(std::vector<std::string> names);
+  core::TAccountSlot& SlotForTest(int account);
+  AccountDayTotals& DayForTest(int account);
+
   int PaintedAccountCount = -1;
   MeterOptions Options;
 
@@ -338,6 +425,9 @@ class MeterCore : public QObject {
   core::TLanguage noLanguage_;
   std::string serverIp_;
   RunningTimes times_;
+  ConnectionState conn_;
+  DialMarks dial_;
+  AccountContext acct_;
   TrafficCounters traffic_;
   bool offlineShown_ = false;  // the offline figures replaced the connection's
 

@@ -78,7 +78,7 @@ void TPlanGuard::caption(const std::string& text) {
 
 void TPlanGuard::Play(int event) {
   if (event < 1 || event > 9) return;
-  const std::string key = m_.AccountKeyOf(core::Trim(m_.CurrentConnection));
+  const std::string key = m_.AccountKeyOf(core::Trim(m_.Accounts().CurrentConnection));
   const core::RegKey sound = settings::OpenKey(settings::sound::key, {key}, true);
   if (!sound.isOpen() || !settings::Read(sound, *kSwitches[event])) return;
   const std::string file = settings::Read(sound, *kFiles[event]);
@@ -91,33 +91,33 @@ void TPlanGuard::Play(int event) {
 bool TPlanGuard::CheckTimeLimitedPlan(const std::string& accountKey, double timeOfDay) {
   // The switch is the account's own; the plan in memory is that of the
   // account being metered.
-  bool on = m_.Plan.timeLimitedPlanOn;
-  if (accountKey != m_.MeteredKey) {
+  bool on = m_.Accounts().Plan.timeLimitedPlanOn;
+  if (accountKey != m_.Accounts().MeteredKey) {
     core::TUserSetPlan plan;
-    core::LoadUserSetPlan(accountKey, plan, m_.WeekdayNames);
+    core::LoadUserSetPlan(accountKey, plan, m_.Accounts().WeekdayNames);
     on = plan.timeLimitedPlanOn;
   }
   return TimeLimitedPlanAllows(accountKey, on, timeOfDay);
 }
 
 void TPlanGuard::TickPlanChecks() {
-  const core::TUserSetPlan& p = m_.Plan;
+  const core::TUserSetPlan& p = m_.Accounts().Plan;
   const bool rasListed = ActiveRasConnection().handle != 0;
 
   // 1. Dialing is banned for this account.
   if (!p.mayDial && rasListed) {
     const std::string text = lang_.Label(43);
     caption(text);
-    m_.RedialPending = false;
+    m_.CancelRedial();
     host_.Play(kSoundAutoHangup);
     host_.sbnhangupClick();
     popup(text);
   }
 
   // 2. Keep-alive on long idle.
-  if (p.keepAliveOn && m_.Traffic().IdleSeconds >= p.keepAliveIdleTime && m_.NetConnected && m_.Metering && m_.IpObtained &&
+  if (p.keepAliveOn && m_.Traffic().IdleSeconds >= p.keepAliveIdleTime && m_.Connection().NetConnected && m_.Connection().Metering && m_.Connection().IpObtained &&
       rasListed) {
-    m_.RedialPending = false;
+    m_.CancelRedial();
     const std::string text = lang_.Label(1);
     m_.Texts.LanStatusText = text;
     if (hooks.setLanStatus) hooks.setLanStatus(text);
@@ -126,27 +126,27 @@ void TPlanGuard::TickPlanChecks() {
   }
 
   // 3. The idle warning blinks through the last 15 seconds.
-  if (m_.NetConnected && m_.Metering && p.idleHangupOn && p.idleTime - m_.Traffic().IdleSeconds <= 15 && m_.Traffic().IdleSeconds % 2 == 1)
+  if (m_.Connection().NetConnected && m_.Connection().Metering && p.idleHangupOn && p.idleTime - m_.Traffic().IdleSeconds <= 15 && m_.Traffic().IdleSeconds % 2 == 1)
     host_.ModifyTray(lang_.Label(46), true, 3);
 
   // 4. Idle hang-up.
-  if (m_.NetConnected && p.idleHangupOn && m_.Traffic().IdleSeconds >= p.idleTime) {
+  if (m_.Connection().NetConnected && p.idleHangupOn && m_.Traffic().IdleSeconds >= p.idleTime) {
     caption(lang_.Label(47));
-    m_.RedialPending = false;
+    m_.CancelRedial();
     host_.Play(kSoundAutoHangup);
     host_.sbnhangupClick();
   }
 }
 
 void TPlanGuard::TickPlanLimits() {
-  const core::TUserSetPlan& p = m_.Plan;
+  const core::TUserSetPlan& p = m_.Accounts().Plan;
   const long double fees = m_.PhoneFee + m_.NetFee;
   const long long minutes = core::HMSTextToSeconds(m_.Texts.PhoneTimeText) / 60;
   int index = m_.MeteredIndex();
   if (index < 0) index = 0;
   const auto i = static_cast<std::size_t>(index);
-  const AccountDayTotals& day = m_.AccountDay[i];
-  const core::TAccountList& a = m_.Accounts;
+  const AccountDayTotals& day = m_.Accounts().AccountDay[i];
+  const core::TAccountList& a = m_.Accounts().Table;
 
   if (p.connFeeLimitOn && p.connFeeLimit <= fees) OnPlanLimit(kScopeConnection);
   if (p.connTimeLimitOn && p.connTimeLimit <= minutes) OnPlanLimit(kScopeConnection);
@@ -159,9 +159,9 @@ void TPlanGuard::TickPlanLimits() {
 }
 
 void TPlanGuard::OnPlanLimit(int scope) {
-  const core::TUserSetPlan& p = m_.Plan;
+  const core::TUserSetPlan& p = m_.Accounts().Plan;
   // 1. One warning (and one limit sound) per connection.
-  if (p.warn && !m_.WarningShown) {
+  if (p.warn && !m_.Connection().WarningShown) {
     popup(lang_.Label(15));
     if (soundGate_ >= 1 && soundGate_ <= 600) {
       ++soundGate_;
@@ -169,14 +169,14 @@ void TPlanGuard::OnPlanLimit(int scope) {
       host_.Play(6 + scope);
       soundGate_ = 1;
     }
-    m_.WarningShown = true;
+    m_.MarkWarningShown();
   }
   // 2.
   if (!p.hangupAtLimit) return;
   // 3. Hang up 300 seconds after the limit was reached.
   if (p.delayedHangup) {
-    if (!m_.DelayedHangupRunning) {
-      m_.DelayedHangupRunning = true;
+    if (!m_.Connection().DelayedHangupRunning) {
+      m_.SetDelayedHangup(true);
       countdown_ = kDelayedHangupSeconds;
     }
     --countdown_;
@@ -184,23 +184,23 @@ void TPlanGuard::OnPlanLimit(int scope) {
       host_.Play(kSoundAutoHangup);
       popup(lang_.TipsMain(27));
       host_.sbnhangupClick();
-      m_.RedialPending = false;
-      m_.DelayedHangupRunning = false;
+      m_.CancelRedial();
+      m_.SetDelayedHangup(false);
     } else {
       popup(lang_.TipsMain(25) + core::SecondsToHHMMSS(countdown_) + lang_.TipsMain(26));
     }
     return;
   }
   // 4. Keep the charging unit that is paid for until it is nearly used up.
-  if (p.save && m_.SecondsToNextUnit > kSaveUnitSeconds) {
-    popup(lang_.Label(16) + core::SecondsToHHMMSS(m_.SecondsToNextUnit) + "!");
+  if (p.save && m_.Connection().SecondsToNextUnit > kSaveUnitSeconds) {
+    popup(lang_.Label(16) + core::SecondsToHHMMSS(m_.Connection().SecondsToNextUnit) + "!");
     return;
   }
   // 5.
   host_.Play(kSoundAutoHangup);
   host_.sbnhangupClick();
   popup(lang_.Label(17));
-  m_.RedialPending = false;
+  m_.CancelRedial();
 }
 
 void TPlanGuard::ConnectionOver() { soundGate_ = 0; }

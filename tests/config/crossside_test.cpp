@@ -59,13 +59,13 @@ TEST_F(CrossSideTest, SavedLimitsHangUpTheConnectionAtTheirTime) {
     tickBox("chkhangup", true);
   });
   reloadPlan();
-  EXPECT_TRUE(meter->Plan.connTimeLimitOn);
-  EXPECT_EQ(meter->Plan.connTimeLimit, 2);
+  EXPECT_TRUE(meter->Accounts().Plan.connTimeLimitOn);
+  EXPECT_EQ(meter->Accounts().Plan.connTimeLimit, 2);
   dialConnected();
   std::string hungAt;
   for (int i = 0; i < 200 && hungAt.empty(); ++i) {
     tick();
-    if (meter->OwnRasHandle == 0 && ras.connectionHandles().empty()) hungAt = meter->Texts.PhoneTimeText;
+    if (meter->Dial().OwnRasHandle == 0 && ras.connectionHandles().empty()) hungAt = meter->Texts.PhoneTimeText;
   }
   EXPECT_EQ(hungAt, "00:02:00");
   // The page's default sounds are on: the connection's own was played.
@@ -76,8 +76,9 @@ TEST_F(CrossSideTest, ABarredWeekdayRefusesTheDialInEitherLanguage) {
   for (const char* language : {"Chinese", "English"}) {
     env.writeFile("setting/language.ini", std::string("[Now]\nlangset=") + language + "\n");
     ASSERT_TRUE(lang.LoadCurrent("Chinese"));
-    meter->WeekdayNames.clear();
-    for (int d = 1; d <= 7; ++d) meter->WeekdayNames.push_back(lang.TipsMain(d));
+    std::vector<std::string> weekdays;
+    for (int d = 1; d <= 7; ++d) weekdays.push_back(lang.TipsMain(d));
+    meter->SetWeekdayNames(std::move(weekdays));
     openToolbox();
     // The clock's day is a Saturday, the last item of the list.
     savePlan("Sim", [&] {
@@ -85,15 +86,15 @@ TEST_F(CrossSideTest, ABarredWeekdayRefusesTheDialInEitherLanguage) {
       tickBox("chkhangup", true);
     });
     reloadPlan();
-    EXPECT_FALSE(meter->Plan.mayDialToday) << language;
+    EXPECT_FALSE(meter->Accounts().Plan.mayDialToday) << language;
     dialer->sbnconnectClick();
     deliver();
-    EXPECT_EQ(meter->OwnRasHandle, 0u) << language;
+    EXPECT_EQ(meter->Dial().OwnRasHandle, 0u) << language;
     EXPECT_TRUE(ras.connectionHandles().empty()) << language;
     // Allowed again, it dials.
     savePlan("Sim", [&] { child<QListWidget>("chlNetday")->item(6)->setCheckState(Qt::Checked); });
     reloadPlan();
-    EXPECT_TRUE(meter->Plan.mayDialToday) << language;
+    EXPECT_TRUE(meter->Accounts().Plan.mayDialToday) << language;
     form_.reset();
   }
 }
@@ -126,7 +127,7 @@ TEST_F(CrossSideTest, AScheduleRowWrittenHereIsDueInTheMonitor) {
   form_.reset();
   dialer->ScheduleCheck(false, core::EncodeDateTime(2024, 3, 9, 9, 59, 59));
   deliver();
-  EXPECT_NE(meter->OwnRasHandle, 0u);
+  EXPECT_NE(meter->Dial().OwnRasHandle, 0u);
   EXPECT_EQ(ras.connectionHandles().size(), 1u);
   dialer->ScheduleCheck(true, core::EncodeDateTime(2024, 3, 9, 10, 29, 59));
   deliver();
@@ -149,7 +150,7 @@ TEST_F(CrossSideTest, ProgramsWrittenHereAreTheOnesTheLoaderStarts) {
   form_->close();
   form_.reset();
   core::TUserSetPlan plan;
-  core::LoadUserSetPlan(kDialAccount, plan, meter->WeekdayNames);
+  core::LoadUserSetPlan(kDialAccount, plan, meter->Accounts().WeekdayNames);
   ASSERT_EQ(plan.programCount, 1);
   EXPECT_EQ(plan.programs[0].path, "/usr/bin/xclock");
   EXPECT_TRUE(plan.programs[0].start);

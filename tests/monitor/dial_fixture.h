@@ -140,9 +140,9 @@ class DialTest : public tarrivo::testing::TarrivoTest {
     env.copyProgramData();  // the shipped language files
     ASSERT_TRUE(lang.LoadCurrent("Chinese"));
     meter = std::make_unique<MeterCore>(&host, &lang);
-    core::EnumDialAccounts(meter->Accounts, meter->AccountNames, meter->ConnectionNames, false, false, "", "");
+    meter->ListPhoneBookAccounts();
     meter->Options.chinese = true;
-    for (const std::string& n : meter->ConnectionNames) view.items.emplace_back(n, n);
+    for (const std::string& n : meter->Accounts().ConnectionNames) view.items.emplace_back(n, n);
     dialer = std::make_unique<TDialer>(*meter, host, view, lang);
     guard = std::make_unique<TPlanGuard>(*meter, host, lang);
     guard->hooks.setCaption = [this](const std::string& t) { view.SetCaption(t); };
@@ -198,8 +198,8 @@ class DialTest : public tarrivo::testing::TarrivoTest {
   void dialConnected() {
     dialer->sbnconnectClick();
     deliver();
-    ASSERT_NE(meter->OwnRasHandle, 0u);
-    ASSERT_TRUE(meter->NetConnected);
+    ASSERT_NE(meter->Dial().OwnRasHandle, 0u);
+    ASSERT_TRUE(meter->Connection().NetConnected);
   }
 
   std::vector<core::StoredFeeRecord> records() const { return core::ReadFeeFile(env.path("Fee/ThisMon.fic")); }

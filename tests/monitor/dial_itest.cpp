@@ -54,17 +54,17 @@ class DialLineTest : public tarrivo::testing::TarrivoTest {
   void start(const std::string& phonebook) {
     env.writeFile("rasphone.pbk", phonebook);
     meter = std::make_unique<MeterCore>(&host, &lang);
-    core::EnumDialAccounts(meter->Accounts, meter->AccountNames, meter->ConnectionNames, false, false, "", "");
-    ASSERT_EQ(meter->ConnectionNames, std::vector<std::string>{"SimLine"});
+    meter->ListPhoneBookAccounts();
+    ASSERT_EQ(meter->Accounts().ConnectionNames, std::vector<std::string>{"SimLine"});
     meter->Options.chinese = true;
-    for (const std::string& n : meter->ConnectionNames) view.items.emplace_back(n, n);
+    for (const std::string& n : meter->Accounts().ConnectionNames) view.items.emplace_back(n, n);
     dialer = std::make_unique<TDialer>(*meter, host, view, lang);
     guard = std::make_unique<TPlanGuard>(*meter, host, lang);
     guard->hooks.setCaption = [this](const std::string& t) { view.SetCaption(t); };
     host.dialer = dialer.get();
     host.guard = guard.get();
     dialer->CBIspChange();
-    ASSERT_EQ(meter->MeteredKey, kDialAccount);
+    ASSERT_EQ(meter->Accounts().MeteredKey, kDialAccount);
   }
 
   void plan(const char* name, bool on) {
@@ -121,15 +121,15 @@ TEST_F(DialLineTest, OwnDialIsMeteredAndTheConnectionTimeLimitHangsItUp) {
   meter->LoadAccount(kDialAccount);
 
   dialer->sbnconnectClick();
-  ASSERT_NE(meter->OwnRasHandle, 0u) << meter->Texts.TrafficText;
-  for (int i = 0; i < 200 && !meter->NetConnected; ++i) tick();
-  ASSERT_TRUE(meter->NetConnected);
+  ASSERT_NE(meter->Dial().OwnRasHandle, 0u) << meter->Texts.TrafficText;
+  for (int i = 0; i < 200 && !meter->Connection().NetConnected; ++i) tick();
+  ASSERT_TRUE(meter->Connection().NetConnected);
   EXPECT_EQ(meter->Texts.TrafficText.find("[-"), std::string::npos);
 
   std::string hungAt;
   for (int i = 0; i < 120 && hungAt.empty(); ++i) {
     tick(5);
-    if (meter->OwnRasHandle == 0 && !liveConnection()) hungAt = meter->Texts.PhoneTimeText;
+    if (meter->Dial().OwnRasHandle == 0 && !liveConnection()) hungAt = meter->Texts.PhoneTimeText;
   }
   EXPECT_EQ(hungAt, "00:01:00");
   EXPECT_EQ(meter->Texts.IpText, "10.64.0.2");
@@ -154,18 +154,18 @@ TEST_F(DialLineTest, BusyTwiceThenConnectedWithRedialLeavesOneRecord) {
   meter->LoadAccount(kDialAccount);
 
   dialer->sbnconnectClick();
-  for (int i = 0; i < 300 && !meter->NetConnected; ++i) {
+  for (int i = 0; i < 300 && !meter->Connection().NetConnected; ++i) {
     tick(40);
     settle();
   }
-  ASSERT_TRUE(meter->NetConnected);
+  ASSERT_TRUE(meter->Connection().NetConnected);
   EXPECT_EQ(view.dialLogSets, 3);  // the first dial and two redials
   tick(5);
   tick(5);
   dialer->sbnhangupClick();
-  for (int i = 0; i < 20 && (meter->ConnPresent || meter->WasPresent); ++i) tick(5);
+  for (int i = 0; i < 20 && (meter->Connection().ConnPresent || meter->Connection().WasPresent); ++i) tick(5);
   settle();
-  EXPECT_FALSE(meter->RedialPending);
+  EXPECT_FALSE(meter->Dial().RedialPending);
   const auto recs = records();
   ASSERT_EQ(recs.size(), 1u);
   EXPECT_EQ(recs[0].record.connected, 1);
@@ -185,23 +185,23 @@ TEST_F(DialLineTest, MainWindowDialsItsSelectedEntryAndItsTimeLimitHangsItUp) {
   form.timer111()->stop();  // the test drives the tick with its clock
   MeterCore* m = form.meter();
   ASSERT_EQ(form.CBIsp->count(), 1);
-  EXPECT_EQ(m->MeteredKey, kDialAccount);
-  EXPECT_TRUE(m->Plan.connTimeLimitOn);
+  EXPECT_EQ(m->Accounts().MeteredKey, kDialAccount);
+  EXPECT_TRUE(m->Accounts().Plan.connTimeLimitOn);
 
   form.sbnconnectClick();
-  ASSERT_NE(m->OwnRasHandle, 0u);
+  ASSERT_NE(m->Dial().OwnRasHandle, 0u);
   auto formTick = [&](int realMs) {
     pump(realMs);
     clock.advanceSeconds(1);
     m->Tick();
     QCoreApplication::processEvents();
   };
-  for (int i = 0; i < 200 && !m->NetConnected; ++i) formTick(20);
-  ASSERT_TRUE(m->NetConnected);
+  for (int i = 0; i < 200 && !m->Connection().NetConnected; ++i) formTick(20);
+  ASSERT_TRUE(m->Connection().NetConnected);
   std::string hungAt;
   for (int i = 0; i < 120 && hungAt.empty(); ++i) {
     formTick(5);
-    if (m->OwnRasHandle == 0 && !liveConnection()) hungAt = m->Texts.PhoneTimeText;
+    if (m->Dial().OwnRasHandle == 0 && !liveConnection()) hungAt = m->Texts.PhoneTimeText;
   }
   EXPECT_EQ(hungAt, "00:01:00");
   formTick(5);

@@ -35,9 +35,9 @@ TEST_F(DialTest, DialSetsTheDialStateAndReachesRasWithTheEntryUserAndPassword) {
   EXPECT_EQ(p->szUserName, "alice");
   EXPECT_EQ(p->szPassword, "pw");
   EXPECT_EQ(p->szPhoneNumber, "");
-  EXPECT_NE(meter->OwnRasHandle, 0u);
-  EXPECT_TRUE(meter->OwnDial);
-  EXPECT_FALSE(meter->RedialPending);
+  EXPECT_NE(meter->Dial().OwnRasHandle, 0u);
+  EXPECT_TRUE(meter->Dial().OwnDial);
+  EXPECT_FALSE(meter->Dial().RedialPending);
   EXPECT_EQ(meter->Texts.TrafficText, "[...]");
   EXPECT_EQ(meter->Texts.StatusText, lang.Label(14) + "Sim");
   EXPECT_EQ(view.dialLog, lang.TipsMain(30));
@@ -52,11 +52,11 @@ TEST_F(DialTest, DialSetsTheDialStateAndReachesRasWithTheEntryUserAndPassword) {
   EXPECT_EQ(host.popups.back(), lang.TipsMain(28));
 
   deliver();
-  EXPECT_TRUE(meter->NetConnected);
+  EXPECT_TRUE(meter->Connection().NetConnected);
   EXPECT_EQ(meter->Texts.TrafficText, "[modem: Fake Modem]");
   tick(3);
-  EXPECT_TRUE(meter->ConnPresent);
-  EXPECT_EQ(meter->MeteredKey, kDialAccount);
+  EXPECT_TRUE(meter->Connection().ConnPresent);
+  EXPECT_EQ(meter->Accounts().MeteredKey, kDialAccount);
   dialer->sbnconnectClick();
   EXPECT_EQ(ras.callCount("RasDialA"), 1);
 }
@@ -64,12 +64,12 @@ TEST_F(DialTest, DialSetsTheDialStateAndReachesRasWithTheEntryUserAndPassword) {
 TEST_F(DialTest, ImmediateRasFailureShowsItsTextInBrackets) {
   ras.failNextDial(ERROR_PORT_NOT_AVAILABLE);
   dialer->sbnconnectClick();
-  EXPECT_EQ(meter->OwnRasHandle, 0u);
+  EXPECT_EQ(meter->Dial().OwnRasHandle, 0u);
   std::string text;
   RasGetErrorStringA(ERROR_PORT_NOT_AVAILABLE, &text);
   EXPECT_EQ(meter->Texts.TrafficText, "[" + text + "]");
   EXPECT_FALSE(dialer->DialInProgress());
-  EXPECT_FALSE(meter->OwnDial);
+  EXPECT_FALSE(meter->Dial().OwnDial);
   // Nothing is left that blocks the next dial.
   dialer->sbnconnectClick();
   EXPECT_EQ(ras.callCount("RasDialA"), 2);
@@ -97,18 +97,18 @@ TEST_F(DialTest, FailureTableMarksRedialAndRecords) {
     SCOPED_TRACE(c.error);
     dialer->sbnconnectClick();
     tick();  // the tick sees the dial
-    const HRASCONN h = meter->OwnRasHandle;
+    const HRASCONN h = meter->Dial().OwnRasHandle;
     ASSERT_NE(h, 0u);
     deliver();
     std::string text;
     RasGetErrorStringA(c.error, &text);
     EXPECT_EQ(meter->Texts.TrafficText, "[-" + text + "]");
-    EXPECT_EQ(meter->UserDisconnected, c.userMark);
-    EXPECT_EQ(meter->LineBusy, c.busy);
-    EXPECT_EQ(meter->NoCarrier, c.noCarrier);
-    EXPECT_EQ(meter->NoDialTone, c.noDialTone);
-    EXPECT_EQ(meter->RedialPending, c.redial);
-    EXPECT_EQ(meter->OwnRasHandle, 0u);
+    EXPECT_EQ(meter->Dial().UserDisconnected, c.userMark);
+    EXPECT_EQ(meter->Dial().LineBusy, c.busy);
+    EXPECT_EQ(meter->Dial().NoCarrier, c.noCarrier);
+    EXPECT_EQ(meter->Dial().NoDialTone, c.noDialTone);
+    EXPECT_EQ(meter->Dial().RedialPending, c.redial);
+    EXPECT_EQ(meter->Dial().OwnRasHandle, 0u);
     const auto hung = ras.hungUp();
     EXPECT_NE(std::find(hung.begin(), hung.end(), h), hung.end());
     tick();  // the connection is gone
@@ -116,7 +116,7 @@ TEST_F(DialTest, FailureTableMarksRedialAndRecords) {
     if (c.recorded) ++expectedRecords;
     EXPECT_EQ(records().size(), expectedRecords);
     tick();  // no redial is configured: the pending redial ends
-    EXPECT_FALSE(meter->RedialPending);
+    EXPECT_FALSE(meter->Dial().RedialPending);
   }
   EXPECT_EQ(ras.callCount("RasDialA"), static_cast<int>(std::size(cases)));
 }
@@ -144,15 +144,15 @@ TEST_F(DialTest, LineBusyIsNotRecordedAndRedialsAfterThePauseAtMostMeRedialTimes
       dials = ras.callCount("RasDialA");
       pauses.push_back(secondOf(clock.now()) - lastEnd);
     }
-    if (meter->ConnPresent && meter->OwnRasHandle != 0) deliverNext = true;  // busy once a tick saw the dial
-    if (meter->LastDisconnectSecond != kNone) lastEnd = meter->LastDisconnectSecond;
+    if (meter->Connection().ConnPresent && meter->Dial().OwnRasHandle != 0) deliverNext = true;  // busy once a tick saw the dial
+    if (meter->Dial().LastDisconnectSecond != kNone) lastEnd = meter->Dial().LastDisconnectSecond;
   }
   EXPECT_EQ(ras.callCount("RasDialA"), 3);
   EXPECT_EQ(pauses, (std::vector<long long>{5, 5}));
   EXPECT_TRUE(records().empty());
   EXPECT_EQ(host.soundCount(kSoundEnded), 3);  // every failed call ended
-  EXPECT_FALSE(meter->RedialPending);
-  EXPECT_EQ(meter->RedialCount, 0);
+  EXPECT_FALSE(meter->Dial().RedialPending);
+  EXPECT_EQ(meter->Dial().RedialCount, 0);
 }
 
 TEST_F(DialTest, DialFailingBeforeAnyTickStillRedialsAfterThePause) {
@@ -165,12 +165,12 @@ TEST_F(DialTest, DialFailingBeforeAnyTickStillRedialsAfterThePause) {
   dialer->sbnconnectClick();
   const long long failedAt = secondOf(clock.now());
   deliver();
-  EXPECT_TRUE(meter->RedialPending);
+  EXPECT_TRUE(meter->Dial().RedialPending);
   for (int i = 0; i < 10 && ras.callCount("RasDialA") < 2; ++i) tick();
   EXPECT_EQ(ras.callCount("RasDialA"), 2);
   EXPECT_EQ(secondOf(clock.now()) - failedAt, 3);
   deliver();
-  EXPECT_TRUE(meter->NetConnected);
+  EXPECT_TRUE(meter->Connection().NetConnected);
 }
 
 TEST_F(DialTest, UserDisconnectionAndTheHangUpCommandNeverRedial) {
@@ -184,7 +184,7 @@ TEST_F(DialTest, UserDisconnectionAndTheHangUpCommandNeverRedial) {
   dialer->sbnconnectClick();
   tick();
   deliver();
-  EXPECT_FALSE(meter->RedialPending);
+  EXPECT_FALSE(meter->Dial().RedialPending);
   tick(20);
   settle();
   EXPECT_EQ(ras.callCount("RasDialA"), 1);
@@ -193,9 +193,9 @@ TEST_F(DialTest, UserDisconnectionAndTheHangUpCommandNeverRedial) {
   dialConnected();
   tick(5);
   dialer->sbnhangupClick();
-  EXPECT_EQ(meter->OwnRasHandle, 0u);
-  EXPECT_FALSE(meter->RedialPending);
-  EXPECT_FALSE(meter->OwnDial);
+  EXPECT_EQ(meter->Dial().OwnRasHandle, 0u);
+  EXPECT_FALSE(meter->Dial().RedialPending);
+  EXPECT_FALSE(meter->Dial().OwnDial);
   tick(20);
   settle();
   EXPECT_EQ(ras.callCount("RasDialA"), 2);
@@ -207,9 +207,9 @@ TEST_F(DialTest, RedialGivesUpWhenTheRedialSwitchIsOff) {
   dialer->sbnconnectClick();
   tick();
   deliver();
-  EXPECT_TRUE(meter->RedialPending);
+  EXPECT_TRUE(meter->Dial().RedialPending);
   tick(30);
-  EXPECT_FALSE(meter->RedialPending);
+  EXPECT_FALSE(meter->Dial().RedialPending);
   EXPECT_EQ(ras.callCount("RasDialA"), 1);
 }
 
@@ -234,7 +234,7 @@ TEST_F(DialTest, ScheduleFiresOnlyInItsSecondAndOnItsWeekdays) {
   EXPECT_GE(dialledAt, EncodeDateTime(2024, 3, 9, 8, 29, 59));
   EXPECT_LE(dialledAt, EncodeDateTime(2024, 3, 9, 8, 30, 0));
   deliver();
-  EXPECT_TRUE(meter->NetConnected);
+  EXPECT_TRUE(meter->Connection().NetConnected);
 
   // The hang-up time of the same entry ends the connection.
   clock.set(EncodeDateTime(2024, 3, 9, 8, 59, 50));
@@ -283,7 +283,7 @@ TEST_F(DialTest, ScheduleSecondBoundaries) {
 TEST_F(DialTest, ScheduledDialSelectsItsConnectionOrTheFirst) {
   ras.addEntry({"Other", "16900", "bob", "bpw"});
   view.items = {{"Sim", "Sim"}, {"Other", "Other"}};
-  meter->ConnectionNames = {"Sim", "Other"};
+  meter->SetConnectionNamesForTest({"Sim", "Other"});
   core::RegKey::root("AutoDial", true).setText("0", "10:00|11:00|[星期六]|Other");
   clock.set(EncodeDateTime(2024, 3, 9, 9, 59, 58));
   tick(3);
@@ -300,8 +300,8 @@ TEST_F(DialTest, UnDialOffRefusesEveryDial) {
     dialer->sbnconnectClick();
     EXPECT_EQ(host.popups.back(), lang.Label(18) + lang.Label(28));
     EXPECT_EQ(ras.callCount("RasDialA"), 0);
-    EXPECT_FALSE(meter->OwnDial);
-    EXPECT_FALSE(meter->RedialPending);
+    EXPECT_FALSE(meter->Dial().OwnDial);
+    EXPECT_FALSE(meter->Dial().RedialPending);
     EXPECT_FALSE(dialer->DialInProgress());
   }
 }
@@ -326,11 +326,11 @@ TEST_F(DialTest, PlanMessagesJoinTheirReasons) {
 TEST_F(DialTest, RefusedWeekdayIsNamedAsThePlanNamesIt) {
   // A language whose weekday list differs from the schedule's names: the
   // refusal names the day as the account's Week key does.
-  meter->WeekdayNames = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+  meter->SetWeekdayNames({"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"});
   planBool("chkHangup", true);
   core::RegKey::root(std::string(kDialAccount) + "\\Week", true).setBoolean("Saturday", false);
   reloadPlan();
-  ASSERT_FALSE(meter->Plan.mayDialToday);
+  ASSERT_FALSE(meter->Accounts().Plan.mayDialToday);
   dialer->sbnconnectClick();
   EXPECT_EQ(ras.callCount("RasDialA"), 0);
   EXPECT_EQ(host.popups.back(), lang.Label(19) + "Saturday" + lang.Label(20) + lang.Label(28));
@@ -358,19 +358,19 @@ TEST_F(DialTest, WarningOnlyPlanWarnsOncePerConnectionAndDials) {
   ASSERT_EQ(ras.callCount("RasDialA"), 2);  // the redial: no second dial warning
   EXPECT_EQ(host.popupCount(lang.Label(21) + lang.Label(27)), 1);
   deliver();
-  ASSERT_TRUE(meter->NetConnected);
+  ASSERT_TRUE(meter->Connection().NetConnected);
 
   // Online the day limit warns once, with one limit sound, and stays up.
   tick(10);
   EXPECT_EQ(host.popupCount(lang.Label(15)), 1);
   EXPECT_EQ(host.soundCount(kSoundDayLimit), 1);
   EXPECT_EQ(ras.connectionHandles().size(), 1u);
-  EXPECT_TRUE(meter->ConnPresent);
+  EXPECT_TRUE(meter->Connection().ConnPresent);
 }
 
 TEST_F(DialTest, ClockCheckWarnsWhenTheClockLiesBeforeTheLastEndAndCancelStops) {
   view.checkDialTime = true;
-  meter->Accounts.slot[0].lastEnd = EncodeDateTime(2024, 3, 9, 11, 0, 0);
+  meter->SlotForTest(0).lastEnd = EncodeDateTime(2024, 3, 9, 11, 0, 0);
   view.answerOk = false;
   dialer->sbnconnectClick();
   EXPECT_EQ(ras.callCount("RasDialA"), 0);
@@ -381,8 +381,8 @@ TEST_F(DialTest, ClockCheckWarnsWhenTheClockLiesBeforeTheLastEndAndCancelStops) 
   EXPECT_EQ(view.confirms[0].second,
             "上次连接结束于: 2024-03-09 11:00:00\r现在的系统时间: 2024-03-09 10:00:00\r" + advice);
   EXPECT_EQ(view.confirms[0].second.find('\\'), std::string::npos);
-  EXPECT_FALSE(meter->OwnDial);
-  EXPECT_FALSE(meter->RedialPending);
+  EXPECT_FALSE(meter->Dial().OwnDial);
+  EXPECT_FALSE(meter->Dial().RedialPending);
 
   view.answerOk = true;
   dialer->sbnconnectClick();
@@ -391,10 +391,10 @@ TEST_F(DialTest, ClockCheckWarnsWhenTheClockLiesBeforeTheLastEndAndCancelStops) 
   dialer->sbnhangupClick();
 
   // A last end in the past, or the menu item unchecked: no question.
-  meter->Accounts.slot[0].lastEnd = EncodeDateTime(2024, 3, 9, 9, 0, 0);
+  meter->SlotForTest(0).lastEnd = EncodeDateTime(2024, 3, 9, 9, 0, 0);
   dialer->sbnconnectClick();
   view.checkDialTime = false;
-  meter->Accounts.slot[0].lastEnd = EncodeDateTime(2024, 3, 9, 11, 0, 0);
+  meter->SlotForTest(0).lastEnd = EncodeDateTime(2024, 3, 9, 11, 0, 0);
   dialer->sbnhangupClick();
   dialer->sbnconnectClick();
   EXPECT_EQ(view.confirms.size(), 2u);
@@ -413,7 +413,7 @@ TEST_F(DialTest, TimeLimitedPlanRefusesADialOutsideItsWindows) {
   dialer->sbnconnectClick();
   EXPECT_EQ(host.popups.back(), lang.TipsMain(27));
   EXPECT_EQ(ras.callCount("RasDialA"), 0);
-  EXPECT_FALSE(meter->OwnDial);
+  EXPECT_FALSE(meter->Dial().OwnDial);
   clock.set(EncodeDateTime(2024, 3, 9, 14, 0, 0));
   dialer->sbnconnectClick();
   EXPECT_EQ(ras.callCount("RasDialA"), 1);
@@ -471,14 +471,14 @@ TEST_F(DialTest, StoredPasswordIsUsedWhenNoneIsTypedAndTheOptionIsOn) {
 TEST_F(DialTest, SelectionChangeLoadsTheAccountAndStoresTheIndex) {
   ras.addEntry({"Other", "16900", "bob", "bpw"});
   view.items = {{"Sim", "Sim"}, {"Other", "Other"}};
-  core::EnumDialAccounts(meter->Accounts, meter->AccountNames, meter->ConnectionNames, false, false, "", "");
+  meter->ListPhoneBookAccounts();
   planBool("chkredial", true);
   core::RegKey::root("bob[16900]\\plan", true).setText("meRedial", "9");
   view.index = 1;
   dialer->CBIspChange();
-  EXPECT_EQ(meter->CurrentConnection, "Other");
-  EXPECT_EQ(meter->MeteredKey, "bob[16900]");
-  EXPECT_EQ(meter->Plan.redialCount, 9);
+  EXPECT_EQ(meter->Accounts().CurrentConnection, "Other");
+  EXPECT_EQ(meter->Accounts().MeteredKey, "bob[16900]");
+  EXPECT_EQ(meter->Accounts().Plan.redialCount, 9);
   EXPECT_EQ(view.user, "bob");
   EXPECT_EQ(view.password, "bpw");
   EXPECT_EQ(core::RegKey::root().integer("cbisp", -1), 1);

@@ -93,8 +93,8 @@ TEST_F(FaceTest, TheMainWindowIsThePaintedPanelWithItsControls) {
   EXPECT_EQ(form.exit1, form.face()->menus()->exit1);
   // Chinese captions from the shipped language file; the core has its weekday names.
   EXPECT_EQ(form.face()->menus()->ShowWindows1->text(), QStringLiteral("显示主窗口"));
-  ASSERT_EQ(form.meter()->WeekdayNames.size(), 7u);
-  EXPECT_EQ(form.meter()->WeekdayNames[0], "星期日");
+  ASSERT_EQ(form.meter()->Accounts().WeekdayNames.size(), 7u);
+  EXPECT_EQ(form.meter()->Accounts().WeekdayNames[0], "星期日");
   // The scale of the core follows the display option (DispSpeedMax 1).
   EXPECT_EQ(form.meter()->Options.SpeedMax, 15);
   // The tray icon carries label 3 and the version.
@@ -104,7 +104,7 @@ TEST_F(FaceTest, TheMainWindowIsThePaintedPanelWithItsControls) {
   // The browser's toolbar button was registered.
   EXPECT_FALSE(core::RegKey(platform::HKEY_LOCAL_MACHINE, kBrowserButtonKey, false).text("Exec").empty());
 
-  EXPECT_FALSE(form.meter()->MiniBarMode);
+  EXPECT_FALSE(form.meter()->Connection().MiniBarMode);
   // Nothing in the window shows itself selected: the password box has no
   // focus and no selection at the start.
   EXPECT_NE(form.focusWidget(), form.edtPassword);
@@ -118,18 +118,18 @@ TEST_F(FaceTest, TheMainWindowIsThePaintedPanelWithItsControls) {
   form.face()->display()->ToggleMiniBar();
   QApplication::processEvents();
   EXPECT_FALSE(form.CBIsp->isVisible());
-  EXPECT_TRUE(form.meter()->MiniBarMode);
+  EXPECT_TRUE(form.meter()->Connection().MiniBarMode);
 }
 
 TEST_F(FaceTest, ConnectionStartOpensTheMiniBar) {
   TMainForm form(false);
   form.show();
   QApplication::processEvents();
-  form.meter()->MiniBarMode = false;
+  form.meter()->SetMiniBarMode(false);
   form.SwitchToMiniBar();
   EXPECT_TRUE(form.MiniBarShown());
   // Asked again (already the mini bar) it stays the mini bar.
-  form.meter()->MiniBarMode = false;
+  form.meter()->SetMiniBarMode(false);
   form.SwitchToMiniBar();
   EXPECT_TRUE(form.MiniBarShown());
   waitFor([&] { return !form.meter()->RecordThreadsActive(); });

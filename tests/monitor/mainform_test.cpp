@@ -136,7 +136,7 @@ TEST_F(MainFormTest, FirstRunOnACleanMachine) {
     // No settlement on the first run.
     EXPECT_EQ(core::FeeRecordCount(env.path("Fee/ThisMon.fic")), 1u);
     EXPECT_EQ(form.CBIsp->count(), 2);
-    EXPECT_EQ(form.meter()->MeteredKey, kAccount);
+    EXPECT_EQ(form.meter()->Accounts().MeteredKey, kAccount);
     EXPECT_TRUE(form.timer111()->isActive());
     EXPECT_EQ(form.timer111()->interval(), 1000);
     waitFor([&] { return !form.meter()->RecordThreadsActive(); });
@@ -184,8 +184,8 @@ TEST_F(MainFormTest, SelectedConnectionFollowsCbispWithinTheList) {
     root().setInteger("cbisp", stored);
     TMainForm form(false);
     EXPECT_EQ(form.CBIsp->currentIndex(), expected) << stored;
-    EXPECT_EQ(form.meter()->CurrentConnection, expected == 1 ? "Office" : "Sim");
-    EXPECT_EQ(form.meter()->MeteredKey, expected == 1 ? "bob[16900]" : kAccount);
+    EXPECT_EQ(form.meter()->Accounts().CurrentConnection, expected == 1 ? "Office" : "Sim");
+    EXPECT_EQ(form.meter()->Accounts().MeteredKey, expected == 1 ? "bob[16900]" : kAccount);
     waitFor([&] { return !form.meter()->RecordThreadsActive(); });
   }
 }
@@ -292,10 +292,10 @@ TEST_F(MainFormTest, NoMonitorWhenTheInstanceLockCannotBeHad) {
 
 TEST_F(MainFormTest, SettingsSavedReloadsThePlanOfTheMeteredAccount) {
   TMainForm form(false);
-  EXPECT_EQ(form.meter()->Plan.idleTime, 120);
+  EXPECT_EQ(form.meter()->Accounts().Plan.idleTime, 120);
   core::RegKey::root(std::string(kAccount) + "\\plan", true).setText("meIdlesse", "45");
   kit::PostMessageA(kit::kClassMainForm, kit::WM_SETTINGSSAVED, 0, 0);
-  EXPECT_TRUE(waitFor([&] { return form.meter()->Plan.idleTime == 45; }));
+  EXPECT_TRUE(waitFor([&] { return form.meter()->Accounts().Plan.idleTime == 45; }));
   waitFor([&] { return !form.meter()->RecordThreadsActive(); });
 }
 
@@ -392,7 +392,7 @@ TEST_F(MainFormTest, ExitWithOfflineExitHangsUpAndWritesTheRecordFirst) {
     clock.advanceSeconds(1);
     form.meter()->Tick();
   }
-  ASSERT_TRUE(form.meter()->WasPresent);
+  ASSERT_TRUE(form.meter()->Connection().WasPresent);
   EXPECT_TRUE(form.FormClose());
   EXPECT_FALSE(ras.isLive(h));
   EXPECT_FALSE(form.meter()->WaitingForConnectionEnd);

@@ -74,8 +74,8 @@ class MeterTest : public tarrivo::testing::TarrivoTest {
 
   void makeMeter() {
     meter = std::make_unique<MeterCore>(&host, &lang);
-    core::EnumDialAccounts(meter->Accounts, meter->AccountNames, meter->ConnectionNames, false, false, "", "");
-    meter->CurrentConnection = "Sim";
+    meter->ListPhoneBookAccounts();
+    meter->SelectConnection("Sim");
     meter->Options.chinese = true;
     meter->LoadAccount(kAccount);
   }

@@ -17,7 +17,7 @@ using core::EncodeDateTime;
 
 TEST_F(MeterTest, ForeignConnectionIsMeteredFromItsFirstTickAndRecordedAtItsEnd) {
   tick(3);  // offline
-  EXPECT_FALSE(meter->ConnPresent);
+  EXPECT_FALSE(meter->Connection().ConnPresent);
   const platform::HRASCONN h = ras.addConnection("Sim");
   ras.setStatistics(h, [] {
     platform::RAS_STATS s;
@@ -26,10 +26,10 @@ TEST_F(MeterTest, ForeignConnectionIsMeteredFromItsFirstTickAndRecordedAtItsEnd)
   }());
   tick();
   const double firstTick = now();
-  EXPECT_TRUE(meter->ConnPresent);
-  EXPECT_TRUE(meter->NetConnected);
-  EXPECT_TRUE(meter->Metering);
-  EXPECT_EQ(meter->MeteredKey, kAccount);
+  EXPECT_TRUE(meter->Connection().ConnPresent);
+  EXPECT_TRUE(meter->Connection().NetConnected);
+  EXPECT_TRUE(meter->Connection().Metering);
+  EXPECT_EQ(meter->Accounts().MeteredKey, kAccount);
   EXPECT_NEAR(meter->Times().StartDate + meter->Times().PhoneStart, firstTick, 1.0 / 86400);
   EXPECT_EQ(meter->Texts.IpText, "10.0.0.2");
   EXPECT_EQ(meter->Texts.ServerIpText, "10.0.0.1");
@@ -66,7 +66,7 @@ TEST_F(MeterTest, ForeignConnectionIsMeteredFromItsFirstTickAndRecordedAtItsEnd)
 
   ras.dropConnection(h);
   tick();
-  EXPECT_FALSE(meter->ConnPresent);
+  EXPECT_FALSE(meter->Connection().ConnPresent);
   settle();
   const auto recs = records();
   ASSERT_EQ(recs.size(), 1u);
@@ -81,12 +81,12 @@ TEST_F(MeterTest, ForeignConnectionIsMeteredFromItsFirstTickAndRecordedAtItsEnd)
   EXPECT_EQ(r.localAddress, "10.0.0.2");
   EXPECT_EQ(r.connected, 1);
   // The end reset the connection state, the totals include the record.
-  EXPECT_FALSE(meter->NetConnected);
+  EXPECT_FALSE(meter->Connection().NetConnected);
   EXPECT_FALSE(meter->Running);
   EXPECT_EQ(host.soundCount(2), 1);
   EXPECT_EQ(meter->Texts.ConnTimeText, "00:00:00");
-  EXPECT_GT(meter->Suite.daySeconds, 0);
-  EXPECT_EQ(meter->AccountDay[0].connections, 1);
+  EXPECT_GT(meter->Accounts().Suite.daySeconds, 0);
+  EXPECT_EQ(meter->Accounts().AccountDay[0].connections, 1);
   EXPECT_NE(meter->Texts.LastDialStatus.find("今日上网1次"), std::string::npos);
   EXPECT_EQ(core::RegKey::root().text("LastDialStatus"), meter->Texts.LastDialStatus);
 }
@@ -114,7 +114,7 @@ TEST_F(MeterTest, EachConnectionCountsFromItsOwnCountersFromItsFirstSecond) {
     const platform::HRASCONN h = ras.addConnection("Sim");
     otherTraffic();
     tick();
-    ASSERT_TRUE(meter->NetConnected);
+    ASSERT_TRUE(meter->Connection().NetConnected);
     EXPECT_EQ(meter->Traffic().RxConn, 0);
     EXPECT_EQ(meter->Traffic().TxConn, 0);
     EXPECT_EQ(meter->Traffic().RxSpeed, 0);
@@ -183,19 +183,18 @@ TEST_F(MeterTest, WhileDiallingNothingOfAnotherInterfaceIsShown) {
   InterfaceCounters counted = meter->Traffic().Counters;
   connection::SelectTrafficInterface(connection::GetInterfaceRows(), false, "192.168.1.2", counted);
   meter->CountInterface(counted);
-  meter->OwnDial = true;
-  meter->OwnRasHandle = ras.addConnection("Sim", platform::RASCS_OpenPort);
+  meter->SetOwnDialForTest(ras.addConnection("Sim", platform::RASCS_OpenPort));
   for (int i = 0; i < 3; ++i) {
     net.at("eth0").rxBytes += 5000000;
     net.write();
     tick();
-    ASSERT_TRUE(meter->ConnPresent);
-    EXPECT_FALSE(meter->NetConnected);
+    ASSERT_TRUE(meter->Connection().ConnPresent);
+    EXPECT_FALSE(meter->Connection().NetConnected);
     EXPECT_EQ(meter->Texts.IpText, "");
     EXPECT_EQ(meter->Traffic().RxSpeed, 0);
     EXPECT_EQ(meter->Traffic().RxConn, 0);
   }
-  ras.setState(meter->OwnRasHandle, platform::RASCS_Connected);
+  ras.setState(meter->Dial().OwnRasHandle, platform::RASCS_Connected);
   meter->OnRasDialEvent(platform::RASCS_Connected, 0);
   tick();
   EXPECT_EQ(meter->Texts.IpText, "10.0.0.2");
@@ -222,14 +221,13 @@ TEST_F(MeterTest, NetTimeStartsAtTheAuthenticationStateChosenByCbxNetFlag) {
     SCOPED_TRACE(netFlag);
     core::RegKey::root({}, true).setBoolean("cbxNetFlag", netFlag);
     makeMeter();
-    meter->OwnDial = true;
-    meter->OwnRasHandle = ras.addConnection("Sim", RASCS_OpenPort);
+    meter->SetOwnDialForTest(ras.addConnection("Sim", RASCS_OpenPort));
     RASCONNSTATE startedAt = 0xFFFF;
     double netStartAtUp = 0;
     for (RASCONNSTATE s : states) {
       tick();
       meter->OnRasDialEvent(s, 0);
-      if (meter->NetConnected && startedAt == 0xFFFF) {
+      if (meter->Connection().NetConnected && startedAt == 0xFFFF) {
         startedAt = s;
         netStartAtUp = meter->Times().NetStart;
       }
@@ -238,9 +236,9 @@ TEST_F(MeterTest, NetTimeStartsAtTheAuthenticationStateChosenByCbxNetFlag) {
     // The net time counts from the tick before the state that started it.
     tick(3);
     EXPECT_EQ(meter->Times().NetStart, netStartAtUp);
-    EXPECT_TRUE(meter->Metering);  // RASCS_Connected ran the connection-up actions
+    EXPECT_TRUE(meter->Connection().Metering);  // RASCS_Connected ran the connection-up actions
     EXPECT_EQ(host.soundCount(1), netFlag ? 2 : 1);
-    ras.dropConnection(meter->OwnRasHandle);
+    ras.dropConnection(meter->Dial().OwnRasHandle);
     tick(2);
     settle();
   }
@@ -334,46 +332,44 @@ TEST_F(MeterTest, NewsIsDue61SecondsAfterTheNetStartAndAgainAbout600Later) {
 
 TEST_F(MeterTest, DialNotificationsSetStatusAndTrayAndPhoneStart) {
   using namespace platform;
-  meter->OwnDial = true;
-  meter->OwnRasHandle = ras.addConnection("Sim", RASCS_OpenPort);
+  meter->SetOwnDialForTest(ras.addConnection("Sim", RASCS_OpenPort));
   tick();
   meter->OnRasDialEvent(RASCS_ConnectDevice, 0);
-  EXPECT_TRUE(meter->PhoneStarted);
+  EXPECT_TRUE(meter->Connection().PhoneStarted);
   const double phoneStart = meter->Times().PhoneStart;
   tick(2);
   EXPECT_EQ(meter->Times().PhoneStart, phoneStart);  // frozen once the call began
-  EXPECT_FALSE(meter->NetConnected);
-  const HRASCONN own = meter->OwnRasHandle;
+  EXPECT_FALSE(meter->Connection().NetConnected);
+  const HRASCONN own = meter->Dial().OwnRasHandle;
   meter->OnRasDialEvent(RASCS_Disconnected, 0);
-  EXPECT_TRUE(meter->DisconnectRequested);
+  EXPECT_TRUE(meter->Connection().DisconnectRequested);
   tick();
-  EXPECT_FALSE(meter->ConnPresent);
+  EXPECT_FALSE(meter->Connection().ConnPresent);
   EXPECT_FALSE(ras.isLive(own));
-  EXPECT_EQ(meter->OwnRasHandle, 0u);
+  EXPECT_EQ(meter->Dial().OwnRasHandle, 0u);
   settle();
-  EXPECT_FALSE(meter->DisconnectRequested);
+  EXPECT_FALSE(meter->Connection().DisconnectRequested);
 }
 
 TEST_F(MeterTest, NotificationsArriveOnTheGuiThreadFromAnyThread) {
   std::thread t([&] { meter->PostRasDialEvent(platform::RASCS_ConnectDevice, 0); });
   t.join();
-  EXPECT_FALSE(meter->PhoneStarted);  // queued, not run on the notifier's thread
+  EXPECT_FALSE(meter->Connection().PhoneStarted);  // queued, not run on the notifier's thread
   QCoreApplication::processEvents();
-  EXPECT_TRUE(meter->PhoneStarted);
+  EXPECT_TRUE(meter->Connection().PhoneStarted);
 }
 
 TEST_F(MeterTest, FailedDialMarkedLineBusyLeavesNoRecord) {
-  meter->OwnDial = true;
-  meter->OwnRasHandle = ras.addConnection("Sim", platform::RASCS_OpenPort);
+  meter->SetOwnDialForTest(ras.addConnection("Sim", platform::RASCS_OpenPort));
   tick(3);
   ASSERT_TRUE(meter->Running);
-  meter->LineBusy = true;
-  ras.hangUp(meter->OwnRasHandle);
-  meter->OwnRasHandle = 0;
+  meter->NoteDialFailure(DialFailure::kLineBusy);
+  ras.hangUp(meter->Dial().OwnRasHandle);
+  meter->SetOwnHandle(0);
   tick();
   settle();
   EXPECT_TRUE(records().empty());
-  EXPECT_FALSE(meter->LineBusy);  // cleared by the end of the connection
+  EXPECT_FALSE(meter->Dial().LineBusy);  // cleared by the end of the connection
 }
 
 TEST_F(MeterTest, TickErrorShowsLabel50AndStillComposesTheHint) {
@@ -403,8 +399,8 @@ TEST_F(MeterTest, TinyWindowGetsTheSummaryEveryTick) {
     void PostToWindow(const std::string& c, unsigned m) override { posts.emplace_back(c, m); }
   } tiny;
   MeterCore m(&tiny, &lang);
-  core::EnumDialAccounts(m.Accounts, m.AccountNames, m.ConnectionNames, false, false, "", "");
-  m.CurrentConnection = "Sim";
+  m.ListPhoneBookAccounts();
+  m.SelectConnection("Sim");
   m.Options.chinese = true;
   m.LoadAccount(kAccount);
   ras.addConnection("Sim");
@@ -433,14 +429,14 @@ TEST_F(MeterTest, ProgramsStartWithTheConnectionAndThoseMarkedEndWithIt) {
   const std::int64_t pid = meter->AutoRunProcesses[0].pid;
   EXPECT_GT(pid, 0);
   EXPECT_EQ(meter->AutoRunProcesses[1].pid, 0);
-  EXPECT_FALSE(meter->AutoRunPending);
+  EXPECT_FALSE(meter->Connection().AutoRunPending);
   tick();
   EXPECT_EQ(meter->AutoRunProcesses[0].pid, pid);  // started once per connection
   ras.dropConnection(h);
   tick();
   settle();
   EXPECT_EQ(meter->AutoRunProcesses[0].pid, 0);  // ended with the connection
-  EXPECT_TRUE(meter->AutoRunPending);
+  EXPECT_TRUE(meter->Connection().AutoRunPending);
 }
 
 }  // namespace

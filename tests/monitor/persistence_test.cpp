@@ -110,8 +110,8 @@ TEST_F(MeterTest, TotalsCountValidRecordsTheirDayAndTheCarryOver) {
     account.setText("pastFee", "1.50");
   }
   TotalsRequest request;
-  request.accounts = meter->Accounts;
-  request.accountNames = meter->AccountNames;
+  request.accounts = meter->Accounts().Table;
+  request.accountNames = meter->Accounts().AccountNames;
   request.feeDir = env.path("Fee");
   request.today = today;
   const TotalsResult r = ReadTotals(request);
@@ -167,7 +167,7 @@ TEST_F(MeterTest, DamagedRecordIsReportedAndTheOthersStillCount) {
   env.writeFile("Fee/ThisMon.fic", damaged + bytes);
   meter->StartReadTotals();
   settle();
-  EXPECT_EQ(meter->Suite.monthSeconds, 600);
+  EXPECT_EQ(meter->Accounts().Suite.monthSeconds, 600);
   ASSERT_EQ(host.popups.size(), 1u);
   EXPECT_EQ(host.popups[0], "Record file damaged");
 }

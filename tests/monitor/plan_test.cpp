@@ -20,7 +20,7 @@ class PlanTest : public DialTest {
   HRASCONN foreignConnection() {
     const HRASCONN h = ras.addConnection("Sim");
     tick();
-    EXPECT_TRUE(meter->NetConnected);
+    EXPECT_TRUE(meter->Connection().NetConnected);
     return h;
   }
   int traysWithImage(int image, std::size_t from = 0) const {
@@ -39,12 +39,12 @@ TEST_F(PlanTest, ConnectionTimeLimitHangsUpInTheTickThePhoneTimeReaches30Minutes
   std::string hungAt;
   for (int i = 0; i < 1900 && hungAt.empty(); ++i) {
     tick();
-    if (meter->OwnRasHandle == 0 && ras.connectionHandles().empty()) hungAt = meter->Texts.PhoneTimeText;
+    if (meter->Dial().OwnRasHandle == 0 && ras.connectionHandles().empty()) hungAt = meter->Texts.PhoneTimeText;
   }
   EXPECT_EQ(hungAt, "00:30:00");
   EXPECT_EQ(host.popups.back(), lang.Label(17));
   EXPECT_EQ(host.soundCount(kSoundAutoHangup), 1);
-  EXPECT_FALSE(meter->RedialPending);
+  EXPECT_FALSE(meter->Dial().RedialPending);
   tick();
   settle();
   ASSERT_EQ(records().size(), 1u);
@@ -86,7 +86,7 @@ TEST_F(PlanTest, SaveThePaidUnitCountsDownToThirtySecondsLeft) {
   tick(19);
   ASSERT_EQ(meter->Texts.PhoneTimeText, "00:00:19");
   EXPECT_TRUE(host.popups.empty());
-  meter->AccountDay[0].fee = 100;  // the limit is reached 20 seconds into the minute
+  meter->DayForTest(0).fee = 100;  // the limit is reached 20 seconds into the minute
   std::vector<std::string> countdown;
   std::string hungAt;
   for (int i = 0; i < 20 && hungAt.empty(); ++i) {
@@ -119,7 +119,7 @@ TEST_F(PlanTest, DelayedHangUpCountsDownFrom299To1) {
   const std::vector<std::string> shown(host.popups.begin() + static_cast<std::ptrdiff_t>(before), host.popups.end());
   EXPECT_EQ(shown, expected);
   EXPECT_EQ(host.soundCount(kSoundAutoHangup), 1);
-  EXPECT_FALSE(meter->DelayedHangupRunning);
+  EXPECT_FALSE(meter->Connection().DelayedHangupRunning);
 
   // The next connection starts a fresh countdown.
   tick();
@@ -139,14 +139,14 @@ TEST_F(PlanTest, DayAndMonthLimitsCountTheRunningConnection) {
     const char* reachedAt;  // phone time of the tick that reaches the limit
   };
   const Case cases[] = {
-      {"chkDaytime", "edtodaytime", "00:02", [](MeterCore& m) { m.AccountDay[0].seconds = 60; }, kSoundDayLimit,
+      {"chkDaytime", "edtodaytime", "00:02", [](MeterCore& m) { m.DayForTest(0).seconds = 60; }, kSoundDayLimit,
        "00:01:00"},
-      {"chkmonthtime", "edmonthtime", "00:03", [](MeterCore& m) { m.Accounts.slot[0].monthPhoneMinutes = 2; },
+      {"chkmonthtime", "edmonthtime", "00:03", [](MeterCore& m) { m.SlotForTest(0).monthPhoneMinutes = 2; },
        kSoundMonthLimit, "00:01:00"},
       {"chkMonthFee", "edmonthfee", "7",
        [](MeterCore& m) {
-         m.Accounts.slot[0].monthPhoneFee = 3;
-         m.Accounts.slot[0].monthNetFee = 4;
+         m.SlotForTest(0).monthPhoneFee = 3;
+         m.SlotForTest(0).monthNetFee = 4;
        },
        kSoundMonthLimit, "00:00:00"},
   };
@@ -230,7 +230,7 @@ TEST_F(PlanTest, IdleWarningBlinksFromSecond105AndHangsUpAt120) {
   EXPECT_EQ(hungAt, 120);
   EXPECT_EQ(view.caption, lang.Label(47));
   EXPECT_EQ(host.soundCount(kSoundAutoHangup), 1);
-  EXPECT_FALSE(meter->RedialPending);
+  EXPECT_FALSE(meter->Dial().RedialPending);
 }
 
 TEST_F(PlanTest, DialingBanHangsUpEveryListedConnection) {
