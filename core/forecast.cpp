@@ -21,10 +21,6 @@ namespace {
 constexpr long long kDay = 86400;
 constexpr long long kHour = 3600;
 
-TDateTime settlementDate(int year, int month, int day) {
-  return EncodeDate(year, month, std::min(ClampDayToMonth(year, month, day), DaysInMonth(year, month)));
-}
-
 // Seconds from the record's start date at midnight.
 struct RecordSpan {
   long long dial = 0, online = 0, offline = 0, hangup = 0;
@@ -199,7 +195,7 @@ void BillingPeriod(TDateTime today, int settlementDay, TDateTime* first, TDateTi
   const int day = settlementDay < 1 ? 1 : settlementDay;
   int y = 0, m = 0, d = 0;
   DecodeDate(today, &y, &m, &d);
-  TDateTime start = settlementDate(y, m, day);
+  TDateTime start = SettlementDateIn(y, m, day);
   int ny = y, nm = m;
   if (DateOf(today) < start) {
     // Before this month's settlement day: the period began last month.
@@ -207,13 +203,13 @@ void BillingPeriod(TDateTime today, int settlementDay, TDateTime* first, TDateTi
       m = 12;
       --y;
     }
-    start = settlementDate(y, m, day);
+    start = SettlementDateIn(y, m, day);
   } else if (++nm > 12) {
     nm = 1;
     ++ny;
   }
   *first = start;
-  *last = settlementDate(ny, nm, day) - 1;
+  *last = SettlementDateIn(ny, nm, day) - 1;
 }
 
 std::string ForecastAmountText(long double amount) {

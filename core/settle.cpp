@@ -409,10 +409,7 @@ SettleResult settleFiles(const std::string& dir, const std::string& monthName, c
 TDateTime dayOfThisMonth(TDateTime today, int day) {
   int y = 0, m = 0, d = 0;
   DecodeDate(today, &y, &m, &d);
-  int clamped = ClampDayToMonth(y, m, day < 1 ? 1 : day);
-  const int length = DaysInMonth(y, m);
-  if (clamped > length) clamped = length;
-  return EncodeDate(y, m, clamped);
+  return SettlementDateIn(y, m, day);
 }
 
 int dayOf(TDateTime date) {
@@ -426,6 +423,13 @@ int dayOf(TDateTime date) {
 using SettleLock = SettlementLock;
 
 }  // namespace
+
+TDateTime SettlementDateIn(int year, int month, int day) {
+  int clamped = ClampDayToMonth(year, month, day < 1 ? 1 : day);
+  const int length = DaysInMonth(year, month);
+  if (clamped > length) clamped = length;
+  return EncodeDate(year, month, clamped);
+}
 
 SettlementLock::SettlementLock() : mutex_(platform::CreateMutexA(kSettleMutexName)) {}
 SettlementLock::~SettlementLock() = default;

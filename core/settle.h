@@ -78,6 +78,10 @@ struct LocalSettleSettings {
 };
 LocalSettleSettings ReadLocalSettleSettings();
 
+// The settlement day `day` (0 counts as 1) in the given month, limited to the
+// month's length.
+TDateTime SettlementDateIn(int year, int month, int day);
+
 // Completes or rolls back a settlement that was cut short in `recordDir`,
 // under the settlement lock. True when nothing was pending or it was
 // resolved; false when another program is settling right now (its scratch

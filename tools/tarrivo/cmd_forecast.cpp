@@ -75,12 +75,7 @@ int runForecast(const Args& args) {
     out += '\t' + std::to_string(f.historyDays) + '\t' + DateToYMDText(f.periodEnd) + '\n';
   }
   std::cout << out;
-  int rc = 0;
-  for (const std::string& f : result.failedFiles) {
-    std::cerr << "tarrivo: reading " << f << " stopped on an I/O error\n";
-    rc = 1;
-  }
-  return rc;
+  return ReportFailedReads(result.failedFiles);
 }
 
 const CommandRegistration forecastRegistration{

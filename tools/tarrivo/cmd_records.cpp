@@ -1,5 +1,6 @@
 // tarrivo records / price: list record files and price them as the monitor's
 // totals reader does.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -94,10 +95,7 @@ int runRecords(const Args& args) {
                 << r.bytesReceived << '\t' << r.bytesSent << '\t' << r.lineSpeed << '\t' << cell(r.serverAddress)
                 << '\t' << cell(r.localAddress) << '\n';
     }
-    if (reader.readError()) {
-      std::cerr << "tarrivo: reading " << file << " stopped on an I/O error\n";
-      rc = 1;
-    }
+    if (reader.readError()) rc = ReportFailedReads({file});
   }
   return rc;
 }
@@ -177,11 +175,7 @@ int runPrice(const Args& args) {
   out += '\n';
   std::cout.write(out.data(), static_cast<std::streamsize>(out.size()));
   std::cout.flush();
-  for (const std::string& f : totals.failedFiles) {
-    std::cerr << "tarrivo: reading " << f << " stopped on an I/O error\n";
-    rc = 1;
-  }
-  return rc;
+  return std::max(rc, ReportFailedReads(totals.failedFiles));
 }
 
 const CommandRegistration recordsRegistration{

@@ -24,4 +24,8 @@ struct CommandRegistration {
 
 const std::vector<Command>& commands();
 
+// Says on stderr that reading each of `files` stopped on an I/O error;
+// returns the exit code for it (1 when any, else 0).
+int ReportFailedReads(const std::vector<std::string>& files);
+
 }  // namespace tarrivo::cli

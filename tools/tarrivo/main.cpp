@@ -16,6 +16,11 @@ CommandRegistration::CommandRegistration(Command command) { table().push_back(st
 
 const std::vector<Command>& commands() { return table(); }
 
+int ReportFailedReads(const std::vector<std::string>& files) {
+  for (const std::string& f : files) std::cerr << "tarrivo: reading " << f << " stopped on an I/O error\n";
+  return files.empty() ? 0 : 1;
+}
+
 }  // namespace tarrivo::cli
 
 static void printHelp(std::ostream& out) {
