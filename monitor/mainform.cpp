@@ -159,7 +159,7 @@ void TMainForm::startState() {
   progress(20);
   // 7. The program's own version.
   progress(30);
-  OwnVersion = VersionNumberFromText(platform::fileVersionText(executablePath()));
+  OwnVersion = VersionNumberFromText(platform::ownVersionText());
   progress(40);
   // 8. Running state; Windows 95 / NT 4.
   {

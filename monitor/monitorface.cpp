@@ -87,7 +87,7 @@ void TMonitorFace::LoadSkin(bool dispWatch) {
 }
 
 bool TMonitorFace::AddTray(const std::string& executablePath) {
-  versionText_ = platform::fileVersionText(executablePath);
+  versionText_ = platform::ownVersionText();
   tray_ = std::make_unique<TMonitorTray>(kit::HWND(form_->endpoint()), &display_->trayImages());
   const bool added = tray_->Addtray((lang_ ? lang_->Label(3) : std::string()) + "9.00");
   RegisterBrowserButton(executablePath, title_, title_, kit::applicationIcon());

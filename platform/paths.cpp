@@ -164,16 +164,24 @@ std::string resolveNoCase(const std::string& base, std::string path) {
 
 }  // namespace
 
-// The executable's directory never changes while the process runs.
-const std::string& executableDir() {
-  static const std::string dir = [] {
+// The executable never changes while the process runs.
+const std::string& executablePath() {
+  static const std::string path = [] {
     std::string buf(4096, '\0');
     const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-    if (n <= 0) return std::string(".");
+    if (n <= 0) return std::string();
     buf.resize(static_cast<std::size_t>(n));
-    const auto slash = buf.rfind('/');
+    return buf;
+  }();
+  return path;
+}
+
+const std::string& executableDir() {
+  static const std::string dir = [] {
+    const std::string& exe = executablePath();
+    const auto slash = exe.rfind('/');
     if (slash == std::string::npos) return std::string(".");
-    return slash == 0 ? std::string("/") : buf.substr(0, slash);
+    return slash == 0 ? std::string("/") : exe.substr(0, slash);
   }();
   return dir;
 }

@@ -21,6 +21,8 @@ std::string programDir();
 
 // The directory of the running executable ("." when it cannot be told).
 const std::string& executableDir();
+// The running executable's full path, links resolved ("" when it cannot be told).
+const std::string& executablePath();
 
 // The file an install writes beside its programs: one line, the folder of
 // the shipped data (relative to the programs' folder, or absolute).

@@ -136,4 +136,9 @@ std::string fileVersionText(std::string_view path) {
   return "0.0.0.0";
 }
 
+std::string ownVersionText() {
+  const std::string& exe = executablePath();
+  return exe.empty() ? std::string("0.0.0.0") : fileVersionText(exe);
+}
+
 }  // namespace tarrivo::platform

@@ -115,5 +115,10 @@ bool InternetGetConnectedState();
 // "0.0.0.0" when there is none or it is not 1-4 numbers of 0..65535
 // separated by "." (missing parts count 0).
 std::string fileVersionText(std::string_view path);
+// The version text of the running program: the version file beside its
+// executable (the programs' folder, which is not the program directory when
+// TARRIVO_HOME is set or the suite is installed). Every program's caption,
+// status line and upgrade check take their version from here.
+std::string ownVersionText();
 
 }  // namespace tarrivo::platform

@@ -182,6 +182,16 @@ TEST_F(InstalledSuiteTest, KeepsTheProgramDirectoryPerUserAndMetersIntoIt) {
   EXPECT_EQ(treeState(stage_), staged);
 }
 
+// Installed, the version file sits beside the programs in lib/, not in the
+// user's program directory, and the programs are started through links.
+TEST_F(InstalledSuiteTest, ProgramsReadTheirVersionBesideTheirExecutable) {
+  ASSERT_TRUE(fs::is_regular_file(prefix_ + "/lib/tarrivo/tarrivo.version"));
+  int rc = -1;
+  EXPECT_EQ(run({"version"}, {}, &rc), std::string(TARRIVO_PROJECT_VERSION) + "\n");
+  EXPECT_EQ(rc, 0);
+  EXPECT_FALSE(fs::exists(user_ + "/.local/share/tarrivo/tarrivo.version"));
+}
+
 // The entry "start with the system" writes is a valid desktop entry starting
 // the installed monitor.
 TEST_F(InstalledSuiteTest, TheAutostartEntryIsAValidDesktopEntry) {
