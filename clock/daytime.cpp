@@ -4,15 +4,22 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include "platform/clock.h"
 #include "platform/ini.h"
 
 namespace tarrivo::clock {
+
+long long TimerSettings::offsetSeconds() const {
+  if (machineOffset) return platform::LocalUtcOffsetSeconds();
+  return static_cast<long long>(timezone) * timesecond;
+}
 
 TimerSettings ReadTimerSettings() {
   TimerSettings s;
   const platform::IniFile ini{kTimerIni};
   s.timezone = ini.readInt(kTimerSection, kKeyTimezone, kDefaultTimezone);
   s.timesecond = ini.readInt(kTimerSection, kKeyTimesecond, kDefaultTimesecond);
+  s.machineOffset = !ini.value(kTimerSection, kKeyTimezone) && !ini.value(kTimerSection, kKeyTimesecond);
   std::string url = ini.read(kTimerSection, kKeyUrl, kDefaultServer);
   if (!url.empty()) s.url = std::move(url);
   return s;

@@ -23,6 +23,9 @@ inline constexpr std::string_view kTimerSection = "timer";
 inline constexpr std::string_view kKeyTimezone = "timezone";      // offset units to add
 inline constexpr std::string_view kKeyTimesecond = "timesecond";  // seconds per unit
 inline constexpr std::string_view kKeyUrl = "url";                // time server, "host[:port]"
+// A file that gives neither the timezone nor the timesecond means this
+// machine's own offset from UTC (the servers answer in UTC); each value
+// given keeps its meaning, the other taking these defaults.
 inline constexpr int kDefaultTimezone = 12;
 inline constexpr int kDefaultTimesecond = 3600;
 // time-a-g.nist.gov, a public Daytime server reachable by numeric address.
@@ -36,8 +39,11 @@ struct TimerSettings {
   int timezone = kDefaultTimezone;
   int timesecond = kDefaultTimesecond;
   std::string url{kDefaultServer};
-  // timezone x timesecond, taken without overflow.
-  long long offsetSeconds() const { return static_cast<long long>(timezone) * timesecond; }
+  // Neither timezone nor timesecond was given: the machine's own offset.
+  bool machineOffset = true;
+  // timezone x timesecond, taken without overflow; the machine's offset
+  // from UTC at this moment when the file gives neither.
+  long long offsetSeconds() const;
 };
 
 // Reads "setting\timer.ini" (the file is only read); missing or unreadable

@@ -6,11 +6,13 @@
 // clock. Message 1725 (posted to the class "TfrmWorldTimer") ends it.
 
 #include <QColor>
+#include <QLocale>
 #include <QWidget>
 
 #include <optional>
 
 #include "clock/daytime.h"
+#include "core/language.h"
 #include "kit/winmsg.h"
 
 class QTimer;
@@ -50,6 +52,9 @@ class TfrmWorldTimer : public QWidget {
   bool QueryRunning() const { return queryRunning_; }
   QString LabelText() const;
   QColor LabelColor() const;
+  // A time of day as the strip shows it: the language's long time format
+  // (without a time zone name: the offset is the strip's own).
+  QString TimeText(int seconds) const;
   const TimerSettings& Settings() const { return settings_; }
 
   kit::TR3DLabel* R3DLabel1 = nullptr;
@@ -74,8 +79,14 @@ class TfrmWorldTimer : public QWidget {
   void onFailure();
   void showTime();
   void setLabelColor(const QColor& c);
+  // The hint: what the strip shows and from where, and the last query's end.
+  void updateHint(const QString& state);
+  QString word(int key, const char* chinese) const;
 
   TimerSettings settings_;
+  core::TLanguage language_;
+  QLocale locale_;
+  QString timeFormat_;
   std::optional<int> shownTime_;
   int counter_ = kStartCounter;
   bool queryRunning_ = false;

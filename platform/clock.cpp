@@ -75,6 +75,14 @@ const Clock& clock() {
 
 void setClock(const Clock* c) { injected.store(c, std::memory_order_release); }
 
+long long LocalUtcOffsetSeconds() {
+  tzset();  // a changed TZ takes effect
+  const time_t now = time(nullptr);
+  tm local{};
+  if (!localtime_r(&now, &local)) return 0;
+  return local.tm_gmtoff;
+}
+
 double Now() { return clock().now(); }
 
 std::uint64_t GetTickCount() { return clock().tickMs(); }

@@ -41,6 +41,10 @@ const Clock& clock();
 // Injects a clock; nullptr restores the system clock. Not owned.
 void setClock(const Clock* clock);
 
+// This machine's own offset from UTC now, in seconds (east positive), from
+// its time zone (TZ, else /etc/localtime); daylight saving included.
+long long LocalUtcOffsetSeconds();
+
 // Shorthands over clock().
 double Now();
 std::uint64_t GetTickCount();

@@ -6,10 +6,14 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -119,11 +123,45 @@ TEST(DaytimeReply, ServerAddresses) {
 
 class TimerSettingsTest : public TarrivoTest {};
 
+// Without timezone and timesecond the offset is this machine's own from
+// UTC (time servers answer in UTC); a value given keeps its meaning.
+TEST_F(TimerSettingsTest, DefaultOffsetIsTheMachinesOwn) {
+  struct Case {
+    const char* tz;
+    const char* file;  // "" for none
+    long long offset;
+    bool machine;
+  };
+  const Case cases[] = {
+      {"CST-8", "", 8 * 3600, true},
+      {"EST5", "", -5 * 3600, true},
+      {"UTC0", "", 0, true},
+      {"CST-8", "[timer]\nurl=127.0.0.1\n", 8 * 3600, true},
+      {"CST-8", "[timer]\ntimezone=2\n", 2 * 3600, false},
+      {"CST-8", "[timer]\ntimesecond=60\n", 12 * 60, false},
+      {"EST5", "[timer]\ntimezone=0\n", 0, false},
+  };
+  const char* oldTz = std::getenv("TZ");
+  const std::string saved = oldTz ? oldTz : "";
+  for (const auto& c : cases) {
+    setenv("TZ", c.tz, 1);
+    std::remove(env.path("setting/timer.ini").c_str());
+    if (*c.file) env.writeFile("setting\\timer.ini", c.file);
+    const TimerSettings s = ReadTimerSettings();
+    EXPECT_EQ(s.offsetSeconds(), c.offset) << c.tz << " " << c.file;
+    EXPECT_EQ(s.machineOffset, c.machine) << c.file;
+  }
+  if (oldTz)
+    setenv("TZ", saved.c_str(), 1);
+  else
+    unsetenv("TZ");
+}
+
 TEST_F(TimerSettingsTest, DefaultsAndStoredValues) {
   TimerSettings s = ReadTimerSettings();
   EXPECT_EQ(s.timezone, 12);
   EXPECT_EQ(s.timesecond, 3600);
-  EXPECT_EQ(s.offsetSeconds(), 43200);
+  EXPECT_TRUE(s.machineOffset);
   EXPECT_EQ(s.url, std::string(kDefaultServer));
 
   env.writeFile("Setting\\Timer.ini", "[Timer]\r\nTimeZone=-8\r\ntimesecond=1800\r\nURL=127.0.0.1:1313\r\n");
@@ -142,10 +180,14 @@ TEST_F(TimerSettingsTest, DefaultsAndStoredValues) {
 
 class WorldTimerTest : public TarrivoTest {
  protected:
+  void SetUp() override {
+    env.copyProgramData();  // the shipped language files (Chinese chosen)
+  }
   TimerSettings settingsFor(const DaytimeTestServer& server, int timezone = 12, int timesecond = 3600) {
     TimerSettings s;
     s.timezone = timezone;
     s.timesecond = timesecond;
+    s.machineOffset = false;
     s.url = server.address();
     return s;
   }
@@ -159,9 +201,17 @@ class WorldTimerTest : public TarrivoTest {
   }
 };
 
-TEST_F(WorldTimerTest, DefaultsShowTheServersTimeTwelveHoursOnAndCountOn) {
+TEST_F(WorldTimerTest, DefaultsShowTheServersTimeInThisMachinesZoneAndCountOn) {
   DaytimeTestServer server("Tue May 20 03:15:00 2003\r\n");
   env.writeFile("setting\\timer.ini", "[timer]\nurl=" + server.address() + "\n");
+  const char* oldTz = std::getenv("TZ");
+  const std::string saved = oldTz ? oldTz : "";
+  setenv("TZ", "XYZ-12", 1);  // twelve hours east of UTC
+  struct RestoreTz {
+    const char* old;
+    std::string value;
+    ~RestoreTz() { old ? setenv("TZ", value.c_str(), 1) : unsetenv("TZ"); }
+  } restore{oldTz, saved};
   TfrmWorldTimer form(ReadTimerSettings(), false);
   EXPECT_EQ(form.LabelText().toStdString(), "--:--:--");
   EXPECT_EQ(form.LabelColor(), TfrmWorldTimer::kUnknownColor);
@@ -283,12 +333,71 @@ TEST_F(WorldTimerTest, TheStripSitsAboveTheLowerRightCorner) {
   DaytimeTestServer server("x");
   TfrmWorldTimer form(settingsFor(server), false);
   EXPECT_EQ(form.height(), 15);
-  EXPECT_EQ(form.width(), 8 * form.fontMetrics().horizontalAdvance(QLatin1Char('8')));
+  // Room for eight digits at least, and for the longest time of the format.
+  EXPECT_GE(form.width(), 8 * form.fontMetrics().horizontalAdvance(QLatin1Char('8')));
+  EXPECT_GT(form.width(), form.fontMetrics().horizontalAdvance(form.TimeText(23 * 3600 + 58 * 60 + 58)));
   EXPECT_TRUE(form.windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_TRUE(form.windowFlags() & Qt::FramelessWindowHint);
   EXPECT_EQ((form.windowFlags() & Qt::WindowType_Mask), Qt::Tool);
   EXPECT_NEAR(form.windowOpacity(), 150 / 255.0, 0.01);
-  EXPECT_EQ(form.windowTitle().toStdString(), "World Timer");
+  EXPECT_EQ(form.windowTitle().toStdString(), "时间校正 - Tarrivo 计时计费管理");
+}
+
+// The hint says what the strip shows, from which server, that the computer's
+// clock stays as it is and where the settings are; and when the server
+// does not answer.
+TEST_F(WorldTimerTest, TheHintExplainsTheStripAndAServerWithoutReply) {
+  struct Case {
+    const char* language;
+    const char* shows;
+    const char* unchanged;
+    const char* noReply;
+  };
+  const Case cases[] = {
+      {"Chinese", "显示时间服务器", "本机的时钟不会被更改", "没有回应"},
+      {"English", "Shows the time of the time server", "clock is not changed", "No reply from the time server"},
+  };
+  for (const auto& c : cases) {
+    env.writeFile("setting/language.ini", std::string("[Now]\nlangset=") + c.language + "\n");
+    TimerSettings dead;
+    dead.url = "127.0.0.1:" + std::to_string(tarrivo::testing::UnusedLoopbackPort());
+    TfrmWorldTimer form(dead, false);
+    const std::string hint = form.toolTip().toStdString();
+    EXPECT_NE(hint.find(c.shows), std::string::npos) << hint;
+    EXPECT_NE(hint.find(dead.url), std::string::npos) << hint;
+    EXPECT_NE(hint.find(c.unchanged), std::string::npos) << hint;
+    EXPECT_NE(hint.find(env.path("setting/timer.ini")), std::string::npos) << hint;
+    EXPECT_EQ(hint.find(c.noReply), std::string::npos) << hint;
+    queryNow(form);
+    const std::string after = form.toolTip().toStdString();
+    EXPECT_NE(after.find(c.noReply), std::string::npos) << after;
+    EXPECT_NE(after.find(dead.url), std::string::npos) << after;
+  }
+}
+
+// The time shows in the language's long time format: Chinese 24 hours,
+// English (on a machine set to Chinese or to nothing) 12 hours with AM/PM.
+TEST_F(WorldTimerTest, TheTimeShowsInTheLanguagesLongFormat) {
+  DaytimeTestServer server("Tue May 20 03:15:00 2003");
+  struct Case {
+    const char* language;
+    int timezone;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"Chinese", 12, "15:15:00"},
+      {"English", 12, "3:15:00 PM"},
+      {"English", 0, "3:15:00 AM"},
+  };
+  const QLocale::Language machine = QLocale::system().language();
+  const bool englishIsUs = machine == QLocale::C || machine == QLocale::Chinese;
+  for (const auto& c : cases) {
+    if (std::string(c.language) == "English" && !englishIsUs) continue;  // the machine's own English form
+    env.writeFile("setting/language.ini", std::string("[Now]\nlangset=") + c.language + "\n");
+    TfrmWorldTimer form(settingsFor(server, c.timezone), false);
+    queryNow(form);
+    EXPECT_EQ(form.LabelText().toStdString(), c.shown) << c.language;
+  }
 }
 
 TEST_F(WorldTimerTest, DraggedFromAnywhereOnTheStrip) {
@@ -325,6 +434,7 @@ TEST_F(WorldTimerTest, Renders) {
     setenv("TARRIVO_ACP", cp, 1);
     platform::resetServices();
     const std::string lang = std::string(cp) == "936" ? "chinese" : "english";
+    env.writeFile("setting/language.ini", std::string("[Now]\nlangset=") + (lang == "chinese" ? "Chinese" : "English") + "\n");
     DaytimeTestServer server("Tue May 20 03:15:00 2003");
     TfrmWorldTimer form(settingsFor(server), false);
     form.show();
@@ -340,6 +450,15 @@ TEST_F(WorldTimerTest, Renders) {
     queryNow(form);
     form.TimerTick();
     save("known");
+    // The hint as the desktop shows it over the strip.
+    QLabel hint(form.toolTip());
+    hint.setObjectName(QStringLiteral("hint"));
+    hint.setPalette(QToolTip::palette());
+    hint.setAutoFillBackground(true);
+    hint.setMargin(4);
+    hint.adjustSize();
+    const QString hintPath = dir + QStringLiteral("/clock_%1_hint.png").arg(QString::fromStdString(lang));
+    ASSERT_TRUE(hint.grab().toImage().save(hintPath)) << hintPath.toStdString();
   }
   unsetenv("TARRIVO_ACP");
   platform::resetServices();
