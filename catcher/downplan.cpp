@@ -137,8 +137,6 @@ TfrmDownPlan::~TfrmDownPlan() {
 
 void TfrmDownPlan::FormCreate() {
   setObjectName(QStringLiteral("frmDownPlan"));
-  setWindowTitle(QString::fromUtf8(kApplicationTitle) + QStringLiteral("（") + QString::fromLatin1(kMakerSite) +
-                 QStringLiteral("）"));
   setClientSize(451, 356);
   setClientPainting(true);
 
@@ -270,6 +268,7 @@ void TfrmDownPlan::createOptionsPage(QWidget* page) {
 
 void TfrmDownPlan::applyTexts() {
   language_.LoadCurrent("Chinese");
+  kit::ApplyProgramTitle(this, language_, core::ProgramTitle::kCatcher);
   kit::ApplyLanguageFont(this, language_);
   kit::ApplyLanguageTexts(this, language_, kDownplanSection, kTexts);
 }

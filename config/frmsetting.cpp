@@ -430,12 +430,7 @@ void TFrmSetting::FormCreate(const QStringList& args) {
   edtServer->setEnabled(clientMode_);
   Label195->setText(clientMode_ ? QStringLiteral("本机为客户机") : QStringLiteral("本机为拨号服务器"));
   // 9. Caption.
-  // The version beside the program that runs (installed: not in the program directory).
-  const std::string program = platform::programPathFor("toolbox.exe");
-  const QString version = q(platform::fileVersionText(
-      program.empty() ? platform::joinPath(platform::programDir(), "toolbox") : program));
-  setWindowTitle((platform::GetACP() == 936 ? QStringLiteral("系统配置(Build ") : QStringLiteral("Configure (Build ")) +
-                 version + QStringLiteral(" 豪华版") + ")");
+  kit::ApplyProgramTitle(this, language_, core::ProgramTitle::kToolbox, platform::ownVersionText());
   // 10. About text.
   QString about = "\n    " + Tip(3) + "\n\n";
   for (int i = 4; i <= 8; ++i) about += "      " + Tip(i) + (i < 8 ? "\n" : "");

@@ -66,4 +66,16 @@ int TLanguage::Int(std::string_view section, std::string_view key, int def) cons
   return ini_.readInt(section, key, def);
 }
 
+std::string ProductName(const TLanguage& language) {
+  std::string name = language.Text("Product", 0);
+  return name.empty() ? std::string("Tarrivo") : name;
+}
+
+std::string ProgramWindowTitle(const TLanguage& language, ProgramTitle program, std::string_view version) {
+  std::string part = language.Text("Product", static_cast<int>(program));
+  if (const auto at = part.find("%1"); at != std::string::npos) part.replace(at, 2, version);
+  const std::string product = ProductName(language);
+  return part.empty() ? product : part + " - " + product;
+}
+
 }  // namespace tarrivo::core

@@ -25,6 +25,16 @@ std::string LanguageFilePath(std::string_view name);
 // name order; {"System"} when there is none.
 std::vector<std::string> ListLanguageNames();
 
+// The suite's window titles, section "Product" of the language file: one
+// product name per language, and each program's part before it.
+enum class ProgramTitle { kMonitor = 1, kToolbox = 2, kBrowser = 3, kCatcher = 4, kClock = 5 };
+class TLanguage;
+// The product name (key 0); "Tarrivo" when the file has none.
+std::string ProductName(const TLanguage& language);
+// A program's window title: its part (with "%1" the version) + " - " + the
+// product name; the product name alone when the part is empty.
+std::string ProgramWindowTitle(const TLanguage& language, ProgramTitle program, std::string_view version = {});
+
 // One loaded language file. A file that is missing leaves every text at its
 // default, so a program without language files still runs.
 class TLanguage {

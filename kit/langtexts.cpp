@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -175,6 +176,13 @@ void ApplyLanguageFont(QWidget* window, const core::TLanguage& language) {
   families.prepend(name);
   f.setFamilies(families);
   window->setFont(f);
+}
+
+void ApplyProgramTitle(QWidget* window, const core::TLanguage& language, core::ProgramTitle program,
+                       std::string_view version) {
+  // The desktop appends the display name to a title that does not end in it.
+  QGuiApplication::setApplicationDisplayName(QString::fromStdString(core::ProductName(language)));
+  if (window) window->setWindowTitle(QString::fromStdString(core::ProgramWindowTitle(language, program, version)));
 }
 
 }  // namespace tarrivo::kit

@@ -52,6 +52,12 @@ QString LanguageWord(const core::TLanguage& language, std::string_view section, 
 AppliedTexts ApplyLanguageTexts(QWidget* window, const core::TLanguage& language, std::string_view section,
                                 std::span<const ControlText> texts);
 
+// Gives `window` the program's title from the language file (section
+// "Product") and makes the product name the application's display name, so
+// that the desktop's task list names the program in the same language.
+void ApplyProgramTitle(QWidget* window, const core::TLanguage& language, core::ProgramTitle program,
+                       std::string_view version = {});
+
 // The window's font from the language file: section "language", key
 // "FontName" (default "Arial"), ahead of the faces the window already uses so
 // that characters missing from it still show. "CharSet" selects nothing here:

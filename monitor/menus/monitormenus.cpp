@@ -7,6 +7,7 @@
 
 #include "core/account.h"
 #include "core/pub.h"
+#include "kit/langtexts.h"
 #include "monitor/meter/displaywords.h"
 
 namespace tarrivo::monitor {
@@ -68,11 +69,10 @@ constexpr std::array<int, 8> kStyleKeys = {7, 8, 9, 10, 11, 12, 183, 184};
 
 }  // namespace
 
-std::string ApplicationTitle(const core::TLanguage& lang, bool chinese) {
-  if (chinese) return "Orvane-ADSL计时计费管理 (豪华)";
-  const WordEntry& suffix = WordEntries()[static_cast<std::size_t>(Word::kTitleSuffix) - 1];
-  return lang.Text("Control_main", 0, "Ledgora-Tollbook") +
-         lang.Text(kWordsSection, static_cast<int>(Word::kTitleSuffix), suffix.chinese);
+// One product name per language, from the language file (the edition is
+// not part of it).
+std::string ApplicationTitle(const core::TLanguage& lang, bool) {
+  return core::ProgramWindowTitle(lang, core::ProgramTitle::kMonitor);
 }
 
 std::string ConnectionFromCaption(const std::string& caption) {
@@ -215,7 +215,7 @@ LanguageResult TMonitorMenus::LoadLanguage(core::TLanguage& lang, const std::str
     QFont f = window_->font();
     if (!r.fontName.empty()) f.setFamily(QString::fromStdString(r.fontName));
     window_->setFont(f);
-    window_->setWindowTitle(QString::fromStdString(r.title));
+    kit::ApplyProgramTitle(window_, lang, core::ProgramTitle::kMonitor);
   }
   return r;
 }

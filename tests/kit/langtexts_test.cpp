@@ -7,7 +7,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTreeWidget>
 
@@ -164,6 +166,31 @@ TEST_F(LanguageTexts, TheFontNameComesFirst) {
 
   ApplyLanguageFont(&win.w, load("[Language]\nCharSet=134\n"));
   EXPECT_EQ(win.w.font().families().front(), QString("Arial")) << "the default face";
+}
+
+// Every program's title ends in the one product name of its language; in
+// English no title holds a Chinese character, and the desktop's task list
+// (the display name) names the product in the same language.
+TEST_F(LanguageTexts, ProgramTitlesShareOneProductNamePerLanguage) {
+  env.copyProgramData();
+  const QRegularExpression han(QStringLiteral("[\\x{3000}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
+  for (const char* name : {"Chinese", "English"}) {
+    core::TLanguage lang;
+    ASSERT_TRUE(lang.Load(core::LanguageFilePath(name)));
+    const QString product = QString::fromStdString(core::ProductName(lang));
+    EXPECT_TRUE(product.startsWith("Tarrivo")) << name;
+    for (const auto program : {core::ProgramTitle::kMonitor, core::ProgramTitle::kToolbox, core::ProgramTitle::kBrowser,
+                               core::ProgramTitle::kCatcher, core::ProgramTitle::kClock}) {
+      QWidget w;
+      ApplyProgramTitle(&w, lang, program, "1.4.0.0");
+      const QString title = w.windowTitle();
+      EXPECT_TRUE(title.endsWith(product)) << name << " " << title.toStdString();
+      EXPECT_EQ(QGuiApplication::applicationDisplayName(), product);
+      EXPECT_FALSE(title.contains(QStringLiteral("豪华"))) << title.toStdString();
+      EXPECT_FALSE(title.contains("%1")) << title.toStdString();
+      if (std::string(name) == "English") EXPECT_FALSE(title.contains(han)) << title.toStdString();
+    }
+  }
 }
 
 }  // namespace

@@ -113,7 +113,7 @@ TEST_F(FaceTest, TheMainWindowIsThePaintedPanelWithItsControls) {
   // Before any tick the offline figures stand, no placeholder without a number.
   EXPECT_EQ(form.meter()->Texts.SpeedPairText,
             form.language().Label(34) + "0.00|" + form.language().Label(35) + "0.00");
-  EXPECT_EQ(form.face()->title(), "Orvane-ADSL计时计费管理 (豪华)");
+  EXPECT_EQ(form.face()->title(), core::ProductName(form.language()));
   saveLarge(form.grab().toImage(), QStringLiteral("mainform_full"));
   form.face()->display()->ToggleMiniBar();
   QApplication::processEvents();

@@ -136,11 +136,11 @@ TEST_F(MenusTest, NoLanguageFileGivesSystemDesignCaptionsAndEmptyNotices) {
   EXPECT_EQ(menus->Style[7]->text(), QStringLiteral("Style 8"));
   EXPECT_EQ(menus->Style[8]->text(), QStringLiteral("月流量+日流量+次流量"));
   EXPECT_TRUE(menus->Style[0]->isChecked());
-  EXPECT_EQ(r.title, "Ledgora-Tollbook(豪华)");
+  EXPECT_EQ(r.title, "Tarrivo");  // the product name without a language file
   EXPECT_EQ(r.weekdayNames[0], "星期日");
   EXPECT_EQ(r.fontName, "Arial");
   EXPECT_EQ(r.charSet, 1);
-  EXPECT_EQ(ApplicationTitle(lang, true), "Orvane-ADSL计时计费管理 (豪华)");
+  EXPECT_EQ(ApplicationTitle(lang, true), "Tarrivo");
 }
 
 TEST_F(MenusTest, ShippedLanguagesLoadAndSwitch) {
@@ -154,8 +154,9 @@ TEST_F(MenusTest, ShippedLanguagesLoadAndSwitch) {
   EXPECT_TRUE(menus->Style[6]->isChecked());
   EXPECT_EQ(menus->Style[6]->text(), QString::fromStdString(lang.Text("nbk_sys_step2", 183)));
   EXPECT_EQ(r.weekdayNames[6], "星期六");
-  EXPECT_EQ(r.title, "Orvane-ADSL计时计费管理 (豪华)");
-  EXPECT_EQ(window->windowTitle(), QStringLiteral("Orvane-ADSL计时计费管理 (豪华)"));
+  // One product name per language, from the language file.
+  EXPECT_EQ(r.title, "Tarrivo 计时计费管理");
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Tarrivo 计时计费管理"));
   EXPECT_FALSE(lang.Label(50).empty());
   EXPECT_EQ(cbIsp->toolTip().toStdString(), lang.TipsMain(21));
 
