@@ -94,6 +94,14 @@ std::string copyChecked(const std::string& from, const std::string& to) {
   return {};
 }
 
+// Records a failure in both forms: English text and the kind with its path.
+bool fail(CopyOutcome* out, CopyFailure failure, const std::string& path, std::string text) {
+  out->failure = failure;
+  out->failurePath = path;
+  out->error = std::move(text);
+  return false;
+}
+
 bool sameFolder(const std::string& a, const std::string& b) {
   std::error_code ec;
   return fs::equivalent(a, b, ec) && !ec;
@@ -103,12 +111,10 @@ bool sameFolder(const std::string& a, const std::string& b) {
 // false, with the reason in `out`, otherwise.
 bool targetReady(const std::string& from, const std::string& to, CopyOutcome* out) {
   if (!platform::makeDirectories(to) || !platform::directoryExists(to)) {
-    out->error = "cannot create the folder " + to + " (or no permission for it)";
-    return false;
+    return fail(out, CopyFailure::kCannotCreateFolder, to, "cannot create the folder " + to + " (or no permission for it)");
   }
   if (sameFolder(from, to)) {
-    out->error = "the backup folder and the record folder are the same folder, " + to;
-    return false;
+    return fail(out, CopyFailure::kSameFolder, to, "the backup folder and the record folder are the same folder, " + to);
   }
   return true;
 }
@@ -119,12 +125,11 @@ bool targetReady(const std::string& from, const std::string& to, CopyOutcome* ou
 bool settlementQuiet(const SettlementLock& lock, const std::string& dir, CopyOutcome* out) {
   if (lock.busy()) {
     out->busy = true;
-    out->error = "a settlement is running (or its lock cannot be taken); try again later";
-    return false;
+    return fail(out, CopyFailure::kSettling, {}, "a settlement is running (or its lock cannot be taken); try again later");
   }
   if (platform::directoryExists(dir) && !RecoverSettlementHeld(lock, dir)) {
-    out->error = "a settlement left unfinished in " + dir + " cannot be completed now";
-    return false;
+    return fail(out, CopyFailure::kUnfinishedSettlement, dir,
+                "a settlement left unfinished in " + dir + " cannot be completed now");
   }
   return true;
 }
@@ -163,12 +168,18 @@ bool copyFiles(const std::string& from, const std::vector<std::string>& names, c
         copyChecked(platform::joinPath(from, names[i]), platform::joinPath(to, nameIn(existing, names[i])));
     if (!error.empty()) {
       out->error = error;
+      out->failure = error.rfind("cannot read ", 0) == 0    ? CopyFailure::kCannotRead
+                     : error.rfind("cannot write ", 0) == 0 ? CopyFailure::kCannotWrite
+                                                            : CopyFailure::kSizeDiffers;
+      out->failurePath = out->failure == CopyFailure::kCannotRead ? platform::joinPath(from, names[i])
+                                                                   : platform::joinPath(to, nameIn(existing, names[i]));
       return false;
     }
     ++out->files;
     if (progress && !progress(i + 1, names.size())) {
-      out->error = "stopped after " + std::to_string(i + 1) + " of " + std::to_string(names.size()) + " files";
-      return false;
+      out->stoppedOf = names.size();
+      return fail(out, CopyFailure::kStopped, {},
+                  "stopped after " + std::to_string(i + 1) + " of " + std::to_string(names.size()) + " files");
     }
   }
   return true;
@@ -331,22 +342,22 @@ CopyOutcome BackupFeeFolder(std::string_view recordDir, std::string_view targetD
   const SettlementLock settlement;
   if (!settlementQuiet(settlement, from, &out)) return out;
   if (!platform::directoryExists(from)) {
-    out.error = "there is no record folder " + from;
+    fail(&out, CopyFailure::kNoRecordFolder, from, "there is no record folder " + from);
     return out;
   }
   if (!targetReady(from, to, &out)) return out;
   const RecordFilesLock lock(from);
   if (!lock.held()) {
-    out.error = "the record files' lock cannot be taken";
+    fail(&out, CopyFailure::kLockUnavailable, {}, "the record files' lock cannot be taken");
     return out;
   }
   std::vector<std::string> names, existing;
   if (!listFiles(from, true, &names)) {
-    out.error = "cannot list " + from;
+    fail(&out, CopyFailure::kCannotList, from, "cannot list " + from);
     return out;
   }
   if (!listFiles(to, false, &existing)) {
-    out.error = "cannot list " + to;
+    fail(&out, CopyFailure::kCannotList, to, "cannot list " + to);
     return out;
   }
   out.ok = copyFiles(from, names, to, existing, progress, &out);
@@ -360,34 +371,36 @@ CopyOutcome RestoreFeeFolder(std::string_view backupDir, std::string_view record
   if (!settlementQuiet(settlement, to, &out)) return out;
   std::vector<std::string> names;
   if (!platform::directoryExists(from) || !listFiles(from, true, &names)) {
-    out.error = "cannot read the folder " + from;
+    fail(&out, CopyFailure::kCannotList, from, "cannot read the folder " + from);
     return out;
   }
   if (names.empty()) {
-    out.error = "there are no record files (*.fic) in " + from;
+    fail(&out, CopyFailure::kNoRecordFiles, from, "there are no record files (*.fic) in " + from);
     return out;
   }
   if (!targetReady(from, to, &out)) return out;
   const RecordFilesLock lock(to);
   if (!lock.held()) {
-    out.error = "the record files' lock cannot be taken";
+    fail(&out, CopyFailure::kLockUnavailable, {}, "the record files' lock cannot be taken");
     return out;
   }
   std::vector<std::string> current;
   if (!listFiles(to, false, &current)) {
-    out.error = "cannot list " + to;
+    fail(&out, CopyFailure::kCannotList, to, "cannot list " + to);
     return out;
   }
   if (!current.empty()) {
     // Copied, not moved: the live files stay in place until each is replaced.
     out.keptCopy = makeDatedFolder(to);
     if (out.keptCopy.empty()) {
-      out.error = "cannot create a folder beside " + to + " for a copy of its files";
+      fail(&out, CopyFailure::kCannotMakeKeptFolder, to, "cannot create a folder beside " + to + " for a copy of its files");
       return out;
     }
     CopyOutcome kept;
     if (!copyFiles(to, current, out.keptCopy, {}, {}, &kept)) {
-      out.error = "nothing was restored: the copy of the current files failed: " + kept.error;
+      fail(&out, kept.failure, kept.failurePath, "nothing was restored: the copy of the current files failed: " + kept.error);
+      out.stoppedOf = kept.stoppedOf;
+      out.keptCopyFailed = true;
       std::error_code ec;
       fs::remove_all(out.keptCopy, ec);
       out.keptCopy.clear();

@@ -84,11 +84,33 @@ std::vector<std::string> CorrectionFiles(std::string_view recordDir);
 
 // --- Backup and restore.
 
+// Why a copy failed, for a window to say in its own language.
+enum class CopyFailure {
+  kNone,
+  kCannotCreateFolder,    // path: the folder
+  kSameFolder,            // path: the folder
+  kSettling,              // a settlement is running
+  kUnfinishedSettlement,  // path: the record folder
+  kNoRecordFolder,        // path: the folder that is not there
+  kLockUnavailable,       // the record files' lock
+  kCannotList,            // path: the folder
+  kNoRecordFiles,         // path: the folder without "*.fic"
+  kCannotMakeKeptFolder,  // path: the record folder
+  kCannotRead,            // path: the file
+  kCannotWrite,           // path: the file
+  kSizeDiffers,           // path: the copy
+  kStopped,               // done of total files
+};
+
 struct CopyOutcome {
   bool ok = false;
   bool busy = false;      // a settlement is running: nothing was done
   std::size_t files = 0;  // files copied
-  std::string error;      // why it failed (a path and the reason)
+  std::string error;      // why it failed (a path and the reason), in English for the console
+  CopyFailure failure = CopyFailure::kNone;
+  std::string failurePath;         // the path the failure names
+  std::size_t stoppedOf = 0;       // kStopped: of how many files
+  bool keptCopyFailed = false;     // restore: the failure was the copy of the current files
   std::string keptCopy;   // restore: the folder holding the replaced files
 };
 

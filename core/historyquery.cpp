@@ -94,6 +94,26 @@ HistoryRow makeRow(const TFeeItem& item, std::int64_t onlineSeconds, std::int64_
   return row;
 }
 
+// A record whose times cannot describe a connection (it ends before it
+// starts): its dates and who made it, no prices, nothing added up.
+HistoryRow makeCorrectionRow(const TFeeRecord& r) {
+  HistoryRow row;
+  auto& c = row.cells;
+  c[kColStartTag] = "0";
+  c[kColStartDate] = dateCell(r.startDate, r.dialTime, r.onlineTime);
+  c[kColStopTag] = "0";
+  c[kColStopDate] = dateCell(r.endDate, r.hangupTime, r.offlineTime);
+  c[kColNDelay] = SecondsToHHMMSS(SecondsBetweenParts(r.startDate, r.onlineTime, r.endDate, r.offlineTime));
+  c[kColConnect] = r.accountName.empty() ? std::string("...") : r.accountName;
+  c[kColServerIp] = r.serverAddress;
+  c[kColLocalIp] = r.localAddress;
+  row.lineSpeed = r.lineSpeed;
+  row.startDate = r.startDate;
+  row.stopDate = r.endDate;
+  row.needsCorrection = true;
+  return row;
+}
+
 // The first position of the largest positive value; -1 when none is positive.
 template <typename T, std::size_t N>
 int maxPosition(const std::array<T, N>& values, std::size_t first) {
@@ -158,6 +178,21 @@ std::string MonthNodeText(std::string_view fileName) {
   stem = stem.size() > 3 ? stem.substr(3) : std::string();
   if (stem.size() > 4) stem.insert(4, "-");
   return stem + "[" + lower(fileName) + "]";
+}
+
+std::optional<RecordFileSpan> RecordFileDates(std::string_view path) {
+  FeeFileReader reader(path);
+  if (!reader.isOpen()) return std::nullopt;
+  std::optional<RecordFileSpan> span;
+  TFeeRecord r;
+  bool readable = true;
+  while (reader.next(&r, &readable)) {
+    if (!readable || r.startDate < 0 || r.endDate < 0) continue;
+    if (!span) span = RecordFileSpan{DateOf(r.startDate), DateOf(r.endDate)};
+    span->from = std::min(span->from, DateOf(r.startDate));
+    span->to = std::max(span->to, DateOf(r.endDate));
+  }
+  return span;
 }
 
 std::vector<std::string> HistoryFiles(const HistoryQuery& query, std::string_view recordDir) {
@@ -344,6 +379,18 @@ HistoryTotals RunHistoryQuery(const HistoryQuery& query, const HistoryReadOption
       }
       bool readable = true;
       if (!reader.next(&r, &readable)) break;
+      if (!readable && reader.lastRaw() && DecodeFeeRecordFields(reader.lastRaw(), &r, reader.codePage())) {
+        // A whole record with impossible times is no damage: the
+        // correction repairs it, so it is listed for that.
+        r.serverAddress = addressCell(r.serverAddress);
+        r.localAddress = addressCell(r.localAddress);
+        if (!selection.Take(r)) continue;
+        ++totals.needsCorrection;
+        HistoryRow out = makeCorrectionRow(r);
+        out.accountIndex = FindAccountIndex(Trim(r.accountName), options.accountNames);
+        if (row) row(std::move(out));
+        continue;
+      }
       if (!readable) {
         ++totals.unreadable;
         if (skipAllDamaged || asked) continue;

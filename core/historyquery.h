@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,6 +96,10 @@ struct HistoryRow {
   long double totalFee = 0;
   TDateTime startDate = 0;
   TDateTime stopDate = 0;
+  // The record ends before it starts (or lasts longer than any connection):
+  // it is listed with its dates and account but without prices, and left
+  // out of every total, until the correction repairs it.
+  bool needsCorrection = false;
 };
 
 // Accumulators of one read, used by the summary line, the analysis page and
@@ -142,6 +147,7 @@ struct HistoryTotals {
   int maxFeeWeekday = -1;
   std::uint64_t rows = 0;
   std::uint64_t unreadable = 0;             // damaged records met (listed or not)
+  std::uint64_t needsCorrection = 0;        // rows listed for the correction (not priced)
   std::vector<std::string> abandonedFiles;  // files whose rest was skipped
   bool terminated = false;
 };
@@ -190,6 +196,15 @@ std::vector<std::string> HistoryFiles(const HistoryQuery& query, std::string_vie
 std::vector<std::string> MonthFileNames(std::string_view recordDir);
 // "2003-05[fee200305.fic]" for "fee200305.fic".
 std::string MonthNodeText(std::string_view fileName);
+// The dates a record file's records span: the earliest start date and the
+// latest stop date of its readable records; nothing for a file without any.
+// A month file is named by its billing month, so its dates may lie in the
+// month after its name.
+struct RecordFileSpan {
+  TDateTime from = 0;
+  TDateTime to = 0;
+};
+std::optional<RecordFileSpan> RecordFileDates(std::string_view path);
 
 // Prices the records of one read. The tariff of each account is loaded once;
 // this is the one place the history takes its prices from.

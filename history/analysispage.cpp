@@ -42,7 +42,7 @@ constexpr ChartButton kChartButtons[kChartModeCount] = {
 };
 
 constexpr int kWheelStep = 5;  // pixels per wheel notch
-constexpr int kTableWidth = 660;
+constexpr int kTableWidth = 860;  // room for the discount windows and the three package switches
 constexpr int kTableLeft = 10;
 
 // --- The settings tables.
@@ -107,6 +107,25 @@ QString rate(const TLanguage& l, long double price, std::int32_t count, std::int
   return money(price, 3) + QLatin1Char('/') + QString::number(count) + th(l, key).trimmed();
 }
 
+// Each discount window on a line of its own: "22:00-08:00 50%" (the share
+// of the normal price charged); "-" when there is none.
+QString windowsText(const core::TDiscountWindows& w) {
+  QStringList lines;
+  for (int i = 0; i < std::clamp(w.count, 0, static_cast<std::int32_t>(w.start.size())); ++i) {
+    const auto at = static_cast<std::size_t>(i);
+    lines << qs(core::TimeToHMSText(w.start[at]).substr(0, 5)) + QLatin1Char('-') +
+                 qs(core::TimeToHMSText(w.end[at]).substr(0, 5)) + QLatin1Char(' ') + QString::number(w.payPercent[at]) +
+                 QLatin1Char('%');
+  }
+  return lines.isEmpty() ? QStringLiteral("-") : lines.join(QLatin1Char('\n'));
+}
+
+// The lines an account's row of the tariff table takes (one per discount window).
+int tariffRowLines(const AccountSettings& a) {
+  return std::max({1, std::min(a.tariff.phoneWindows.count, static_cast<std::int32_t>(a.tariff.phoneWindows.start.size())),
+                   std::min(a.tariff.netWindows.count, static_cast<std::int32_t>(a.tariff.netWindows.start.size()))});
+}
+
 std::vector<TableColumn> tariffColumns(const TLanguage& l) {
   using A = AccountSettings;
   return {
@@ -120,7 +139,7 @@ std::vector<TableColumn> tariffColumns(const TLanguage& l) {
       {92, 30, [](const A& a) { return tick(a.tariff.phoneHoliday); }},
       {93, 30, [](const A& a) { return tick(a.tariff.freePhone); }},
       {94, 35, [](const A& a) { return limit(a.tariff.phoneQuotaOn, money(a.tariff.phoneQuota)); }},
-      {95, 30, [](const A& a) { return Cell{QString::number(a.tariff.phoneWindows.count)}; }},
+      {95, 82, [](const A& a) { return Cell{windowsText(a.tariff.phoneWindows)}; }},
       // The network.
       {97, 75,
        [&l](const A& a) { return Cell{rate(l, a.tariff.netRate, a.tariff.netUnitCount, a.tariff.netUnitKind)}; }},
@@ -128,14 +147,17 @@ std::vector<TableColumn> tariffColumns(const TLanguage& l) {
       {91, 35, [](const A& a) { return limit(a.tariff.netFirstPeriodOn, money(a.tariff.netFirstPeriodRate)); }},
       {92, 30, [](const A& a) { return tick(a.tariff.netHoliday); }},
       {93, 30, [](const A& a) { return tick(a.tariff.freeNet); }},
-      {95, 30, [](const A& a) { return Cell{QString::number(a.tariff.netWindows.count)}; }},
-      {99, 30, [](const A& a) { return tick(a.tariff.monthPackageOn || a.tariff.capOn || a.tariff.nightOn); }},
+      {95, 82, [](const A& a) { return Cell{windowsText(a.tariff.netWindows)}; }},
+      // The three package switches of the Month key, each its own column.
+      {99, 30, [](const A& a) { return tick(a.tariff.monthPackageOn); }},
+      {239, 30, [](const A& a) { return tick(a.tariff.capOn); }},
+      {240, 30, [](const A& a) { return tick(a.tariff.nightOn); }},
       {100, 30, [](const A& a) { return tick(a.plan.timeLimitedPlanOn); }},
   };
 }
-// The tariff table's two groups: the telephone columns 2 to 8, the network 9 to 16.
+// The tariff table's two groups: the telephone columns 2 to 8, the network 9 to 18.
 constexpr int kPhoneGroup[] = {88, 2, 9};
-constexpr int kNetGroup[] = {96, 9, 17};
+constexpr int kNetGroup[] = {96, 9, 19};
 
 std::vector<int> columnWidths(const std::vector<TableColumn>& columns) {
   std::vector<int> w;
@@ -286,9 +308,11 @@ void TAnalysisPage::BuildAnalysisText() {
 int TAnalysisPage::tablesHeight() const {
   const int row = QFontMetrics(PaintBox2->font()).height() + 15;
   const int accounts = static_cast<int>(settings_.size());
+  int windowLines = 0;  // the tariff rows' lines beyond their first
+  for (const AccountSettings& a : settings_) windowLines += tariffRowLines(a) - 1;
   // Each table: its caption and header rows; the tariff table also a row of
   // the two groups; a gap between the tables.
-  return (2 + accounts) * row + 10 + (3 + accounts) * row;
+  return (2 + accounts) * row + 10 + (3 + accounts) * row + windowLines * QFontMetrics(PaintBox2->font()).height();
 }
 
 void TAnalysisPage::layoutContent() {
@@ -356,6 +380,7 @@ int TAnalysisPage::DrawSettingsTables(QPainter& painter, int top) const {
   small.setPixelSize(10);
   const QColor grey(0x80, 0x80, 0x80);
 
+  const int smallLine = QFontMetrics(small).height();
   auto drawTable = [&](int y, int titleKey, const std::vector<TableColumn>& columns, bool groups) {
     const std::vector<int> widths = columnWidths(columns);
     std::vector<int> xs{kTableLeft};
@@ -384,24 +409,30 @@ int TAnalysisPage::DrawSettingsTables(QPainter& painter, int top) const {
       painter.drawText(r.adjusted(1, 0, -1, 0), Qt::AlignCenter | Qt::TextWordWrap,
                        th(language_, columns[c].captionKey));
     }
+    std::vector<int> rowTops{y};
     y += row;
     for (const AccountSettings& a : settings_) {
+      rowTops.push_back(y);
+      const int height = row + (groups ? tariffRowLines(a) - 1 : 0) * smallLine;
       for (std::size_t c = 0; c < columns.size(); ++c) {
-        const QRect r(xs[c], y, widths[c], row);
+        const QRect r(xs[c], y, widths[c], height);
         const Cell cell = columns[c].cell(a);
         if (cell.tick) drawTick(painter, r);
         painter.setPen(cell.grey ? grey : QColor(Qt::black));
         const QFontMetrics fm(small);
+        QStringList shown;
+        for (const QString& line : cell.text.split(QLatin1Char('\n')))
+          shown << fm.elidedText(line, Qt::ElideRight, r.width() - 6);
         painter.drawText(r.adjusted(3, 0, -3, 0), (c == 0 ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter,
-                         fm.elidedText(cell.text, Qt::ElideRight, r.width() - 6));
+                         shown.join(QLatin1Char('\n')));
       }
-      y += row;
+      y += height;
     }
     // The grid lines and the frame.
     painter.setPen(QColor(0xC0, 0xC0, 0xC0));
     const int headerTop = frameTop + row + (groups ? row : 0);
     for (std::size_t c = 1; c + 1 < xs.size(); ++c) painter.drawLine(xs[c], headerTop, xs[c], y);
-    for (int ry = headerTop; ry < y; ry += row) painter.drawLine(kTableLeft, ry, right, ry);
+    for (int ry : rowTops) painter.drawLine(kTableLeft, ry, right, ry);
     painter.setPen(Qt::black);
     painter.drawRect(QRect(kTableLeft, frameTop, right - kTableLeft - 1, y - frameTop - 1));
     return y;

@@ -103,10 +103,16 @@ void THistoryCellDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
   const QRect r = option.rect;
   p->save();
   p->setClipRect(r);
-  p->fillRect(r,
-              (option.state & QStyle::State_Selected) ? option.palette.highlight().color().lighter(170) : kBackground);
   const int column = index.column();
   const HistoryRow& row = model->row(index.row());
+  p->fillRect(r, (option.state & QStyle::State_Selected) ? option.palette.highlight().color().lighter(170)
+                 : row.needsCorrection                   ? BgrColor(kCorrectionBackground)
+                                                         : kBackground);
+  if (row.needsCorrection && column == kColNetFee) {
+    text(p, r, context_->needsCorrection, Qt::AlignLeft, Qt::red);
+    p->restore();
+    return;
+  }
   const QString cell = QString::fromStdString(row.cells[static_cast<std::size_t>(column)]);
   if (cell.isEmpty()) {
     p->restore();

@@ -24,9 +24,13 @@ struct CellDrawContext {
   QString totalByteNone;                             // Tips_History 67
   QString discountMark = QStringLiteral(" (优惠)");  // after a discounted fee
   QString withinBase = QStringLiteral("基本流量");   // traffic within the tier's base
+  QString needsCorrection = QStringLiteral("需校正");  // the net fee of a row the correction repairs
   // Whether the registry holds a key of this account name.
   std::function<bool(const std::string&)> accountKeyExists;
 };
+
+// The background of a row listed for the correction (0xBBGGRR).
+inline constexpr unsigned kCorrectionBackground = 0xD8D8FF;
 
 // Number forms of the traffic columns (also what a test reads).
 QString BytesCellText(double bytes);          // "0.50KB", "3.50MB"

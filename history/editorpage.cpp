@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -13,7 +14,9 @@
 #include "core/pub.h"
 #include "core/settings.h"
 #include "history/celldraw.h"
+#include "history/reportbuttons.h"
 #include "kit/langtexts.h"
+#include "kit/msg.h"
 
 namespace tarrivo::history {
 
@@ -50,6 +53,18 @@ std::string SupplementFeeText(long double amount) {
 }
 
 long long SupplementTimeSeconds(const std::string& text) { return core::HMSTextToSeconds(text); }
+
+bool SupplementTimeAcceptable(const QString& text) {
+  static const QRegularExpression time(QStringLiteral("^(-\\s*)?\\d{1,6}:[0-5]?\\d:[0-5]?\\d$"));
+  const QString t = text.trimmed();
+  return t.isEmpty() || time.match(t).hasMatch();
+}
+
+bool SupplementFeeAcceptable(const QString& text) {
+  static const QRegularExpression amount(QStringLiteral("^[-+]?(\\d{1,9}(\\.\\d*)?|\\.\\d+)$"));
+  const QString t = text.trimmed();
+  return t.isEmpty() || amount.match(t).hasMatch();
+}
 
 long double SupplementFeeAmount(const std::string& text) {
   const long double v = core::StrToExtendedDef(text, 0);
@@ -95,6 +110,9 @@ TEditorPage::TEditorPage(std::vector<std::string> accountNames, QWidget* parent)
   }
   for (std::size_t i = 0; i < accountNames_.size(); ++i)
     StringGrid2->item(static_cast<int>(i) + 1, kColAccount)->setText(qs(accountNames_[i]));
+  accepted_.resize(accountNames_.size() + 1);
+  refuse = [](const QString& why) { kit::ShowMessagePopup(why, kNoticeMs); };
+  connect(StringGrid2, &QTableWidget::itemChanged, this, &TEditorPage::cellChanged);
   layout->addWidget(StringGrid2, 1);
 
   lblEditorWarning = new QLabel(QString::fromUtf8(kWarningText), this);
@@ -110,8 +128,11 @@ void TEditorPage::LoadLanguageTexts(const core::TLanguage& language) {
   StringGrid2->item(0, kColAccount)->setText(word({"7", "帐号名称"}));
   StringGrid2->item(0, kColFee)->setText(word({"8", "已产生费用(单位：元)"}));
   StringGrid2->item(0, kColTime)->setText(word({"9", "已用时间(格式：HH:MM:SS)"}));
-  lblEditorNote->setText(word({"130", kNoteText}));
-  lblEditorWarning->setText(word({"131", kWarningText}));
+  lblEditorNote->setText(word({"21", kNoteText}));
+  lblEditorWarning->setText(word({"22", kWarningText}));
+  auto tip = [&](const kit::WordText& w) { return kit::LanguageWord(language, "Tips_History", w); };
+  feeRefused_ = tip({"237", "“%1”不是有效的费用，请输入如 12.50 的金额；原值已保留。"});
+  timeRefused_ = tip({"238", "“%1”不是有效的时间，请按“时:分:秒”输入（分和秒小于 60）；原值已保留。"});
 }
 
 void TEditorPage::LoadSupplement() {
@@ -123,6 +144,24 @@ void TEditorPage::LoadSupplement() {
     StringGrid2->item(row, kColFee)->setText(qs(SupplementFeeText(amount)));
     StringGrid2->item(row, kColTime)->setText(qs(SupplementTimeText(seconds)));
   }
+}
+
+void TEditorPage::cellChanged(QTableWidgetItem* item) {
+  const int row = item->row(), column = item->column();
+  if (restoring_ || row <= 0 || row >= static_cast<int>(accepted_.size()) || column == kColAccount) return;
+  QString& kept = accepted_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+  const QString typed = item->text();
+  const bool fine = column == kColFee ? SupplementFeeAcceptable(typed) : SupplementTimeAcceptable(typed);
+  if (fine) {
+    kept = typed;
+    return;
+  }
+  // A value that would be stored as 0 without a word is refused: the old
+  // one stays and the user is told why.
+  restoring_ = true;
+  item->setText(kept);
+  restoring_ = false;
+  if (refuse) refuse((column == kColFee ? feeRefused_ : timeRefused_).arg(typed));
 }
 
 void TEditorPage::SaveSupplement() {

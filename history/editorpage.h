@@ -7,6 +7,8 @@
 #include <QStyledItemDelegate>
 #include <QWidget>
 
+#include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 
 class QLabel;
 class QTableWidget;
+class QTableWidgetItem;
 
 namespace tarrivo::history {
 
@@ -25,6 +28,11 @@ std::string SupplementFeeText(long double amount);
 // A cell's text as seconds or as an amount; 0 when it does not read.
 long long SupplementTimeSeconds(const std::string& text);
 long double SupplementFeeAmount(const std::string& text);
+// Whether a text the user typed is a time (hours:minutes:seconds, minutes
+// and seconds below 60, "-" before a negative one) or an amount; an empty
+// cell counts as 0.
+bool SupplementTimeAcceptable(const QString& text);
+bool SupplementFeeAcceptable(const QString& text);
 
 class TEditorPage : public QWidget {
   Q_OBJECT
@@ -46,11 +54,22 @@ class TEditorPage : public QWidget {
   // edited counts with what it holds).
   void SaveSupplement();
 
+  // Says why a typed value was refused (the old value stays); the default
+  // shows it in the message popup. Tests listen here.
+  std::function<void(const QString&)> refuse;
+
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  void cellChanged(QTableWidgetItem* item);
+
   std::vector<std::string> accountNames_;
+  // The accepted text of each value cell (row, column), put back when a
+  // typed text is refused.
+  std::vector<std::array<QString, 3>> accepted_;
+  QString feeRefused_, timeRefused_;
+  bool restoring_ = false;
 };
 
 // StringGrid2's cells: the header row and the account column embossed on a

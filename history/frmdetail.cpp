@@ -15,6 +15,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -36,6 +38,7 @@
 #include "history/editorpage.h"
 #include "history/forecastview.h"
 #include "history/gridmodel.h"
+#include "history/historyicons.h"
 #include "history/maintenance.h"
 #include "history/readgridrec.h"
 #include "history/reportbuttons.h"
@@ -45,6 +48,7 @@
 #include "kit/notebook.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
+#include "platform/system.h"
 
 namespace tarrivo::history {
 
@@ -122,10 +126,8 @@ TfrmDetail::TfrmDetail(std::vector<std::string> accountNames, QWidget* parent)
   PrepareProgramFolders();
   LayoutGridColumns(false);
 
-  const std::string version = GetFileVersionText(platform::joinPath(platform::programDir(), "browser"));
-  setWindowTitle(platform::GetACP() == 936
-                     ? QStringLiteral("历史记录(版本号 ") + qs(version) + QStringLiteral(" 豪华版)")
-                     : QStringLiteral("Records (Build ") + qs(version) + QStringLiteral(" 豪华版)"));
+  const std::string version = platform::ownVersionText();
+  kit::ApplyProgramTitle(this, language_, ProgramTitle::kBrowser, version);
 
   readSettings();
   buildTree();
@@ -157,21 +159,23 @@ void TfrmDetail::buildControls() {
   outer->setSpacing(0);
 
   auto* bar = new QToolBar(Client());
-  auto tool = [&](const char* name, const QString& text) {
+  auto tool = [&](const char* name, const QString& text, HistoryPicture picture) {
     auto* b = new QToolButton(bar);
     b->setObjectName(QString::fromLatin1(name));
     b->setText(text);
+    b->setIcon(HistoryIcon(picture));
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     b->setAutoRaise(true);
     bar->addWidget(b);
     return b;
   };
-  btnReport = tool("btnReport", QStringLiteral("报表"));
-  btnAnalyse = tool("btnAnalyse", QStringLiteral("分析"));
-  btnTimer = tool("btnTimer", QStringLiteral("补时"));
-  btnCorrect = tool("btnCorrect", QStringLiteral("校正"));
-  btnPrint = tool("btnPrint", QStringLiteral("打印"));
-  btnHTML = tool("btnHTML", QStringLiteral("网页"));
-  btnText = tool("btnText", QStringLiteral("文本"));
+  btnReport = tool("btnReport", QStringLiteral("报表"), HistoryPicture::kReport);
+  btnAnalyse = tool("btnAnalyse", QStringLiteral("分析"), HistoryPicture::kAnalyse);
+  btnTimer = tool("btnTimer", QStringLiteral("补时"), HistoryPicture::kTimer);
+  btnCorrect = tool("btnCorrect", QStringLiteral("校正"), HistoryPicture::kCorrect);
+  btnPrint = tool("btnPrint", QStringLiteral("打印"), HistoryPicture::kPrint);
+  btnHTML = tool("btnHTML", QStringLiteral("网页"), HistoryPicture::kHtml);
+  btnText = tool("btnText", QStringLiteral("文本"), HistoryPicture::kText);
   outer->addWidget(bar);
 
   Notebook1 =
@@ -388,6 +392,9 @@ void TfrmDetail::LoadLanguageTexts() {
   if (auto* forecastView = findChild<TForecastView*>()) forecastView->SetLanguage(language_);
   btnTimer->setToolTip(qs(BackslashToLineBreak(language_.Text("Tips_History", 68))));
   btnCorrect->setToolTip(qs(BackslashToLineBreak(language_.Text("Tips_History", 69))));
+  btnText->setToolTip(kit::LanguageWord(language_, "Tips_History", {"241", "把列表写成文本文件 Dial.txt 并打开它"}));
+  btnHTML->setToolTip(kit::LanguageWord(language_, "Tips_History", {"242", "把列表写成网页 Dial.htm 并打开它"}));
+  btnPrint->setToolTip(kit::LanguageWord(language_, "Tips_History", {"243", "在默认打印机上打印列表"}));
   QStringList captions;
   for (int c = 0; c < kHistoryColumnCount; ++c) captions << caption(c);
   model_->setCaptions(captions);
@@ -402,6 +409,9 @@ void TfrmDetail::LoadLanguageTexts() {
   auto word = [this](const kit::WordText& w) { return kit::LanguageWord(language_, "Tips_History", w); };
   drawContext_.discountMark = word({"145", " (优惠)"});
   drawContext_.withinBase = word({"146", "基本流量"});
+  drawContext_.needsCorrection = word({"220", "需校正"});
+  model_->setCorrectionHint(
+      word({"221", "这条记录的结束早于开始：没有计费，也不计入合计。点击“%1”按钮可以校正它。"}).arg(btnCorrect->text()));
   if (auto* header = qobject_cast<THistoryHeader*>(StringGrid1->horizontalHeader())) {
     header->dialWord = word({"147", "拨号"});
     header->onlineWord = word({"148", "上网"});
@@ -420,21 +430,38 @@ void TfrmDetail::buildTree() {
   TreeView1->clear();
   auto* root = new QTreeWidgetItem(TreeView1, {QStringLiteral("HISTORY")});
   root->setData(0, kItemKind, static_cast<int>(NodeKind::kRoot));
+  root->setIcon(0, HistoryIcon(HistoryPicture::kRoot));
   for (int set = 0; set < 5; ++set) {
     const QString text = qs(language_.Text("control_history", 24 + set, kSetDefaults[set]));
     auto* node = new QTreeWidgetItem(root, {text.isEmpty() ? QString::fromLatin1(kSetDefaults[set]) : text});
     node->setData(0, kItemKind, static_cast<int>(NodeKind::kSet));
+    node->setIcon(0, HistoryIcon(HistoryPicture::kSet));
     node->setData(0, kItemValue, set);
     if (set == 0 || set == 2) {
       for (std::size_t i = 0; i < accountNames_.size(); ++i) {
         auto* a = new QTreeWidgetItem(node, {qs(accountNames_[i])});
         a->setData(0, kItemKind, static_cast<int>(NodeKind::kAccount));
+        a->setIcon(0, HistoryIcon(HistoryPicture::kAccount));
         a->setData(0, kItemValue, static_cast<int>(i));
       }
     } else if (set == 1) {
+      // A month file is named by its billing month; its records may lie in
+      // the month after, so the label also says which dates it holds.
+      const QString heldDates = kit::LanguageWord(
+          language_, "Tips_History", {"236", "记录的日期：%1 至 %2（文件以结算月份命名）"});
       for (const std::string& file : MonthFileNames(FeeDirectory())) {
-        auto* m = new QTreeWidgetItem(node, {qs(MonthNodeText(file))});
+        QString label = qs(MonthNodeText(file));
+        QString hint;
+        if (const auto span = RecordFileDates(platform::joinPath(FeeDirectory(), file))) {
+          const QString from = qs(DateToYMDText(span->from)), to = qs(DateToYMDText(span->to));
+          label += QStringLiteral(" %1 ~ %2").arg(from, to);
+          hint = QString(heldDates).arg(from, to);
+        }
+        auto* m = new QTreeWidgetItem(node, {label});
         m->setData(0, kItemKind, static_cast<int>(NodeKind::kMonth));
+        m->setIcon(0, HistoryIcon(HistoryPicture::kMonth));
+        m->setData(0, kItemValue, qs(file));
+        m->setToolTip(0, hint);
       }
     }
   }
@@ -604,6 +631,7 @@ void TfrmDetail::chkNoteClick() {
 void TfrmDetail::TreeView1Change() {
   QTreeWidgetItem* node = TreeView1->currentItem();
   Notebook1->setActivePage(QStringLiteral("Table"));
+  analysisPage->ScrollBox1->verticalScrollBar()->setValue(0);  // a new set's analysis starts at its top
   if (!node) return;
   QString status = tipsHistory(136);
   if (node->parent() && node->parent() != TreeView1->topLevelItem(0))
@@ -630,12 +658,7 @@ void TfrmDetail::TreeView1Change() {
     colourPicker(dtpFrom, false);
     colourPicker(dtpTo, false);
     LayoutGridColumns(false);
-    if (kind == NodeKind::kMonth) {
-      const QString text = node->text(0);
-      const int open = static_cast<int>(text.indexOf(QLatin1Char('['))),
-                close = static_cast<int>(text.lastIndexOf(QLatin1Char(']')));
-      if (open >= 0 && close > open) monthFile_ = text.mid(open + 1, close - open - 1).toStdString();
-    }
+    if (kind == NodeKind::kMonth) monthFile_ = node->data(0, kItemValue).toString().toStdString();
     ReadMonthFile();
     return;
   }
@@ -729,6 +752,17 @@ void TfrmDetail::FinishReading() {
   totalsText_ = qs(HistoryTotalsText(totals_, language_));
   statusPanel1->setText(tipsHistory(62));
   statusPanel0->setText(statusPanel0->text() + QLatin1Char(';') + totalsText_);
+  if (totals_.needsCorrection > 0) {
+    // Records that end before they start are listed (marked) but not
+    // priced; the correction repairs them.
+    const QString said =
+        kit::LanguageWord(language_, "Tips_History",
+                          {"222", "%1 条记录的结束早于开始（红色标出），未计入合计；点击“%2”按钮可以校正。"})
+            .arg(totals_.needsCorrection)
+            .arg(btnCorrect->text());
+    statusPanel0->setText(statusPanel0->text() + QLatin1Char(' ') + said);
+    kit::ShowMessagePopup(said, kNoticeMs);
+  }
   memDetail->clear();
   SortGrid(kColStartDate);
   analysisPage->setRead(totals_, settlementDay_);
@@ -816,7 +850,10 @@ QString TfrmDetail::SummaryText(int displayRow) const {
 void TfrmDetail::StringGrid1DblClick() {
   const int row = StringGrid1->currentIndex().row();
   if (row < 0) return;
-  if (!note_) note_ = new kit::TfrmNote(this);
+  if (!note_) {
+    note_ = new kit::TfrmNote(this);
+    note_->setWindowTitle(kit::LanguageWord(language_, "Tips_History", {"244", "记录详情"}));
+  }
   note_->setText(DetailText(row));
   note_->ShowModal();
 }

@@ -18,6 +18,7 @@ int THistoryGridModel::columnCount(const QModelIndex& parent) const {
 
 QVariant THistoryGridModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount() || index.column() >= core::kHistoryColumnCount) return {};
+  if (role == Qt::ToolTipRole && row(index.row()).needsCorrection) return correctionHint_;
   if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
     return QString::fromStdString(cell(index.row(), index.column()));
   return {};

@@ -25,6 +25,8 @@ class THistoryGridModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
   void setCaptions(const QStringList& captions);  // by column
+  // The hint of a row listed for the correction.
+  void setCorrectionHint(const QString& hint) { correctionHint_ = hint; }
   const QStringList& captions() const { return captions_; }
   int columnOfCaption(const QString& caption) const;  // -1 when absent
 
@@ -44,6 +46,7 @@ class THistoryGridModel : public QAbstractTableModel {
   std::vector<core::HistoryRow> rows_;
   std::vector<std::uint32_t> order_;
   QStringList captions_;
+  QString correctionHint_;
 };
 
 }  // namespace tarrivo::history

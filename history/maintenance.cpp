@@ -8,6 +8,7 @@
 #include "core/datetime.h"
 #include "core/feefile.h"
 #include "history/frmdetail.h"
+#include "history/reportbuttons.h"
 #include "kit/dialogs.h"
 #include "kit/langtexts.h"
 #include "kit/msg.h"
@@ -39,12 +40,35 @@ constexpr int kYes = 205;
 constexpr int kNo = 206;
 constexpr int kOk = 207;
 
+// The reasons a copy fails, by CopyFailure ("%1" the path, "%2" a count).
+struct FailureWord {
+  core::CopyFailure failure;
+  int key;
+  const char* chinese;
+};
+constexpr FailureWord kFailureWords[] = {
+    {core::CopyFailure::kCannotCreateFolder, 223, "不能创建文件夹 %1（或没有它的权限）。"},
+    {core::CopyFailure::kSameFolder, 224, "备份文件夹和记录文件夹是同一个文件夹：%1"},
+    {core::CopyFailure::kUnfinishedSettlement, 225, "%1 中有一次未完成的结算，现在无法完成。"},
+    {core::CopyFailure::kNoRecordFolder, 226, "没有记录文件夹 %1。"},
+    {core::CopyFailure::kLockUnavailable, 227, "记录文件正被其他程序改写，请稍后再试。"},
+    {core::CopyFailure::kCannotList, 228, "无法读取文件夹 %1。"},
+    {core::CopyFailure::kNoRecordFiles, 229, "%1 中没有记录文件（*.fic）。"},
+    {core::CopyFailure::kCannotMakeKeptFolder, 230, "无法在 %1 旁边创建存放现有记录文件的文件夹。"},
+    {core::CopyFailure::kCannotRead, 231, "无法读取 %1。"},
+    {core::CopyFailure::kCannotWrite, 232, "无法写入 %1。"},
+    {core::CopyFailure::kSizeDiffers, 233, "副本 %1 的大小与原文件不同。"},
+    {core::CopyFailure::kStopped, 234, "复制了 %2 个文件中的 %1 个后停止。"},
+};
+constexpr int kKeptCopyFailed = 235;
+
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
 THistoryMaintenance::THistoryMaintenance(TfrmDetail* form) : QObject(form), form_(form) {
-  chooseFolder = [this](const QString& title) { return kit::ChooseFolder(title, form_); };
+  // The chooser opens at the folder chosen last (the home folder at first).
+  chooseFolder = [this](const QString& title) { return kit::ChooseFolder(title, form_, lastFolder_); };
   notify = [this](const QString& text, const QString& caption) { kit::ShowConfirmation(text, caption, form_); };
   warn = [this](const QString& text) {
     QMessageBox box(QMessageBox::Warning, form_->windowTitle(), text, QMessageBox::NoButton, form_);
@@ -72,6 +96,20 @@ THistoryMaintenance::~THistoryMaintenance() {
   worker_.join();
 }
 
+QString THistoryMaintenance::failureText(const core::CopyOutcome& out) const {
+  QString text;
+  for (const FailureWord& w : kFailureWords) {
+    if (w.failure != out.failure) continue;
+    text = word(w.key, w.chinese);
+    text.replace(QStringLiteral("%1"), out.failure == core::CopyFailure::kStopped ? QString::number(out.files)
+                                                                                : qs(out.failurePath));
+    text.replace(QStringLiteral("%2"), QString::number(out.stoppedOf));
+  }
+  if (out.keptCopyFailed)
+    text = word(kKeptCopyFailed, "没有恢复任何记录：另存现有记录文件时出错：") + QLatin1Char('\n') + text;
+  return text;
+}
+
 QString THistoryMaintenance::word(int key, const char* def) const {
   return kit::LanguageWord(form_->language(), "Tips_History", {std::to_string(key), def});
 }
@@ -80,6 +118,7 @@ void THistoryMaintenance::btnBackupClick() {
   if (busy()) return;
   const QString folder = chooseFolder(word(kBackupTitle, "请选择要做为备份的磁盘"));
   if (folder.isEmpty()) return;
+  lastFolder_ = folder;
   if (!platform::makeDirectories(folder.toStdString())) {
     warn(word(kCannotCreate, "不能创建目录") + folder + QLatin1Char('\n') + word(kNoPermission, "或无该目录权限"));
     return;
@@ -91,6 +130,7 @@ void THistoryMaintenance::btnRestoreClick() {
   if (busy()) return;
   const QString folder = chooseFolder(word(kRestoreTitle, "请选择存放备份的磁盘"));
   if (folder.isEmpty()) return;
+  lastFolder_ = folder;
   if (!confirm(word(kRestoreQuestion,
                     "导入将用所选文件夹中的记录文件替换同名的现有记录文件；现有的记录文件会先另存到"
                     "记录文件夹旁一个带日期的文件夹中。要继续吗？")))
@@ -168,7 +208,7 @@ void THistoryMaintenance::copyFinished() {
     notify(backup ? word(kBackedUp, "数据记录已被成功备份到 ") + folder_ : word(kRestored, "数据记录已被成功恢复! "),
            word(kBackupDone, "备份完成!"));
   } else {
-    const QString reason = out.busy ? word(kSettling, "正在结算话费，请稍后再试。") : qs(out.error);
+    const QString reason = out.busy ? word(kSettling, "正在结算话费，请稍后再试。") : failureText(out);
     warn((backup ? word(kBackupFailed, "备份失败：") : word(kRestoreFailed, "恢复失败：")) + QLatin1Char('\n') +
          reason);
   }
@@ -205,7 +245,7 @@ void THistoryMaintenance::correctionFinished() {
       for (const std::string& f : out.failed) text += QLatin1Char('\n') + qs(f);
     }
   }
-  kit::ShowMessagePopup(text);
+  kit::ShowMessagePopup(text, kNoticeMs);
   form_->btnCorrect->setEnabled(true);
   whenIdle([this] { form_->dxButton1Click(); });
   emit finished();

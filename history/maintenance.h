@@ -55,6 +55,8 @@ class THistoryMaintenance : public QObject {
  private:
   enum class Job { kBackup, kRestore, kCorrect };
   QString word(int key, const char* def) const;
+  // The reason a copy failed, in the window's language.
+  QString failureText(const core::CopyOutcome& out) const;
   void startCopy(Job job, const QString& folder);
   void showProgress(const QString& label, bool cancellable);
   void copyFinished();
@@ -64,6 +66,7 @@ class THistoryMaintenance : public QObject {
   TfrmDetail* form_;
   Job job_ = Job::kBackup;
   QString folder_;
+  QString lastFolder_;  // the folder chosen last: the chooser opens there
   // From the start until its outcome has been shown.
   bool busy_ = false;
   QPointer<QProgressDialog> progress_;

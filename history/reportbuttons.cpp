@@ -91,8 +91,10 @@ core::HistoryReportTexts TReportButtons::texts() const {
 
 void TReportButtons::notify(const QString& text) {
   notice_ = text;
-  form_->StatusBar1->showMessage(text);
-  kit::ShowMessagePopup(text);
+  // Neither the status line nor the popup keeps the notice for long: both
+  // sit over the window's own buttons and figures.
+  form_->StatusBar1->showMessage(text, kNoticeMs);
+  kit::ShowMessagePopup(text, kNoticeMs);
 }
 
 void TReportButtons::noteUnreadable(const core::HistoryReportCounts& counts) {

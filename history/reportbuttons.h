@@ -20,6 +20,8 @@ class TfrmDetail;
 
 // Environment: a PDF file to print into instead of the default printer.
 inline constexpr const char* kPrintToVariable = "TARRIVO_PRINT_TO";
+// How long the browser's notices stay on the status line and in the popup.
+inline constexpr int kNoticeMs = 8000;
 
 class TReportButtons : public QObject {
   Q_OBJECT

@@ -2,10 +2,13 @@
 
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFrame>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeView>
@@ -59,14 +62,19 @@ void ShowConfirmation(const QString& text, const QString& caption, QWidget* owne
 // ---------------------------------------------------------------- TfrmOpenDirectory
 TfrmOpenDirectory::TfrmOpenDirectory(QWidget* owner) : TCustForm(bsDialog, owner) {
   setWindowTitle(QStringLiteral("打开文件夹"));
-  setClientSize(300, 360);
+  setClientSize(300, 390);
   QWidget* c = Client();
 
   Bevel1 = new QFrame(c);
   Bevel1->setObjectName(QStringLiteral("Bevel1"));
   Bevel1->setFrameShape(QFrame::StyledPanel);
   Bevel1->setFrameShadow(QFrame::Sunken);
-  Bevel1->setGeometry(8, 8, 284, 306);
+  Bevel1->setGeometry(8, 8, 284, 300);
+  // The folder as text: shows the one chosen in the tree and takes a typed
+  // path (a folder not made yet, one deep down).
+  edtPath = new QLineEdit(c);
+  edtPath->setObjectName(QStringLiteral("edtPath"));
+  edtPath->setGeometry(8, 316, 284, 24);
 
   model_ = new QFileSystemModel(this);
   model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
@@ -90,13 +98,19 @@ TfrmOpenDirectory::TfrmOpenDirectory(QWidget* owner) : TCustForm(bsDialog, owner
 
   btnOK = new QPushButton(QStringLiteral("确定"), c);
   btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setGeometry(136, 324, 75, 25);
+  btnOK->setGeometry(136, 352, 75, 25);
   btnOK->setDefault(true);
   btnCancel = new QPushButton(QStringLiteral("取消"), c);
   btnCancel->setObjectName(QStringLiteral("btnCancel"));
-  btnCancel->setGeometry(217, 324, 75, 25);
+  btnCancel->setGeometry(217, 352, 75, 25);
   connect(btnOK, &QPushButton::clicked, this, &TfrmOpenDirectory::btnOKClick);
   connect(btnCancel, &QPushButton::clicked, this, &TfrmOpenDirectory::btnCancelClick);
+  connect(ShellTreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
+    if (i.isValid()) edtPath->setText(QDir::toNativeSeparators(model_->filePath(i)));
+  });
+  connect(edtPath, &QLineEdit::returnPressed, this, [this] {
+    if (QFileInfo(edtPath->text()).isDir()) selectPath(edtPath->text());
+  });
 
   connect(model_, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
     if (pendingPath_.isEmpty()) return;
@@ -144,7 +158,8 @@ void TfrmOpenDirectory::selectPath(const QString& path) {
 }
 
 void TfrmOpenDirectory::btnOKClick() {
-  Result = selectedPath();
+  const QString typed = edtPath->text().trimmed();
+  Result = typed.isEmpty() ? selectedPath() : QDir::cleanPath(typed);
   setModalResult(mrOk);
   close();
 }
@@ -155,8 +170,9 @@ void TfrmOpenDirectory::btnCancelClick() {
   close();
 }
 
-QString ChooseFolder(const QString& title, QWidget* owner) {
+QString ChooseFolder(const QString& title, QWidget* owner, const QString& start) {
   TfrmOpenDirectory chooser(owner);
+  if (!start.isEmpty() && QFileInfo(start).isDir()) chooser.selectPath(start);
   if (platform::GetACP() != 936) {
     chooser.setWindowTitle(QStringLiteral("Find a folder!"));
     chooser.btnOK->setText(QStringLiteral("Sure!"));

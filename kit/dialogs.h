@@ -9,6 +9,7 @@
 class QFileSystemModel;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTreeView;
 
@@ -39,6 +40,7 @@ class TfrmOpenDirectory : public TCustForm {
 
   QFrame* Bevel1 = nullptr;
   QTreeView* ShellTreeView1 = nullptr;
+  QLineEdit* edtPath = nullptr;  // the chosen folder as text; a typed path is taken as it is
   QPushButton* btnOK = nullptr;
   QPushButton* btnCancel = nullptr;
   // The chosen folder after "确定", empty after "取消" or a close.
@@ -57,10 +59,11 @@ class TfrmOpenDirectory : public TCustForm {
   QString pendingPath_;  // shown once its folder has been read
 };
 
-// Shows the folder chooser modally with `title` as caption; the chosen
+// Shows the folder chooser modally with `title` as caption, opened at
+// `start` (the home folder when it is empty or no folder); the chosen
 // folder, or empty when cancelled. On a code page other than 936 the
 // window's own texts are English.
-QString ChooseFolder(const QString& title, QWidget* owner = nullptr);
+QString ChooseFolder(const QString& title, QWidget* owner = nullptr, const QString& start = {});
 
 // Note window: caption "属性", client 476 x 192, a white read-only text
 // filling it. The caller sets the text and shows it modally.

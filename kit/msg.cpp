@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 
 #include "platform/paths.h"
 
@@ -111,7 +112,7 @@ QPointer<TfrmMsg>& popupSlot() {
 }
 }  // namespace
 
-bool ShowMessagePopup(const QString& text) {
+bool ShowMessagePopup(const QString& text, int closeAfterMs) {
   static bool inProgress = false;
   if (inProgress) return false;
   inProgress = true;
@@ -123,6 +124,13 @@ bool ShowMessagePopup(const QString& text) {
     popup->move(screen.x() + screen.width() - popup->width(), screen.y() + screen.height());
   }
   popup->lblWarn->setText(text);
+  if (!popup->closeTimer) {
+    popup->closeTimer = new QTimer(popup);
+    popup->closeTimer->setSingleShot(true);
+    QObject::connect(popup->closeTimer, &QTimer::timeout, popup, &QWidget::close);
+  }
+  popup->closeTimer->stop();
+  if (closeAfterMs > 0) popup->closeTimer->start(closeAfterMs);
   popup->move(screen.x() + screen.width() - popup->width() - 5, screen.y() + screen.height() - popup->height() - 30);
   popup->show();
   inProgress = false;

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class QLabel;
+class QTimer;
 
 namespace tarrivo::kit {
 
@@ -29,6 +30,9 @@ class TfrmMsg : public QWidget {
   void FormCreate();
   QImage picture_;
   QRegion region_;
+
+ public:
+  QTimer* closeTimer = nullptr;  // the close after a time, when asked for
 };
 
 // The picture drawn when "skin\notes.bmp" is missing: 202 x 111, fuchsia
@@ -47,8 +51,10 @@ QRegion RegionFromBitmap(const QImage& picture, QRgb transparent);
 // created once (owned by the application), then placed at the bottom right
 // of the screen (left = screen width - width - 5, top = screen height -
 // height - 30). A call made while one is still in progress is ignored and
-// answers false. GUI thread only.
-bool ShowMessagePopup(const QString& text);
+// answers false. GUI thread only. With `closeAfterMs` above 0 the popup
+// closes itself that long after this call (unless shown again meanwhile),
+// so that a notice does not keep covering the window it is about.
+bool ShowMessagePopup(const QString& text, int closeAfterMs = 0);
 
 // The popup while it exists (it closes itself on a click), else null.
 TfrmMsg* MessagePopup();

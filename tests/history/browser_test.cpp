@@ -14,6 +14,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QTreeWidgetItemIterator>
 
 #include <chrono>
 #include <filesystem>
@@ -61,7 +62,11 @@ TEST_F(BrowserTest, TreeOfSetsAndTheCurrentRecordsAtStart) {
   EXPECT_EQ(form->setNode(0)->text(0), QStringLiteral("当前记录"));
   EXPECT_EQ(form->setNode(0)->child(0)->text(0), QStringLiteral("alice[16300]"));
   ASSERT_EQ(form->setNode(1)->childCount(), 3);
-  EXPECT_EQ(form->setNode(1)->child(1)->text(0), QStringLiteral("2003-12[fee200312.fic]"));
+  // A month file's label names its billing month and the dates it holds.
+  EXPECT_EQ(form->setNode(1)->child(1)->text(0), QStringLiteral("2003-12[fee200312.fic] 2003-12-25 ~ 2004-01-09"));
+  EXPECT_EQ(form->setNode(1)->child(1)->toolTip(0),
+            QStringLiteral("记录的日期：2003-12-25 至 2004-01-09（文件以结算月份命名）"));
+  EXPECT_EQ(form->setNode(1)->child(2)->text(0), QStringLiteral("2004-01[fee200401.fic]")) << "an empty file";
   EXPECT_EQ(form->setNode(2)->childCount(), 1);
   EXPECT_EQ(form->setNode(3)->childCount(), 0);
   // Set 0 is read at start: the open period with the time before metering.
@@ -237,9 +242,9 @@ TEST(BrowserCells, TrafficForms) {
 namespace tarrivo::history {
 namespace {
 
-// In English nothing the browser shows stays Chinese: controls, list items,
-// column captions and the summary line (the window title keeps the edition
-// name, as in every language).
+// In English nothing the browser shows stays Chinese: the window title,
+// controls and their hints, list items and tree nodes, column captions and
+// the summary line.
 TEST_F(BrowserTest, EnglishLeavesNoChineseText) {
   setenv("TARRIVO_ACP", "1252", 1);
   platform::resetServices();
@@ -250,7 +255,16 @@ TEST_F(BrowserTest, EnglishLeavesNoChineseText) {
   const QRegularExpression han(QStringLiteral("[\\x{3000}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
   std::vector<QString> shown;
   for (const auto* w : form->findChildren<QLabel*>()) shown.push_back(w->text());
-  for (const auto* w : form->findChildren<QAbstractButton*>()) shown.push_back(w->text());
+  for (const auto* w : form->findChildren<QAbstractButton*>()) {
+    shown.push_back(w->text());
+    shown.push_back(w->toolTip());
+  }
+  shown.push_back(form->windowTitle());
+  EXPECT_TRUE(form->windowTitle().startsWith(QStringLiteral("Records (Build "))) << form->windowTitle().toStdString();
+  for (QTreeWidgetItemIterator it(form->TreeView1); *it; ++it) {
+    shown.push_back((*it)->text(0));
+    shown.push_back((*it)->toolTip(0));
+  }
   for (const auto* w : form->findChildren<QLineEdit*>()) shown.push_back(w->text());
   for (const auto* w : form->findChildren<QComboBox*>())
     for (int i = 0; i < w->count(); ++i) shown.push_back(w->itemText(i));
@@ -277,7 +291,7 @@ TEST_F(BrowserTest, EnglishLeavesNoChineseText) {
   core::TLanguage english;
   english.LoadCurrent("Chinese");
   EXPECT_EQ(english.Text("Tips_History", 44), "Analysis of the records");
-  for (int key = 27; key <= 174; ++key) shown.push_back(QString::fromStdString(english.Text("Tips_History", key)));
+  for (int key = 27; key <= 243; ++key) shown.push_back(QString::fromStdString(english.Text("Tips_History", key)));
   // The Editor page's grid, and what backup, restore and correction say.
   for (const auto* grid : form->findChildren<QTableWidget*>())
     for (int r = 0; r < grid->rowCount(); ++r)

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -152,6 +153,115 @@ TEST_F(MaintenanceTest, CorrectionByTheButtonReportsItsCountAndRefreshes) {
   form->btnCorrect->click();
   ASSERT_TRUE(waitIdle(*form));
   EXPECT_EQ(popupText(), QStringLiteral("没有需要校正的记录。"));
+}
+
+// A record that ends before it starts is no damaged file: it is listed,
+// marked for the correction and left out of the totals, the user is told
+// that the correction repairs it, and after the correction it is an
+// ordinary row.
+TEST_F(MaintenanceTest, StartAfterStopRowIsShownMarkedForTheCorrection) {
+  core::TFeeRecord backwards = testing::pricingRecord(2004, 1, 24, 10, 0, 0, 10, 30, 0, "alice[16300]", 48000);
+  backwards.endDate = core::EncodeDate(2004, 1, 23);
+  std::string thisMon = env.readFile("Fee/ThisMon.fic");
+  const auto before = open(&kAlice);
+  const QString totalsBefore = before->totalsText();
+  const int rowsBefore = before->gridModel()->rowCount();
+  before->close();
+  thisMon += testing::historyBytes({core::EncodeFeeRecord(backwards)});
+  env.writeFile("Fee/ThisMon.fic", thisMon);
+  kit::CloseMessagePopup();
+
+  auto form = openScripted();
+  EXPECT_EQ(damagedAsked, 0) << "not asked as a damaged file";
+  ASSERT_EQ(form->gridModel()->rowCount(), rowsBefore + 1);
+  int marked = -1;
+  for (int r = 0; r < form->gridModel()->rowCount(); ++r)
+    if (form->gridModel()->row(r).needsCorrection) marked = r;
+  ASSERT_GE(marked, 0);
+  EXPECT_EQ(form->gridModel()->cell(marked, core::kColStartDate).substr(0, 10), "2004-01-24");
+  EXPECT_EQ(form->gridModel()->cell(marked, core::kColConnect), "alice[16300]");
+  EXPECT_EQ(form->gridModel()->cell(marked, core::kColTotalFee), "") << "not priced";
+  EXPECT_EQ(form->totalsText(), totalsBefore) << "left out of the totals";
+  const QString hint =
+      form->gridModel()->data(form->gridModel()->index(marked, core::kColNetFee), Qt::ToolTipRole).toString();
+  EXPECT_TRUE(hint.contains(form->btnCorrect->text())) << hint.toStdString();
+  EXPECT_TRUE(popupText().startsWith(QStringLiteral("1 条记录的结束早于开始"))) << popupText().toStdString();
+  EXPECT_TRUE(popupText().contains(QStringLiteral("“校正”"))) << popupText().toStdString();
+  EXPECT_TRUE(form->statusPanel0->text().contains(QStringLiteral("校正")));
+
+  form->btnCorrect->click();
+  ASSERT_TRUE(waitIdle(*form));
+  ASSERT_EQ(form->gridModel()->rowCount(), rowsBefore + 1);
+  for (int r = 0; r < form->gridModel()->rowCount(); ++r) EXPECT_FALSE(form->gridModel()->row(r).needsCorrection);
+}
+
+// The Editor page refuses what is no amount or no time, says so, and keeps
+// the value it had.
+TEST_F(MaintenanceTest, EditorRefusesValuesThatDoNotRead) {
+  auto form = open(&kAlice);
+  TEditorPage* page = form->editorPage();
+  QStringList refused;
+  page->refuse = [&](const QString& why) { refused << why; };
+  QTableWidget* grid = page->StringGrid2;
+  grid->item(1, TEditorPage::kColFee)->setText(QStringLiteral("2.50"));
+  grid->item(1, TEditorPage::kColTime)->setText(QStringLiteral("01:30:00"));
+  struct Case {
+    int column;
+    const char* typed;
+    bool accepted;
+  } const cases[] = {
+      {TEditorPage::kColFee, "abc", false},      {TEditorPage::kColFee, "1,5", false},
+      {TEditorPage::kColFee, "12.5", true},      {TEditorPage::kColFee, "", true},
+      {TEditorPage::kColTime, "25:99", false},   {TEditorPage::kColTime, "abc", false},
+      {TEditorPage::kColTime, "1:60:00", false}, {TEditorPage::kColTime, "100:05:09", true},
+      {TEditorPage::kColTime, "- 01:00:00", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    refused.clear();
+    const QString old = grid->item(1, c.column)->text();
+    grid->item(1, c.column)->setText(QString::fromUtf8(c.typed));
+    EXPECT_EQ(grid->item(1, c.column)->text(), c.accepted ? QString::fromUtf8(c.typed) : old);
+    ASSERT_EQ(refused.size(), c.accepted ? 0 : 1);
+    if (!c.accepted) EXPECT_TRUE(refused[0].contains(QString::fromUtf8(c.typed))) << refused[0].toStdString();
+  }
+}
+
+// The reasons of a failed backup are the language's, not English inside
+// the Chinese message (nor the other way round).
+TEST_F(MaintenanceTest, BackupFailureReasonsFollowTheLanguage) {
+  ASSERT_TRUE(platform::makeDirectories(env.path("part/fee200312.fic")));
+  struct Case {
+    const char* language;
+    const char* lead;
+    const char* reason;
+  } const cases[] = {
+      {"Chinese", "备份失败：", "无法写入"},
+      {"English", "The backup failed:", "cannot be written"},
+  };
+  const QRegularExpression latinWords(QStringLiteral("\\b(cannot|the|folder|file)\\b"));
+  const QRegularExpression han(QStringLiteral("[\\x{3000}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    env.writeFile("setting/language.ini", std::string("[Now]\nlangset=") + c.language + "\n");
+    auto form = openScripted();
+    warnings.clear();
+    chosen = QString::fromStdString(env.path("part"));
+    form->btnBackup->click();
+    ASSERT_TRUE(waitIdle(*form));
+    ASSERT_EQ(warnings.size(), 1);
+    const QString w = warnings[0];
+    EXPECT_TRUE(w.startsWith(QString::fromUtf8(c.lead))) << w.toStdString();
+    EXPECT_TRUE(w.contains(QString::fromUtf8(c.reason))) << w.toStdString();
+    EXPECT_TRUE(w.contains(QStringLiteral("fee200312.fic"))) << w.toStdString();
+    // Outside the path, no word of the other language.
+    QString words = w;
+    words.remove(QString::fromStdString(env.path("part/fee200312.fic")));
+    if (std::string(c.language) == "Chinese")
+      EXPECT_FALSE(words.contains(latinWords)) << w.toStdString();
+    else
+      EXPECT_FALSE(words.contains(han)) << w.toStdString();
+  }
 }
 
 TEST_F(MaintenanceTest, SupplementTextsRoundTrip) {

@@ -17,6 +17,7 @@
 #include "core/feefile.h"
 #include "history/analysispage.h"
 #include "history/maintenance.h"
+#include "kit/dialogs.h"
 #include "platform/services.h"
 
 namespace tarrivo::history {
@@ -53,12 +54,16 @@ class BrowserRenders : public BrowserTest, public ::testing::WithParamInterface<
     huge.serverAddress = "none";
     core::TFeeRecord week = testing::pricingRecord(2004, 1, 19, 8, 0, 0, 15, 0, 0, "alice[16300]", 56000);
     core::TFeeRecord three = testing::pricingRecord(2004, 1, 19, 16, 0, 0, 19, 30, 0, "carol[16900]", 48000);
+    // Ends the day before it starts: listed for the correction.
+    core::TFeeRecord backwards = testing::pricingRecord(2004, 1, 20, 9, 0, 0, 9, 40, 0, "alice[16300]", 48000);
+    backwards.endDate = core::EncodeDate(2004, 1, 19);
     env.writeFile("Fee/ThisMon.fic",
                   env.readFile("Fee/ThisMon.fic") +
                       testing::historyBytes(
                           {historyRecord(2004, 1, 17, 21, 30, 0, 23, 45, 0),
                            historyRecord(2004, 1, 17, 22, 0, 0, 22, 10, 0, "88001234", core::kLinePhoneCall), big,
-                           core::EncodeFeeRecord(huge), core::EncodeFeeRecord(week), core::EncodeFeeRecord(three)}));
+                           core::EncodeFeeRecord(huge), core::EncodeFeeRecord(week), core::EncodeFeeRecord(three),
+                           core::EncodeFeeRecord(backwards)}));
     QDir().mkpath(QStringLiteral(HISTORY_RENDER_DIR));
   }
   void TearDown() override {
@@ -124,6 +129,14 @@ TEST_P(BrowserRenders, EditorPageAndBackupProgress) {
   save(*m->progressDialog(), QStringLiteral("progress"));
   gate.release();
   ASSERT_TRUE(testing::waitForEvents([&] { return !m->busy(); }));
+
+  // The folder chooser of backup and restore, with its path field.
+  kit::TfrmOpenDirectory chooser(form.get());
+  chooser.setWindowTitle(QString::fromStdString(form->language().Text("Tips_History", 190, "请选择要做为备份的磁盘")));
+  chooser.selectPath(QString::fromStdString(env.path("backup")));
+  chooser.show();
+  QCoreApplication::processEvents();
+  save(chooser, QStringLiteral("folder-chooser"));
 }
 
 // The Report page: each bar chart below the analysis, and the whole analysis
@@ -136,6 +149,16 @@ TEST_P(BrowserRenders, ReportPageInEveryChart) {
 "chkMonthtime"=hex:01,00,00,00
 "chkIdlesse"=hex:01,00,00,00
 "chkHangup"=hex:01,00,00,00
+
+[HKEY_LOCAL_MACHINE\Software\Velquor\Tarrivo\alice[16300]\AgioPhoneTime]
+"06:00|60"="22:00"
+
+[HKEY_LOCAL_MACHINE\Software\Velquor\Tarrivo\dave[16200]\Month]
+"chkMonth"=hex:01,00,00,00
+"chkBigMonth"=hex:01,00,00,00
+
+[HKEY_LOCAL_MACHINE\Software\Velquor\Tarrivo\carol[16900]\Internet]
+"chkNight"=hex:01,00,00,00
 )");
   const std::vector<std::string> accounts = {"alice[16300]", "dave[16200]", "carol[16900]"};
   auto form = open(&accounts);

@@ -127,6 +127,10 @@ HistoryListing listHistory(HistorySelection s) {
       RunHistoryQuery(s.query, options, l.accounts.table, [&](HistoryRow&& r) { l.rows.push_back(std::move(r)); });
   l.order = SortHistoryRows(l.rows, kColStartDate, s.descending);
   for (const std::string& f : l.totals.abandonedFiles) std::cerr << "tarrivo: reading " << f << " stopped early\n";
+  if (l.totals.needsCorrection)
+    std::cerr << "tarrivo: " << l.totals.needsCorrection
+              << " records end before they start: listed without prices and left out of the totals;"
+                 " \"tarrivo correct\" repairs them\n";
   return l;
 }
 
