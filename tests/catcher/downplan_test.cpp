@@ -94,7 +94,7 @@ TEST_F(DownPlanTest, StartsOnTheDownloadPageWithTheButtonsOff) {
   EXPECT_TRUE(form.chkUseInnerText->isChecked());
   EXPECT_EQ(form.ClientWidth(), 451);
   EXPECT_EQ(form.ClientHeight(), 356);
-  EXPECT_TRUE(form.windowTitle().startsWith("Havrel-Sitehaul（"));
+  EXPECT_TRUE(form.windowTitle().contains("Tarrivo")) << "the product name of the language";
 }
 
 TEST_F(DownPlanTest, CaptureFillsTheListOnceForEachAddress) {

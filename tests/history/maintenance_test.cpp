@@ -223,7 +223,9 @@ TEST_F(MaintenanceTest, EditorRefusesValuesThatDoNotRead) {
     grid->item(1, c.column)->setText(QString::fromUtf8(c.typed));
     EXPECT_EQ(grid->item(1, c.column)->text(), c.accepted ? QString::fromUtf8(c.typed) : old);
     ASSERT_EQ(refused.size(), c.accepted ? 0 : 1);
-    if (!c.accepted) EXPECT_TRUE(refused[0].contains(QString::fromUtf8(c.typed))) << refused[0].toStdString();
+    if (!c.accepted) {
+      EXPECT_TRUE(refused[0].contains(QString::fromUtf8(c.typed))) << refused[0].toStdString();
+    }
   }
 }
 
@@ -257,10 +259,7 @@ TEST_F(MaintenanceTest, BackupFailureReasonsFollowTheLanguage) {
     // Outside the path, no word of the other language.
     QString words = w;
     words.remove(QString::fromStdString(env.path("part/fee200312.fic")));
-    if (std::string(c.language) == "Chinese")
-      EXPECT_FALSE(words.contains(latinWords)) << w.toStdString();
-    else
-      EXPECT_FALSE(words.contains(han)) << w.toStdString();
+    EXPECT_FALSE(words.contains(std::string(c.language) == "Chinese" ? latinWords : han)) << w.toStdString();
   }
 }
 

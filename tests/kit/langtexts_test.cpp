@@ -188,7 +188,9 @@ TEST_F(LanguageTexts, ProgramTitlesShareOneProductNamePerLanguage) {
       EXPECT_EQ(QGuiApplication::applicationDisplayName(), product);
       EXPECT_FALSE(title.contains(QStringLiteral("豪华"))) << title.toStdString();
       EXPECT_FALSE(title.contains("%1")) << title.toStdString();
-      if (std::string(name) == "English") EXPECT_FALSE(title.contains(han)) << title.toStdString();
+      if (std::string(name) == "English") {
+        EXPECT_FALSE(title.contains(han)) << title.toStdString();
+      }
     }
   }
 }
