@@ -103,7 +103,6 @@ HistoryRow makeCorrectionRow(const TFeeRecord& r) {
   c[kColStartDate] = dateCell(r.startDate, r.dialTime, r.onlineTime);
   c[kColStopTag] = "0";
   c[kColStopDate] = dateCell(r.endDate, r.hangupTime, r.offlineTime);
-  c[kColNDelay] = SecondsToHHMMSS(SecondsBetweenParts(r.startDate, r.onlineTime, r.endDate, r.offlineTime));
   c[kColConnect] = r.accountName.empty() ? std::string("...") : r.accountName;
   c[kColServerIp] = r.serverAddress;
   c[kColLocalIp] = r.localAddress;

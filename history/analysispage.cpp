@@ -42,7 +42,7 @@ constexpr ChartButton kChartButtons[kChartModeCount] = {
 };
 
 constexpr int kWheelStep = 5;  // pixels per wheel notch
-constexpr int kTableWidth = 860;  // room for the discount windows and the three package switches
+constexpr int kTableWidth = 900;  // room for the discount windows and the three package switches
 constexpr int kTableLeft = 10;
 
 // --- The settings tables.
@@ -139,7 +139,7 @@ std::vector<TableColumn> tariffColumns(const TLanguage& l) {
       {92, 30, [](const A& a) { return tick(a.tariff.phoneHoliday); }},
       {93, 30, [](const A& a) { return tick(a.tariff.freePhone); }},
       {94, 35, [](const A& a) { return limit(a.tariff.phoneQuotaOn, money(a.tariff.phoneQuota)); }},
-      {95, 82, [](const A& a) { return Cell{windowsText(a.tariff.phoneWindows)}; }},
+      {95, 100, [](const A& a) { return Cell{windowsText(a.tariff.phoneWindows)}; }},
       // The network.
       {97, 75,
        [&l](const A& a) { return Cell{rate(l, a.tariff.netRate, a.tariff.netUnitCount, a.tariff.netUnitKind)}; }},
@@ -147,7 +147,7 @@ std::vector<TableColumn> tariffColumns(const TLanguage& l) {
       {91, 35, [](const A& a) { return limit(a.tariff.netFirstPeriodOn, money(a.tariff.netFirstPeriodRate)); }},
       {92, 30, [](const A& a) { return tick(a.tariff.netHoliday); }},
       {93, 30, [](const A& a) { return tick(a.tariff.freeNet); }},
-      {95, 82, [](const A& a) { return Cell{windowsText(a.tariff.netWindows)}; }},
+      {95, 100, [](const A& a) { return Cell{windowsText(a.tariff.netWindows)}; }},
       // The three package switches of the Month key, each its own column.
       {99, 30, [](const A& a) { return tick(a.tariff.monthPackageOn); }},
       {239, 30, [](const A& a) { return tick(a.tariff.capOn); }},

@@ -302,7 +302,8 @@ void TfrmDetail::buildControls() {
   showBar->addWidget(chkNote);
   rightLayout->addLayout(showBar);
   split->setStretchFactor(1, 1);
-  split->setSizes({200, 800});
+  // Room for the month nodes' labels with their dates.
+  split->setSizes({290, 800});
 
   StatusBar1 = new QStatusBar(Client());
   StatusBar1->setObjectName(QStringLiteral("StatusBar1"));

@@ -170,8 +170,7 @@ void TfrmOpenDirectory::btnCancelClick() {
   close();
 }
 
-QString ChooseFolder(const QString& title, QWidget* owner, const QString& start) {
-  TfrmOpenDirectory chooser(owner);
+void PrepareFolderChooser(TfrmOpenDirectory& chooser, const QString& title, const QString& start) {
   if (!start.isEmpty() && QFileInfo(start).isDir()) chooser.selectPath(start);
   if (platform::GetACP() != 936) {
     chooser.setWindowTitle(QStringLiteral("Find a folder!"));
@@ -179,6 +178,11 @@ QString ChooseFolder(const QString& title, QWidget* owner, const QString& start)
     chooser.btnCancel->setText(QStringLiteral("Cancel"));
   }
   chooser.setWindowTitle(title);
+}
+
+QString ChooseFolder(const QString& title, QWidget* owner, const QString& start) {
+  TfrmOpenDirectory chooser(owner);
+  PrepareFolderChooser(chooser, title, start);
   chooser.Result.clear();
   chooser.ShowModal();
   return chooser.Result;

@@ -64,6 +64,8 @@ class TfrmOpenDirectory : public TCustForm {
 // folder, or empty when cancelled. On a code page other than 936 the
 // window's own texts are English.
 QString ChooseFolder(const QString& title, QWidget* owner = nullptr, const QString& start = {});
+// What ChooseFolder does to the chooser before showing it.
+void PrepareFolderChooser(TfrmOpenDirectory& chooser, const QString& title, const QString& start);
 
 // Note window: caption "属性", client 476 x 192, a white read-only text
 // filling it. The caller sets the text and shows it modally.

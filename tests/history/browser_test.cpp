@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTableWidget>
 #include <QToolButton>
@@ -95,6 +97,29 @@ TEST_F(BrowserTest, SetsAndTheirFilters) {
   // Network records carry no phone fee.
   select(*form, 4);
   for (const std::string& fee : column(*form, core::kColPhoneFee)) EXPECT_EQ(fee, "    0.00");
+}
+
+// A new tree node shows its analysis from the top; the tool buttons carry
+// their pictures and hints.
+TEST_F(BrowserTest, ANewNodeScrollsTheAnalysisToItsTopAndButtonsHaveHints) {
+  auto form = open(&kAlice);
+  form->resize(900, 500);
+  form->show();
+  form->btnAnalyseClick();
+  QScrollBar* bar = form->analysisPage->ScrollBox1->verticalScrollBar();
+  ASSERT_TRUE(testing::waitForEvents([&] { return bar->maximum() > 0; }));
+  bar->setValue(bar->maximum());
+  ASSERT_GT(bar->value(), 0);
+  select(*form, 2);
+  EXPECT_EQ(bar->value(), 0);
+  for (const QToolButton* b : {form->btnReport, form->btnAnalyse, form->btnTimer, form->btnCorrect, form->btnPrint,
+                               form->btnHTML, form->btnText}) {
+    EXPECT_FALSE(b->icon().isNull()) << b->objectName().toStdString();
+    if (b != form->btnReport && b != form->btnAnalyse) {
+      EXPECT_FALSE(b->toolTip().isEmpty()) << b->objectName().toStdString();
+    }
+  }
+  for (QTreeWidgetItemIterator it(form->TreeView1); *it; ++it) EXPECT_FALSE((*it)->icon(0).isNull());
 }
 
 TEST_F(BrowserTest, DamagedFileIsAskedOncePerRead) {

@@ -132,8 +132,9 @@ TEST_P(BrowserRenders, EditorPageAndBackupProgress) {
 
   // The folder chooser of backup and restore, with its path field.
   kit::TfrmOpenDirectory chooser(form.get());
-  chooser.setWindowTitle(QString::fromStdString(form->language().Text("Tips_History", 190, "请选择要做为备份的磁盘")));
-  chooser.selectPath(QString::fromStdString(env.path("backup")));
+  kit::PrepareFolderChooser(chooser,
+                            QString::fromStdString(form->language().Text("Tips_History", 190, "请选择要做为备份的磁盘")),
+                            QString::fromStdString(env.path("backup")));
   chooser.show();
   QCoreApplication::processEvents();
   save(chooser, QStringLiteral("folder-chooser"));
