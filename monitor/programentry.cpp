@@ -52,6 +52,8 @@ int RunMonitor() {
   // The window lives on in the tray when hidden; only the orderly close ends.
   QApplication::setQuitOnLastWindowClosed(false);
 
+  // NetworkManager's profiles are entries beside the phone book.
+  netman::InstallRasProvider();
   const bool onlineHide = settings::ReadValue(settings::root::OnlineHide);
   int rc = 0;
   {
