@@ -10,6 +10,7 @@
 #include "core/winreg.h"
 #include "kit/winmsg.h"
 #include "monitor/mainform.h"
+#include "netman/nmbackend.h"
 #include "platform/log.h"
 #include "platform/system.h"
 #include "platform/termsignal.h"

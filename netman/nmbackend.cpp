@@ -235,6 +235,7 @@ class Worker : public QObject {
     }
     ensureAgent();
     refused_.erase(profilePath);
+    given_.erase(profilePath);
     if (!password.empty()) pending[profilePath] = std::move(password);
     wipe(password);
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kIface, "ActivateConnection");
@@ -315,6 +316,7 @@ class Worker : public QObject {
       pending.erase(it);
       return std::nullopt;
     }
+    given_.insert(profilePath);
     return it->second;
   }
 
@@ -346,6 +348,7 @@ class Worker : public QObject {
         std::lock_guard lock(m);
         reachable = false;
         note = "NetworkManager was not reachable: it stopped";
+        profiles.clear();
         for (auto& [p, a] : actives) gone.push_back(p);
       }
       for (const auto& p : gone) end(p, 0);
@@ -656,7 +659,11 @@ class Worker : public QObject {
         const std::uint32_t dev = a.deviceReason ? a.deviceReason : lastDeviceReason_;
         // The daemon ends a refused password with a generic reason once the
         // agent has no other to offer.
-        error = refused_.count(a.profilePath) ? ERROR_AUTHENTICATION_FAILURE : DialFailure(a.vpn, reason, dev);
+        // A VPN whose server turned the password away ends with no reason
+        // (openvpn's AUTH_FAILED) after the agent handed it over.
+        const bool turnedAway = refused_.count(a.profilePath) ||
+                                (a.vpn && given_.count(a.profilePath) && (reason == 0 || reason == 1));
+        error = turnedAway ? ERROR_AUTHENTICATION_FAILURE : DialFailure(a.vpn, reason, dev);
         notify = std::move(a.notifier);
         at = a.rasState;
       }
@@ -671,7 +678,8 @@ class Worker : public QObject {
   std::unique_ptr<SecretAgent> agent_;
   std::uint32_t lastDeviceReason_ = 0;
   std::uint32_t lastReason_ = 0;
-  std::set<QString> refused_;  // profiles whose password of this process's dial was refused
+  std::set<QString> refused_;
+  std::set<QString> given_;  // profiles whose password of this process's dial was handed over  // profiles whose password of this process's dial was refused
 };
 
 NMVariantMapMap SecretAgent::GetSecrets(const NMVariantMapMap& connection, const QDBusObjectPath& connectionPath,
@@ -716,6 +724,7 @@ class NmBackend final : public RasProvider {
 
   DWORD enumEntries(std::string_view, std::vector<RASENTRYNAMEA>* entries) override {
     std::lock_guard lock(worker_.m);
+    if (!worker_.reachable) return 0;
     for (const auto& p : worker_.profiles)
       if (p.entry) {
         RASENTRYNAMEA e;
