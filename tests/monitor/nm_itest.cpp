@@ -311,3 +311,26 @@ TEST_F(NetworkManagerTest, MonitorMetersTheVpnAndAnOutsideConnection) {
 
 }  // namespace
 }  // namespace tarrivo::monitor
+
+namespace tarrivo::monitor {
+namespace {
+
+// Without the daemon (here: no system bus) the phone book lists as before,
+// and the console says once why the profiles are missing.
+TEST(NetworkManagerAbsentTest, ListSaysOnceThatItWasNotReachable) {
+  tarrivo::testing::TestEnv env;
+  QProcessEnvironment pe = tarrivo::testing::programEnvironment();
+  pe.insert("DBUS_SYSTEM_BUS_ADDRESS", QString::fromStdString("unix:path=" + env.path("no-bus")));
+  QProcess p;
+  p.setProcessEnvironment(pe);
+  p.start(QString::fromStdString(tarrivo::testing::TestEnv::binDir() + "/tarrivo"), {"ras", "list"});
+  ASSERT_TRUE(p.waitForFinished(30000));
+  EXPECT_EQ(p.exitCode(), 0);
+  const std::string err = p.readAllStandardError().toStdString();
+  const auto first = err.find("NetworkManager was not reachable");
+  EXPECT_NE(first, std::string::npos) << err;
+  EXPECT_EQ(err.find("NetworkManager was not reachable", first + 1), std::string::npos) << err;
+}
+
+}  // namespace
+}  // namespace tarrivo::monitor
