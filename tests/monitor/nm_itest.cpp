@@ -2,6 +2,10 @@
 // network namespaces of this test's own (tests/fixtures/nm/nm-fixture, a
 // private system bus), so the host's networking is never touched. Skips only
 // when that cannot be set up (not root, no network namespaces, no daemon).
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QPixmap>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStringList>
@@ -21,6 +25,8 @@
 #include "fixtures/program_process.h"
 #include "fixtures/testenv.h"
 #include "kit/winmsg.h"
+#include "monitor/mainform.h"
+#include "monitor/meter/meter.h"
 #include "netman/nmbackend.h"
 #include "platform/ras.h"
 
@@ -307,6 +313,50 @@ TEST_F(NetworkManagerTest, MonitorMetersTheVpnAndAnOutsideConnection) {
 
   ASSERT_TRUE(kit::PostMessageA(kit::kClassMainForm, kit::WM_CLOSE, 0, 0));
   EXPECT_TRUE(tarrivo::testing::processEnded(monitor, 20000));
+}
+
+// Look at it: the monitor's window metering the VPN entry, in Chinese and
+// in English (<build>/renders/monitor/nm_vpn_*.png).
+TEST_F(NetworkManagerTest, RendersOfTheMonitorMeteringTheVpn) {
+  env.copyProgramData();
+  {
+    core::RegKey root = core::RegKey::root({}, true);
+    root.setBoolean("PrgExit", false);
+    root.setBoolean("FirstReg", false);
+    // The mini bar of a connection in two lines: times, traffic and speed.
+    root.setBoolean("DoubleMinibar", true);
+  }
+  gFix->nmcli("connection up Line");
+  HRASCONN h = 0;
+  ASSERT_EQ(dial("VPN", gFix->password, &h), 0u);
+  const std::string fetch = "ip netns exec " + gFix->vars["NMFIX_NS"] + " curl -fsS -o /dev/null " +
+                            gFix->vars["NMFIX_VPN_URL"];
+  const QString dir = QStringLiteral(TARRIVO_TEST_BUILD_DIR) + QStringLiteral("/renders/monitor");
+  QDir().mkpath(dir);
+  struct Language {
+    const char* acp;
+    const char* name;
+  } languages[] = {{"936", "chinese"}, {"1252", "english"}};
+  for (const Language& l : languages) {
+    setenv("TARRIVO_ACP", l.acp, 1);
+    {
+      TMainForm form(false);
+      form.ShowMainWindow();
+      form.meter()->Tick();
+      ASSERT_EQ(std::system(fetch.c_str()), 0);
+      for (int i = 0; i < 3; ++i) {
+        waitFor([] { return false; }, 1000);
+        form.meter()->Tick();
+      }
+      EXPECT_TRUE(form.meter()->Connection().NetConnected) << l.name;
+      QCoreApplication::processEvents();
+      const QImage img = form.grab().toImage();
+      EXPECT_TRUE(img.save(dir + QStringLiteral("/nm_vpn_") + QLatin1String(l.name) + QStringLiteral(".png")));
+      waitFor([&] { return !form.meter()->RecordThreadsActive(); }, 5000);
+    }
+  }
+  unsetenv("TARRIVO_ACP");
+  EXPECT_EQ(RasHangUpA(h), 0u);
 }
 
 }  // namespace
