@@ -260,6 +260,10 @@ TEST_F(NetworkManagerTest, MonitorMetersTheVpnAndAnOutsideConnection) {
     core::RegKey root = core::RegKey::root({}, true);
     root.setBoolean("PrgExit", false);
     root.setBoolean("FirstReg", false);
+    // The entry's account has a tariff like any other: 3.00 an hour.
+    core::RegKey net = core::RegKey::root("user[192.0.2.1]\\Internet", true);
+    net.setText("Menet", "3.00");
+    net.setText("enCounter", "60");
   }
   gFix->nmcli("connection up Line");
   auto* monitor = new QProcess;
@@ -297,6 +301,9 @@ TEST_F(NetworkManagerTest, MonitorMetersTheVpnAndAnOutsideConnection) {
   const std::string priced = run({"price", QString::fromStdString(thisMon)}, {}, &rc);
   EXPECT_EQ(rc, 0);
   EXPECT_NE(priced.find("user[192.0.2.1]"), std::string::npos) << priced;
+  // Priced with the entry's tariff: not free.
+  EXPECT_NE(priced.find("\ntotal\t"), std::string::npos) << priced;
+  EXPECT_EQ(priced.find("\ntotal\t0.0000"), std::string::npos) << priced;
 
   // Made and ended outside the suite.
   gFix->nmcli("connection up 'Metered [DHCP]'");
