@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QImage>
 #include <QPixmap>
+#include <QHostAddress>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QRandomGenerator>
 #include <QStringList>
 
@@ -266,6 +268,19 @@ TEST_F(NetworkManagerTest, MonitorMetersTheVpnAndAnOutsideConnection) {
     net.setText("enCounter", "60");
   }
   gFix->nmcli("connection up Line");
+  {
+    RASDIALPARAMSA saved;
+    saved.szEntryName = "VPN";
+    saved.szUserName = "user";
+    saved.szPassword = gFix->password;
+    ASSERT_EQ(RasSetEntryDialParamsA("", saved, false), 0u);
+    std::vector<RASENTRYNAMEA> entries;
+    DWORD bytes = 64 * RASENTRYNAMEA::kSize, count = 0;
+    ASSERT_EQ(RasEnumEntriesA("", &entries, &bytes, &count), 0u);
+    int index = 0;
+    while (index < static_cast<int>(entries.size()) && entries[static_cast<std::size_t>(index)].szEntryName != "VPN") ++index;
+    core::RegKey::root({}, true).setInteger("cbisp", index);
+  }
   auto* monitor = new QProcess;
   monitors_.push_back(monitor);
   monitor->setProcessEnvironment(processEnv_);
@@ -275,9 +290,30 @@ TEST_F(NetworkManagerTest, MonitorMetersTheVpnAndAnOutsideConnection) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
 
   int rc = -1;
-  // The password goes in on standard input, never as an argument.
-  run({"ras", "dial", "VPN", "user", "-"}, QByteArray::fromStdString(gFix->password + "\n"), &rc);
-  ASSERT_EQ(rc, 0);
+  // The monitor dials its selected entry with the password saved with the
+  // suite; its dial command comes as a LAN client's request on loopback.
+  auto lanCommand = [&](const char* word) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, processEnv_.value("TARRIVO_LAN_PORT").toUShort());
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    waitFor([] { return false; }, 300);
+    socket.write(word);
+    ASSERT_TRUE(socket.waitForBytesWritten(5000));
+    waitFor([] { return false; }, 300);
+    socket.disconnectFromHost();
+  };
+  lanCommand("online");
+  ASSERT_TRUE(waitFor(
+      [] {
+        for (const auto& c : connections()) {
+          RASCONNSTATUSA st;
+          if (c.szEntryName == "VPN" && RasGetConnectStatusA(c.hrasconn, &st) == 0 && st.rasconnstate == RASCS_Connected)
+            return true;
+        }
+        return false;
+      },
+      30000))
+      << "the monitor did not dial the VPN";
   const std::string procs = sh("cat /proc/[0-9]*/cmdline 2>/dev/null | tr '\\0' ' '");
   EXPECT_EQ(procs.find(gFix->password), std::string::npos) << "the password is in a command line";
 
@@ -287,8 +323,7 @@ TEST_F(NetworkManagerTest, MonitorMetersTheVpnAndAnOutsideConnection) {
   std::this_thread::sleep_for(std::chrono::milliseconds(3000));  // two ticks after the transfer
   const auto [tunRx, tunTx] = gFix->counters("tun0");
   ASSERT_GE(tunRx, 5000000);
-  run({"ras", "hangup", "VPN"}, {}, &rc);
-  ASSERT_EQ(rc, 0);
+  lanCommand("offline");
 
   const std::string thisMon = env.path("Fee/ThisMon.fic");
   ASSERT_TRUE(waitFor([&] { return core::FeeRecordCount(thisMon) >= 1; }, 15000)) << "no record written";
