@@ -136,6 +136,8 @@ class NetworkManagerTest : public tarrivo::testing::TarrivoTest {
   }
   void SetUp() override {
     if (!gFix->skip.empty()) GTEST_SKIP() << gFix->skip;
+    // The test environment points at no bus; these tests bring their own.
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", gFix->vars["DBUS_SYSTEM_BUS_ADDRESS"].c_str(), 1);
     std::string note;
     ASSERT_TRUE(netman::InstallRasProvider(&note)) << note;
     processEnv_ = tarrivo::testing::programEnvironment();
