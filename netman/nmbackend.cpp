@@ -452,15 +452,15 @@ class Worker : public QObject {
     pending.erase(it);
   }
 
+  static bool listAllSetting() {
+    return core::settings::Read(core::RegKey::root(), core::settings::root::NmAllProfiles);
+  }
+
   void nameProfilesLocked() {
-    bool listAll = false;
-    {
-      const core::RegKey root = core::RegKey::root();
-      listAll = core::settings::Read(root, core::settings::root::NmAllProfiles);
-    }
+    listAll_ = listAllSetting();
     std::vector<ProfileFacts> entries;
     for (auto& p : profiles) {
-      p.entry = IsEntry(p.facts, listAll);
+      p.entry = IsEntry(p.facts, listAll_);
       if (p.entry) entries.push_back(p.facts);
     }
     const auto names = EntryNames(entries, taken);
@@ -470,9 +470,12 @@ class Worker : public QObject {
   }
 
  public:
+  // Before every look-up by name: the phone book's names and the setting
+  // may have changed since.
   void setTaken(std::vector<std::string> t) {
+    const bool all = listAllSetting();
     std::lock_guard lock(m);
-    if (t == taken) return;
+    if (t == taken && all == listAll_) return;
     taken = std::move(t);
     nameProfilesLocked();
   }
@@ -678,6 +681,7 @@ class Worker : public QObject {
   std::unique_ptr<SecretAgent> agent_;
   std::uint32_t lastDeviceReason_ = 0;
   std::uint32_t lastReason_ = 0;
+  bool listAll_ = false;  // the setting as the names were last made (guarded by m)
   std::set<QString> refused_;
   std::set<QString> given_;  // profiles whose password of this process's dial was handed over  // profiles whose password of this process's dial was refused
 };

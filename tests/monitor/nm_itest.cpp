@@ -187,6 +187,10 @@ TEST_F(NetworkManagerTest, ProfilesAreEntriesWithTheirFieldsAndFailingDialsEndWi
   EXPECT_EQ(list.find("Line\n"), std::string::npos) << list;
   EXPECT_EQ(list.find("Twin\n"), std::string::npos) << "a shared name is made unique: " << list;
   EXPECT_NE(list.find("Twin ("), std::string::npos) << list;
+  // The setting that lists every profile (a metered Wi-Fi nobody marked).
+  core::RegKey::root({}, true).setBoolean("NmAllProfiles", true);
+  EXPECT_NE(run({"ras", "list"}).find("Line\n"), std::string::npos);
+  core::RegKey::root({}, true).setBoolean("NmAllProfiles", false);
 
   struct Case {
     const char* name;
