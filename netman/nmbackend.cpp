@@ -17,6 +17,8 @@
 #include <net/if.h>
 
 #include <algorithm>
+#include <cinttypes>
+#include <cstdio>
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
@@ -31,6 +33,7 @@
 #include "core/settings.h"
 #include "core/winreg.h"
 #include "netman/nmfacts.h"
+#include "platform/paths.h"
 #include "platform/ras.h"
 
 using NMVariantMapMap = QMap<QString, QVariantMap>;
@@ -84,6 +87,37 @@ std::uint32_t objectNumber(const QString& p) { return p.mid(p.lastIndexOf('/') +
 void wipe(std::string& s) {
   std::fill(s.begin(), s.end(), '\0');
   s.clear();
+}
+
+// The baseline of a connection's counters, shared by the programs of this
+// runtime directory: the first that sees the connection up writes it, so
+// every program (the monitor, `tarrivo ras status`) counts the same bytes.
+// A baseline above the counters is a stale one of an earlier connection.
+std::string baselineFile(const QString& activePath, const QString& iface, unsigned ifindex) {
+  const std::string dir = runtimeDir();
+  if (dir.empty()) return {};
+  return joinPath(dir, "netman-" + std::to_string(objectNumber(activePath)) + "-" +
+                           safeFileName(iface.toStdString()) + "-" + std::to_string(ifindex) + ".base");
+}
+
+void sharedBaseline(const std::string& file, std::uint64_t* rx, std::uint64_t* tx) {
+  if (file.empty()) return;
+  std::uint64_t brx = 0, btx = 0;
+  if (std::FILE* f = std::fopen(file.c_str(), "r")) {
+    const bool read = std::fscanf(f, "%" SCNu64 " %" SCNu64, &brx, &btx) == 2;
+    std::fclose(f);
+    if (read && brx <= *rx && btx <= *tx) {
+      *rx = brx;
+      *tx = btx;
+      return;
+    }
+  }
+  const std::string temp = file + ".tmp" + std::to_string(QCoreApplication::applicationPid());
+  if (std::FILE* f = std::fopen(temp.c_str(), "w")) {
+    std::fprintf(f, "%" PRIu64 " %" PRIu64 "\n", *rx, *tx);
+    std::fclose(f);
+    std::rename(temp.c_str(), file.c_str());
+  }
 }
 
 ProfileFacts factsOf(const NMVariantMapMap& s) {
@@ -142,6 +176,7 @@ struct ActiveRec {
   std::int64_t connectedMs = 0;
   std::string clientIP, serverIP;
   int resolveTries = 0;
+  std::string baseline;  // the shared baseline's file
 };
 
 class Worker;
@@ -608,17 +643,23 @@ class Worker : public QObject {
       if (!addresses.isEmpty()) client = addresses.first().value("address").toString().toStdString();
       server = text(get(ip4, kService + ".IP4Config", "Gateway")).toStdString();
     }
+    const std::string baseline = baselineFile(p, ipIface, ifindex);
+    const std::uint64_t nowRx = rx, nowTx = tx;
+    if (!ipIface.isEmpty()) sharedBaseline(baseline, &rx, &tx);
     RasDialFunc notify;
     {
       std::lock_guard lock(m);
       auto it = actives.find(p);
       if (it == actives.end() || it->second.ended) return;
       ActiveRec& a = it->second;
+      a.baseline = ipIface.isEmpty() ? std::string() : baseline;
       a.ipInterface = ipIface;
       a.statsDevice = local ? QString() : device;
       a.local = local;
-      a.baseRx = a.nmRx = rx;
-      a.baseTx = a.nmTx = tx;
+      a.baseRx = rx;
+      a.baseTx = tx;
+      a.nmRx = std::max(a.nmRx, nowRx);
+      a.nmTx = std::max(a.nmTx, nowTx);
       a.bps = bps;
       a.clientIP = client;
       a.serverIP = server;
@@ -671,6 +712,7 @@ class Worker : public QObject {
         at = a.rasState;
       }
       dropSecret(a.profilePath);
+      if (!a.baseline.empty()) std::remove(a.baseline.c_str());
       ended.insert(a.handle);
       actives.erase(it);
     }

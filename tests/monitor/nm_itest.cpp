@@ -329,6 +329,15 @@ TEST_F(NetworkManagerTest, MonitorMetersTheVpnAndAnOutsideConnection) {
   std::this_thread::sleep_for(std::chrono::milliseconds(3000));  // two ticks after the transfer
   const auto [tunRx, tunTx] = gFix->counters("tun0");
   ASSERT_GE(tunRx, 5000000);
+  // Another program counts from the same baseline: the console's status.
+  {
+    std::istringstream status(run({"ras", "status"}));
+    std::string field;
+    for (int i = 0; i < 6; ++i) std::getline(status, field, '\t');
+    long long received = -1;
+    status >> received;
+    EXPECT_NEAR(received, tunRx, 1500);
+  }
   lanCommand("offline");
 
   const std::string thisMon = env.path("Fee/ThisMon.fic");
