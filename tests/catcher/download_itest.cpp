@@ -197,7 +197,7 @@ TEST_F(DownloadTest, ATransferBelowTheMinimumRateOrPastTheTimeLimitFails) {
   // One byte every 1.5 s; a steady 10 KB/s past a 1.5 s limit.
   const Case cases[] = {{"/trickle.zip", 1, 1500, 0}, {"/steady.zip", 1000, 100, 1500}};
   core::TLanguage english;
-  ASSERT_TRUE(english.Load(TestEnv::binDir() + "/setting/English.ln"));
+  ASSERT_TRUE(english.Load(std::string(TARRIVO_SOURCE_DIR) + "/data/setting/English.ln"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     server.route(c.path, Response::Ok("").withEndless(c.blockSize, c.delayMs));
