@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -169,7 +170,13 @@ void TfrmDownPlan::FormCreate() {
   // larger where the texts need it; the window resizes and maximises.
   const QSize needed = Client()->layout()->minimumSize();
   setMinimumSize(needed.width() + 2 * kFrame, needed.height() + kClientTop + kFrame);
-  setClientSize(std::max(451, needed.width()), std::max(356, needed.height()));
+  // Wide enough for the whole caption at first (it is cut only when the
+  // user makes the window narrower).
+  // (the caption's text runs from after the menu space to before the three
+  // buttons, with a few pixels' margin on either side).
+  const int captionWidth = kMenuHeight + 3 * kBorder + 3 * kButtonSize + 2 * kButtonGap + 24 +
+                           QFontMetrics(captionFont()).horizontalAdvance(windowTitle()) - 2 * kFrame;
+  setClientSize(std::max({451, needed.width(), captionWidth}), std::max(356, needed.height()));
   // The remembered folders; without any, the "download" folder of the
   // program directory.
   cbxSaveDir->addItems(ReadSaveDirs());
@@ -223,6 +230,7 @@ void TfrmDownPlan::createDownloadPage(QWidget* page) {
   cbxSaveDir->setMinimumContentsLength(20);
   cbxSaveDir->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   FlatButton1 = named(new QPushButton(QStringLiteral("..."), page), "FlatButton1");
+  FlatButton1->setFixedWidth(36);
   eg2 = named(new QProgressBar(page), "eg2");
   btnStart = named(new QPushButton(QStringLiteral("开始下载"), page), "btnStart");
   btnStop = named(new QPushButton(QStringLiteral("取消下载"), page), "btnStop");
