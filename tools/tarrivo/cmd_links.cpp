@@ -28,12 +28,14 @@ constexpr int kRetryMs = 200;
 int links(const Args& args) {
   QStringList urls;
   for (const std::string& a : args) {
-    const QUrl url(QString::fromStdString(a), QUrl::StrictMode);
+    QUrl url(QString::fromStdString(a), QUrl::StrictMode);
     if (a.starts_with("-") || !url.isValid() || url.scheme().isEmpty()) {
       std::cerr << kUsage;
       return 2;
     }
-    urls << url.toString();
+    // As the document names itself: a host alone has the path "/".
+    if (!url.host().isEmpty() && url.path().isEmpty()) url.setPath(QStringLiteral("/"));
+    urls << url.toString(QUrl::FullyEncoded);
   }
   if (urls.isEmpty()) {
     std::cerr << kUsage;
