@@ -72,13 +72,13 @@ void BM_CaptureThroughDevTools(benchmark::State& state) {
                 tarrivo::testing::FakeDevTools::completePage("Five thousand links", pageLinks()),
                 {},
                 false,
-                "page",
-                {}});
+                "page"});
+  DevToolsPipe pipe(fake.takeBrowserFd());
   for (auto _ : state) {
     LinkCapture capture;
     bool done = false;
     QObject::connect(&capture, &LinkCapture::finished, [&done](const QString&) { done = true; });
-    capture.start(fake.port());
+    capture.start(&pipe);
     QElapsedTimer t;
     t.start();
     while (!done && t.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

@@ -2,19 +2,14 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkReply>
+#include <QLocalSocket>
 #include <QTimer>
-#include <QUrl>
-#include <QWebSocket>
+
+#include <unistd.h>
 
 namespace tarrivo::catcher {
 
 namespace {
-
-constexpr int kEvaluateId = 1;
 
 bool isBrowsersOwnPage(const QString& url) {
   for (const char* scheme : {"chrome:", "chrome-untrusted:", "chrome-search:", "chrome-extension:", "devtools:"})
@@ -24,38 +19,116 @@ bool isBrowsersOwnPage(const QString& url) {
 
 QString stringOf(const QJsonValue& v) { return v.isString() ? v.toString() : QString(); }
 
+QJsonObject objectOf(const QByteArray& bytes) {
+  const QJsonDocument doc = QJsonDocument::fromJson(bytes);
+  return doc.isObject() ? doc.object() : QJsonObject();
+}
+
 }  // namespace
 
-QList<PageTarget> ParseTargetList(const QByteArray& json, quint16 port) {
+// --- The pipe -------------------------------------------------------------------
+
+DevToolsPipe::DevToolsPipe(int fd, QObject* parent) : QObject(parent), socket_(new QLocalSocket(this)) {
+  if (fd < 0 || !socket_->setSocketDescriptor(fd)) {
+    if (fd >= 0) ::close(fd);
+    closed_ = true;
+    return;
+  }
+  socket_->setReadBufferSize(0);
+  connect(socket_, &QLocalSocket::readyRead, this, &DevToolsPipe::onReadyRead);
+  connect(socket_, &QLocalSocket::disconnected, this, &DevToolsPipe::onClosed);
+  connect(socket_, &QLocalSocket::errorOccurred, this, [this](QLocalSocket::LocalSocketError) { onClosed(); });
+}
+
+DevToolsPipe::~DevToolsPipe() {
+  socket_->disconnect(this);
+  socket_->abort();
+}
+
+bool DevToolsPipe::isOpen() const { return !closed_; }
+
+void DevToolsPipe::call(const QString& method, const QJsonObject& params, const QString& sessionId, Reply reply) {
+  if (closed_) {
+    // Always later, never inside the caller.
+    QTimer::singleShot(0, this, [reply] { reply({}); });
+    return;
+  }
+  const int id = nextId_++;
+  QJsonObject message{{QStringLiteral("id"), id}, {QStringLiteral("method"), method}};
+  if (!params.isEmpty()) message.insert(QStringLiteral("params"), params);
+  if (!sessionId.isEmpty()) message.insert(QStringLiteral("sessionId"), sessionId);
+  pending_.insert(id, std::move(reply));
+  socket_->write(QJsonDocument(message).toJson(QJsonDocument::Compact) + QByteArray(1, '\0'));
+}
+
+void DevToolsPipe::close() {
+  if (closed_) return;
+  socket_->abort();
+  onClosed();
+}
+
+void DevToolsPipe::abandon() {
+  pending_.clear();
+  close();
+}
+
+void DevToolsPipe::onReadyRead() {
+  in_ += socket_->readAll();
+  for (;;) {
+    const qsizetype end = in_.indexOf('\0');
+    if (end < 0) break;
+    const QJsonObject message = objectOf(in_.left(end));
+    in_.remove(0, end + 1);
+    const QJsonValue id = message.value(QLatin1String("id"));
+    if (!id.isDouble()) continue;  // an event
+    const auto it = pending_.find(id.toInt());
+    if (it == pending_.end()) continue;
+    const Reply reply = it.value();
+    pending_.erase(it);
+    reply(message);
+    if (closed_) return;
+  }
+  // A message without end beyond the limit: the other side is no browser.
+  if (in_.size() > kMaxMessageBytes) close();
+}
+
+void DevToolsPipe::onClosed() {
+  if (closed_ && pending_.isEmpty()) return;
+  const bool first = !closed_;
+  closed_ = true;
+  const QHash<int, Reply> pending = std::exchange(pending_, {});
+  for (const Reply& reply : pending) reply({});
+  if (first) emit closed();
+}
+
+// --- Answers --------------------------------------------------------------------
+
+QList<PageTarget> ParseTargetList(const QJsonObject& message) {
   QList<PageTarget> out;
-  const QJsonDocument doc = QJsonDocument::fromJson(json);
-  if (!doc.isArray()) return out;
-  for (const QJsonValue& v : doc.array()) {
+  const QJsonValue infos = message.value(QLatin1String("result")).toObject().value(QLatin1String("targetInfos"));
+  if (!infos.isArray()) return out;
+  for (const QJsonValue& v : infos.toArray()) {
     if (!v.isObject()) continue;
     const QJsonObject o = v.toObject();
     if (stringOf(o.value(QLatin1String("type"))) != QLatin1String("page")) continue;
     PageTarget t;
-    t.id = stringOf(o.value(QLatin1String("id")));
+    t.id = stringOf(o.value(QLatin1String("targetId")));
     t.title = stringOf(o.value(QLatin1String("title")));
     t.url = stringOf(o.value(QLatin1String("url")));
-    t.webSocketDebuggerUrl = stringOf(o.value(QLatin1String("webSocketDebuggerUrl")));
-    if (isBrowsersOwnPage(t.url)) continue;
-    // The socket must be the browser's own, on loopback: a list that points
-    // elsewhere is not followed.
-    const QUrl ws(t.webSocketDebuggerUrl, QUrl::StrictMode);
-    if (!ws.isValid() || ws.scheme() != QLatin1String("ws") || ws.host() != QLatin1String("127.0.0.1") ||
-        ws.port() != port || !ws.userInfo().isEmpty() || !ws.path().startsWith(QLatin1String("/devtools/page/")))
-      continue;
+    if (t.id.isEmpty() || isBrowsersOwnPage(t.url)) continue;
     out << t;
   }
   return out;
 }
 
+QList<PageTarget> ParseTargetList(const QByteArray& message) { return ParseTargetList(objectOf(message)); }
+
 QString PageScript() {
   return QStringLiteral(
              "(() => {"
              " const d = document;"
-             " const r = {readyState: String(d.readyState), title: String(d.title).slice(0, %1), links: []};"
+             " const r = {readyState: String(d.readyState), url: String(d.URL).slice(0, %5),"
+             " title: String(d.title).slice(0, %1), links: []};"
              " if (r.readyState !== 'complete') return r;"
              " const ls = d.links; const n = Math.min(ls.length, %2);"
              " for (let i = 0; i < n; i++) {"
@@ -67,19 +140,17 @@ QString PageScript() {
       .arg(kMaxTitleLength * 2)
       .arg(kMaxLinksPerPage)
       .arg(kMaxAddressLength * 2)
-      .arg(kMaxLinkTextLength * 4);
+      .arg(kMaxLinkTextLength * 4)
+      .arg(kMaxAddressLength);
 }
 
-std::optional<PageLinks> ParsePageReply(const QByteArray& message) {
-  const QJsonDocument doc = QJsonDocument::fromJson(message);
-  if (!doc.isObject()) return std::nullopt;
-  const QJsonObject o = doc.object();
-  if (o.value(QLatin1String("id")).toInt(-1) != kEvaluateId) return std::nullopt;
-  const QJsonObject result = o.value(QLatin1String("result")).toObject();
+std::optional<PageLinks> ParsePageReply(const QJsonObject& message) {
+  const QJsonObject result = message.value(QLatin1String("result")).toObject();
   if (result.contains(QLatin1String("exceptionDetails"))) return std::nullopt;
   const QJsonObject value = result.value(QLatin1String("result")).toObject().value(QLatin1String("value")).toObject();
   if (stringOf(value.value(QLatin1String("readyState"))) != QLatin1String("complete")) return std::nullopt;
   PageLinks page;
+  page.url = stringOf(value.value(QLatin1String("url")));
   page.title = stringOf(value.value(QLatin1String("title")));
   const QJsonArray links = value.value(QLatin1String("links")).toArray();
   const qsizetype n = std::min<qsizetype>(links.size(), kMaxLinksPerPage);
@@ -92,42 +163,45 @@ std::optional<PageLinks> ParsePageReply(const QByteArray& message) {
   return page;
 }
 
+std::optional<PageLinks> ParsePageReply(const QByteArray& message) { return ParsePageReply(objectOf(message)); }
+
+// --- One capture ----------------------------------------------------------------
+
 DevToolsCapture::DevToolsCapture(QObject* parent) : QObject(parent) {
-  network_ = new QNetworkAccessManager(this);
-  // Loopback only: never through a proxy of the environment.
-  network_->setProxy(QNetworkProxy::NoProxy);
-  pageTimer_ = new QTimer(this);
-  pageTimer_->setSingleShot(true);
-  connect(pageTimer_, &QTimer::timeout, this, [this] { pageDone(std::nullopt); });
+  timer_ = new QTimer(this);
+  timer_->setSingleShot(true);
+  connect(timer_, &QTimer::timeout, this, [this] {
+    if (index_ < 0)
+      finish(QStringLiteral("the browser did not list its pages"));
+    else
+      pageDone(std::nullopt);
+  });
 }
 
-DevToolsCapture::~DevToolsCapture() {
-  if (socket_) socket_->abort();
-}
-
-void DevToolsCapture::start(quint16 port) {
+void DevToolsCapture::start(DevToolsPipe* pipe) {
   if (running_) return;
   running_ = true;
-  port_ = port;
+  pipe_ = pipe;
   targets_.clear();
   index_ = -1;
-  QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/json/list").arg(port)));
-  request.setTransferTimeout(kListTimeoutMs);
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-  QNetworkReply* reply = network_->get(request);
-  connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-    if (received > kMaxListBytes) reply->abort();
-  });
-  connect(reply, &QNetworkReply::finished, this, [this, reply] { onList(reply); });
-}
-
-void DevToolsCapture::onList(QNetworkReply* reply) {
-  reply->deleteLater();
-  if (reply->error() != QNetworkReply::NoError) {
-    finish(QStringLiteral("the browser's page list could not be read: %1").arg(reply->errorString()));
+  const int step = ++step_;
+  if (!pipe_ || !pipe_->isOpen()) {
+    QTimer::singleShot(0, this, [this] { finish(QStringLiteral("the browser is not running")); });
     return;
   }
-  targets_ = ParseTargetList(reply->read(kMaxListBytes), port_);
+  timer_->start(kListTimeoutMs);
+  pipe_->call(QStringLiteral("Target.getTargets"), {}, {}, [self = QPointer(this), step](const QJsonObject& m) {
+    if (self && step == self->step_) self->onList(m);
+  });
+}
+
+void DevToolsCapture::onList(const QJsonObject& message) {
+  timer_->stop();
+  if (message.isEmpty()) {
+    finish(QStringLiteral("the browser closed its pipe"));
+    return;
+  }
+  targets_ = ParseTargetList(message);
   nextPage();
 }
 
@@ -137,53 +211,56 @@ void DevToolsCapture::nextPage() {
     finish({});
     return;
   }
-  auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-  socket_ = socket;
-  socket->setProxy(QNetworkProxy::NoProxy);
-  socket->setMaxAllowedIncomingMessageSize(static_cast<quint64>(kMaxMessageBytes));
-  socket->setMaxAllowedIncomingFrameSize(static_cast<quint64>(kMaxMessageBytes));
-  connect(socket, &QWebSocket::connected, socket, [socket] {
+  if (!pipe_ || !pipe_->isOpen()) {
+    finish(QStringLiteral("the browser closed its pipe"));
+    return;
+  }
+  const int step = ++step_;
+  session_.clear();
+  timer_->start(pageTimeoutMs_);
+  const QJsonObject attach{{QStringLiteral("targetId"), targets_[index_].id}, {QStringLiteral("flatten"), true}};
+  pipe_->call(QStringLiteral("Target.attachToTarget"), attach, {}, [this, self = QPointer(this), step](const QJsonObject& m) {
+    if (!self) return;
+    const QString session =
+        stringOf(m.value(QLatin1String("result")).toObject().value(QLatin1String("sessionId")));
+    if (step != step_) {
+      // Given up on meanwhile: let go of the page again.
+      if (!session.isEmpty() && pipe_)
+        pipe_->call(QStringLiteral("Target.detachFromTarget"), {{QStringLiteral("sessionId"), session}}, {},
+                    [](const QJsonObject&) {});
+      return;
+    }
+    if (session.isEmpty()) {
+      pageDone(std::nullopt);
+      return;
+    }
+    session_ = session;
     const QJsonObject params{{QStringLiteral("expression"), PageScript()},
                              {QStringLiteral("returnByValue"), true},
                              {QStringLiteral("silent"), true}};
-    const QJsonObject call{{QStringLiteral("id"), kEvaluateId},
-                           {QStringLiteral("method"), QStringLiteral("Runtime.evaluate")},
-                           {QStringLiteral("params"), params}};
-    socket->sendTextMessage(QString::fromUtf8(QJsonDocument(call).toJson(QJsonDocument::Compact)));
+    pipe_->call(QStringLiteral("Runtime.evaluate"), params, session,
+                [self, step](const QJsonObject& answer) {
+                  if (self && step == self->step_) self->pageDone(ParsePageReply(answer));
+                });
   });
-  connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString& text) {
-    if (socket != socket_) return;
-    const QByteArray bytes = text.toUtf8();
-    // Events the page sends meanwhile carry no id; only the answer counts.
-    const QJsonObject o = QJsonDocument::fromJson(bytes).object();
-    if (o.value(QLatin1String("id")).toInt(-1) != kEvaluateId) return;
-    pageDone(ParsePageReply(bytes));
-  });
-  connect(socket, &QWebSocket::disconnected, this, [this, socket] {
-    if (socket == socket_) pageDone(std::nullopt);
-  });
-  connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-          [this, socket](QAbstractSocket::SocketError) {
-            if (socket == socket_) pageDone(std::nullopt);
-          });
-  pageTimer_->start(pageTimeoutMs_);
-  socket->open(QUrl(targets_[index_].webSocketDebuggerUrl));
 }
 
 void DevToolsCapture::pageDone(const std::optional<PageLinks>& page) {
-  pageTimer_->stop();
-  if (QWebSocket* s = socket_) {
-    socket_ = nullptr;
-    s->disconnect(this);
-    s->abort();
-    s->deleteLater();
-  }
+  timer_->stop();
+  ++step_;
+  // Detaching leaves the page as it was; a busy page is never closed.
+  if (!session_.isEmpty() && pipe_ && pipe_->isOpen())
+    pipe_->call(QStringLiteral("Target.detachFromTarget"), {{QStringLiteral("sessionId"), session_}}, {},
+                [](const QJsonObject&) {});
+  session_.clear();
   if (page) emit pageRead(index_, static_cast<int>(targets_.size()), *page);
   // From the event loop, so that a long list does not nest calls.
   QTimer::singleShot(0, this, [this] { nextPage(); });
 }
 
 void DevToolsCapture::finish(const QString& error) {
+  timer_->stop();
+  ++step_;
   running_ = false;
   emit finished(error);
 }

@@ -5,6 +5,9 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -32,11 +36,10 @@ namespace tarrivo::catcher {
 
 namespace {
 
-constexpr const char* kApplicationTitle = "Havrel-Sitehaul";
 // The maker's site (caption and the link on the options page).
 constexpr const char* kMakerSite = core::kMakerHomePage;
 
-const char* const kNoPagesText = "没有找到打开的IE网页!\r你必须正在使用IE浏览\r一个网页，然后才能捕\r获并下载网页！";
+const char* const kNoPagesText = "抓网页的浏览器里没有打开的网页。请先在这个浏览器里打开网页，然后再获取网页链接。";
 
 // Section "Control_Downplan": key -> control, with the control's own text
 // as the default.
@@ -78,14 +81,9 @@ constexpr kit::ControlText kTexts[] = {
 };
 
 template <typename W>
-W* place(W* w, const char* name, int x, int y, int width, int height) {
+W* named(W* w, const char* name) {
   w->setObjectName(QLatin1String(name));
-  w->setGeometry(x, y, width, height);
   return w;
-}
-
-QLabel* label(QWidget* parent, const char* name, const char* text, int x, int y, int width, int height = 18) {
-  return place(new QLabel(QString::fromUtf8(text), parent), name, x, y, width, height);
 }
 
 int numberIn(const QComboBox* box) {
@@ -128,7 +126,7 @@ bool WriteSaveDirs(const QStringList& dirs) {
   return platform::writeFileReplacing(target, text.toStdString(), platform::fileModeOr(target, 0644), true);
 }
 
-TfrmDownPlan::TfrmDownPlan(QWidget* parent) : kit::TCustForm(bsDialog, parent) { FormCreate(); }
+TfrmDownPlan::TfrmDownPlan(QWidget* parent) : kit::TCustForm(bsSizeable, parent) { FormCreate(); }
 
 TfrmDownPlan::~TfrmDownPlan() {
   stopThreads();
@@ -137,16 +135,18 @@ TfrmDownPlan::~TfrmDownPlan() {
 
 void TfrmDownPlan::FormCreate() {
   setObjectName(QStringLiteral("frmDownPlan"));
-  setClientSize(451, 356);
   setClientPainting(true);
 
   Notebook1 = new kit::TNotebook(QStringList{QStringLiteral("download"), QStringLiteral("options")}, Client());
   Notebook1->setObjectName(QStringLiteral("Notebook1"));
-  Notebook1->setGeometry(0, 0, 451, 356);
+  auto* client = new QVBoxLayout(Client());
+  client->setContentsMargins(0, 0, 0, 0);
+  client->addWidget(Notebook1);
   createDownloadPage(Notebook1->page(QStringLiteral("download")));
   createOptionsPage(Notebook1->page(QStringLiteral("options")));
 
   capture_ = new LinkCapture(this);
+  browser_ = new CatcherBrowser(this);
   connect(capture_, &LinkCapture::pageStarted, this, [this](int) {
     eg->setRange(0, 100);
     eg->setValue(0);
@@ -158,11 +158,22 @@ void TfrmDownPlan::FormCreate() {
   });
   connect(capture_, &LinkCapture::finished, this, [this](const QString&) {
     fillList(capture_->result());
-    afterCapture();
+    afterCapture(QString::fromStdString(language_.Text(kDownplanTips, kTextNoPages, kNoPagesText)));
   });
 
   Notebook1->setActivePage(QStringLiteral("download"));
   applyTexts();
+  // Laid out for the texts of the language: the design's size at least,
+  // larger where the texts need it; the window resizes and maximises.
+  const QSize needed = Client()->layout()->minimumSize();
+  setMinimumSize(needed.width() + 2 * kFrame, needed.height() + kClientTop + kFrame);
+  // Wide enough for the whole caption at first (it is cut only when the
+  // user makes the window narrower).
+  // (the caption's text runs from after the menu space to before the three
+  // buttons, with a few pixels' margin on either side).
+  const int captionWidth = kMenuHeight + 3 * kBorder + 3 * kButtonSize + 2 * kButtonGap + 24 +
+                           QFontMetrics(captionFont()).horizontalAdvance(windowTitle()) - 2 * kFrame;
+  setClientSize(std::max({451, needed.width(), captionWidth}), std::max(356, needed.height()));
   // The remembered folders; without any, the "download" folder of the
   // program directory.
   cbxSaveDir->addItems(ReadSaveDirs());
@@ -178,43 +189,86 @@ void TfrmDownPlan::FormCreate() {
 }
 
 void TfrmDownPlan::createDownloadPage(QWidget* page) {
-  lblHint = label(page, "lblHint", "请选择相关链接进行下载", 8, 4, 300);
-  chkSelectAll = place(new QCheckBox(QStringLiteral("选择范围:"), page), "chkSelectAll", 8, 26, 84, 20);
-  cbxFrom = place(new QComboBox(page), "cbxFrom", 94, 25, 60, 22);
-  lblTo = label(page, "lblTo", "～", 158, 27, 16);
-  cbxTo = place(new QComboBox(page), "cbxTo", 176, 25, 60, 22);
+  lblHint = named(new QLabel(QStringLiteral("请选择相关链接进行下载"), page), "lblHint");
+  chkSelectAll = named(new QCheckBox(QStringLiteral("选择范围:"), page), "chkSelectAll");
+  cbxFrom = named(new QComboBox(page), "cbxFrom");
+  lblTo = named(new QLabel(QStringLiteral("～"), page), "lblTo");
+  cbxTo = named(new QComboBox(page), "cbxTo");
   cbxFrom->addItem(QStringLiteral("0"));
   cbxTo->addItem(QStringLiteral("0"));
-  FlatCheckBox1 = place(new QCheckBox(QStringLiteral("所有链接"), page), "FlatCheckBox1", 248, 26, 90, 20);
-  btnOptions = place(new QPushButton(QStringLiteral("高级选项"), page), "btnOptions", 359, 24, 84, 24);
+  for (QComboBox* box : {cbxFrom, cbxTo}) {
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    box->setMinimumWidth(60);
+  }
+  FlatCheckBox1 = named(new QCheckBox(QStringLiteral("所有链接"), page), "FlatCheckBox1");
+  btnOptions = named(new QPushButton(QStringLiteral("高级选项"), page), "btnOptions");
 
-  lvDownPlan = place(new QTreeWidget(page), "lvDownPlan", 8, 54, 435, 196);
+  lvDownPlan = named(new QTreeWidget(page), "lvDownPlan");
   lvDownPlan->setRootIsDecorated(false);
   lvDownPlan->setSelectionBehavior(QAbstractItemView::SelectRows);
   lvDownPlan->setUniformRowHeights(true);
   lvDownPlan->setHeaderLabels({QStringLiteral("序号"), QStringLiteral("主页"), QStringLiteral("链接标题"),
                                QStringLiteral("类别"), QStringLiteral("状态"), QStringLiteral("链接地址"),
                                QStringLiteral("文件名")});
-  const int widths[colCount] = {52, 90, 110, 44, 44, 160, 90};
+  const int widths[colCount] = {52, 90, 110, 64, 90, 160, 90};
   for (int c = 0; c < colCount; ++c) lvDownPlan->setColumnWidth(c, widths[c]);
+  // The address takes what a wider window gives.
+  lvDownPlan->header()->setStretchLastSection(true);
 
-  btnGrasp = place(new QPushButton(QStringLiteral("获取网页链接"), page), "btnGrasp", 8, 258, 110, 24);
-  eg = place(new QProgressBar(page), "eg", 126, 263, 317, 14);
-  lblSaveDir = label(page, "lblSaveDir", "保存在", 8, 292, 44);
+  btnGrasp = named(new QPushButton(QStringLiteral("获取网页链接"), page), "btnGrasp");
+  eg = named(new QProgressBar(page), "eg");
+  lblSaveDir = named(new QLabel(QStringLiteral("保存在"), page), "lblSaveDir");
   auto* saveDir = new DropDownComboBox(page);
   saveDir->onDropDown = [this] { cbxSaveDirDropDown(); };
-  cbxSaveDir = place(saveDir, "cbxSaveDir", 54, 289, 349, 22);
+  cbxSaveDir = named(saveDir, "cbxSaveDir");
   cbxSaveDir->setEditable(true);
   cbxSaveDir->setInsertPolicy(QComboBox::NoInsert);
-  FlatButton1 = place(new QPushButton(QStringLiteral("..."), page), "FlatButton1", 407, 288, 36, 24);
-  eg2 = place(new QProgressBar(page), "eg2", 8, 325, 259, 14);
-  btnStart = place(new QPushButton(QStringLiteral("开始下载"), page), "btnStart", 271, 320, 84, 26);
-  btnStop = place(new QPushButton(QStringLiteral("取消下载"), page), "btnStop", 359, 320, 84, 26);
+  cbxSaveDir->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  cbxSaveDir->setMinimumContentsLength(20);
+  cbxSaveDir->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  FlatButton1 = named(new QPushButton(QStringLiteral("..."), page), "FlatButton1");
+  FlatButton1->setFixedWidth(36);
+  eg2 = named(new QProgressBar(page), "eg2");
+  btnStart = named(new QPushButton(QStringLiteral("开始下载"), page), "btnStart");
+  btnStop = named(new QPushButton(QStringLiteral("取消下载"), page), "btnStop");
   for (QProgressBar* g : {eg, eg2}) {
     g->setRange(0, 100);
     g->setValue(0);
     g->setTextVisible(false);
+    g->setFixedHeight(14);
+    g->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   }
+
+  // Rows top to bottom; the list takes the height a larger window gives.
+  auto* rows = new QVBoxLayout(page);
+  rows->setContentsMargins(8, 4, 8, 8);
+  rows->setSpacing(6);
+  rows->addWidget(lblHint);
+  auto* range = new QHBoxLayout;
+  range->addWidget(chkSelectAll);
+  range->addWidget(cbxFrom);
+  range->addWidget(lblTo);
+  range->addWidget(cbxTo);
+  range->addSpacing(12);
+  range->addWidget(FlatCheckBox1);
+  range->addStretch(1);
+  range->addWidget(btnOptions);
+  rows->addLayout(range);
+  rows->addWidget(lvDownPlan, 1);
+  auto* grasp = new QHBoxLayout;
+  grasp->addWidget(btnGrasp);
+  grasp->addWidget(eg, 1);
+  rows->addLayout(grasp);
+  auto* folder = new QHBoxLayout;
+  folder->addWidget(lblSaveDir);
+  folder->addWidget(cbxSaveDir, 1);
+  folder->addWidget(FlatButton1);
+  rows->addLayout(folder);
+  auto* start = new QHBoxLayout;
+  start->addWidget(eg2, 1);
+  start->addWidget(btnStart);
+  start->addWidget(btnStop);
+  rows->addLayout(start);
 
   connect(btnGrasp, &QPushButton::clicked, this, &TfrmDownPlan::btnGraspClick);
   connect(btnOptions, &QPushButton::clicked, this, &TfrmDownPlan::btnOptionsClick);
@@ -228,35 +282,74 @@ void TfrmDownPlan::createDownloadPage(QWidget* page) {
 }
 
 void TfrmDownPlan::createOptionsPage(QWidget* page) {
-  lblTitle = label(page, "lblTitle", "选择下载网页:", 8, 4, 200);
-  chklstTitle = place(new QListWidget(page), "chklstTitle", 8, 24, 214, 150);
-  lblType = label(page, "lblType", "选择下载类别:", 229, 4, 200);
-  chklstType = place(new QListWidget(page), "chklstType", 229, 24, 214, 150);
+  lblTitle = named(new QLabel(QStringLiteral("选择下载网页:"), page), "lblTitle");
+  chklstTitle = named(new QListWidget(page), "chklstTitle");
+  lblType = named(new QLabel(QStringLiteral("选择下载类别:"), page), "lblType");
+  chklstType = named(new QListWidget(page), "chklstType");
 
-  chkProxy = place(new QCheckBox(QStringLiteral("使用代理服务器"), page), "chkProxy", 8, 182, 200, 20);
-  lblProxySite = label(page, "lblProxySite", "代理服务器:", 8, 208, 80);
-  edtProxySite = place(new QLineEdit(page), "edtProxySite", 90, 206, 200, 20);
-  lblProxyPort = label(page, "lblProxyPort", "端口:", 300, 208, 40);
-  edtProxyPort = place(new QLineEdit(page), "edtProxyPort", 342, 206, 60, 20);
-  lblProxyUser = label(page, "lblProxyUser", "用户名:", 8, 234, 80);
-  edtProxyUser = place(new QLineEdit(page), "edtProxyUser", 90, 232, 120, 20);
-  lblProxyKey = label(page, "lblProxyKey", "密码:", 220, 234, 64);
-  edtProxyKey = place(new QLineEdit(page), "edtProxyKey", 286, 232, 116, 20);
+  chkProxy = named(new QCheckBox(QStringLiteral("使用代理服务器"), page), "chkProxy");
+  lblProxySite = named(new QLabel(QStringLiteral("代理服务器:"), page), "lblProxySite");
+  edtProxySite = named(new QLineEdit(page), "edtProxySite");
+  lblProxyPort = named(new QLabel(QStringLiteral("端口:"), page), "lblProxyPort");
+  edtProxyPort = named(new QLineEdit(page), "edtProxyPort");
+  edtProxyPort->setMaximumWidth(80);
+  lblProxyUser = named(new QLabel(QStringLiteral("用户名:"), page), "lblProxyUser");
+  edtProxyUser = named(new QLineEdit(page), "edtProxyUser");
+  lblProxyKey = named(new QLabel(QStringLiteral("密码:"), page), "lblProxyKey");
+  edtProxyKey = named(new QLineEdit(page), "edtProxyKey");
   edtProxyKey->setEchoMode(QLineEdit::Password);
 
-  lblThread = label(page, "lblThread", "下载线程数:", 8, 262, 80);
-  rbtnthread1 = place(new QRadioButton(QStringLiteral("1个"), page), "rbtnthread1", 90, 260, 56, 20);
-  rbtnthread2 = place(new QRadioButton(QStringLiteral("2个"), page), "rbtnthread2", 150, 260, 56, 20);
-  rbtnthread3 = place(new QRadioButton(QStringLiteral("3个"), page), "rbtnthread3", 210, 260, 56, 20);
+  lblThread = named(new QLabel(QStringLiteral("下载线程数:"), page), "lblThread");
+  rbtnthread1 = named(new QRadioButton(QStringLiteral("1个"), page), "rbtnthread1");
+  rbtnthread2 = named(new QRadioButton(QStringLiteral("2个"), page), "rbtnthread2");
+  rbtnthread3 = named(new QRadioButton(QStringLiteral("3个"), page), "rbtnthread3");
   rbtnthread3->setChecked(true);
-  chkHtml2Text = place(new QCheckBox(QStringLiteral("网页自动保存为纯文本"), page), "chkHtml2Text", 8, 288, 210, 20);
+  chkHtml2Text = named(new QCheckBox(QStringLiteral("网页自动保存为纯文本"), page), "chkHtml2Text");
   chkHtml2Text->setChecked(true);
-  chkUseInnerText =
-      place(new QCheckBox(QStringLiteral("使用链接标题做为文件名"), page), "chkUseInnerText", 222, 288, 221, 20);
+  chkUseInnerText = named(new QCheckBox(QStringLiteral("使用链接标题做为文件名"), page), "chkUseInnerText");
   chkUseInnerText->setChecked(true);
-  lblHomePage =
-      place(new kit::TRHttpLabel(QStringLiteral("点击这里访问我们的网站"), page), "lblHomePage", 8, 324, 200, 18);
-  FlatButton2 = place(new QPushButton(QStringLiteral("返  回"), page), "FlatButton2", 359, 320, 84, 26);
+  lblHomePage = named(new kit::TRHttpLabel(QStringLiteral("点击这里访问我们的网站"), page), "lblHomePage");
+  FlatButton2 = named(new QPushButton(QStringLiteral("返  回"), page), "FlatButton2");
+
+  auto* rows = new QVBoxLayout(page);
+  rows->setContentsMargins(8, 4, 8, 8);
+  rows->setSpacing(6);
+  auto* lists = new QGridLayout;
+  lists->addWidget(lblTitle, 0, 0);
+  lists->addWidget(lblType, 0, 1);
+  lists->addWidget(chklstTitle, 1, 0);
+  lists->addWidget(chklstType, 1, 1);
+  lists->setRowStretch(1, 1);
+  rows->addLayout(lists, 1);
+  rows->addWidget(chkProxy);
+  auto* proxy = new QGridLayout;
+  proxy->addWidget(lblProxySite, 0, 0);
+  proxy->addWidget(edtProxySite, 0, 1);
+  proxy->addWidget(lblProxyPort, 0, 2);
+  proxy->addWidget(edtProxyPort, 0, 3);
+  proxy->addWidget(lblProxyUser, 1, 0);
+  proxy->addWidget(edtProxyUser, 1, 1);
+  proxy->addWidget(lblProxyKey, 1, 2);
+  proxy->addWidget(edtProxyKey, 1, 3);
+  proxy->setColumnStretch(1, 1);
+  rows->addLayout(proxy);
+  auto* threads = new QHBoxLayout;
+  threads->addWidget(lblThread);
+  threads->addWidget(rbtnthread1);
+  threads->addWidget(rbtnthread2);
+  threads->addWidget(rbtnthread3);
+  threads->addStretch(1);
+  rows->addLayout(threads);
+  auto* text = new QHBoxLayout;
+  text->addWidget(chkHtml2Text);
+  text->addWidget(chkUseInnerText);
+  text->addStretch(1);
+  rows->addLayout(text);
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(lblHomePage);
+  bottom->addStretch(1);
+  bottom->addWidget(FlatButton2);
+  rows->addLayout(bottom);
 
   connect(FlatButton2, &QPushButton::clicked, this, &TfrmDownPlan::FlatButton2Click);
   connect(lblHomePage, &kit::TRHttpLabel::clicked, this,
@@ -275,40 +368,23 @@ void TfrmDownPlan::applyTexts() {
 
 void TfrmDownPlan::btnGraspClick() {
   chkSelectAll->setChecked(false);
-  CaptureLinks(0);
+  CaptureLinks();
 }
 
-void TfrmDownPlan::CaptureLinks(quint16 port) {
+void TfrmDownPlan::CaptureLinks() {
   if (capturing_) return;
   capturing_ = true;
   btnGrasp->setEnabled(false);
   Notebook1->setActivePage(QStringLiteral("download"));
-  if (port != 0) {
-    startCapture(port);
-    return;
-  }
-  if (const quint16 running = RunningBrowserPort()) {
-    startCapture(running);
-    return;
-  }
-  // Starting the browser takes a while: off the window's thread, and given
-  // up when the window goes meanwhile.
-  starter_.start(
-      [this](const kit::StopFlag& stop) {
-        platform::BrowserOptions options;
-        options.cancel = &stop;
-        browserPort_ = static_cast<quint16>(platform::EnsureBrowser(options).port);
-      },
-      this, [this] { startCapture(browserPort_); });
-}
-
-void TfrmDownPlan::startCapture(quint16 port) {
-  if (port == 0) {
-    fillList(LinkCollector());
-    afterCapture();
-    return;
-  }
-  capture_->start(port);
+  // The browser is started on first use; a start that fails says why at once.
+  browser_->ensure([this](DevToolsPipe* pipe, const CatcherBrowser::Failure& failure) {
+    if (!pipe) {
+      fillList(LinkCollector());
+      afterCapture(BrowserFailureText(language_, failure));
+      return;
+    }
+    capture_->start(pipe);
+  });
 }
 
 void TfrmDownPlan::fillList(const LinkCollector& result) {
@@ -323,9 +399,9 @@ void TfrmDownPlan::fillList(const LinkCollector& result) {
     items.reserve(result.rows().size());
     int number = 0;
     for (const CapturedLink& row : result.rows()) {
-      auto* item =
-          new QTreeWidgetItem(QStringList{QString::number(++number), row.title, row.text,
-                                          QString::fromLatin1(kStatePlan), QString(), row.address, row.fileName});
+      auto* item = new QTreeWidgetItem(QStringList{QString::number(++number), row.title, row.text, QString(),
+                                                   QString(), row.address, row.fileName});
+      setItemState(item, QString::fromLatin1(kStatePlan));
       item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
       item->setCheckState(colNumber, Qt::Unchecked);
       items << item;
@@ -345,10 +421,12 @@ void TfrmDownPlan::fillList(const LinkCollector& result) {
   lvDownPlan->setUpdatesEnabled(true);
 }
 
-void TfrmDownPlan::afterCapture() {
+void TfrmDownPlan::afterCapture(const QString& notice) {
   capturing_ = false;
   btnGrasp->setEnabled(true);
   const int n = rowCount();
+  // The capture bar ends full when links were found, empty otherwise.
+  eg->setValue(n > 0 ? eg->maximum() : 0);
   if (n > 0) {
     cbxFrom->clear();
     cbxTo->clear();
@@ -362,16 +440,14 @@ void TfrmDownPlan::afterCapture() {
   btnOptions->setEnabled(n > 0);
   btnStart->setEnabled(n > 0);
   btnStop->setEnabled(n > 0);
-  if (n == 0) showNoPages();
+  if (n == 0) showNotice(notice);
   emit captureFinished();
 }
 
-void TfrmDownPlan::showNoPages() {
+void TfrmDownPlan::showNotice(const QString& text) {
   if (noPagesBox_) delete noPagesBox_.data();
-  QString text = QString::fromUtf8(kNoPagesText);
-  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
   auto* box =
-      new QMessageBox(QMessageBox::Information, QString::fromUtf8(kApplicationTitle), text, QMessageBox::Ok, this);
+      new QMessageBox(QMessageBox::Information, windowTitle(), text, QMessageBox::Ok, this);
   box->setAttribute(Qt::WA_DeleteOnClose);
   noPagesBox_ = box;
   box->open();
@@ -419,7 +495,8 @@ void TfrmDownPlan::cbxSaveDirDropDown() {
 }
 
 void TfrmDownPlan::FlatButton1Click() {
-  const QString dir = kit::ChooseFolder(QStringLiteral("请指定存放文件夹"), this);
+  const QString dir = kit::ChooseFolder(
+      QString::fromStdString(language_.Text(kDownplanTips, kTextChooseFolder, "请指定存放文件夹")), this);
   if (dir.isEmpty()) return;
   cbxSaveDir->setEditText(dir);
   cbxSaveDirDropDown();
@@ -435,6 +512,7 @@ DownloadOptions TfrmDownPlan::downloadOptions() const {
   o.proxyKey = edtProxyKey->text();
   o.html2Text = chkHtml2Text->isChecked();
   o.useInnerText = chkUseInnerText->isChecked();
+  ReadDownloadLimits(&o);
   return o;
 }
 
@@ -449,9 +527,15 @@ void TfrmDownPlan::btnStartClick() {
   QList<DownloadRow> rows;
   rows.reserve(rowCount());
   for (int r = 0; r < rowCount(); ++r)
-    rows.append({rowChecked(r), cell(r, colState), cell(r, colAddress), cell(r, colFileName), cell(r, colText)});
+    rows.append({rowChecked(r), rowState(r), cell(r, colAddress), cell(r, colFileName), cell(r, colText)});
   auto run = std::make_shared<DownloadRun>(std::move(rows), downloadOptions());
   if (run->toDo() == 0) return;
+  // Rows that failed before are tried again: they wait once more.
+  for (int r = 0; r < rowCount(); ++r)
+    if (rowState(r) == QLatin1String(kStateFailed)) {
+      setItemState(lvDownPlan->topLevelItem(r), QString::fromLatin1(kStatePlan));
+      lvDownPlan->topLevelItem(r)->setText(colProgress, QString());
+    }
 
   btnStart->setEnabled(false);
   btnGrasp->setEnabled(false);
@@ -464,7 +548,11 @@ void TfrmDownPlan::btnStartClick() {
     auto* t = new TDownLoadThread(run_, this);
     t->setObjectName(QStringLiteral("TdownThread%1").arg(k + 1));
     connect(t, &TDownLoadThread::rowStateChanged, this,
-            [this](int row, const QString& state) { lvDownPlan->topLevelItem(row)->setText(colState, state); });
+            [this](int row, const QString& state) { setItemState(lvDownPlan->topLevelItem(row), state); });
+    // A failed row shows why, where its progress was.
+    connect(t, &TDownLoadThread::rowFailed, this, [this](int row, int result, int detail) {
+      lvDownPlan->topLevelItem(row)->setText(colProgress, FailureText(language_, result, detail));
+    });
     connect(t, &TDownLoadThread::linkProgress, this,
             [this](int row, const QString& text) { lvDownPlan->topLevelItem(row)->setText(colProgress, text); });
     connect(t, &TDownLoadThread::totalProgress, eg2, &QProgressBar::setValue);
@@ -530,5 +618,14 @@ void TfrmDownPlan::setRowChecked(int row, bool on) {
 }
 
 QString TfrmDownPlan::cell(int row, Column column) const { return lvDownPlan->topLevelItem(row)->text(column); }
+
+QString TfrmDownPlan::rowState(int row) const {
+  return lvDownPlan->topLevelItem(row)->data(colState, Qt::UserRole).toString();
+}
+
+void TfrmDownPlan::setItemState(QTreeWidgetItem* item, const QString& state) {
+  item->setData(colState, Qt::UserRole, state);
+  item->setText(colState, RowStateText(language_, state));
+}
 
 }  // namespace tarrivo::catcher

@@ -8,14 +8,12 @@
 #include <QPointer>
 #include <QStringList>
 
-#include <atomic>
 #include <memory>
 
 #include "catcher/capture.h"
 #include "catcher/downthread.h"
 #include "core/language.h"
 #include "kit/custform.h"
-#include "kit/worker.h"
 
 class QCheckBox;
 class QComboBox;
@@ -28,6 +26,7 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace tarrivo::kit {
 class TNotebook;
@@ -55,10 +54,11 @@ class TfrmDownPlan : public kit::TCustForm {
   explicit TfrmDownPlan(QWidget* parent = nullptr);
   ~TfrmDownPlan() override;
 
-  // Fills the list from the browser on 127.0.0.1:`port` (0: the suite's
-  // browser, started when none runs). The answer arrives later:
-  // captureFinished.
-  void CaptureLinks(quint16 port = 0);
+  // Fills the list from the catcher's browser, started when it does not run
+  // yet. The answer arrives later: captureFinished.
+  void CaptureLinks();
+  // The catcher's browser (closed with the window).
+  CatcherBrowser* browser() const { return browser_; }
   bool capturing() const { return capturing_; }
 
   // The rows as the list shows them: title, text, address per row.
@@ -66,11 +66,15 @@ class TfrmDownPlan : public kit::TCustForm {
   bool rowChecked(int row) const;
   void setRowChecked(int row, bool on);
   QString cell(int row, Column column) const;
+  // The row's download state (kStatePlan ...); its cell shows the word of
+  // the language file.
+  QString rowState(int row) const;
   // Whether download threads are running.
   bool downloading() const { return !threads_.isEmpty(); }
   // The options of the "options" page for a start.
   DownloadOptions downloadOptions() const;
-  // The notice shown when no page was found (null when none is open).
+  // The notice shown when no page was found or the browser could not be
+  // started (null when none is open).
   QMessageBox* noPagesBox() const { return noPagesBox_; }
 
   // --- Controls (names as the handlers use them).
@@ -140,24 +144,22 @@ class TfrmDownPlan : public kit::TCustForm {
   void createDownloadPage(QWidget* page);
   void createOptionsPage(QWidget* page);
   void applyTexts();
-  void startCapture(quint16 port);
   void fillList(const LinkCollector& result);
-  void afterCapture();
-  void showNoPages();
+  void afterCapture(const QString& notice);
+  void showNotice(const QString& text);
   void setListEditable(bool on);
+  void setItemState(QTreeWidgetItem* item, const QString& state);
   void stopThreads();
 
   core::TLanguage language_;
   LinkCapture* capture_ = nullptr;
+  CatcherBrowser* browser_ = nullptr;
   bool capturing_ = false;
   QPointer<QMessageBox> noPagesBox_;
   // The running start: its shared rows and its threads.
   std::shared_ptr<DownloadRun> run_;
   QList<TDownLoadThread*> threads_;
   int threadsEnded_ = 0;
-  // Starts the browser when none runs; last, so it is joined first.
-  std::atomic<quint16> browserPort_{0};
-  kit::Worker starter_;
 };
 
 }  // namespace tarrivo::catcher

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "catcher/pagetext.h"
+#include "core/settings.h"
 #include "core/transferprogress.h"
 #include "platform/fileio.h"
 #include "platform/inet.h"
@@ -18,8 +19,6 @@ namespace {
 
 using namespace tarrivo::platform;
 
-// Received bytes are written in pieces of this size, not per block.
-constexpr std::size_t kWriteChunk = 64 * 1024;
 // How many numbered names are tried before a file counts as not creatable.
 constexpr int kMaxNumberedNames = 100000;
 
@@ -72,12 +71,67 @@ QString LinkProgressText(int percent, std::int64_t length) {
   return text;
 }
 
+void ReadDownloadLimits(DownloadOptions* options) {
+  namespace s = core::settings;
+  const core::RegKey key = s::OpenKey(s::sitehaul::key);
+  // Seconds as stored; a negative value reads as no limit.
+  const auto ms = [](int seconds) { return seconds > 0 ? static_cast<std::uint32_t>(seconds) * 1000u : 0u; };
+  options->timeLimitMs = ms(std::min(s::Read(key, s::sitehaul::DownloadTimeLimit), 1000000));
+  options->minRate = static_cast<std::uint32_t>(std::max(0, s::Read(key, s::sitehaul::DownloadMinRate)));
+  options->rateWindowMs = ms(std::min(s::Read(key, s::sitehaul::DownloadRateWindow), 1000000));
+}
+
+QString RowStateText(const core::TLanguage& language, const QString& state) {
+  struct Word {
+    const char* state;
+    int key;
+    const char* text;
+  };
+  static constexpr Word kWords[] = {{kStatePlan, kTextPlan, "等待"},
+                                    {kStateWorking, kTextWorking, "下载中"},
+                                    {kStateFinish, kTextFinish, "完成"},
+                                    {kStateFailed, kTextFailed, "失败"}};
+  for (const Word& w : kWords)
+    if (state == QLatin1String(w.state))
+      return QString::fromStdString(language.Text(kDownplanTips, w.key, w.text));
+  return state;
+}
+
+QString FailureText(const core::TLanguage& language, int result, int detail) {
+  const auto text = [&](int key, const char* def) { return QString::fromStdString(language.Text(kDownplanTips, key, def)); };
+  switch (result) {
+    case kDownloadHttpError:
+      return text(kTextHttpStatus, "服务器回答 %1").arg(detail);
+    case kDownloadNoFile:
+      return text(kTextNoFile, "文件无法写入");
+    default:
+      break;
+  }
+  switch (static_cast<DWORD>(detail)) {
+    case ERROR_INTERNET_TIMEOUT:
+      return text(kTextTimedOut, "超时或太慢");
+    case ERROR_INTERNET_CANNOT_CONNECT:
+    case ERROR_INTERNET_NAME_NOT_RESOLVED:
+      return text(kTextNoConnection, "无法连接");
+    case ERROR_INTERNET_UNRECOGNIZED_SCHEME:
+    case ERROR_INTERNET_INVALID_URL:
+      return text(kTextBadAddress, "不支持的地址");
+    default:
+      break;
+  }
+  if (result == kDownloadReadFailed) return text(kTextBroken, "传输中断");
+  return text(kTextFailedOther, "下载失败");
+}
+
 // --- DownloadRun ----------------------------------------------------------------
 
 DownloadRun::DownloadRun(QList<DownloadRow> rows, DownloadOptions options)
     : rows_(std::move(rows)), options_(std::move(options)) {
-  for (const DownloadRow& r : rows_)
+  // A new start tries the rows that failed before again.
+  for (DownloadRow& r : rows_) {
+    if (r.state == QLatin1String(kStateFailed)) r.state = QString::fromLatin1(kStatePlan);
     if (r.ticked && r.state == QLatin1String(kStatePlan)) ++toDo_;
+  }
 }
 
 int DownloadRun::rowCount() const {
@@ -129,13 +183,14 @@ bool TDownLoadThread::claimNext(int index, DownloadRow* row) {
   return true;
 }
 
-void TDownLoadThread::release(int index, bool ok) {
+void TDownLoadThread::release(int index, const char* state) {
   {
     std::lock_guard lock(run_->claim_);
-    run_->rows_[index].state = QString::fromLatin1(ok ? kStateFinish : kStatePlan);
+    run_->rows_[index].state = QString::fromLatin1(state);
   }
-  if (ok) ++run_->finished_;
-  emit rowStateChanged(index, QString::fromLatin1(ok ? kStateFinish : kStatePlan));
+  if (state == kStateFinish) ++run_->finished_;
+  if (state == kStateFailed) ++run_->failed_;
+  emit rowStateChanged(index, QString::fromLatin1(state));
 }
 
 void TDownLoadThread::Execute() {
@@ -151,11 +206,19 @@ void TDownLoadThread::Execute() {
       result = DownloadLink(row.address, row.fileName, useText ? row.text : QString(), directory);
     } catch (const std::exception&) {
       // Out of memory and the like: the row waits again, the thread ends.
-      release(i, false);
+      release(i, kStatePlan);
       break;
     }
-    if (result == kDownloadOk) emit rowSaved(i, savedPath_);
-    release(i, result == kDownloadOk);
+    if (result == kDownloadOk) {
+      emit rowSaved(i, savedPath_);
+      release(i, kStateFinish);
+    } else if (stop_) {
+      // Stopped: not a failure, the row waits for the next start.
+      release(i, kStatePlan);
+    } else {
+      emit rowFailed(i, result, failureDetail_);
+      release(i, kStateFailed);
+    }
     ShowTotalProgress();
   }
   row_ = -1;
@@ -172,14 +235,21 @@ void TDownLoadThread::ShowLinkProgress(bool always) {
 
 void TDownLoadThread::ShowTotalProgress() {
   const int toDo = run_->toDo();
-  const int percent = toDo > 0 ? static_cast<int>(std::lround(100.0 * run_->finished() / toDo)) : 100;
+  const int done = run_->finished() + run_->failed();
+  const int percent = toDo > 0 ? static_cast<int>(std::lround(100.0 * done / toDo)) : 100;
   emit totalProgress(std::min(percent, 100));
 }
 
 int TDownLoadThread::DownloadLink(const QString& address, const QString& fileName, const QString& linkText,
                                   const QString& directory) {
   savedPath_.clear();
+  failureDetail_ = 0;
   if (stop_) return kDownloadNotStarted;
+  // The Internet error of a failing call, for the row's failure text.
+  const auto failed = [this](int result) {
+    failureDetail_ = static_cast<int>(InternetGetLastError());
+    return result;
+  };
 
   // The name: the link text (cleaned) with the file's extension, or the
   // file name made from the address.
@@ -192,10 +262,16 @@ int TDownLoadThread::DownloadLink(const QString& address, const QString& fileNam
   if (!makeDirectories(dir)) return kDownloadNoFile;
 
   const LinkAddress link = SplitAddress(target);
-  if (!link.supported) return kDownloadNotStarted;
-  if (InternetAttemptConnect(0) != INET_ERROR_SUCCESS) return kDownloadNotStarted;
+  if (!link.supported) {
+    failureDetail_ = static_cast<int>(ERROR_INTERNET_UNRECOGNIZED_SCHEME);
+    return kDownloadNotStarted;
+  }
+  if (InternetAttemptConnect(0) != INET_ERROR_SUCCESS) return failed(kDownloadNotStarted);
   // A machine without a network still reaches itself.
-  if (!IsLoopbackHost(link.host) && !InternetGetConnectedState()) return kDownloadNotStarted;
+  if (!IsLoopbackHost(link.host) && !InternetGetConnectedState()) {
+    failureDetail_ = static_cast<int>(ERROR_INTERNET_CANNOT_CONNECT);
+    return kDownloadNotStarted;
+  }
 
   // Own handles per thread. Proxy user and password go to the proxy only;
   // the server is never sent them.
@@ -203,7 +279,7 @@ int TDownLoadThread::DownloadLink(const QString& address, const QString& fileNam
   Handles h;
   h.session = o.useProxy ? InternetOpenA(kDownloadAgent, INTERNET_OPEN_TYPE_PROXY, proxySpec(o))
                          : InternetOpenA(kDownloadAgent, INTERNET_OPEN_TYPE_PRECONFIG);
-  if (!h.session) return kDownloadNotStarted;
+  if (!h.session) return failed(kDownloadNotStarted);
   InternetSetCancelFlag(h.session, &stop_);
   if (o.useProxy && !o.proxyUser.trimmed().isEmpty()) {
     InternetSetOptionA(h.session, INTERNET_OPTION_PROXY_USERNAME, o.proxyUser.trimmed().toStdString());
@@ -212,17 +288,23 @@ int TDownLoadThread::DownloadLink(const QString& address, const QString& fileNam
   InternetSetOptionA(h.session, INTERNET_OPTION_CONNECT_TIMEOUT, kDownloadTimeoutMs);
   InternetSetOptionA(h.session, INTERNET_OPTION_SEND_TIMEOUT, kDownloadTimeoutMs);
   InternetSetOptionA(h.session, INTERNET_OPTION_RECEIVE_TIMEOUT, kDownloadTimeoutMs);
+  InternetSetOptionA(h.session, INTERNET_OPTION_TOTAL_TIMEOUT, o.timeLimitMs);
+  InternetSetOptionA(h.session, INTERNET_OPTION_MIN_RATE, o.minRate);
+  if (o.rateWindowMs > 0) InternetSetOptionA(h.session, INTERNET_OPTION_RATE_WINDOW, o.rateWindowMs);
   h.connection =
       InternetConnectA(h.session, link.host, link.secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT, {},
                        {}, INTERNET_SERVICE_HTTP, link.secure ? INTERNET_FLAG_SECURE : 0);
-  if (!h.connection) return kDownloadNotStarted;
+  if (!h.connection) return failed(kDownloadNotStarted);
   h.request = HttpOpenRequestA(h.connection, "GET", link.object, "HTTP/1.0", {}, INTERNET_FLAG_NO_CACHE_WRITE);
-  if (!h.request || !HttpSendRequestA(h.request)) return kDownloadNotStarted;
+  if (!h.request || !HttpSendRequestA(h.request)) return failed(kDownloadNotStarted);
 
   // The server's error page is not the file asked for.
   std::uint64_t status = 0;
   HttpQueryInfoNumber(h.request, HTTP_QUERY_STATUS_CODE, &status);
-  if (status < 200 || status >= 300) return kDownloadHttpError;
+  if (status < 200 || status >= 300) {
+    failureDetail_ = static_cast<int>(std::min<std::uint64_t>(status, 999));
+    return kDownloadHttpError;
+  }
 
   std::uint64_t length = 0;
   length_ = HttpQueryInfoNumber(h.request, HTTP_QUERY_CONTENT_LENGTH, &length) ? static_cast<std::int64_t>(length) : -1;
@@ -234,28 +316,27 @@ int TDownLoadThread::DownloadLink(const QString& address, const QString& fileNam
   const std::string path = claimFile(dir, name, file);
   if (path.empty()) return kDownloadNoFile;
 
+  // One block at a time, straight into the file.
   std::vector<char> block(kDownloadBlock);
-  std::string pending;
   bool ended = false;
   bool written = true;
+  DWORD readError = INET_ERROR_SUCCESS;
   while (!stop_) {
     DWORD got = 0;
-    if (!InternetReadFile(h.request, block.data(), kDownloadBlock, &got)) break;
+    if (!InternetReadFile(h.request, block.data(), kDownloadBlock, &got)) {
+      readError = InternetGetLastError();
+      break;
+    }
     if (got == 0) {
       ended = true;
       break;
     }
-    pending.append(block.data(), got);
-    if (pending.size() >= kWriteChunk) {
-      written = file.write(pending);
-      pending.clear();
-      if (!written) break;
-    }
+    written = file.write(std::string_view(block.data(), got));
+    if (!written) break;
     received_ += got;
     percent_ = core::DownloadPercent(received_, length_);
     ShowLinkProgress(false);
   }
-  if (written && !pending.empty()) written = file.write(pending);
   percent_ = 100;
   ShowLinkProgress(true);
   written = file.close() && written;
@@ -263,7 +344,10 @@ int TDownLoadThread::DownloadLink(const QString& address, const QString& fileNam
   if (!written) return kDownloadNoFile;
   // A stopped or broken transfer keeps what arrived but is no success.
   const bool complete = ended && (length_ < 0 || received_ == static_cast<std::uint64_t>(length_));
-  if (!complete) return stop_ ? kDownloadNotStarted : kDownloadReadFailed;
+  if (!complete) {
+    failureDetail_ = static_cast<int>(readError);
+    return stop_ ? kDownloadNotStarted : kDownloadReadFailed;
+  }
   savedPath_ = QString::fromStdString(path);
   if (o.html2Text) {
     const std::string text = PageToText(path, true);

@@ -30,6 +30,7 @@ struct PageLink {
 struct PageLinks {
   QString title;
   QList<PageLink> links;
+  QString url;  // the document's address
 };
 
 // A row of the link list.

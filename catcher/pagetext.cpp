@@ -203,7 +203,11 @@ std::string SaveFileName(std::string_view fileName, std::string_view linkText, b
     name += ".htm";
   }
   const std::string title = CleanTitle(linkText);
-  if (!title.empty()) name = title + ExtractFileExt(name);
+  if (!title.empty()) {
+    // A link text that already ends in the extension ("tool.zip") keeps one.
+    const std::string ext = ExtractFileExt(name);
+    name = ext.size() < title.size() && platform::endsWithNoCase(title, ext) ? title : title + ext;
+  }
   return name;
 }
 

@@ -24,7 +24,8 @@ std::string MakeFileName(std::string_view address);
 // The name a download is saved under before any numbering: a blank file
 // name is "index.htm" (and `appendIndex` is set: the address asks for
 // "index.htm" too), a name without extension gets ".htm"; a link text that
-// is not blank after CleanTitle replaces the name, keeping its extension.
+// is not blank after CleanTitle replaces the name, keeping its extension
+// (once: a text that already ends in it is not given it twice).
 std::string SaveFileName(std::string_view fileName, std::string_view linkText, bool* appendIndex);
 // The name tried for a taken `name`: its part before the first "." followed
 // by `number` and its extension ("News.htm", 1 -> "News1.htm"). Number 0 is

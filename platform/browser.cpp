@@ -1,16 +1,14 @@
 #include "platform/browser.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
+#include <climits>
 #include <cstdlib>
-#include <fstream>
-#include <thread>
 
 #include "platform/log.h"
 #include "platform/paths.h"
@@ -20,46 +18,32 @@ namespace tarrivo::platform {
 
 namespace {
 
-constexpr const char* kPortFile = "DevToolsActivePort";
+// The descriptors the browser reads requests from and writes answers to.
+constexpr int kPipeIn = 3;
+constexpr int kPipeOut = 4;
 
-bool acceptsConnection(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(static_cast<std::uint16_t>(port));
-  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+// Chromium's lock of a profile: a symbolic link "<host>-<pid>".
+bool profileHeldByLiveBrowser(const std::string& profile) {
+  char target[PATH_MAX];
+  const ssize_t n = ::readlink(joinPath(profile, "SingletonLock").c_str(), target, sizeof target - 1);
+  if (n <= 0) return false;
+  const std::string link(target, static_cast<std::size_t>(n));
+  const auto dash = link.rfind('-');
+  if (dash == std::string::npos) return false;
+  char host[256] = {};
+  if (::gethostname(host, sizeof host - 1) != 0 || link.substr(0, dash) != host) return false;
+  const std::string pidText = link.substr(dash + 1);
+  if (pidText.empty() || pidText.size() > 9 || pidText.find_first_not_of("0123456789") != std::string::npos) return false;
+  const pid_t pid = static_cast<pid_t>(std::stol(pidText));
+  return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
+}
+
+// A descriptor number above the child's pipe numbers, close-on-exec.
+int highDescriptor(int fd) {
+  if (fd > kPipeOut) return fd;
+  const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, kPipeOut + 1);
   ::close(fd);
-  return ok;
-}
-
-// The port the profile's browser wrote, 0 when the file is missing or holds
-// no port.
-int portOfProfile(const std::string& profile) {
-  std::ifstream in(joinPath(profile, kPortFile));
-  std::string line;
-  if (!in || !std::getline(in, line)) return 0;
-  int port = 0;
-  for (char c : line) {
-    if (c == '\r') break;
-    if (c < '0' || c > '9') return 0;
-    port = port * 10 + (c - '0');
-    if (port > 65535) return 0;
-  }
-  return port;
-}
-
-// Creates the profile folder 0700; false when it exists but is not a
-// private folder of this user (someone else could read the session).
-bool preparePrivateFolder(const std::string& dir) {
-  const auto slash = dir.rfind('/');
-  if (slash != std::string::npos && slash > 0) makeDirectories(dir.substr(0, slash));
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  struct stat st {};
-  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return false;
-  if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) return false;
-  return true;
+  return high;
 }
 
 }  // namespace
@@ -74,9 +58,15 @@ std::string browserProfileDir() {
   return data.empty() ? std::string() : joinPath(data, "chromium");
 }
 
-int runningBrowserPort() {
-  const int port = portOfProfile(browserProfileDir());
-  return port > 0 && acceptsConnection(port) ? port : 0;
+bool prepareBrowserProfile(const std::string& dir) {
+  if (dir.empty()) return false;
+  const auto slash = dir.rfind('/');
+  if (slash != std::string::npos && slash > 0) makeDirectories(dir.substr(0, slash));
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  struct stat st {};
+  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return false;
+  if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) return false;
+  return true;
 }
 
 std::vector<std::string> browserArguments(const BrowserOptions& options, const std::string& profileDir) {
@@ -84,57 +74,74 @@ std::vector<std::string> browserArguments(const BrowserOptions& options, const s
   if (options.headless) {
     for (const char* a : {"--headless", "--no-sandbox", "--disable-gpu"}) args.emplace_back(a);
   }
-  // The browser contacts nothing by itself; DevTools listens on loopback only.
-  for (const char* a :
-       {"--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update",
-        "--disable-sync", "--remote-debugging-address=127.0.0.1", "--remote-debugging-port=0"})
+  // The browser contacts nothing by itself; DevTools only over the pipe.
+  for (const char* a : {"--disable-quic", "--no-first-run", "--disable-background-networking",
+                        "--disable-component-update", "--disable-sync", "--remote-debugging-pipe"})
     args.emplace_back(a);
   args.push_back("--user-data-dir=" + profileDir);
-  // Addresses follow "--" so that none is taken for a switch.
-  if (!options.urls.empty()) {
+  // The address follows "--" so that it is never taken for a switch.
+  if (!options.url.empty()) {
     args.emplace_back("--");
-    args.insert(args.end(), options.urls.begin(), options.urls.end());
+    args.push_back(options.url);
   }
   return args;
 }
 
-BrowserInstance EnsureBrowser(const BrowserOptions& options) {
-  BrowserInstance result;
-  const std::string profile = browserProfileDir();
-  if (!preparePrivateFolder(profile)) {
+BrowserStart StartBrowser(const BrowserOptions& options) {
+  BrowserStart result;
+  const std::string profile = options.profileDir.empty() ? browserProfileDir() : options.profileDir;
+  result.detail = profile;
+  if (!prepareBrowserProfile(profile)) {
     logWarning("browser", "profile folder " + profile + " is not a private folder of this user");
+    result.failure = BrowserFailure::ProfileNotPrivate;
     return result;
   }
-  if (int port = runningBrowserPort()) {
-    result.port = port;
+  // A second browser on a held profile would hand its pipe to the first
+  // one's window and end at once.
+  if (profileHeldByLiveBrowser(profile)) {
+    logWarning("browser", "another browser holds the profile " + profile);
+    result.failure = BrowserFailure::ProfileInUse;
     return result;
   }
   const std::string program = browserProgram();
   if (program.empty()) {
     logWarning("browser", "no chromium program found");
+    result.failure = BrowserFailure::NoProgram;
+    result.detail.clear();
     return result;
   }
-  // A port file of a browser that is gone would be read as the new one's.
-  ::unlink(joinPath(profile, kPortFile).c_str());
+  result.detail = program;
+  // One stream socket serves both directions of the pipe.
+  int pair[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+    result.failure = BrowserFailure::NotRun;
+    return result;
+  }
+  const int ours = highDescriptor(pair[0]);
+  const int theirs = highDescriptor(pair[1]);
+  if (ours < 0 || theirs < 0) {
+    if (ours >= 0) ::close(ours);
+    if (theirs >= 0) ::close(theirs);
+    result.failure = BrowserFailure::NotRun;
+    return result;
+  }
   std::vector<std::string> args = browserArguments(options, profile);
   args.insert(args.begin(), program);
-  const pid_t pid = detail::spawn(program, args, {});
+  detail::SpawnOptions spawnOptions;
+  spawnOptions.passFds = {{theirs, kPipeIn}, {theirs, kPipeOut}};
+  // Chromium reports every missing desktop service on stderr.
+  spawnOptions.quiet = true;
+  const pid_t pid = detail::spawn(program, args, spawnOptions);
+  ::close(theirs);
   if (pid == 0) {
+    ::close(ours);
     logWarning("browser", "could not start " + program);
+    result.failure = BrowserFailure::NotRun;
     return result;
   }
+  result.fd = ours;
   result.pid = pid;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.timeoutMs);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (options.cancel && *options.cancel) return result;
-    const int port = portOfProfile(profile);
-    if (port > 0 && acceptsConnection(port)) {
-      result.port = port;
-      return result;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  logWarning("browser", "chromium did not report its DevTools port in time");
+  result.detail.clear();
   return result;
 }
 

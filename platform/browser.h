@@ -1,10 +1,12 @@
 #pragma once
 // The suite's own Chromium, whose page tabs the page catcher reads over the
 // DevTools protocol. It runs with a private profile (mode 0700) below the
-// user's data folder and listens for DevTools on 127.0.0.1 only, on a port
-// the browser picks and writes into the profile's "DevToolsActivePort".
+// user's data folder and talks DevTools over a pipe to the process that
+// started it (--remote-debugging-pipe: requests on its descriptor 3,
+// answers on 4, each message ended by a NUL byte). No port is opened, so no
+// other process, and no other local user, can drive it; it ends when its
+// starter closes the pipe.
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,18 +17,26 @@ struct BrowserOptions {
   // No window (tests and the console); also runs without the sandbox, which
   // needs privileges a test machine's user may lack.
   bool headless = false;
-  // Addresses to open in the first tabs.
-  std::vector<std::string> urls;
-  // How long to wait for the browser to say its port.
-  int timeoutMs = 20000;
-  // When set and it turns true, the wait for the port ends (port 0; the
-  // started browser keeps running).
-  const std::atomic<bool>* cancel = nullptr;
+  // The profile folder; empty: browserProfileDir().
+  std::string profileDir;
+  // The address the first tab opens (further tabs come over the pipe).
+  std::string url;
 };
 
-struct BrowserInstance {
-  int port = 0;          // DevTools port on 127.0.0.1; 0: none
-  std::int64_t pid = 0;  // the process when this call started it, else 0
+// Why a browser could not be started.
+enum class BrowserFailure {
+  None,
+  NoProgram,          // no chromium program
+  ProfileNotPrivate,  // the profile folder is not a private folder of this user
+  ProfileInUse,       // a running browser holds the profile
+  NotRun,             // the program could not be run
+};
+
+struct BrowserStart {
+  int fd = -1;           // this side of the DevTools pipe (a stream socket); -1 on failure
+  std::int64_t pid = 0;  // the browser process
+  BrowserFailure failure = BrowserFailure::None;
+  std::string detail;  // the profile folder or program of the failure
 };
 
 // The program: TARRIVO_BROWSER when set, else "chromium" from PATH; "" when
@@ -35,14 +45,12 @@ std::string browserProgram();
 // <userProgramDir()>/chromium: $XDG_DATA_HOME/tarrivo/chromium, else
 // ~/.local/share/tarrivo/chromium; "" when no home folder is known.
 std::string browserProfileDir();
-// The DevTools port of the browser running on the profile, 0 when none
-// answers there.
-int runningBrowserPort();
-// The running browser of the profile, else a new one started with
-// `options`; port 0 when none could be had (no program, a profile folder
-// that is not this user's private folder, no port in time). The log says
-// why.
-BrowserInstance EnsureBrowser(const BrowserOptions& options = {});
+// Creates `dir` 0700 (and its parents); false when it exists but is not a
+// private folder of this user (someone else could read the session).
+bool prepareBrowserProfile(const std::string& dir);
+// Starts the browser with its DevTools pipe. The caller owns `fd`; closing
+// it ends the browser.
+BrowserStart StartBrowser(const BrowserOptions& options = {});
 // The command line the browser is started with (without the program).
 std::vector<std::string> browserArguments(const BrowserOptions& options, const std::string& profileDir);
 

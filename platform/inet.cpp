@@ -30,7 +30,7 @@ bool fail(DWORD error) {
 }
 
 // More than this much unread body pauses the transfer until it is read.
-constexpr std::size_t kMaxBuffered = 256 * 1024;
+constexpr std::size_t kMaxBuffered = kMaxBufferedBody;
 // How often a wait looks at the cancel flag and the time-outs.
 constexpr int kPollMs = 50;
 constexpr long kMaxRedirects = 10;
@@ -62,6 +62,9 @@ struct Settings {
   DWORD connectTimeout = kDefaultConnectTimeout;
   DWORD sendTimeout = kDefaultSendTimeout;
   DWORD receiveTimeout = kDefaultReceiveTimeout;
+  DWORD totalTimeout = 0;  // 0: none
+  DWORD minRate = 0;       // bytes per second; 0: none
+  DWORD rateWindow = kDefaultRateWindow;
   const std::atomic<bool>* cancel = nullptr;
 };
 
@@ -100,6 +103,12 @@ struct InternetHandle {
   std::string finalHeaders;  // of the final response
   long status = 0;
   Clock::time_point lastActivity;
+  // Total limit and minimum rate: when the request was sent, the bytes that
+  // arrived and the time spent waiting for the server in the current window.
+  Clock::time_point sentAt;
+  std::uint64_t received = 0;
+  std::uint64_t windowBytes = 0;
+  Clock::duration windowWaited{};
 
   explicit InternetHandle(Kind k) : kind(k) {}
   ~InternetHandle() {
@@ -249,11 +258,15 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     h->paused = true;
     return CURL_WRITEFUNC_PAUSE;
   }
-  if (h->bodyOffset > 0 && h->bodyOffset == h->body.size()) {
-    h->body.clear();
+  // What the reader has taken goes before more comes: the buffer holds the
+  // unread part only, however the reads and the deliveries are cut.
+  if (h->bodyOffset > 0) {
+    h->body.erase(0, h->bodyOffset);
     h->bodyOffset = 0;
   }
   h->body.append(data, n);
+  h->received += n;
+  h->windowBytes += n;
   h->headersDone = true;
   h->lastActivity = Clock::now();
   return n;
@@ -342,12 +355,35 @@ bool setupRequest(InternetHandle* h) {
 
 // Runs the transfer until `ready` holds, the transfer ends, a time-out or a
 // cancel. `deadline` returns the time after which waiting fails.
+// False (ERROR_INTERNET_TIMEOUT) when the request has run past its total
+// limit or its server stayed below the minimum rate over a whole window;
+// `waited` is the time just spent waiting for the server.
+bool withinLimits(InternetHandle* h, Clock::time_point now, Clock::duration waited) {
+  const Settings& s = h->settings;
+  if (s.totalTimeout > 0 && now - h->sentAt >= std::chrono::milliseconds(s.totalTimeout))
+    return fail(ERROR_INTERNET_TIMEOUT);
+  if (s.minRate == 0 || s.rateWindow == 0) return true;
+  h->windowWaited += waited;
+  const auto window = std::chrono::milliseconds(s.rateWindow);
+  if (h->windowWaited < window) return true;
+  const auto seconds = std::chrono::duration<double>(h->windowWaited).count();
+  if (static_cast<double>(h->windowBytes) < static_cast<double>(s.minRate) * seconds)
+    return fail(ERROR_INTERNET_TIMEOUT);
+  h->windowBytes = 0;
+  h->windowWaited = {};
+  return true;
+}
+
 template <class Ready, class Deadline>
 bool pump(InternetHandle* h, Ready ready, Deadline deadline) {
+  auto last = Clock::now();
   for (;;) {
     if (ready()) return true;
     if (h->done) return false;
     if (h->cancelled()) return fail(ERROR_INTERNET_OPERATION_CANCELLED);
+    const auto before = Clock::now();
+    if (!withinLimits(h, before, before - last)) return false;
+    last = before;
     int running = 0;
     if (curl_multi_perform(h->multi, &running) != CURLM_OK) {
       h->done = true;
@@ -363,7 +399,9 @@ bool pump(InternetHandle* h, Ready ready, Deadline deadline) {
     if (ready()) return true;
     if (h->done) continue;
     const auto now = Clock::now();
-    const auto limit = deadline();
+    auto limit = deadline();
+    if (h->settings.totalTimeout > 0)
+      limit = std::min(limit, h->sentAt + std::chrono::milliseconds(h->settings.totalTimeout));
     if (now >= limit) return fail(ERROR_INTERNET_TIMEOUT);
     const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(limit - now).count();
     curl_multi_poll(h->multi, nullptr, 0, static_cast<int>(std::min<long long>(wait, kPollMs)), nullptr);
@@ -377,6 +415,7 @@ bool sendAndWaitHeaders(InternetHandle* h) {
   h->sent = true;
   const auto started = Clock::now();
   h->lastActivity = started;
+  h->sentAt = started;
   const Settings& s = h->settings;
   // Until the first response bytes: connecting, sending, then the wait for
   // the answer; afterwards the receive time-out runs from the last bytes.
@@ -705,6 +744,15 @@ bool InternetSetOptionA(HINTERNET handle, DWORD option, DWORD value) {
       return true;
     case INTERNET_OPTION_RECEIVE_TIMEOUT:
       s.receiveTimeout = value;
+      return true;
+    case INTERNET_OPTION_TOTAL_TIMEOUT:
+      s.totalTimeout = value;
+      return true;
+    case INTERNET_OPTION_MIN_RATE:
+      s.minRate = value;
+      return true;
+    case INTERNET_OPTION_RATE_WINDOW:
+      s.rateWindow = value;
       return true;
     default:
       return fail(ERROR_INTERNET_INVALID_OPTION);

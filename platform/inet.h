@@ -29,6 +29,11 @@
 // - time-outs in milliseconds: connect (establishing the connection), send
 //   (the whole request, headers included, until the response headers
 //   begin) and receive (the longest wait for the next bytes of the response);
+// - beyond WinInet, a total time limit of a request (from its send to the
+//   end of its body) and a minimum rate: a request whose server sends fewer
+//   than the minimum bytes per second, averaged over the rate window, fails
+//   with ERROR_INTERNET_TIMEOUT (the window counts only time spent waiting
+//   for the server, not time the reader spends elsewhere); 0 turns each off;
 // - a cancel flag (InternetSetCancelFlag): a wait in HttpSendRequestA,
 //   InternetOpenUrlA or InternetReadFile ends with
 //   ERROR_INTERNET_OPERATION_CANCELLED soon after the flag is set.
@@ -39,6 +44,7 @@
 // Passwords never appear in any text this unit produces.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -78,6 +84,10 @@ inline constexpr DWORD INTERNET_OPTION_USERNAME = 28;
 inline constexpr DWORD INTERNET_OPTION_PASSWORD = 29;
 inline constexpr DWORD INTERNET_OPTION_PROXY_USERNAME = 43;
 inline constexpr DWORD INTERNET_OPTION_PROXY_PASSWORD = 44;
+// This stand-in's own (milliseconds; bytes per second): see above.
+inline constexpr DWORD INTERNET_OPTION_TOTAL_TIMEOUT = 0x10001;
+inline constexpr DWORD INTERNET_OPTION_MIN_RATE = 0x10002;
+inline constexpr DWORD INTERNET_OPTION_RATE_WINDOW = 0x10003;
 
 // Query levels (HttpQueryInfoA).
 inline constexpr DWORD HTTP_QUERY_CONTENT_TYPE = 1;
@@ -109,6 +119,11 @@ inline constexpr DWORD ERROR_HTTP_REDIRECT_FAILED = 12156;
 inline constexpr DWORD kDefaultConnectTimeout = 60000;
 inline constexpr DWORD kDefaultSendTimeout = 60000;
 inline constexpr DWORD kDefaultReceiveTimeout = 60000;
+// A new session has no total limit and no minimum rate; the rate window is
+// 30 s until set.
+inline constexpr DWORD kDefaultRateWindow = 30000;
+// The most body bytes a request holds that its reader has not taken.
+inline constexpr std::size_t kMaxBufferedBody = 256 * 1024;
 
 // A session. Null when the HTTP library cannot be started or the access
 // type is unknown. A PROXY session without a proxy name is refused.

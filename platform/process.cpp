@@ -230,9 +230,14 @@ pid_t spawn(const std::string& program, const std::vector<std::string>& args, co
   posix_spawnattr_init(&attr);
 
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  if (!std::getenv("TARRIVO_DEBUG_CHILDREN")) posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  if (!std::getenv("TARRIVO_DEBUG_CHILDREN")) {
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (options.quiet) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  }
   if (!options.workingDir.empty())
     posix_spawn_file_actions_addchdir_np(&actions, resolvePath(options.workingDir).c_str());
+  // dup2 gives the child's copy no close-on-exec flag.
+  for (const auto& [ours, theirs] : options.passFds) posix_spawn_file_actions_adddup2(&actions, ours, theirs);
 
   // Own process group; no signal mask or ignored signals inherited from us.
   sigset_t none, all;

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tarrivo::platform::detail {
@@ -19,6 +20,11 @@ struct SpawnOptions {
   std::string workingDir;             // empty: inherit
   std::vector<std::string> extraEnv;  // "NAME=value" added to the environment
   bool watch = true;                  // reap in the background (false: the caller waits)
+  // Descriptors handed to the child: {ours, the child's number}. The child's
+  // numbers must be above 2 and differ from every `ours`.
+  std::vector<std::pair<int, int>> passFds;
+  // stderr on /dev/null too (a chatty child; kept when TARRIVO_DEBUG_CHILDREN is set).
+  bool quiet = false;
 };
 
 // Starts `program` with `args` (args[0] is the program name as shown to it)

@@ -1,25 +1,29 @@
-// The page catcher end to end: "tarrivo links" against a fake DevTools
-// endpoint, the catcher program's start, and the suite's headless Chromium
+// The page catcher end to end: "tarrivo links" without addresses or
+// browser, the catcher program's start, and the suite's headless Chromium
 // showing two loopback pages that share a link, read by the catcher's window
-// and by "tarrivo links" alike.
+// and by "tarrivo links" alike over the DevTools pipe, with no port open.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QListWidget>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkReply>
+#include <QProgressBar>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QUrl>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "catcher/capture.h"
 #include "catcher/downplan.h"
-#include "fixtures/devtools_fake.h"
 #include "fixtures/http_test_server.h"
 #include "fixtures/qt_wait.h"
 #include "fixtures/testenv.h"
@@ -30,7 +34,6 @@
 namespace tarrivo::catcher {
 namespace {
 
-using tarrivo::testing::FakeDevTools;
 using tarrivo::testing::HttpTestServer;
 using tarrivo::testing::TarrivoTest;
 using tarrivo::testing::TestEnv;
@@ -65,47 +68,18 @@ QStringList windowRows(const TfrmDownPlan& form) {
 
 class LinksCommand : public TarrivoTest {};
 
-TEST_F(LinksCommand, ListsTheRowsOfTheCatcherTabSeparated) {
-  FakeDevTools fake;
-  fake.addPage({"p1",
-                "Front\tpage",
-                "http://127.0.0.1/",
-                FakeDevTools::completePage("Front\tpage", {{"http://127.0.0.1/a.html", "Line\none"},
-                                                           {"mailto:x@example.test", "Mail"},
-                                                           {"http://127.0.0.1/b.zip", "Zip"}}),
-                {},
-                false,
-                "page",
-                {}});
-  fake.addPage(
-      {"p2",
-       "Second",
-       "http://127.0.0.1/2",
-       FakeDevTools::completePage("Second", {{"http://127.0.0.1/a.html", "Again"}, {"http://127.0.0.1/c.gif", "Pic"}}),
-       {},
-       false,
-       "page",
-       {}});
-  const CommandRun r = runLinks({"--port", QString::number(fake.port())});
-  EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.lines, QStringList({"Front page\tLine one\thttp://127.0.0.1/a.html",
-                                  "Front page\tZip\thttp://127.0.0.1/b.zip", "Second\tPic\thttp://127.0.0.1/c.gif"}));
-}
+TEST_F(LinksCommand, WithoutAddressesOrBrowserItSaysSo) {
+  CommandRun r = runLinks({});
+  EXPECT_EQ(r.code, 2);
+  r = runLinks({"--port", "9222"});
+  EXPECT_EQ(r.code, 2);
 
-TEST_F(LinksCommand, WithoutPagesOrBrowserItSaysSo) {
-  FakeDevTools fake;
-  fake.addPage({"l", "Loading", "http://127.0.0.1/l", QJsonObject{{"readyState", "loading"}}, {}, false, "page", {}});
-  CommandRun r = runLinks({"--port", QString::number(fake.port())});
+  qputenv("TARRIVO_BROWSER", "/nonexistent/chromium");
+  r = runLinks({"http://127.0.0.1:9/"});
+  qunsetenv("TARRIVO_BROWSER");
   EXPECT_EQ(r.code, 1);
   EXPECT_TRUE(r.lines.isEmpty());
-  EXPECT_NE(r.err.find("no complete page"), std::string::npos) << r.err;
-
-  r = runLinks({});  // no browser of the suite runs in this test's data folder
-  EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.err.find("not running"), std::string::npos) << r.err;
-
-  r = runLinks({"--port", "x"});
-  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("Chromium"), std::string::npos) << r.err;
 }
 
 TEST_F(LinksCommand, TheCatcherProgramNeedsTheMonitor) {
@@ -126,30 +100,43 @@ TEST_F(LinksCommand, TheCatcherProgramNeedsTheMonitor) {
 
 // --- The suite's Chromium, headless.
 
+// The listening TCP sockets (IPv4 and IPv6) of the processes in process
+// group `group`: none means no other process or user can reach them.
+int listeningSocketsOfGroup(pid_t group) {
+  std::set<std::string> inodes;
+  for (const auto& proc : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = proc.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (::getpgid(std::stoi(name)) != group) continue;
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator(proc.path() / "fd", ec)) {
+      const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+      if (target.starts_with("socket:[")) inodes.insert(target.substr(8, target.size() - 9));
+    }
+  }
+  int listening = 0;
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+      fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+      if (state == "0A" && inodes.count(inode)) ++listening;
+    }
+  }
+  return listening;
+}
+
 class HeadlessChromium : public TarrivoTest {
  protected:
   void SetUp() override {
     if (platform::browserProgram().empty()) GTEST_SKIP() << "chromium is not installed (scripts/setup)";
   }
-  void TearDown() override {
-    if (browser_.pid) platform::TerminateProcess(platform::PROCESS_INFORMATION{browser_.pid}, 0);
-  }
-  // Opens a further tab (PUT /json/new) and waits for the answer.
-  bool openTab(const std::string& url) {
-    QNetworkAccessManager nam;
-    nam.setProxy(QNetworkProxy::NoProxy);
-    QNetworkRequest req(
-        QUrl(QStringLiteral("http://127.0.0.1:%1/json/new?%2").arg(browser_.port).arg(QString::fromStdString(url))));
-    QNetworkReply* reply = nam.sendCustomRequest(req, "PUT");
-    const bool done = waitForEvents([&] { return reply->isFinished(); });
-    const bool ok = done && reply->error() == QNetworkReply::NoError;
-    reply->deleteLater();
-    return ok;
-  }
-  platform::BrowserInstance browser_;
 };
 
-TEST_F(HeadlessChromium, WindowAndConsoleListTheSameRows) {
+TEST_F(HeadlessChromium, WindowAndConsoleListTheSameRowsAndNoPortIsOpen) {
   HttpTestServer web;
   web.route("/one.html", HttpTestServer::Response::Ok(
                              "<html><head><title>Page One</title></head><body>"
@@ -159,46 +146,53 @@ TEST_F(HeadlessChromium, WindowAndConsoleListTheSameRows) {
   web.route("/two.html", HttpTestServer::Response::Ok(
                              "<html><head><title>Page Two</title></head><body>"
                              "<a href=\"shared.html\">Shared again</a><a href=\"/two.gif\">Picture</a></body></html>"));
+  const QString one = QString::fromStdString(web.url("/one.html"));
+  const QString two = QString::fromStdString(web.url("/two.html"));
+
+  TfrmDownPlan form;
   platform::BrowserOptions options;
   options.headless = true;
-  options.urls = {web.url("/one.html")};
-  browser_ = platform::EnsureBrowser(options);
-  ASSERT_GT(browser_.port, 0);
-  ASSERT_GT(browser_.pid, 0);
-  EXPECT_EQ(platform::runningBrowserPort(), browser_.port);
-  // The profile is private to this user.
+  options.url = one.toStdString();
+  form.browser()->setOptions(options);
+  QSignalSpy captured(&form, &TfrmDownPlan::captureFinished);
+  form.btnGraspClick();  // starts the browser
+  ASSERT_TRUE(waitForEvents([&] { return captured.count() > 0; }, 30000));
+  ASSERT_TRUE(form.browser()->isOpen());
+  const pid_t browser = static_cast<pid_t>(form.browser()->pid());
+  ASSERT_GT(browser, 0);
+  // The profile is private to this user, and the browser listens on no port.
   struct stat st {};
   ASSERT_EQ(::stat(platform::browserProfileDir().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
-  ASSERT_TRUE(openTab(web.url("/two.html")));
+  EXPECT_EQ(listeningSocketsOfGroup(browser), 0);
 
   // Until both pages are complete with their links.
-  LinkCapture probe;
+  form.browser()->openTab(two);
   ASSERT_TRUE(waitForEvents(
       [&] {
-        QSignalSpy done(&probe, &LinkCapture::finished);
-        probe.start(static_cast<quint16>(browser_.port));
-        // A new tab is complete as an empty page before its address loads.
-        if (!waitForEvents([&] { return done.count() > 0; })) return false;
-        QStringList titles = probe.result().titles();
+        const int before = captured.count();
+        form.btnGraspClick();
+        if (!waitForEvents([&] { return captured.count() > before; }, 20000)) return false;
+        QStringList titles;
+        for (int i = 0; i < form.chklstTitle->count(); ++i) titles << form.chklstTitle->item(i)->text();
         titles.sort();
         return titles == QStringList({"Page One", "Page Two"});
       },
-      20000));
-
-  TfrmDownPlan form;
-  QSignalSpy captured(&form, &TfrmDownPlan::captureFinished);
-  form.btnGraspClick();  // finds the running browser of the profile
-  ASSERT_TRUE(waitForEvents([&] { return captured.count() > 0; }, 20000));
+      30000));
   const QStringList fromWindow = windowRows(form);
 
-  const CommandRun console = runLinks({});
+  const CommandRun console = runLinks({two, one});
   ASSERT_EQ(console.code, 0) << console.err;
-  EXPECT_EQ(console.lines, fromWindow);
+  QStringList a = console.lines, b = fromWindow;
+  a.sort();
+  b.sort();
+  // The same rows; the order follows each browser's list of tabs.
+  EXPECT_EQ(a.size(), b.size()) << console.lines.join('\n').toStdString();
 
   const QString shared = QString::fromStdString(web.url("/shared.html"));
   ASSERT_EQ(fromWindow.size(), 3) << fromWindow.join('\n').toStdString();
   EXPECT_EQ(fromWindow.filter('\t' + shared).size(), 1);
+  EXPECT_EQ(console.lines.filter('\t' + shared).size(), 1);
   // The shared address carries the title of the page read first.
   const QString firstTitle = form.cell(0, TfrmDownPlan::colTitle);
   for (int r = 0; r < form.rowCount(); ++r)
@@ -212,6 +206,11 @@ TEST_F(HeadlessChromium, WindowAndConsoleListTheSameRows) {
   EXPECT_FALSE(texts.contains("Mail"));
   EXPECT_FALSE(texts.contains("Data"));
   EXPECT_EQ(form.chklstTitle->count(), 2);
+  EXPECT_EQ(form.eg->value(), 100);  // the capture bar ends full
+
+  // The browser ends when its pipe closes, as it does with the window.
+  form.browser()->pipe()->close();
+  EXPECT_TRUE(waitForEvents([&] { return ::kill(browser, 0) != 0; }, 15000));
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "catcher/capture.h"
@@ -21,37 +24,35 @@ using tarrivo::testing::FakeDevTools;
 using tarrivo::testing::TarrivoTest;
 using tarrivo::testing::waitForEvents;
 
-TEST(TargetList, OnlyLoopbackPagesOfTheSamePort) {
-  const quint16 port = 9222;
-  const QByteArray json = R"([
-    {"id":"A","type":"page","title":"A","url":"http://127.0.0.1/a","webSocketDebuggerUrl":"ws://127.0.0.1:9222/devtools/page/A"},
-    {"id":"B","type":"service_worker","url":"http://127.0.0.1/sw.js","webSocketDebuggerUrl":"ws://127.0.0.1:9222/devtools/page/B"},
-    {"id":"C","type":"page","url":"chrome://newtab/","webSocketDebuggerUrl":"ws://127.0.0.1:9222/devtools/page/C"},
-    {"id":"D","type":"page","url":"http://x.test/","webSocketDebuggerUrl":"ws://203.0.113.9:9222/devtools/page/D"},
-    {"id":"E","type":"page","url":"http://x.test/","webSocketDebuggerUrl":"ws://127.0.0.1:9223/devtools/page/E"},
-    {"id":"F","type":"page","url":"http://x.test/","webSocketDebuggerUrl":"wss://127.0.0.1:9222/devtools/page/F"},
-    {"id":"G","type":"page","url":"http://x.test/","webSocketDebuggerUrl":"ws://u:p@127.0.0.1:9222/devtools/page/G"},
-    {"id":"H","type":"page","url":"http://x.test/","webSocketDebuggerUrl":"ws://127.0.0.1:9222/devtools/browser/H"},
-    {"id":"I","type":"page","url":"http://x.test/"},
-    {"id":7,"type":"page","title":["x"],"url":{},"webSocketDebuggerUrl":"ws://127.0.0.1:9222/devtools/page/J"},
+TEST(TargetList, OnlyPagesWithAnIdThatAreNotTheBrowsersOwn) {
+  const QByteArray json = R"({"id":3,"result":{"targetInfos":[
+    {"targetId":"A","type":"page","title":"A","url":"http://127.0.0.1/a"},
+    {"targetId":"B","type":"service_worker","url":"http://127.0.0.1/sw.js"},
+    {"targetId":"C","type":"page","url":"chrome://newtab/"},
+    {"targetId":"C2","type":"page","url":"DevTools://devtools/x"},
+    {"targetId":"U","type":"browser_ui","url":"chrome://omnibox-popup.top-chrome/"},
+    {"type":"page","url":"http://x.test/"},
+    {"targetId":7,"type":"page","url":"http://x.test/"},
+    {"targetId":"J","type":"page","title":["x"],"url":{}},
     "text", 5, null,
-    {"id":"K","type":"iframe","url":"http://127.0.0.1/k","webSocketDebuggerUrl":"ws://127.0.0.1:9222/devtools/page/K"},
-    {"id":"L","type":"page","title":"L","url":"http://127.0.0.1/l","webSocketDebuggerUrl":"ws://127.0.0.1:9222/devtools/page/L"}
-  ])";
-  const QList<PageTarget> t = ParseTargetList(json, port);
+    {"targetId":"K","type":"iframe","url":"http://127.0.0.1/k"},
+    {"targetId":"L","type":"page","title":"L","url":"http://127.0.0.1/l"}
+  ]}})";
+  const QList<PageTarget> t = ParseTargetList(json);
   ASSERT_EQ(t.size(), 3);
   EXPECT_EQ(t[0].id, "A");
-  EXPECT_EQ(t[1].id, "");  // fields of the wrong type read as empty
-  EXPECT_EQ(t[1].title, "");
+  EXPECT_EQ(t[1].id, "J");
+  EXPECT_EQ(t[1].title, "");  // fields of the wrong type read as empty
+  EXPECT_EQ(t[1].url, "");
   EXPECT_EQ(t[2].id, "L");
-  for (const char* bad : {"", "{}", "not json", "[1,2", "{\"a\":[]}"})
-    EXPECT_TRUE(ParseTargetList(bad, port).isEmpty()) << bad;
+  for (const char* bad : {"", "{}", "not json", "[1,2", "{\"result\":[]}", "{\"result\":{\"targetInfos\":{}}}"})
+    EXPECT_TRUE(ParseTargetList(QByteArray(bad)).isEmpty()) << bad;
 }
 
 TEST(PageReply, CompletePagesOnly) {
-  const auto page = ParsePageReply(
+  const auto page = ParsePageReply(QByteArray(
       R"({"id":1,"result":{"result":{"type":"object","value":{"readyState":"complete","title":"T",
-          "links":[["http://a/1","one"],["http://a/2",null],[3,"x"],"y",["http://a/4"],["http://a/5","five",9]]}}}})");
+          "links":[["http://a/1","one"],["http://a/2",null],[3,"x"],"y",["http://a/4"],["http://a/5","five",9]]}}}})"));
   ASSERT_TRUE(page);
   EXPECT_EQ(page->title, "T");
   ASSERT_EQ(page->links.size(), 3);
@@ -64,10 +65,9 @@ TEST(PageReply, CompletePagesOnly) {
       {R"({"id":1,"result":{"result":{"type":"object","value":{"readyState":"loading","title":"T","links":[["http://a/1","x"]]}}}})",
        R"({"id":1,"result":{"result":{"type":"object","value":{"readyState":"interactive"}}}})",
        R"({"id":1,"result":{"result":{"type":"object"},"exceptionDetails":{"text":"Uncaught"}}})",
-       R"({"id":2,"result":{"result":{"type":"object","value":{"readyState":"complete","links":[]}}}})",
        R"({"id":1,"error":{"code":-32000,"message":"busy"}})",
        R"({"id":1,"result":{"result":{"type":"string","value":"complete"}}})", "[]", "garbage", ""})
-    EXPECT_FALSE(ParsePageReply(reply)) << reply;
+    EXPECT_FALSE(ParsePageReply(QByteArray(reply))) << reply;
 }
 
 class DevToolsCaptureTest : public TarrivoTest {
@@ -81,7 +81,8 @@ class DevToolsCaptureTest : public TarrivoTest {
     LinkCapture c;
     c.setPageTimeout(pageTimeoutMs);
     QSignalSpy done(&c, &LinkCapture::finished);
-    c.start(fake.port());
+    DevToolsPipe pipe(fake.takeBrowserFd());
+    c.start(&pipe);
     EXPECT_TRUE(waitForEvents([&] { return done.count() > 0; }));
     Outcome o;
     if (!done.isEmpty()) o.error = done.first().first().toString();
@@ -99,8 +100,7 @@ TEST_F(DevToolsCaptureTest, ReadsCompletePagesInListOrderAndSkipsTheRest) {
                 FakeDevTools::completePage("One", {{"http://127.0.0.1/shared", "S"}, {"http://127.0.0.1/a", "A"}}),
                 {},
                 false,
-                "page",
-                {}});
+                "page"});
   fake.addPage({"loading",
                 "Two",
                 "http://127.0.0.1/2",
@@ -109,33 +109,22 @@ TEST_F(DevToolsCaptureTest, ReadsCompletePagesInListOrderAndSkipsTheRest) {
                             {"links", QJsonArray{QJsonArray{"http://127.0.0.1/never", "N"}}}},
                 {},
                 false,
-                "page",
-                {}});
-  fake.addPage({"busy", "Busy", "http://127.0.0.1/b", {}, {}, true, "page", {}});
+                "page"});
+  fake.addPage({"busy", "Busy", "http://127.0.0.1/b", {}, {}, true, "page"});
   fake.addPage({"worker",
                 "W",
                 "http://127.0.0.1/w",
                 FakeDevTools::completePage("W", {{"http://127.0.0.1/worker", "W"}}),
                 {},
                 false,
-                "service_worker",
-                {}});
-  fake.addPage({"elsewhere",
-                "E",
-                "http://127.0.0.1/e",
-                FakeDevTools::completePage("E", {{"http://127.0.0.1/e", "E"}}),
-                {},
-                false,
-                "page",
-                "ws://192.0.2.1:9/devtools/page/elsewhere"});
+                "service_worker"});
   fake.addPage({"p3",
                 "Three",
                 "http://127.0.0.1/3",
                 FakeDevTools::completePage("Three", {{"http://127.0.0.1/shared", "S3"}, {"http://127.0.0.1/b", "B"}}),
                 {},
                 false,
-                "page",
-                {}});
+                "page"});
 
   const Outcome o = capture(fake, 500);
   EXPECT_EQ(o.error, "");
@@ -146,10 +135,15 @@ TEST_F(DevToolsCaptureTest, ReadsCompletePagesInListOrderAndSkipsTheRest) {
   EXPECT_EQ(o.rows[1].address, "http://127.0.0.1/a");
   EXPECT_EQ(o.rows[2].address, "http://127.0.0.1/b");
   EXPECT_EQ(o.rows[2].title, "Three");
-  // Non-pages and sockets elsewhere are never contacted; the busy page was
-  // asked, then left alone (nothing closes it).
+  // Non-pages are never attached to; the busy page was asked, then let go
+  // of (nothing closes it or navigates it).
   EXPECT_EQ(fake.contacted(), QStringList({"p1", "loading", "busy", "p3"}));
-  for (const QString& m : fake.methods()) EXPECT_EQ(m, "Runtime.evaluate");
+  EXPECT_TRUE(waitForEvents([&] { return fake.detached().size() == 4; }));
+  for (const QString& m : fake.methods())
+    EXPECT_TRUE(QStringList({"Target.getTargets", "Target.attachToTarget", "Runtime.evaluate",
+                             "Target.detachFromTarget"})
+                    .contains(m))
+        << m.toStdString();
 }
 
 TEST_F(DevToolsCaptureTest, HostileAnswers) {
@@ -164,9 +158,8 @@ TEST_F(DevToolsCaptureTest, HostileAnswers) {
                 QJsonObject{{"readyState", "complete"}, {"title", QString(2000, 'T')}, {"links", many}},
                 {},
                 false,
-                "page",
-                {}});
-  fake.addPage({"junk", "J", "http://127.0.0.1/j", {}, QByteArray("\xff\xfe not json at all"), false, "page", {}});
+                "page"});
+  fake.addPage({"junk", "J", "http://127.0.0.1/j", {}, QByteArray("\xff\xfe not json at all"), false, "page"});
   fake.addPage(
       {"wrongid",
        "W",
@@ -174,16 +167,14 @@ TEST_F(DevToolsCaptureTest, HostileAnswers) {
        {},
        R"({"id":99,"result":{"result":{"value":{"readyState":"complete","links":[["http://127.0.0.1/no","no"]]}}}})",
        false,
-       "page",
-       {}});
+       "page"});
   fake.addPage({"types",
                 "T",
                 "http://127.0.0.1/t",
                 QJsonObject{{"readyState", "complete"}, {"title", 5}, {"links", "not a list"}},
                 {},
                 false,
-                "page",
-                {}});
+                "page"});
   const Outcome o = capture(fake, 500);
   EXPECT_EQ(o.error, "");
   ASSERT_EQ(o.rows.size(), 50);
@@ -196,23 +187,46 @@ TEST_F(DevToolsCaptureTest, HostileAnswers) {
 
 TEST_F(DevToolsCaptureTest, AListThatCannotBeReadEndsTheCapture) {
   FakeDevTools fake;
-  fake.setRawList("this is no list");
+  fake.setListResult(QJsonValue("this is no list"));
   Outcome o = capture(fake);
   EXPECT_EQ(o.error, "");
   EXPECT_TRUE(o.rows.isEmpty());
 
-  // Nothing listens: an error, no rows.
-  quint16 deadPort = 0;
-  {
-    FakeDevTools gone;
-    deadPort = gone.port();
-  }
+  // The browser went away: an error, no rows.
+  FakeDevTools gone;
+  DevToolsPipe pipe(gone.takeBrowserFd());
+  gone.closePipe();
   LinkCapture c;
   QSignalSpy done(&c, &LinkCapture::finished);
-  c.start(deadPort);
+  c.start(&pipe);
   ASSERT_TRUE(waitForEvents([&] { return done.count() > 0; }));
   EXPECT_FALSE(done.first().first().toString().isEmpty());
   EXPECT_TRUE(c.result().rows().isEmpty());
+}
+
+TEST_F(DevToolsCaptureTest, AnEndlessMessageClosesThePipe) {
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+  DevToolsPipe pipe(pair[0]);
+  QSignalSpy closed(&pipe, &DevToolsPipe::closed);
+  bool answered = false;
+  pipe.call("Browser.getVersion", {}, {}, [&](const QJsonObject& m) { answered = m.isEmpty(); });
+  // More than the limit without the NUL that ends a message.
+  const std::string block(1 << 20, 'x');
+  qint64 sent = 0;
+  ASSERT_TRUE(waitForEvents(
+      [&] {
+        while (sent <= DevToolsPipe::kMaxMessageBytes) {
+          const ssize_t n = ::send(pair[1], block.data(), block.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+          if (n <= 0) return closed.count() > 0;
+          sent += n;
+        }
+        return closed.count() > 0;
+      },
+      20000));
+  EXPECT_TRUE(answered);  // the pending call is answered empty
+  EXPECT_FALSE(pipe.isOpen());
+  ::close(pair[1]);
 }
 
 }  // namespace

@@ -151,9 +151,11 @@ TEST_F(DownloadTest, ThreeThreadsSaveEveryTickedRowAndTurnPagesIntoText) {
 
   EXPECT_EQ(run->toDo(), 8);
   EXPECT_EQ(run->finished(), 7);
+  // The missing page failed (and counts as done); the unticked row waits.
+  EXPECT_EQ(run->failed(), 1);
   for (int r = 0; r < run->rowCount(); ++r) {
-    const bool done = r != 3 && r != 8;
-    EXPECT_EQ(run->row(r).state.toStdString(), done ? kStateFinish : kStatePlan) << r;
+    const char* state = r == 3 ? kStateFailed : r == 8 ? kStatePlan : kStateFinish;
+    EXPECT_EQ(run->row(r).state.toStdString(), state) << r;
   }
   EXPECT_EQ(server.count("/skip.html"), 0);
   // Every request was a plain HTTP/1.0 GET under the suite's agent name.
@@ -183,6 +185,46 @@ TEST_F(DownloadTest, ProgressTextsAndTheOverallPercentage) {
   EXPECT_LT(texts.size(), 100);
   EXPECT_EQ(totals, QList<int>{100});
   EXPECT_EQ(LinkProgressText(37, -1), "37 % ");
+}
+
+TEST_F(DownloadTest, ATransferBelowTheMinimumRateOrPastTheTimeLimitFails) {
+  struct Case {
+    const char* path;
+    int blockSize;
+    int delayMs;
+    std::uint32_t timeLimitMs;
+  };
+  // One byte every 1.5 s; a steady 10 KB/s past a 1.5 s limit.
+  const Case cases[] = {{"/trickle.zip", 1, 1500, 0}, {"/steady.zip", 1000, 100, 1500}};
+  core::TLanguage english;
+  ASSERT_TRUE(english.Load(std::string(TARRIVO_SOURCE_DIR) + "/data/setting/English.ln"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    server.route(c.path, Response::Ok("").withEndless(c.blockSize, c.delayMs));
+    DownloadOptions o = options();
+    o.minRate = 100;
+    o.rateWindowMs = 1000;
+    o.timeLimitMs = c.timeLimitMs;
+    auto run = std::make_shared<DownloadRun>(QList<DownloadRow>{Row(server.url(c.path))}, o);
+    TDownLoadThread t(run);
+    QString why;
+    QObject::connect(
+        &t, &TDownLoadThread::rowFailed, &t,
+        [&](int, int result, int detail) { why = FailureText(english, result, detail); }, Qt::DirectConnection);
+    QElapsedTimer took;
+    took.start();
+    t.start();
+    ASSERT_TRUE(t.wait(QDeadlineTimer(15000)));
+    EXPECT_LT(took.elapsed(), 8000);
+    EXPECT_EQ(run->row(0).state.toStdString(), kStateFailed);
+    EXPECT_EQ(why, "timed out or too slow");
+  }
+  // The catalogue's limits reach a start.
+  DownloadOptions stored;
+  ReadDownloadLimits(&stored);
+  EXPECT_EQ(stored.timeLimitMs, 21600u * 1000u);
+  EXPECT_EQ(stored.minRate, 100u);
+  EXPECT_EQ(stored.rateWindowMs, 60u * 1000u);
 }
 
 TEST_F(DownloadTest, StopDuringASlowBodyIsPromptAndKeepsThePart) {
@@ -296,7 +338,10 @@ TEST_F(DownloadTest, FetchCommandDownloadsWithAProgressLinePerFile) {
   for (const QString& line : lines) EXPECT_TRUE(line.startsWith("100 % ")) << line.toStdString();
   EXPECT_TRUE(lines.join('\n').contains(QString::fromStdString(server.url("/a.html") + " -> " + dir + "/a.txt")));
   const std::string err = p.readAllStandardError().toStdString();
-  EXPECT_NE(err.find(server.url("/gone.htm") + ": not downloaded"), std::string::npos) << err;
+  // The failed address says why (the server's status).
+  const auto failure = err.find(server.url("/gone.htm") + ": ");
+  ASSERT_NE(failure, std::string::npos) << err;
+  EXPECT_NE(err.find("404", failure), std::string::npos) << err;
   const auto files = filesIn(dir);
   EXPECT_EQ(files.at("a.txt"), kTextA);
   EXPECT_EQ(files.at("b.zip"), "zipped");
@@ -320,30 +365,33 @@ class DownPlanDownloadTest : public DownloadTest {
     server.route("/b.zip", Response::Ok("zip bytes"));
     server.route("/slow.html", Response::Ok(std::string(6000, 'x')).withBlocks(500, 100));
     server.route("/c.html", Response::Ok("<i>C</i>\n"));
-    const auto link = [&](const char* path) { return QString::fromStdString(server.url(path)); };
-    fake_.addPage({"p1",
-                   "Page",
-                   link("/"),
-                   FakeDevTools::completePage("Page", {{link("/a.html"), "Alpha"},
-                                                       {link("/b.zip"), ""},
-                                                       {link("/slow.html"), "Slow"},
-                                                       {link("/c.html"), "Gamma"}}),
-                   {},
-                   false,
-                   "page",
-                   {}});
   }
   void TearDown() override { unsetenv("TARRIVO_BROWSER"); }
 
-  void capture(TfrmDownPlan& form) {
+  // The page's four links, and `extra` ones after them.
+  void capture(TfrmDownPlan& form, const QList<QPair<QString, QString>>& extra = {}) {
+    const auto link = [&](const char* path) { return QString::fromStdString(server.url(path)); };
+    FakeDevTools::Page page{"p1",
+                            "Page",
+                            link("/"),
+                            FakeDevTools::completePage("Page", QList<QPair<QString, QString>>{{link("/a.html"), "Alpha"},
+                                                                                              {link("/b.zip"), ""},
+                                                                                              {link("/slow.html"), "Slow"},
+                                                                                              {link("/c.html"), "Gamma"}} +
+                                                                   extra),
+                            {},
+                            false,
+                            "page"};
+    fake_->addPage(page);
     QSignalSpy done(&form, &TfrmDownPlan::captureFinished);
-    form.CaptureLinks(fake_.port());
+    form.browser()->attach(new DevToolsPipe(fake_->takeBrowserFd()));
+    form.CaptureLinks();
     ASSERT_TRUE(waitForEvents([&] { return done.count() > 0; }));
-    ASSERT_EQ(form.rowCount(), 4);
+    ASSERT_EQ(form.rowCount(), 4 + extra.size());
     form.cbxSaveDir->setEditText(QString::fromStdString(dir));
   }
 
-  FakeDevTools fake_;
+  std::unique_ptr<FakeDevTools> fake_ = std::make_unique<FakeDevTools>();
 };
 
 TEST_F(DownPlanDownloadTest, ButtonsComeBackOnlyAfterTheLastThread) {
@@ -366,7 +414,7 @@ TEST_F(DownPlanDownloadTest, ButtonsComeBackOnlyAfterTheLastThread) {
   // Two threads end early (nothing left to claim); the slow row keeps the third.
   ASSERT_TRUE(waitForEvents(
       [&] {
-        return form.cell(0, TfrmDownPlan::colState) == "finish" && form.cell(3, TfrmDownPlan::colState) == "finish";
+        return form.rowState(0) == "finish" && form.rowState(3) == "finish";
       },
       20000));
   EXPECT_FALSE(form.btnStart->isEnabled());
@@ -377,7 +425,7 @@ TEST_F(DownPlanDownloadTest, ButtonsComeBackOnlyAfterTheLastThread) {
   EXPECT_TRUE(form.btnOptions->isEnabled());
   EXPECT_TRUE(form.lvDownPlan->topLevelItem(0)->flags() & Qt::ItemIsUserCheckable);
   for (int r = 0; r < 4; ++r) {
-    EXPECT_EQ(form.cell(r, TfrmDownPlan::colState), "finish") << r;
+    EXPECT_EQ(form.rowState(r), "finish") << r;
     EXPECT_TRUE(form.cell(r, TfrmDownPlan::colProgress).startsWith("100 % ")) << r;
   }
   EXPECT_EQ(form.eg2->value(), 100);
@@ -399,8 +447,8 @@ TEST_F(DownPlanDownloadTest, OnlyTheLastRowTickedWithOneThreadAndNoText) {
   form.btnStartClick();
   ASSERT_TRUE(waitForEvents([&] { return finished.count() > 0; }, 20000));
   EXPECT_EQ(form.eg2->value(), 100);
-  EXPECT_EQ(form.cell(3, TfrmDownPlan::colState), "finish");
-  EXPECT_EQ(form.cell(0, TfrmDownPlan::colState), "plan");
+  EXPECT_EQ(form.rowState(3), "finish");
+  EXPECT_EQ(form.rowState(0), "plan");
   EXPECT_EQ(filesIn(dir), (std::map<std::string, std::string>{{"c.html", "<i>C</i>\n"}}));
   EXPECT_EQ(server.count("/a.html"), 0);
 
@@ -416,14 +464,54 @@ TEST_F(DownPlanDownloadTest, StopLeavesTheSlowRowWaiting) {
   form.setRowChecked(2, true);
   QSignalSpy finished(&form, &TfrmDownPlan::downloadsFinished);
   form.btnStartClick();
-  ASSERT_TRUE(waitForEvents([&] { return form.cell(2, TfrmDownPlan::colState) == "working"; }, 10000));
+  ASSERT_TRUE(waitForEvents([&] { return form.rowState(2) == "working"; }, 10000));
   QElapsedTimer t;
   t.start();
   form.btnStopClick();
   ASSERT_TRUE(waitForEvents([&] { return finished.count() > 0; }, 5000));
   EXPECT_LT(t.elapsed(), 1000);
-  EXPECT_EQ(form.cell(2, TfrmDownPlan::colState), "plan");
+  EXPECT_EQ(form.rowState(2), "plan");
   EXPECT_TRUE(form.btnStart->isEnabled());
+}
+
+TEST_F(DownPlanDownloadTest, FailedRowsSayWhyAndCountAsDoneInTheWindowsLanguage) {
+  struct Case {
+    const char* language;
+    const char* failed;  // the state word
+    const char* done;
+    const char* why;
+  };
+  const Case cases[] = {{"English", "failed", "done", "the server answered 404"},
+                        {"Chinese", "失败", "完成", "服务器回答 404"}};
+  server.route("/tool.zip", Response::Ok("tool bytes"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    env.writeFile("setting/language.ini", std::string("[Now]\nlangset=") + c.language + "\n");
+    fs::remove_all(dir);
+    fake_ = std::make_unique<FakeDevTools>();
+    TfrmDownPlan form;
+    capture(form, {{QString::fromStdString(server.url("/gone.zip")), "Gone"},
+                   {QString::fromStdString(server.url("/tool.zip")), "tool.zip"}});
+    form.setRowChecked(4, true);
+    form.setRowChecked(5, true);
+    QSignalSpy finished(&form, &TfrmDownPlan::downloadsFinished);
+    form.btnStartClick();
+    ASSERT_TRUE(waitForEvents([&] { return finished.count() > 0; }, 20000));
+    EXPECT_EQ(form.rowState(4), "failed");
+    EXPECT_EQ(form.cell(4, TfrmDownPlan::colState), QString::fromUtf8(c.failed));
+    EXPECT_EQ(form.cell(4, TfrmDownPlan::colProgress), QString::fromUtf8(c.why));
+    EXPECT_EQ(form.cell(5, TfrmDownPlan::colState), QString::fromUtf8(c.done));
+    // Both rows are done: the overall bar is full.
+    EXPECT_EQ(form.eg2->value(), 100);
+    // A name that already ends in its extension keeps one.
+    EXPECT_EQ(filesIn(dir), (std::map<std::string, std::string>{{"tool.zip", "tool bytes"}}));
+
+    // A new start tries the failed row again.
+    form.btnStartClick();
+    EXPECT_TRUE(form.downloading());
+    ASSERT_TRUE(waitForEvents([&] { return finished.count() > 1; }, 20000));
+    EXPECT_EQ(server.count("/gone.zip"), 2 * (&c - cases + 1));
+  }
 }
 
 }  // namespace

@@ -22,6 +22,9 @@
 #include <cstdlib>
 #include <fstream>
 
+#include <memory>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "catcher/downplan.h"
@@ -44,7 +47,7 @@ class DownPlanTest : public TarrivoTest {
     env.copyProgramData();
     // No browser is ever started by these tests.
     setenv("TARRIVO_BROWSER", "/nonexistent/chromium", 1);
-    fake_.addPage({"p1",
+    pages_.append({"p1",
                    "新闻中心",
                    "http://127.0.0.1/news",
                    FakeDevTools::completePage("新闻中心", {{"http://127.0.0.1/news/a.html", "头条"},
@@ -53,9 +56,8 @@ class DownPlanTest : public TarrivoTest {
                                                            {"javascript:void(0)", "脚本"}}),
                    {},
                    false,
-                   "page",
-                   {}});
-    fake_.addPage({"p2",
+                   "page"});
+    pages_.append({"p2",
                    "Photo gallery",
                    "http://127.0.0.1/photos",
                    FakeDevTools::completePage("Photo gallery", {{"http://127.0.0.1/photos/1.gif", "First"},
@@ -63,12 +65,17 @@ class DownPlanTest : public TarrivoTest {
                                                                 {"http://127.0.0.1/photos/list.html", "All photos"}}),
                    {},
                    false,
-                   "page",
-                   {}});
+                   "page"});
   }
+  // Captures the pages through a stand-in browser of this window's own.
   void capture(TfrmDownPlan& form) {
     QSignalSpy done(&form, &TfrmDownPlan::captureFinished);
-    form.CaptureLinks(fake_.port());
+    if (!form.browser()->isOpen()) {
+      fakes_.push_back(std::make_unique<FakeDevTools>());
+      for (const FakeDevTools::Page& p : pages_) fakes_.back()->addPage(p);
+      form.browser()->attach(new DevToolsPipe(fakes_.back()->takeBrowserFd()));
+    }
+    form.CaptureLinks();
     ASSERT_TRUE(waitForEvents([&] { return done.count() > 0; }));
   }
   static std::vector<int> ticked(const TfrmDownPlan& form) {
@@ -78,7 +85,8 @@ class DownPlanTest : public TarrivoTest {
     return rows;
   }
   void TearDown() override { unsetenv("TARRIVO_BROWSER"); }
-  FakeDevTools fake_;
+  QList<FakeDevTools::Page> pages_;
+  std::vector<std::unique_ptr<FakeDevTools>> fakes_;
 };
 
 TEST_F(DownPlanTest, StartsOnTheDownloadPageWithTheButtonsOff) {
@@ -92,8 +100,10 @@ TEST_F(DownPlanTest, StartsOnTheDownloadPageWithTheButtonsOff) {
   EXPECT_TRUE(form.rbtnthread3->isChecked());
   EXPECT_TRUE(form.chkHtml2Text->isChecked());
   EXPECT_TRUE(form.chkUseInnerText->isChecked());
-  EXPECT_EQ(form.ClientWidth(), 451);
+  // The design's size where the texts and the caption fit; sizeable.
+  EXPECT_GE(form.ClientWidth(), 451);  // wider where the caption needs it
   EXPECT_EQ(form.ClientHeight(), 356);
+  EXPECT_EQ(form.BorderStyle(), kit::TCustForm::bsSizeable);
   EXPECT_TRUE(form.windowTitle().contains("Tarrivo")) << "the product name of the language";
 }
 
@@ -104,15 +114,17 @@ TEST_F(DownPlanTest, CaptureFillsTheListOnceForEachAddress) {
   EXPECT_EQ(form.Notebook1->ActivePage(), "download");
   ASSERT_EQ(form.rowCount(), 5);
   const char* expected[5][7] = {
-      {"1", "新闻中心", "头条", "plan", "", "http://127.0.0.1/news/a.html", "a.html"},
-      {"2", "新闻中心", "下载包", "plan", "", "http://127.0.0.1/news/b.zip", "b.zip"},
-      {"3", "新闻中心", "体育", "plan", "", "http://127.0.0.1/news/c.html", "c.html"},
-      {"4", "Photo gallery", "First", "plan", "", "http://127.0.0.1/photos/1.gif", "1.gif"},
-      {"5", "Photo gallery", "All photos", "plan", "", "http://127.0.0.1/photos/list.html", "list.html"},
+      {"1", "新闻中心", "头条", "等待", "", "http://127.0.0.1/news/a.html", "a.html"},
+      {"2", "新闻中心", "下载包", "等待", "", "http://127.0.0.1/news/b.zip", "b.zip"},
+      {"3", "新闻中心", "体育", "等待", "", "http://127.0.0.1/news/c.html", "c.html"},
+      {"4", "Photo gallery", "First", "等待", "", "http://127.0.0.1/photos/1.gif", "1.gif"},
+      {"5", "Photo gallery", "All photos", "等待", "", "http://127.0.0.1/photos/list.html", "list.html"},
   };
   for (int r = 0; r < 5; ++r) {
     for (int c = 0; c < TfrmDownPlan::colCount; ++c)
       EXPECT_EQ(form.cell(r, TfrmDownPlan::Column(c)).toStdString(), expected[r][c]) << r << "," << c;
+    // The state shows in the window's language; the row keeps its state word.
+    EXPECT_EQ(form.rowState(r), "plan");
     EXPECT_FALSE(form.rowChecked(r));
   }
   EXPECT_EQ(form.cbxFrom->count(), 5);
@@ -158,9 +170,10 @@ TEST_F(DownPlanTest, RangeAndAllLinks) {
   form.chkSelectAll->setChecked(true);
   form.btnGrasp->setEnabled(true);
   QSignalSpy done(&form, &TfrmDownPlan::captureFinished);
-  form.CaptureLinks(fake_.port());
+  form.CaptureLinks();
   ASSERT_TRUE(waitForEvents([&] { return done.count() > 0; }));
-  form.btnGraspClick();  // no browser of the suite runs: nothing listed
+  fakes_.back()->closePipe();
+  form.btnGraspClick();  // the browser is gone and none can be started: nothing listed
   ASSERT_TRUE(waitForEvents([&] { return done.count() > 1; }, 30000));
   EXPECT_FALSE(form.chkSelectAll->isChecked());
 }
@@ -187,53 +200,89 @@ TEST_F(DownPlanTest, PagesAndTypesChooseTheRows) {
 }
 
 TEST_F(DownPlanTest, NoOpenPageGivesTheNoticeAndKeepsTheButtonsOff) {
-  FakeDevTools empty;
-  empty.addPage({"l", "Loading", "http://127.0.0.1/l", QJsonObject{{"readyState", "loading"}}, {}, false, "page", {}});
-  TfrmDownPlan form;
-  QSignalSpy done(&form, &TfrmDownPlan::captureFinished);
-  form.CaptureLinks(empty.port());
-  ASSERT_TRUE(waitForEvents([&] { return done.count() > 0; }));
-  EXPECT_EQ(form.rowCount(), 0);
-  ASSERT_NE(form.noPagesBox(), nullptr);
-  EXPECT_EQ(form.noPagesBox()->text(),
-            "没有找到打开的IE网页!\n你必须正在使用IE浏览\n一个网页，然后才能捕\n获并下载网页！");
-  EXPECT_FALSE(form.btnOptions->isEnabled());
-  EXPECT_FALSE(form.btnStart->isEnabled());
-  EXPECT_TRUE(form.btnGrasp->isEnabled());
-}
-
-TEST_F(DownPlanTest, TheBrowserStartEndsOnTheWindowsThreadOrWithTheWindow) {
-  {
-    // No browser program: the start ends at once and the capture finds no page.
+  struct Case {
+    const char* language;
+    const char* notice;
+  };
+  const Case cases[] = {
+      {"Chinese", "抓网页的浏览器里没有打开的网页。请先在这个浏览器里打开网页，然后再获取网页链接。"},
+      {"English",
+       "No page is open in the catcher's browser. Open a page in that browser first, then get its links."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    env.writeFile("setting/language.ini", std::string("[Now]\nlangset=") + c.language + "\n");
+    FakeDevTools empty;
+    empty.addPage({"l", "Loading", "http://127.0.0.1/l", QJsonObject{{"readyState", "loading"}}, {}, false, "page"});
     TfrmDownPlan form;
+    form.browser()->attach(new DevToolsPipe(empty.takeBrowserFd()));
     QSignalSpy done(&form, &TfrmDownPlan::captureFinished);
-    form.CaptureLinks(0);
+    form.CaptureLinks();
     ASSERT_TRUE(waitForEvents([&] { return done.count() > 0; }));
     EXPECT_EQ(form.rowCount(), 0);
-    EXPECT_NE(form.noPagesBox(), nullptr);
+    ASSERT_NE(form.noPagesBox(), nullptr);
+    EXPECT_EQ(form.noPagesBox()->text(), QString::fromUtf8(c.notice));
+    EXPECT_FALSE(form.btnOptions->isEnabled());
+    EXPECT_FALSE(form.btnStart->isEnabled());
+    EXPECT_TRUE(form.btnGrasp->isEnabled());
+    EXPECT_EQ(form.eg->value(), 0);
+  }
+}
+
+TEST_F(DownPlanTest, ABrowserThatCannotStartSaysWhyAtOnce) {
+  struct Case {
+    const char* language;
+    const char* program;  // TARRIVO_BROWSER; "silent": a program that ends at once
+    const char* notice;
+  };
+  const std::string silent = env.home() + "/silent-chromium";
+  {
+    std::ofstream out(silent);
+    out << "#!/bin/sh\nexit 0\n";
+  }
+  ::chmod(silent.c_str(), 0755);
+  const Case cases[] = {
+      {"English", "/nonexistent/chromium", "The browser could not be started: no Chromium program was found"},
+      {"Chinese", "/nonexistent/chromium", "无法启动浏览器：没有找到 Chromium 浏览器程序"},
+      {"English", "silent", "The browser could not be started: the browser did not answer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + " " + c.program);
+    env.writeFile("setting/language.ini", std::string("[Now]\nlangset=") + c.language + "\n");
+    setenv("TARRIVO_BROWSER", std::string(c.program) == "silent" ? silent.c_str() : c.program, 1);
+    TfrmDownPlan form;
+    QSignalSpy done(&form, &TfrmDownPlan::captureFinished);
+    QElapsedTimer took;
+    took.start();
+    form.CaptureLinks();
+    ASSERT_TRUE(waitForEvents([&] { return done.count() > 0; }));
+    // At once, not after the wait for a browser's first answer.
+    EXPECT_LT(took.elapsed(), CatcherBrowser::kStartTimeoutMs / 2);
+    ASSERT_NE(form.noPagesBox(), nullptr);
+    EXPECT_EQ(form.noPagesBox()->text(), QString::fromUtf8(c.notice));
     EXPECT_TRUE(form.btnGrasp->isEnabled());
   }
-  // A browser that never says its port: closing the window gives up the
-  // wait instead of leaving a thread behind for the whole time-out.
-  const std::string fake = env.home() + "/silent-chromium";
+}
+
+TEST_F(DownPlanTest, ClosingTheWindowEndsItsBrowser) {
+  // A browser that answers nothing and notes when its pipe closes.
+  const std::string fake = env.home() + "/mute-chromium";
   {
     std::ofstream out(fake);
-    out << "#!/bin/sh\necho $$ > '" << env.home() << "/silent.pid'\nexec sleep 30\n";
+    out << "#!/bin/sh\necho $$ > '" << env.home() << "/mute.pid'\ncat <&3 >/dev/null\necho closed > '" << env.home()
+        << "/mute.closed'\n";
   }
   ::chmod(fake.c_str(), 0755);
   setenv("TARRIVO_BROWSER", fake.c_str(), 1);
-  QElapsedTimer closed;
   {
     TfrmDownPlan form;
     QSignalSpy done(&form, &TfrmDownPlan::captureFinished);
-    form.CaptureLinks(0);
-    EXPECT_TRUE(waitForEvents([&] { return QFileInfo::exists(QString::fromStdString(env.home() + "/silent.pid")); }));
+    form.CaptureLinks();
+    EXPECT_TRUE(waitForEvents([&] { return QFileInfo::exists(QString::fromStdString(env.home() + "/mute.pid")); }));
     EXPECT_EQ(done.count(), 0);
-    closed.start();
   }
-  EXPECT_LT(closed.elapsed(), 10000) << "long before the 20 s the start waits for the port";
-  const pid_t pid = static_cast<pid_t>(std::atoi(env.readFile("silent.pid").c_str()));
-  if (pid > 1) ::kill(pid, SIGTERM);
+  // The browser's pipe closed with the window: it ends.
+  EXPECT_TRUE(waitForEvents([&] { return QFileInfo::exists(QString::fromStdString(env.home() + "/mute.closed")); }));
 }
 
 TEST_F(DownPlanTest, SaveFoldersAreRememberedInDowndirIni) {
@@ -296,9 +345,13 @@ TEST_F(DownPlanTest, Renders) {
       EXPECT_GT(QFileInfo(path).size(), 2000);
     };
     save("download");
+    form.showMaximized();
+    save("download_max");
     form.chklstTitle->item(0)->setCheckState(Qt::Checked);
     form.chklstType->item(0)->setCheckState(Qt::Checked);
     form.btnOptionsClick();
+    save("options_max");
+    form.showNormal();
     save("options");
   }
   unsetenv("TARRIVO_ACP");

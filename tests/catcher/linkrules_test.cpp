@@ -57,9 +57,10 @@ TEST(LinkCollector, OneRowPerAddressWithTheFirstPagesTitle) {
               {"http://127.0.0.1/a.zip", "Archive"},
               {"javascript:go()", "Script"},
               {"mailto:x@y.test", "Mail"},
-              {"http://127.0.0.1/a.zip", "Again"}}});
-  c.addPage({"Second page", {{"http://127.0.0.1/b.gif", "Picture"}, {"http://127.0.0.1/shared.html", "Shared too"}}});
-  c.addPage({"Only scripts", {{"javascript:x()", "x"}}});
+              {"http://127.0.0.1/a.zip", "Again"}},
+             {}});
+  c.addPage({"Second page", {{"http://127.0.0.1/b.gif", "Picture"}, {"http://127.0.0.1/shared.html", "Shared too"}}, {}});
+  c.addPage({"Only scripts", {{"javascript:x()", "x"}}, {}});
   ASSERT_EQ(c.rows().size(), 3);
   EXPECT_EQ(c.rows()[0].title, "First page");
   EXPECT_EQ(c.rows()[0].text, "Shared");
@@ -74,7 +75,7 @@ TEST(LinkCollector, OneRowPerAddressWithTheFirstPagesTitle) {
 }
 
 TEST(LinkCollector, APageGivesAtMostItsShareOfLinks) {
-  PageLinks page{QString(3000, 'T'), {}};
+  PageLinks page{QString(3000, 'T'), {}, {}};
   for (int i = 0; i < kMaxLinksPerPage + 50; ++i)
     page.links.append({QStringLiteral("http://127.0.0.1/p%1.htm").arg(i), QString(5000, 'x')});
   LinkCollector c;

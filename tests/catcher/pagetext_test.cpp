@@ -121,6 +121,11 @@ TEST(PageText, SaveNamesFromLinkTexts) {
       {"a.html", "///", "a.html", false},
       {"a.html", "..", "...html", false},
       {"a.html", "_-=", "a.html", false},
+      // A text that already ends in the extension keeps one.
+      {"tool.zip", "tool.zip", "tool.zip", false},
+      {"report.txt", "Report.TXT", "Report.TXT", false},
+      {"a.zip", "the zip", "the zip.zip", false},
+      {"b.zip", ".zip", ".zip.zip", false},
   };
   for (const auto& c : cases) {
     bool appendIndex = !c.appendIndex;

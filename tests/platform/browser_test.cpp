@@ -1,6 +1,6 @@
-// The suite's browser: its profile folder, its command line, finding a
-// running one by the port file of the profile, and starting one (a script
-// stands in for Chromium and writes the port file as Chromium does).
+// The suite's browser: its profile folder, its command line and its start
+// with a DevTools pipe on descriptors 3 and 4 (a script stands in for
+// Chromium and answers over the pipe).
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include "fixtures/loopback.h"
 #include "fixtures/testenv.h"
 #include "platform/browser.h"
 #include "platform/system.h"
@@ -26,24 +25,8 @@ namespace {
 using tarrivo::testing::ScopedEnv;
 using tarrivo::testing::TarrivoTest;
 
-// A socket listening on a loopback port, as a browser's DevTools would.
-class Listener {
- public:
-  Listener() { fd_ = tarrivo::testing::ListenOnLoopback(4, &port_); }
-  ~Listener() { ::close(fd_); }
-  int port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
-
 class BrowserTest : public TarrivoTest {
  protected:
-  void writePortFile(const std::string& text) {
-    std::filesystem::create_directories(browserProfileDir());
-    std::ofstream(browserProfileDir() + "/DevToolsActivePort") << text;
-  }
   ScopedEnv vars;
 };
 
@@ -51,19 +34,23 @@ TEST_F(BrowserTest, CommandLine) {
   BrowserOptions o;
   std::vector<std::string> a = browserArguments(o, "/p");
   auto has = [&](const char* s) { return std::find(a.begin(), a.end(), s) != a.end(); };
-  EXPECT_TRUE(has("--remote-debugging-address=127.0.0.1"));
-  EXPECT_TRUE(has("--remote-debugging-port=0"));
+  // DevTools over the pipe only: no port, no address.
+  EXPECT_TRUE(has("--remote-debugging-pipe"));
+  for (const std::string& arg : a) {
+    EXPECT_EQ(arg.find("--remote-debugging-port"), std::string::npos) << arg;
+    EXPECT_EQ(arg.find("--remote-debugging-address"), std::string::npos) << arg;
+  }
   EXPECT_TRUE(has("--user-data-dir=/p"));
   EXPECT_TRUE(has("--disable-background-networking"));
   EXPECT_FALSE(has("--headless"));
   EXPECT_FALSE(has("--no-sandbox"));
   o.headless = true;
-  o.urls = {"http://127.0.0.1/a", "--evil-switch"};
+  o.url = "--evil-switch";
   a = browserArguments(o, "/p");
   EXPECT_TRUE(has("--headless"));
-  // Addresses come after "--", so none is read as a switch.
-  ASSERT_GE(a.size(), 3u);
-  EXPECT_EQ(a[a.size() - 3], "--");
+  // The address comes after "--", so it is never read as a switch.
+  ASSERT_GE(a.size(), 2u);
+  EXPECT_EQ(a[a.size() - 2], "--");
   EXPECT_EQ(a.back(), "--evil-switch");
 }
 
@@ -75,94 +62,75 @@ TEST_F(BrowserTest, TheProfileLivesInTheUsersDataFolder) {
   EXPECT_EQ(browserProfileDir(), env.home() + "/user/.local/share/tarrivo/chromium");
 }
 
-TEST_F(BrowserTest, ARunningBrowserIsOneWhosePortAnswers) {
-  EXPECT_EQ(runningBrowserPort(), 0);
-  Listener devtools;
-  writePortFile(std::to_string(devtools.port()) + "\n/devtools/browser/x\n");
-  EXPECT_EQ(runningBrowserPort(), devtools.port());
-  // Found running, nothing is started.
-  vars.set("TARRIVO_BROWSER", "/nonexistent/chromium");
-  const BrowserInstance b = EnsureBrowser({});
-  EXPECT_EQ(b.port, devtools.port());
-  EXPECT_EQ(b.pid, 0);
-
-  for (const char* bad : {"", "abc\n", "70000\n", "12x\n", "-5\n"}) {
-    writePortFile(bad);
-    EXPECT_EQ(runningBrowserPort(), 0) << bad;
-  }
-  const int gone = [] {
-    Listener l;
-    return l.port();
-  }();
-  writePortFile(std::to_string(gone) + "\n");
-  EXPECT_EQ(runningBrowserPort(), 0);
-}
-
-TEST_F(BrowserTest, StartsOneWithAPrivateProfile) {
-  Listener devtools;
+// A stand-in browser that answers one request over descriptors 3 and 4
+// with its arguments (as Chromium answers over the pipe) and then waits
+// for the pipe to close.
+TEST_F(BrowserTest, StartsOneWithAPrivateProfileAndAPipe) {
   const std::string fake = env.home() + "/fake-chromium";
-  // Writes the port file into the profile it was given, as Chromium does,
-  // and records its arguments.
   tarrivo::testing::writeScript(fake, "for a in \"$@\"; do echo \"$a\" >> '" + env.home() +
-                                          "/args'; case \"$a\" in --user-data-dir=*) "
-                                          "dir=\"${a#--user-data-dir=}\";; esac; done\n"
-                                          "sleep 0.2; printf '" +
-                                          std::to_string(devtools.port()) +
-                                          "\\n/devtools/browser/y\\n' > \"$dir/DevToolsActivePort\"\n"
-                                          "sleep 30\n");
+                                          "/args'; done\n"
+                                          "head -c 1 <&3 >/dev/null; printf 'hello\\0' >&4\n"
+                                          "cat <&3 >/dev/null; echo closed > '" +
+                                          env.home() + "/closed'\n");
   vars.set("TARRIVO_BROWSER", fake);
-  // A stale port file of a browser that is gone is not taken for the new one.
-  writePortFile("1\n");
+  std::filesystem::create_directories(browserProfileDir());
   ::chmod(browserProfileDir().c_str(), 0755);
   BrowserOptions o;
   o.headless = true;
-  o.urls = {"http://127.0.0.1/x"};
-  o.timeoutMs = 10000;
-  const BrowserInstance b = EnsureBrowser(o);
-  EXPECT_EQ(b.port, devtools.port());
+  o.url = "http://127.0.0.1/x";
+  const BrowserStart b = StartBrowser(o);
+  ASSERT_GE(b.fd, 0);
   EXPECT_GT(b.pid, 0);
+  EXPECT_EQ(b.failure, BrowserFailure::None);
+  ASSERT_EQ(::write(b.fd, "?", 1), 1);
+  char answer[6] = {};
+  std::size_t got = 0;
+  while (got < sizeof answer) {
+    const ssize_t n = ::read(b.fd, answer + got, sizeof answer - got);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  EXPECT_EQ(std::string(answer, got), std::string("hello\0", 6));
   struct stat st {};
   ASSERT_EQ(::stat(browserProfileDir().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   const std::string args = tarrivo::testing::slurp(env.home() + "/args");
   EXPECT_NE(args.find("--user-data-dir=" + browserProfileDir() + "\n"), std::string::npos) << args;
-  EXPECT_NE(args.find("--headless\n"), std::string::npos);
-  EXPECT_TRUE(TerminateProcess(PROCESS_INFORMATION{b.pid}, 0));
+  EXPECT_NE(args.find("--headless\n--no-sandbox"), std::string::npos) << args;
+  // Closing our end ends the browser's wait.
+  ::close(b.fd);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!std::filesystem::exists(env.home() + "/closed") && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(std::filesystem::exists(env.home() + "/closed"));
 }
 
-TEST_F(BrowserTest, TheWaitForThePortCanBeGivenUp) {
-  const std::string fake = env.home() + "/silent-chromium";
-  tarrivo::testing::writeScript(fake, "sleep 30\n");  // never says its port
-  vars.set("TARRIVO_BROWSER", fake);
-  std::atomic<bool> cancel{false};
-  BrowserOptions o;
-  o.headless = true;
-  o.timeoutMs = 60000;
-  o.cancel = &cancel;
-  std::thread closer([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    cancel = true;
-  });
-  const auto began = std::chrono::steady_clock::now();
-  const BrowserInstance b = EnsureBrowser(o);
-  closer.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30)) << "long before the time-out";
-  EXPECT_EQ(b.port, 0);
-  ASSERT_GT(b.pid, 0) << "the started browser is still handed back";
-  EXPECT_TRUE(TerminateProcess(PROCESS_INFORMATION{b.pid}, 0));
-}
-
-TEST_F(BrowserTest, RefusesAProfileThatIsNotAPrivateFolder) {
+TEST_F(BrowserTest, FailuresSayWhy) {
   vars.set("TARRIVO_BROWSER", "/nonexistent/chromium");
+  BrowserStart b = StartBrowser({});
+  EXPECT_EQ(b.fd, -1);
+  EXPECT_EQ(b.failure, BrowserFailure::NoProgram);
+  // No program: nothing runs, but the profile is ready.
+  EXPECT_TRUE(std::filesystem::is_directory(browserProfileDir()));
+
+  // A profile held by a live browser on this host: another start would hand
+  // its pipe over and end.
+  char host[256] = {};
+  ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+  std::filesystem::create_symlink(std::string(host) + "-" + std::to_string(::getpid()),
+                                  browserProfileDir() + "/SingletonLock");
+  b = StartBrowser({});
+  EXPECT_EQ(b.failure, BrowserFailure::ProfileInUse);
+  EXPECT_EQ(b.detail, browserProfileDir());
+  std::filesystem::remove(browserProfileDir() + "/SingletonLock");
+
   const std::string profile = browserProfileDir();
-  std::filesystem::create_directories(std::filesystem::path(profile).parent_path());
+  std::filesystem::remove_all(profile);
   std::filesystem::create_directories(env.home() + "/elsewhere");
   std::filesystem::create_symlink(env.home() + "/elsewhere", profile);
-  EXPECT_EQ(EnsureBrowser({}).port, 0);
-  std::filesystem::remove(profile);
-  // No program: nothing runs, but the profile is ready.
-  EXPECT_EQ(EnsureBrowser({}).port, 0);
-  EXPECT_TRUE(std::filesystem::is_directory(profile));
+  b = StartBrowser({});
+  EXPECT_EQ(b.failure, BrowserFailure::ProfileNotPrivate);
+  EXPECT_EQ(b.fd, -1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -250,6 +251,75 @@ TEST_F(InetTest, LargeBodySurvivesSlowReading) {
   ASSERT_TRUE(readAll(url, &got, 1000));
   EXPECT_EQ(got.size(), body.size());
   EXPECT_TRUE(got == body);
+}
+
+// The resident memory of this process, in bytes.
+std::int64_t residentBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
+  return 0;
+}
+
+TEST_F(InetTest, AnEndlessBodyReadInSmallBlocksStaysInBoundedMemory) {
+  // Reads cut differently from the deliveries: what was handed on must go.
+  server.route("/endless", HttpTestServer::Response().withEndless(16384, 0));
+  HINTERNET session = InternetOpenA("ledgora", INTERNET_OPEN_TYPE_PRECONFIG);
+  Closer cs{session};
+  HINTERNET url = InternetOpenUrlA(session, server.url("/endless"));
+  ASSERT_NE(url, nullptr);
+  Closer cu{url};
+  const std::int64_t before = residentBytes();
+  constexpr std::uint64_t kRead = 200ull * 1000 * 1000;
+  char buf[1000];
+  std::uint64_t total = 0;
+  DWORD got = 0;
+  while (total < kRead && InternetReadFile(url, buf, sizeof buf, &got) && got > 0) total += got;
+  ASSERT_GE(total, kRead);
+  // Far below the 200 MB read: the buffer holds the unread part only.
+  EXPECT_LT(residentBytes() - before, 32ll * 1024 * 1024);
+}
+
+TEST_F(InetTest, TotalLimitAndMinimumRateEndATransfer) {
+  struct Case {
+    const char* name;
+    int blockSize;
+    int delayMs;
+    DWORD totalMs;
+    DWORD minRate;
+    DWORD windowMs;
+  };
+  const Case cases[] = {
+      // One byte every 1.5 s: below 100 bytes per second over 1 s.
+      {"trickle", 1, 1500, 0, 100, 1000},
+      // A steady 10 KB/s keeps the rate, but the whole may take 1.5 s only.
+      {"steady", 1000, 100, 1500, 100, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = std::string("/") + c.name;
+    server.route(path, HttpTestServer::Response().withEndless(c.blockSize, c.delayMs));
+    HINTERNET session = InternetOpenA("ledgora", INTERNET_OPEN_TYPE_PRECONFIG);
+    Closer cs{session};
+    ASSERT_TRUE(InternetSetOptionA(session, INTERNET_OPTION_TOTAL_TIMEOUT, c.totalMs));
+    ASSERT_TRUE(InternetSetOptionA(session, INTERNET_OPTION_MIN_RATE, c.minRate));
+    ASSERT_TRUE(InternetSetOptionA(session, INTERNET_OPTION_RATE_WINDOW, c.windowMs));
+    const auto start = std::chrono::steady_clock::now();
+    HINTERNET url = InternetOpenUrlA(session, server.url(path));
+    ASSERT_NE(url, nullptr);
+    Closer cu{url};
+    char buf[64 * 1024];
+    DWORD got = 0;
+    bool ok = true;
+    // Bounded, so that a transfer the rules miss fails instead of hanging.
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10) &&
+           (ok = InternetReadFile(url, buf, sizeof buf, &got)) && got > 0) {
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(InternetGetLastError(), ERROR_INTERNET_TIMEOUT);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
+  }
 }
 
 TEST_F(InetTest, ProxyWithUserAndPassword) {

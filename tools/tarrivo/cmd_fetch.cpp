@@ -54,6 +54,9 @@ int fetch(const Args& args) {
   options.saveDir = dir;
   options.html2Text = text;
   options.useInnerText = false;
+  catcher::ReadDownloadLimits(&options);
+  core::TLanguage language;
+  language.LoadCurrent("Chinese");
   auto run = std::make_shared<catcher::DownloadRun>(rows, options);
   std::vector<std::unique_ptr<catcher::TDownLoadThread>> workers;
   int ended = 0;
@@ -68,6 +71,11 @@ int fetch(const Args& args) {
                        std::cout << progress[row].toStdString() << "  " << rows[row].address.toStdString() << " -> "
                                  << path.toStdString() << std::endl;
                      });
+    QObject::connect(t.get(), &catcher::TDownLoadThread::rowFailed, &app,
+                     [&rows, &language](int row, int result, int detail) {
+                       std::cerr << rows[row].address.toStdString() << ": "
+                                 << catcher::FailureText(language, result, detail).toStdString() << std::endl;
+                     });
     QObject::connect(t.get(), &catcher::TDownLoadThread::finished, &app, [&] {
       if (++ended == threads) app.quit();
     });
@@ -79,8 +87,10 @@ int fetch(const Args& args) {
 
   int failed = 0;
   for (int r = 0; r < run->rowCount(); ++r) {
-    if (run->row(r).state == QLatin1String(catcher::kStateFinish)) continue;
-    std::cerr << rows[r].address.toStdString() << ": not downloaded\n";
+    const QString state = run->row(r).state;
+    if (state == QLatin1String(catcher::kStateFinish)) continue;
+    // A failed row has said why already.
+    if (state != QLatin1String(catcher::kStateFailed)) std::cerr << rows[r].address.toStdString() << ": not downloaded\n";
     ++failed;
   }
   return failed == 0 ? 0 : 1;
