@@ -1,64 +1,90 @@
 // tarrivo links: the rows the page catcher captures from the suite's
 // browser, one per line, tab-separated: page title, link text, address.
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <iostream>
 
 #include "catcher/capture.h"
+#include "core/settings.h"
 #include "tools/tarrivo/commands.h"
+#include "tools/tarrivo/json.h"
 #include "tools/tarrivo/qtconsole.h"
 
 namespace tarrivo::cli {
 namespace {
 
-const char* kUsage = "usage: tarrivo links [--port PORT]\n";
+namespace settings = core::settings;
 
-int links(const Args& args) {
+// Keeps a text on its line of a tab-separated table.
+std::string cell(const QString& text) {
+  std::string out = text.toStdString();
+  for (char& c : out)
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+  return out;
+}
+
+int links(const Invocation& inv) {
+  int timeoutMs = 0, rc = kExitOk;
+  if (!TimeoutMs(inv, settings::ReadValue(settings::console::LinksTimeout), &timeoutMs, &rc)) return rc;
   quint16 port = 0;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--port" && i + 1 < args.size()) {
-      bool ok = false;
-      const uint n = QString::fromStdString(args[++i]).toUInt(&ok);
-      if (!ok || n == 0 || n > 65535) {
-        std::cerr << "tarrivo: --port needs a port number\n";
-        return 2;
-      }
-      port = static_cast<quint16>(n);
-    } else {
-      std::cerr << kUsage;
-      return 2;
-    }
+  if (inv.has("--port")) {
+    bool ok = false;
+    const uint n = QString::fromStdString(inv.value("--port")).toUInt(&ok);
+    if (!ok || n == 0 || n > 65535) return UsageError(inv, "--port needs a port number");
+    port = static_cast<quint16>(n);
   }
   if (port == 0) port = catcher::RunningBrowserPort();
   if (port == 0) {
     std::cerr << "tarrivo: the suite's browser is not running\n";
-    return 1;
+    return kExitNothing;
   }
 
   ConsoleApplication console;
   QCoreApplication& app = console.app();
   catcher::LinkCapture capture;
-  int rc = 0;
+  capture.setPageTimeout(timeoutMs);
   QObject::connect(&capture, &catcher::LinkCapture::finished, &app, [&](const QString& error) {
     if (!error.isEmpty()) {
       std::cerr << "tarrivo: " << error.toStdString() << "\n";
-      rc = 1;
+      rc = kExitFailed;
     } else if (capture.pagesRead() == 0) {
       std::cerr << "tarrivo: no complete page is open in the browser\n";
-      rc = 1;
+      rc = kExitNothing;
     }
-    for (const catcher::CapturedLink& row : capture.result().rows())
-      std::cout << row.title.toStdString() << '\t' << row.text.toStdString() << '\t' << row.address.toStdString()
-                << '\n';
+    if (inv.has("--json")) {
+      JsonWriter j;
+      j.beginArray();
+      for (const catcher::CapturedLink& row : capture.result().rows())
+        j.beginObject().key("title").string(row.title.toStdString()).key("text").string(row.text.toStdString())
+            .key("address").string(row.address.toStdString()).endObject();
+      j.endArray();
+      std::cout << j.text();
+    } else {
+      std::cout << "title\ttext\taddress\n";
+      for (const catcher::CapturedLink& row : capture.result().rows())
+        std::cout << cell(row.title) << '\t' << cell(row.text) << '\t' << cell(row.address) << '\n';
+    }
+    app.quit();
+  });
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, &app, [&] {
+    std::cerr << "tarrivo: the browser did not answer within " << timeoutMs << " ms\n";
+    rc = kExitFailed;
     app.quit();
   });
   capture.start(port);
+  guard.start(timeoutMs);
   app.exec();
   return rc;
 }
 
 const CommandRegistration reg{
-    {"links", "  links [--port PORT]          links of the browser's pages as the page catcher lists them\n", links}};
+    Command{"links", "", "the links of the browser's pages as the page catcher lists them: title, text, address", "",
+            {{"--port", "PORT", "the browser's DevTools port (default: the suite's running browser)"}, JsonOption(),
+             TimeoutOption("LinksTimeout")},
+            0, 0, links}};
 
 }  // namespace
 }  // namespace tarrivo::cli
