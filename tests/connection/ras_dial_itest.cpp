@@ -233,7 +233,8 @@ TEST_F(DialTest, SimulatedLineDialsInOrderCountsTrafficAndHangsUp) {
   EXPECT_EQ(RasHangUpA(h), 0u);  // already gone: nothing left to do
   const RunResult other = run({tarrivo(), "ras", "status"});
   EXPECT_EQ(other.status, 0);
-  EXPECT_EQ(other.out, "");
+  EXPECT_EQ(other.out, "name\tstate\tdevice_type\tdevice_name\tclient_ip\tserver_ip\tbytes_received\tbytes_sent\tbps"
+                       "\tseconds\n");
 }
 
 TEST_F(DialTest, BusyLineThenSuccess) {
@@ -377,7 +378,7 @@ TEST_F(DialTest, ConnectionDialledByTheConsoleOutlivesIt) {
   r = run({tarrivo(), "ras", "new", "Busy", "--set", "SimFail=676", "--set", "SimPace=5"});
   ASSERT_EQ(r.status, 0) << r.out;
   r = run({tarrivo(), "ras", "list"});
-  EXPECT_EQ(r.out, "Shared ISP\nBusy\n");
+  EXPECT_EQ(r.out, "name\nShared ISP\nBusy\n");
 
   r = run({tarrivo(), "ras", "dial", "Shared ISP"});
   ASSERT_EQ(r.status, 0) << r.out;
@@ -397,7 +398,9 @@ TEST_F(DialTest, ConnectionDialledByTheConsoleOutlivesIt) {
   r = run({tarrivo(), "ras", "status"});
   ASSERT_EQ(r.status, 0);
   out = lines(r.out);
-  ASSERT_EQ(out.size(), 1u);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(fields(out[0]).front(), "name") << "one header line";
+  out.erase(out.begin());
   const auto f = fields(out[0]);
   ASSERT_EQ(f.size(), 10u) << out[0];
   EXPECT_EQ(f[0], "Shared ISP");
