@@ -273,7 +273,8 @@ bool IsSecretValue(std::string_view keyName, std::string_view valueName) {
   for (const Setting* s : AllSettings()) {
     if (!s->secret) continue;
     const std::string path = s->key->hive == Hive::kSuite ? join(kRegRoot, s->key->path) : std::string(s->key->path);
-    const std::string pattern = std::string(HiveName(s->key->hive)) + "\\" + path;
+    std::string pattern = std::string(HiveName(s->key->hive)) + "\\" + path;
+    while (!pattern.empty() && pattern.back() == '\\') pattern.pop_back();
     if (matchesTemplate(pattern, key) && matchesTemplate(s->name, valueName)) return true;
   }
   return false;

@@ -31,7 +31,7 @@ using ::testing::StartsWith;
 using tarrivo::testing::TarrivoTest;
 using tarrivo::testing::TestEnv;
 
-struct Run {
+struct Outcome {
   int rc = -1;
   std::string out, err;
 };
@@ -44,12 +44,12 @@ class ConsoleTest : public TarrivoTest {
   }
 
   // Runs tarrivo in the scratch working directory.
-  Run tarrivo(const QStringList& args, const QString& cwd = {}) {
+  Outcome tarrivo(const QStringList& args, const QString& cwd = {}) {
     QProcess p;
     p.setWorkingDirectory(cwd.isEmpty() ? QString::fromStdString(cwd_) : cwd);
     p.start(QString::fromStdString(TestEnv::binDir() + "/tarrivo"), args);
     p.closeWriteChannel();
-    Run r;
+    Outcome r;
     if (!p.waitForFinished(20000)) {
       p.kill();
       p.waitForFinished();
@@ -88,7 +88,7 @@ class ConsoleTest : public TarrivoTest {
     return rows;
   }
 
-  static QJsonDocument json(const Run& r) {
+  static QJsonDocument json(const Outcome& r) {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.out), &error);
     EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << "\n" << r.out;
@@ -107,7 +107,7 @@ class ConsoleTest : public TarrivoTest {
   }
 
   // Every row of a listing's JSON array equals its tab-separated row, column by column.
-  void expectSameRows(const Run& tsv, const QJsonArray& rows, const std::set<std::string>& skip = {}) {
+  void expectSameRows(const Outcome& tsv, const QJsonArray& rows, const std::set<std::string>& skip = {}) {
     const auto t = table(tsv.out);
     ASSERT_FALSE(t.empty());
     const std::vector<std::string>& head = t[0];
@@ -150,7 +150,7 @@ std::map<std::string, bool> listedCommands(const std::string& help) {
 }
 
 TEST_F(ConsoleTest, EveryCommandKeepsTheConventions) {
-  const Run help = tarrivo({"--help"});
+  const Outcome help = tarrivo({"--help"});
   ASSERT_EQ(help.rc, 0);
   const auto commands = listedCommands(help.out);
   // The families and the single commands the suite has (the list itself comes
@@ -164,22 +164,22 @@ TEST_F(ConsoleTest, EveryCommandKeepsTheConventions) {
     QStringList words = QString::fromStdString(name).split(QLatin1Char(' '));
     SCOPED_TRACE(name);
 
-    const Run usage = tarrivo(words + QStringList{"--help"});
+    const Outcome usage = tarrivo(words + QStringList{"--help"});
     EXPECT_EQ(usage.rc, 0);
     EXPECT_THAT(usage.out, StartsWith("usage: tarrivo " + name));
     EXPECT_THAT(usage.out, HasSubstr("-h, --help"));
     EXPECT_EQ(usage.err, "");
-    const Run viaHelp = tarrivo(QStringList{"help"} + words);
+    const Outcome viaHelp = tarrivo(QStringList{"help"} + words);
     EXPECT_EQ(viaHelp.rc, 0);
     EXPECT_EQ(viaHelp.out, usage.out);
 
-    const Run unknown = tarrivo(words + QStringList{"--no-such-option", "x"});
+    const Outcome unknown = tarrivo(words + QStringList{"--no-such-option", "x"});
     EXPECT_EQ(unknown.rc, 2);
     EXPECT_THAT(unknown.err, HasSubstr("unknown option '--no-such-option'"));
     EXPECT_EQ(unknown.out, "");
 
     if (needsOperand) {
-      const Run missing = tarrivo(words);
+      const Outcome missing = tarrivo(words);
       EXPECT_EQ(missing.rc, 2);
       EXPECT_THAT(missing.err, HasSubstr("missing operand"));
       EXPECT_EQ(missing.out, "");
@@ -187,7 +187,7 @@ TEST_F(ConsoleTest, EveryCommandKeepsTheConventions) {
   }
   EXPECT_EQ(tree(), before) << "help and usage errors create nothing";
 
-  const Run version = tarrivo({"--version"});
+  const Outcome version = tarrivo({"--version"});
   EXPECT_EQ(version.rc, 0);
   EXPECT_THAT(version.out, ::testing::MatchesRegex("tarrivo [0-9]+(\\.[0-9]+)+\n"));
   EXPECT_EQ(tarrivo({"frobnicate"}).rc, 2);
@@ -201,11 +201,11 @@ TEST_F(ConsoleTest, EveryCommandKeepsTheConventions) {
 TEST_F(ConsoleTest, DoubleDashEndsTheOptions) {
   testing::writePricingPeriod(env);
   // After "--" a word with dashes is a file name.
-  const Run r = tarrivo({"records", "--", "--help"});
+  const Outcome r = tarrivo({"records", "--", "--help"});
   EXPECT_EQ(r.rc, 1);
   EXPECT_THAT(r.err, HasSubstr("cannot open record file --help"));
   // Options before it still count.
-  const Run j = tarrivo({"records", "--json", "--", env.path("Fee/ThisMon.fic").c_str()});
+  const Outcome j = tarrivo({"records", "--json", "--", env.path("Fee/ThisMon.fic").c_str()});
   EXPECT_EQ(j.rc, 0);
   EXPECT_TRUE(json(j).isArray());
 }
@@ -216,7 +216,7 @@ TEST_F(ConsoleTest, JsonListingsHoldTheFiguresOfTheirColumns) {
 
   const QStringList files{QString::fromStdString(env.path("Fee/ThisMon.fic")),
                           QString::fromStdString(env.path("Fee/AutoGet.fic"))};
-  const Run records = tarrivo(QStringList{"records"} + files);
+  const Outcome records = tarrivo(QStringList{"records"} + files);
   ASSERT_EQ(records.rc, 0);
   const QJsonArray recordRows = json(tarrivo(QStringList{"records", "--json"} + files)).array();
   // An unreadable record has only its place in the table.
@@ -232,12 +232,12 @@ TEST_F(ConsoleTest, JsonListingsHoldTheFiguresOfTheirColumns) {
     for (const std::string& c : t[i]) line += (line.empty() ? "" : "\t") + c;
     readableTsv += line + "\n";
   }
-  expectSameRows(Run{0, readableTsv, ""}, readable);
+  expectSameRows(Outcome{0, readableTsv, ""}, readable);
   // Times with their zone.
   EXPECT_THAT(recordRows[0].toObject()["dialled"].toString().toStdString(),
               ::testing::MatchesRegex("2004-03-01T10:00:00[+-][0-9][0-9]:[0-9][0-9]"));
 
-  const Run price = tarrivo({"price"});
+  const Outcome price = tarrivo({"price"});
   ASSERT_EQ(price.rc, 0);
   const QJsonObject priced = json(tarrivo({"price", "--json"})).object();
   expectSameRows(price, priced["records"].toArray());
@@ -246,30 +246,32 @@ TEST_F(ConsoleTest, JsonListingsHoldTheFiguresOfTheirColumns) {
   EXPECT_EQ(withTotal.back(), (std::vector<std::string>{"total", "5.1400"}));
   EXPECT_DOUBLE_EQ(priced["total_fee"].toDouble(), 5.14);
 
-  const Run forecast = tarrivo({"forecast", "--at", "2004-03-15T12:00"});
+  const Outcome forecast = tarrivo({"forecast", "--at", "2004-03-15T12:00"});
   ASSERT_EQ(forecast.rc, 0) << forecast.err;
   expectSameRows(forecast, json(tarrivo({"forecast", "--json", "--at", "2004-03-15T12:00"})).array(),
                  {"forecast", "low", "high"});
 
-  const Run settings = tarrivo({"settings", "alice[16300]\\plan"});
+  const Outcome settings = tarrivo({"settings", "alice[16300]\\plan"});
   ASSERT_EQ(settings.rc, 0);
   expectSameRows(settings, json(tarrivo({"settings", "--json", "alice[16300]\\plan"})).array());
 
-  const Run history = tarrivo({"history", "--current"});
+  const Outcome history = tarrivo({"history", "--current"});
   ASSERT_EQ(history.rc, 0);
   const QJsonObject h = json(tarrivo({"history", "--current", "--json"})).object();
   const QJsonArray hrows = h["rows"].toArray();
   const auto ht = table(history.out);
   ASSERT_EQ(static_cast<std::size_t>(hrows.size()), ht.size() - 1);
-  for (std::size_t i = 1; i < ht.size(); ++i)
+  for (std::size_t i = 1; i < ht.size(); ++i) {
     for (std::size_t c = 0; c < ht[0].size(); ++c) {
       const QJsonValue v = hrows[static_cast<int>(i - 1)].toObject()[QString::fromStdString(ht[0][c])];
       const std::string cell = QString::fromStdString(ht[i][c]).trimmed().toStdString();
-      if (v.isDouble())
+      if (v.isDouble()) {
         EXPECT_DOUBLE_EQ(v.toDouble(), std::stod(cell)) << ht[0][c];
-      else if (!v.toString().contains(QLatin1Char('T')))
+      } else if (!v.toString().contains(QLatin1Char('T'))) {
         EXPECT_EQ(v.toString().toStdString(), ht[i][c]) << ht[0][c];
+      }
     }
+  }
   EXPECT_FALSE(h["totals"].toString().isEmpty());
 }
 
@@ -282,11 +284,11 @@ TEST_F(ConsoleTest, RelativePathsAreTheWorkingDirectorys) {
   EXPECT_FALSE(env.exists("out.fbk")) << "not the program directory";
   EXPECT_EQ(tarrivo({"config", "import", "out.fbk"}, elsewhere).rc, 0);
 
-  const Run backup = tarrivo({"backup", "saved"}, elsewhere);
+  const Outcome backup = tarrivo({"backup", "saved"}, elsewhere);
   ASSERT_EQ(backup.rc, 0) << backup.err;
   EXPECT_TRUE(QFile::exists(elsewhere + "/saved/ThisMon.fic"));
   EXPECT_FALSE(env.exists("saved"));
-  const Run restore = tarrivo({"restore", "saved"}, elsewhere);
+  const Outcome restore = tarrivo({"restore", "saved"}, elsewhere);
   EXPECT_EQ(restore.rc, 0) << restore.err;
   EXPECT_EQ(tarrivo({"restore", "nothing-here"}, elsewhere).rc, 1);
   EXPECT_FALSE(QFile::exists(elsewhere + "/nothing-here"));
@@ -298,13 +300,13 @@ TEST_F(ConsoleTest, RegistryExportMasksSecretsUnlessAsked) {
       "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Velquor\\Tarrivo]\n\"password\"=\"stored-hash\"\n"
       "\"xpos\"=dword:00000032\n\n"
       "[HKEY_LOCAL_MACHINE\\Software\\Velquor\\Tarrivo\\alice[16300]\\MultiUser]\n\"bob\"=hex:9d,9e\n");
-  const Run masked = tarrivo({"reg", "export"});
+  const Outcome masked = tarrivo({"reg", "export"});
   ASSERT_EQ(masked.rc, 0);
   EXPECT_THAT(masked.out, HasSubstr("\"password\"=\"***\""));
   EXPECT_THAT(masked.out, HasSubstr("\"bob\"=\"***\""));
   EXPECT_THAT(masked.out, HasSubstr("\"xpos\"=dword:00000032"));
   EXPECT_THAT(masked.out, ::testing::Not(HasSubstr("stored-hash")));
-  const Run full = tarrivo({"reg", "export", "--with-secrets"});
+  const Outcome full = tarrivo({"reg", "export", "--with-secrets"});
   EXPECT_THAT(full.out, HasSubstr("\"password\"=\"stored-hash\""));
   EXPECT_THAT(full.out, HasSubstr("\"bob\"=hex:9d,9e"));
 }
@@ -312,7 +314,7 @@ TEST_F(ConsoleTest, RegistryExportMasksSecretsUnlessAsked) {
 TEST_F(ConsoleTest, StatusWithoutAMonitorHasNothingToActOn) {
   for (const QStringList& args : {QStringList{"status"}, QStringList{"status", "--json"},
                                   QStringList{"status", "--alert"}, QStringList{"status", "--oneline"}}) {
-    const Run r = tarrivo(args);
+    const Outcome r = tarrivo(args);
     EXPECT_EQ(r.rc, 3) << args.join(' ').toStdString();
     EXPECT_THAT(r.err, HasSubstr("no monitor is running"));
     EXPECT_EQ(r.out, "");
