@@ -418,7 +418,7 @@ TEST_F(DialTest, ConnectionDialledByTheConsoleOutlivesIt) {
   EXPECT_NE(r.out.find("error 676: The line is busy."), std::string::npos) << r.out;
 
   r = run({tarrivo(), "ras", "hangup", "Nobody"});
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 3) << "nothing to act on";
   r = run({tarrivo(), "ras", "hangup"});
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(connections().empty());

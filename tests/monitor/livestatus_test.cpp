@@ -115,6 +115,7 @@ TEST_F(LiveStatusTest, SocketAnswersOnceAndOnEachChange) {
   EXPECT_EQ(text(doc["connection"].toObject()["state"]), "offline");
   EXPECT_TRUE(waitFor([&] { return once.state() == QLocalSocket::UnconnectedState; })) << "one answer, then closed";
 
+  tick(2);  // the first ticks compose the offline figures
   QLocalSocket watch;
   watch.connectToServer(path);
   ASSERT_TRUE(watch.waitForConnected(2000));
