@@ -9,6 +9,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QUrl>
@@ -88,20 +91,36 @@ TEST_F(LinksCommand, ListsTheRowsOfTheCatcherTabSeparated) {
        {}});
   const CommandRun r = runLinks({"--port", QString::number(fake.port())});
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.lines, QStringList({"Front page\tLine one\thttp://127.0.0.1/a.html",
+  EXPECT_EQ(r.lines, QStringList({"title\ttext\taddress", "Front page\tLine one\thttp://127.0.0.1/a.html",
                                   "Front page\tZip\thttp://127.0.0.1/b.zip", "Second\tPic\thttp://127.0.0.1/c.gif"}));
+
+  // The same rows as JSON, with the texts as captured.
+  const CommandRun j = runLinks({"--json", "--port", QString::number(fake.port())});
+  ASSERT_EQ(j.code, 0) << j.err;
+  const QJsonArray rows = QJsonDocument::fromJson(j.lines.join('\n').toUtf8()).array();
+  ASSERT_EQ(rows.size(), 3);
+  for (int i = 0; i < rows.size(); ++i) {
+    const QJsonObject o = rows[i].toObject();
+    QStringList cells;
+    for (const char* key : {"title", "text", "address"}) {
+      QString cell = o[QLatin1String(key)].toString();
+      cell.replace('\t', ' ').replace('\n', ' ');
+      cells << cell;
+    }
+    EXPECT_EQ(cells.join('\t'), r.lines[i + 1]);
+  }
 }
 
 TEST_F(LinksCommand, WithoutPagesOrBrowserItSaysSo) {
   FakeDevTools fake;
   fake.addPage({"l", "Loading", "http://127.0.0.1/l", QJsonObject{{"readyState", "loading"}}, {}, false, "page", {}});
   CommandRun r = runLinks({"--port", QString::number(fake.port())});
-  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.code, 3) << "nothing to act on";
   EXPECT_TRUE(r.lines.isEmpty());
   EXPECT_NE(r.err.find("no complete page"), std::string::npos) << r.err;
 
   r = runLinks({});  // no browser of the suite runs in this test's data folder
-  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.code, 3);
   EXPECT_NE(r.err.find("not running"), std::string::npos) << r.err;
 
   r = runLinks({"--port", "x"});

@@ -52,6 +52,11 @@ int links(const Invocation& inv) {
       std::cerr << "tarrivo: no complete page is open in the browser\n";
       rc = kExitNothing;
     }
+    // A failure prints what was captured, and nothing when nothing was.
+    if (rc != kExitOk && capture.result().rows().isEmpty()) {
+      app.quit();
+      return;
+    }
     if (inv.has("--json")) {
       JsonWriter j;
       j.beginArray();

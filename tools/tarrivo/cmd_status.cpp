@@ -117,7 +117,10 @@ void printPlain(const QJsonObject& doc) {
   const QJsonArray reached = doc.value(QStringLiteral("limits_reached")).toArray();
   if (!reached.isEmpty()) std::cout << "limits reached: " << valueAt(doc, QStringLiteral("limits_reached")).toStdString() << "\n";
   const QJsonObject f = doc.value(QStringLiteral("forecast")).toObject();
-  if (!f.isEmpty())
+  if (!f.isEmpty() && !f.value(QStringLiteral("enough_history")).toBool())
+    std::cout << "forecast:    not enough history (fee so far " << amount(f.value(QStringLiteral("fee_so_far")))
+              << ")\n";
+  else if (!f.isEmpty())
     std::cout << "forecast:    " << amount(f.value(QStringLiteral("forecast"))) << " (low "
               << amount(f.value(QStringLiteral("low"))) << ", high " << amount(f.value(QStringLiteral("high")))
               << ") by " << s(f, "period_end") << "\n";
