@@ -40,49 +40,30 @@ const char* scopeName(int scope) {
 
 constexpr qint64 kMaxRequest = 64;
 
-}  // namespace
+// What the window, mini bar and tray show.
+QJsonObject textsObject(const DisplayTexts& t) {
+  QJsonObject texts;
+  texts[QStringLiteral("status_line")] = q(t.StatusLine);
+  texts[QStringLiteral("tray_tip")] = q(t.TrayTip);
+  texts[QStringLiteral("phone_time")] = q(t.PhoneTimeText);
+  texts[QStringLiteral("online_time")] = q(t.NetTimeText);
+  texts[QStringLiteral("connection_fee")] = q(t.ConnFeeText);
+  texts[QStringLiteral("day_fee")] = q(t.DayFeeText);
+  texts[QStringLiteral("month_fee")] = q(t.MonthFeeText);
+  texts[QStringLiteral("day_time")] = q(t.DayTimeText);
+  texts[QStringLiteral("month_time")] = q(t.MonthTimeText);
+  texts[QStringLiteral("connection_traffic")] = q(t.ConnTrafficText);
+  texts[QStringLiteral("day_traffic")] = q(t.DayTrafficText);
+  texts[QStringLiteral("month_traffic")] = q(t.MonthTrafficText);
+  texts[QStringLiteral("down_speed")] = q(t.DownSpeedText);
+  texts[QStringLiteral("up_speed")] = q(t.UpSpeedText);
+  texts[QStringLiteral("forecast")] = q(t.ForecastText);
+  return texts;
+}
 
-QJsonObject LiveStatusOf(const MeterCore& m) {
-  const bool online = !m.OfflineShown();
-  const DisplayTexts& t = m.Texts;
-  const TrafficCounters& traffic = m.Traffic();
+// The limits of the metered account's plan and what is left of them.
+QJsonObject planObject(const MeterCore& m, const PlanRemaining& left) {
   const AccountContext& acct = m.Accounts();
-  // The tick's own reading of the running connection (0 while offline).
-  const long double phone = online ? m.PhoneFee : 0, net = online ? m.NetFee : 0;
-  const long long phoneSeconds = online ? core::HMSTextToSeconds(t.PhoneTimeText) : 0;
-  const long long netSeconds = online ? core::HMSTextToSeconds(t.NetTimeText) : 0;
-  const RunningTotals totals = m.TotalsWith(phone + net, phoneSeconds, online ? traffic.ConnMB : 0);
-  const PlanRemaining left = m.RemainingWith(phone, net, phoneSeconds);
-
-  QJsonObject connection;
-  const std::string entry = !m.Dial().OwnEntryName.empty() && online ? m.Dial().OwnEntryName : acct.CurrentConnection;
-  connection[QStringLiteral("entry")] = q(entry);
-  connection[QStringLiteral("account")] = q(acct.MeteredKey);
-  const ConnectionState& c = m.Connection();
-  connection[QStringLiteral("state")] = !c.ConnPresent ? QStringLiteral("offline")
-                                        : c.NetConnected ? QStringLiteral("online")
-                                                         : QStringLiteral("connecting");
-  connection[QStringLiteral("status_text")] = q(t.StatusText);
-  connection[QStringLiteral("local_ip")] = q(t.IpText);
-  connection[QStringLiteral("server_ip")] = q(t.ServerIpText);
-  connection[QStringLiteral("phone_seconds")] = phoneSeconds;
-  connection[QStringLiteral("online_seconds")] = netSeconds;
-  connection[QStringLiteral("bytes_received")] = online ? traffic.RxConn : 0;
-  connection[QStringLiteral("bytes_sent")] = online ? traffic.TxConn : 0;
-  connection[QStringLiteral("speed_received")] = online ? traffic.RxSpeed : 0;  // bytes per second
-  connection[QStringLiteral("speed_sent")] = online ? traffic.TxSpeed : 0;
-  connection[QStringLiteral("phone_fee")] = money(phone);
-  connection[QStringLiteral("net_fee")] = money(net);
-  connection[QStringLiteral("fee")] = money(phone + net);
-
-  auto period = [](long double fee, long long seconds, long long mb) {
-    QJsonObject o;
-    o[QStringLiteral("fee")] = money(fee);
-    o[QStringLiteral("seconds")] = seconds;
-    o[QStringLiteral("megabytes")] = mb;
-    return o;
-  };
-
   const core::TUserSetPlan& p = acct.Plan;
   QJsonObject plan;
   auto limit = [&](const char* name, bool on, long double limitValue, long double remaining, bool isFee) {
@@ -108,12 +89,12 @@ QJsonObject LiveStatusOf(const MeterCore& m) {
   package[QStringLiteral("left_seconds")] = left.packageSeconds;
   plan[QStringLiteral("package")] = package;
 
-  QJsonArray reached;
-  for (int scope : ReachedPlanLimits(m, phone + net, phoneSeconds / 60)) {
-    const QString name = QString::fromLatin1(scopeName(scope));
-    if (!reached.contains(name)) reached.append(name);
-  }
+  return plan;
+}
 
+// The month-end forecast of the metered account (null until a totals read made one).
+QJsonValue forecastValue(const MeterCore& m) {
+  const AccountContext& acct = m.Accounts();
   QJsonValue forecast;  // null until a totals read made one
   const int index = m.MeteredIndex() < 0 ? 0 : m.MeteredIndex();
   if (acct.Forecast) {
@@ -131,33 +112,76 @@ QJsonObject LiveStatusOf(const MeterCore& m) {
     }
   }
 
-  QJsonObject texts;  // what the window, mini bar and tray show
-  texts[QStringLiteral("status_line")] = q(t.StatusLine);
-  texts[QStringLiteral("tray_tip")] = q(t.TrayTip);
-  texts[QStringLiteral("phone_time")] = q(t.PhoneTimeText);
-  texts[QStringLiteral("online_time")] = q(t.NetTimeText);
-  texts[QStringLiteral("connection_fee")] = q(t.ConnFeeText);
-  texts[QStringLiteral("day_fee")] = q(t.DayFeeText);
-  texts[QStringLiteral("month_fee")] = q(t.MonthFeeText);
-  texts[QStringLiteral("day_time")] = q(t.DayTimeText);
-  texts[QStringLiteral("month_time")] = q(t.MonthTimeText);
-  texts[QStringLiteral("connection_traffic")] = q(t.ConnTrafficText);
-  texts[QStringLiteral("day_traffic")] = q(t.DayTrafficText);
-  texts[QStringLiteral("month_traffic")] = q(t.MonthTrafficText);
-  texts[QStringLiteral("down_speed")] = q(t.DownSpeedText);
-  texts[QStringLiteral("up_speed")] = q(t.UpSpeedText);
-  texts[QStringLiteral("forecast")] = q(t.ForecastText);
+  return forecast;
+}
+
+// The running connection (all 0 while offline).
+QJsonObject connectionObject(const MeterCore& m, bool online, long double phone, long double net,
+                             long long phoneSeconds, long long netSeconds) {
+  const DisplayTexts& t = m.Texts;
+  const TrafficCounters& traffic = m.Traffic();
+  const AccountContext& acct = m.Accounts();
+  QJsonObject connection;
+  const std::string entry = !m.Dial().OwnEntryName.empty() && online ? m.Dial().OwnEntryName : acct.CurrentConnection;
+  connection[QStringLiteral("entry")] = q(entry);
+  connection[QStringLiteral("account")] = q(acct.MeteredKey);
+  const ConnectionState& c = m.Connection();
+  connection[QStringLiteral("state")] = !c.ConnPresent ? QStringLiteral("offline")
+                                        : c.NetConnected ? QStringLiteral("online")
+                                                         : QStringLiteral("connecting");
+  connection[QStringLiteral("status_text")] = q(t.StatusText);
+  connection[QStringLiteral("local_ip")] = q(t.IpText);
+  connection[QStringLiteral("server_ip")] = q(t.ServerIpText);
+  connection[QStringLiteral("phone_seconds")] = phoneSeconds;
+  connection[QStringLiteral("online_seconds")] = netSeconds;
+  connection[QStringLiteral("bytes_received")] = online ? traffic.RxConn : 0;
+  connection[QStringLiteral("bytes_sent")] = online ? traffic.TxConn : 0;
+  connection[QStringLiteral("speed_received")] = online ? traffic.RxSpeed : 0;  // bytes per second
+  connection[QStringLiteral("speed_sent")] = online ? traffic.TxSpeed : 0;
+  connection[QStringLiteral("phone_fee")] = money(phone);
+  connection[QStringLiteral("net_fee")] = money(net);
+  connection[QStringLiteral("fee")] = money(phone + net);
+
+  return connection;
+}
+
+}  // namespace
+
+QJsonObject LiveStatusOf(const MeterCore& m) {
+  const bool online = !m.OfflineShown();
+  const DisplayTexts& t = m.Texts;
+  const TrafficCounters& traffic = m.Traffic();
+  // The tick's own reading of the running connection (0 while offline).
+  const long double phone = online ? m.PhoneFee : 0, net = online ? m.NetFee : 0;
+  const long long phoneSeconds = online ? core::HMSTextToSeconds(t.PhoneTimeText) : 0;
+  const long long netSeconds = online ? core::HMSTextToSeconds(t.NetTimeText) : 0;
+  const RunningTotals totals = m.TotalsWith(phone + net, phoneSeconds, online ? traffic.ConnMB : 0);
+  const PlanRemaining left = m.RemainingWith(phone, net, phoneSeconds);
+
+  auto period = [](long double fee, long long seconds, long long mb) {
+    QJsonObject o;
+    o[QStringLiteral("fee")] = money(fee);
+    o[QStringLiteral("seconds")] = seconds;
+    o[QStringLiteral("megabytes")] = mb;
+    return o;
+  };
+
+  QJsonArray reached;
+  for (int scope : ReachedPlanLimits(m, phone + net, phoneSeconds / 60)) {
+    const QString name = QString::fromLatin1(scopeName(scope));
+    if (!reached.contains(name)) reached.append(name);
+  }
 
   QJsonObject doc;
   doc[QStringLiteral("time")] = QDateTime::currentDateTime().toOffsetFromUtc(
                                     QDateTime::currentDateTime().offsetFromUtc()).toString(Qt::ISODate);
-  doc[QStringLiteral("connection")] = connection;
+  doc[QStringLiteral("connection")] = connectionObject(m, online, phone, net, phoneSeconds, netSeconds);
   doc[QStringLiteral("today")] = period(totals.dayFee, totals.daySeconds, totals.dayMB);
   doc[QStringLiteral("month")] = period(totals.monthFee, totals.monthSeconds, totals.monthMB);
-  doc[QStringLiteral("plan")] = plan;
+  doc[QStringLiteral("plan")] = planObject(m, left);
   doc[QStringLiteral("limits_reached")] = reached;
-  doc[QStringLiteral("forecast")] = forecast;
-  doc[QStringLiteral("texts")] = texts;
+  doc[QStringLiteral("forecast")] = forecastValue(m);
+  doc[QStringLiteral("texts")] = textsObject(t);
   return doc;
 }
 
