@@ -18,6 +18,10 @@
 #include "platform/ras.h"
 #include "tools/tarrivo/commands.h"
 #include "tools/tarrivo/json.h"
+#ifdef TARRIVO_NETMAN
+#include "netman/nmbackend.h"
+#include "tools/tarrivo/qtconsole.h"
+#endif
 
 namespace tarrivo::cli {
 namespace {
@@ -273,6 +277,19 @@ int rasDelete(const Invocation& inv) {
   return 0;
 }
 
+// NetworkManager's profiles answer beside the phone book; its D-Bus thread
+// wants the process's Qt application, alive while the command runs.
+template <int (*Run)(const Invocation&)>
+int withProviders(const Invocation& inv) {
+#ifdef TARRIVO_NETMAN
+  ConsoleApplication app;
+  std::string note;
+  if (!netman::InstallRasProvider(&note) && inv.command->name == "ras list")
+    std::cerr << "tarrivo: " << note << "; only the phone book's entries are listed\n";
+#endif
+  return Run(inv);
+}
+
 const CommandRegistration newRegistration{
     Command{"ras new", "NAME",
             "create or replace a phone-book entry (simulated-line keys: docs/linesim.md)", "",
@@ -283,22 +300,22 @@ const CommandRegistration newRegistration{
              {"--type", "TYPE", "the device type"},
              {"--device-name", "TEXT", "the device name"},
              {"--set", "KEY=VALUE", "a device key of the entry (repeatable)"}},
-            1, 1, rasNew}};
+            1, 1, withProviders<rasNew>}};
 const CommandRegistration listRegistration{
-    Command{"ras list", "", "phone-book entries, one per line", "", {JsonOption()}, 0, 0, rasList}};
+    Command{"ras list", "", "phone-book entries, one per line", "", {JsonOption()}, 0, 0, withProviders<rasList>}};
 const CommandRegistration dialRegistration{
     Command{"ras dial", "NAME [USER [PASSWORD|-]]",
             "dial, printing each state; exits 0 once connected (\"-\": the password from standard input)", "",
-            {}, 1, 3, rasDial}};
+            {}, 1, 3, withProviders<rasDial>}};
 const CommandRegistration hangupRegistration{
-    Command{"ras hangup", "[NAME]", "hang up NAME (every connection when no name)", "", {}, 0, 1, rasHangup}};
+    Command{"ras hangup", "[NAME]", "hang up NAME (every connection when no name)", "", {}, 0, 1, withProviders<rasHangup>}};
 const CommandRegistration statusRegistration{
     Command{"ras status", "",
             "live connections: name, state, device type, device name, client IP, server IP, received, sent, bps, "
             "seconds",
-            "", {JsonOption()}, 0, 0, rasStatus}};
+            "", {JsonOption()}, 0, 0, withProviders<rasStatus>}};
 const CommandRegistration deleteRegistration{
-    Command{"ras delete", "NAME", "remove a phone-book entry and its password", "", {}, 1, 1, rasDelete}};
+    Command{"ras delete", "NAME", "remove a phone-book entry and its password", "", {}, 1, 1, withProviders<rasDelete>}};
 
 }  // namespace
 }  // namespace tarrivo::cli
