@@ -268,4 +268,16 @@ std::vector<SettingRow> ListSettings(const std::vector<std::string>& accounts, s
   return rows;
 }
 
+bool IsSecretValue(std::string_view keyName, std::string_view valueName) {
+  const std::string key = filterName(keyName);
+  for (const Setting* s : AllSettings()) {
+    if (!s->secret) continue;
+    const std::string path = s->key->hive == Hive::kSuite ? join(kRegRoot, s->key->path) : std::string(s->key->path);
+    std::string pattern = std::string(HiveName(s->key->hive)) + "\\" + path;
+    while (!pattern.empty() && pattern.back() == '\\') pattern.pop_back();
+    if (matchesTemplate(pattern, key) && matchesTemplate(s->name, valueName)) return true;
+  }
+  return false;
+}
+
 }  // namespace tarrivo::core::settings

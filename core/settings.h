@@ -301,4 +301,8 @@ struct SettingRow {
 // key and its sub-keys.
 std::vector<SettingRow> ListSettings(const std::vector<std::string>& accounts, std::string_view under = {});
 
+// Whether the catalogue declares the value `valueName` of the key `keyName`
+// (a full key name, any hive spelling) a secret (a password or its hash).
+bool IsSecretValue(std::string_view keyName, std::string_view valueName);
+
 }  // namespace tarrivo::core::settings

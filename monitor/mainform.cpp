@@ -1,3 +1,4 @@
+#include "monitor/status/livestatus.h"
 #include "monitor/mainform.h"
 
 #include <QAction>
@@ -106,6 +107,8 @@ void TMainForm::FormCreate(bool showSplash) {
   startRunningConnection();
   startAccountsAndTotals();
   startShowing();
+  // The live state for the console and panels, once there is one to give.
+  liveStatus_ = new TLiveStatusServer(meter_, this);
 }
 
 // Start-up steps 1-5: the core, the message endpoint, the root values, the

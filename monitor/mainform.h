@@ -36,6 +36,7 @@ namespace tarrivo::monitor {
 class TfrmVersion;
 class TMonitorFace;
 class TDialer;
+class TLiveStatusServer;
 class TPlanGuard;
 class TfrmSrv2cli;
 class LanDialLink;
@@ -214,6 +215,7 @@ class TMainForm : public QWidget, public MeterHost {
   WidgetDialView* dialView_ = nullptr;
   std::unique_ptr<TDialer> dialer_;
   std::unique_ptr<TPlanGuard> guard_;
+  TLiveStatusServer* liveStatus_ = nullptr;  // child
   kit::Worker keepAlive_;  // the plan's keep-alive fetch
   TfrmSrv2cli* lanWindow_ = nullptr;  // null with NoSrvCli
   std::unique_ptr<LanDialLink> lanLink_;

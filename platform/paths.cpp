@@ -487,4 +487,9 @@ bool makeDirectories(std::string_view path) {
   return directoryExists(full);
 }
 
+std::string liveStatusSocketPath() {
+  const std::string dir = runtimeDir();
+  return dir.empty() ? std::string() : dir + "/live-status";
+}
+
 }  // namespace tarrivo::platform

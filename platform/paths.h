@@ -71,6 +71,9 @@ std::string registryPath();
 // can be had at all: callers must then refuse what needs it (a lock that
 // cannot be taken is never "nobody else").
 std::string runtimeDir();
+// The local socket at which the running monitor answers with its live state
+// (in the runtime directory; empty when that is unusable).
+std::string liveStatusSocketPath();
 
 // Stand-in for GetWindowsDirectoryA: TARRIVO_WINDIR when set, else
 // <program dir>/windows (modem logs of the Windows 9x line are found there).

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -133,6 +134,10 @@ bool RegImportText(std::string_view text, std::string* error);
 // Exports `keyPath` (a full name starting with a hive name) with all its
 // sub-keys; an empty path exports every hive.
 bool RegExportText(std::string_view keyPath, std::string* out, std::string* error);
+// The same, with the data of each value for which `masked(full key name,
+// value name)` answers true written as the text "***".
+bool RegExportText(std::string_view keyPath, std::string* out, std::string* error,
+                   const std::function<bool(std::string_view, std::string_view)>& masked);
 
 // Where the store stands: two equal stamps mean that nothing was written to
 // it in between, by this process or another, so what a reader took from it

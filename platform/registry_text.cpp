@@ -392,7 +392,10 @@ struct TreeRow {
 };
 
 // Inside a read transaction: appends the sections of the key `lpath` of `hive` and below.
-LONG exportTree(Store& st, std::int64_t hive, const std::string& lpath, std::string& out, std::string* error) {
+using ValueMask = std::function<bool(std::string_view, std::string_view)>;
+
+LONG exportTree(Store& st, std::int64_t hive, const std::string& lpath, std::string& out, std::string* error,
+                const ValueMask& masked) {
   std::vector<TreeRow> rows;
   {
     Query q(st, lpath.empty() ? kHiveKeys : kTreeKeys);
@@ -425,6 +428,10 @@ LONG exportTree(Store& st, std::int64_t hive, const std::string& lpath, std::str
     int rc;
     while ((rc = q.step()) == SQLITE_ROW) {
       RegValue v{q.text(0), static_cast<DWORD>(q.integer(1)), q.blob(2)};
+      if (masked && masked(name, v.name)) {
+        v.type = REG_SZ;
+        v.data = {'*', '*', '*'};
+      }
       if (!exportValue(out, v)) {
         *error = "value name with a line break cannot be exported in " + name;
         return ERROR_INVALID_PARAMETER;
@@ -470,6 +477,10 @@ bool RegImportText(std::string_view text, std::string* error) {
 }
 
 bool RegExportText(std::string_view keyPath, std::string* out, std::string* error) {
+  return RegExportText(keyPath, out, error, {});
+}
+
+bool RegExportText(std::string_view keyPath, std::string* out, std::string* error, const ValueMask& masked) {
   if (!out) return false;
   std::string text = "REGEDIT4\n\n";
   std::int64_t hive = 0;
@@ -501,9 +512,9 @@ bool RegExportText(std::string_view keyPath, std::string* out, std::string* erro
   std::string why;
   if (all) {
     for (std::int64_t h = 1; h <= kHiveCount && rc == ERROR_SUCCESS; ++h)
-      rc = exportTree(st, h, std::string(), text, &why);
+      rc = exportTree(st, h, std::string(), text, &why, masked);
   } else {
-    rc = exportTree(st, hive, sub.lpath, text, &why);
+    rc = exportTree(st, hive, sub.lpath, text, &why, masked);
   }
   if (rc != ERROR_SUCCESS) {
     if (error) {

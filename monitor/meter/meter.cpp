@@ -740,15 +740,15 @@ void MeterCore::ComposeOnlineTexts(const std::string& ip) {
   t.NetFeeText = MoneyText(net);
   t.ConnFeeText = MoneyText(phone + net);
   t.ConnTimeText = t.NetTimeText;
-  t.MonthFeeText = MoneyText(acct_.Suite.monthFee + phone + net);
-  t.DayFeeText = FloatToStrFixed(acct_.Suite.dayFee + phone + net, 4, 2);
-  t.MonthTimeText = core::SecondsToHHMMSS(acct_.Suite.monthSeconds + phoneSeconds);
-  t.DayTimeText = core::SecondsToHHMMSS(acct_.Suite.daySeconds + phoneSeconds);
   traffic_.ConnMB += (static_cast<double>(traffic_.RxSpeed) + traffic_.TxSpeed) / 1000000.0;
+  const RunningTotals totals = TotalsWith(phone + net, phoneSeconds, traffic_.ConnMB);
+  t.MonthFeeText = MoneyText(totals.monthFee);
+  t.DayFeeText = FloatToStrFixed(totals.dayFee, 4, 2);
+  t.MonthTimeText = core::SecondsToHHMMSS(totals.monthSeconds);
+  t.DayTimeText = core::SecondsToHHMMSS(totals.daySeconds);
   t.ConnTrafficText = FixedText(traffic_.ConnMB, 2) + "MB";
-  const long long wholeMB = static_cast<long long>(std::ceil(traffic_.ConnMB));
-  t.MonthTrafficText = std::to_string(acct_.Suite.monthMB + wholeMB) + "MB";
-  t.DayTrafficText = std::to_string(acct_.Suite.dayMB + wholeMB) + "MB";
+  t.MonthTrafficText = std::to_string(totals.monthMB) + "MB";
+  t.DayTrafficText = std::to_string(totals.dayMB) + "MB";
 
   // 43. The outside tiny window.
   if (host_->WindowExists("TfrmTimer")) {
@@ -808,27 +808,52 @@ void MeterCore::ComposeOnlineTexts(const std::string& ip) {
   }
 }
 
-void MeterCore::ComposePlanTexts(long double phone, long double net, long long phoneSeconds) {
-  DisplayTexts& t = Texts;
+RunningTotals MeterCore::TotalsWith(long double connectionFee, long long phoneSeconds, double connectionMB) const {
+  RunningTotals r;
+  r.monthFee = acct_.Suite.monthFee + connectionFee;
+  r.dayFee = acct_.Suite.dayFee + connectionFee;
+  r.monthSeconds = acct_.Suite.monthSeconds + phoneSeconds;
+  r.daySeconds = acct_.Suite.daySeconds + phoneSeconds;
+  const long long wholeMB = static_cast<long long>(std::ceil(connectionMB));
+  r.monthMB = acct_.Suite.monthMB + wholeMB;
+  r.dayMB = acct_.Suite.dayMB + wholeMB;
+  return r;
+}
+
+PlanRemaining MeterCore::RemainingWith(long double phone, long double net, long long phoneSeconds) const {
   const int index = MeteredIndex() < 0 ? 0 : MeteredIndex();
   const auto i = static_cast<std::size_t>(index);
   const AccountDayTotals& day = acct_.AccountDay[i];
   const long long monthMinutes =
       static_cast<long long>(acct_.Table.slot[i].monthPhoneMinutes) + acct_.Table.slot[i].carrySeconds / 60;
-  t.NowFeeLeftText = MoneyText(acct_.Plan.connFeeLimit - phone - net);
-  t.NowTimeLeftText = SignedHMS(acct_.Plan.connTimeLimit * 60LL - phoneSeconds);
-  t.DayFeeLeftText = MoneyText(acct_.Plan.dayFeeLimit - day.fee - phone - net);
-  t.DayTimeLeftText = SignedHMS(acct_.Plan.dayTimeLimit * 60LL - day.seconds - phoneSeconds);
-  t.MonthFeeLeftText = MoneyText(
-      acct_.Plan.monthFeeLimit - (acct_.Table.slot[i].monthPhoneFee + acct_.Table.slot[i].monthNetFee + acct_.Table.slot[i].carryFee) -
-      phone - net);
-  t.MonthTimeLeftText = SignedHMS((acct_.Plan.monthTimeLimit - monthMinutes) * 60 - phoneSeconds);
-  long long packageHours = 0;
+  PlanRemaining r;
+  r.connFee = acct_.Plan.connFeeLimit - phone - net;
+  r.connSeconds = acct_.Plan.connTimeLimit * 60LL - phoneSeconds;
+  r.dayFee = acct_.Plan.dayFeeLimit - day.fee - phone - net;
+  r.daySeconds = acct_.Plan.dayTimeLimit * 60LL - day.seconds - phoneSeconds;
+  r.monthFee = acct_.Plan.monthFeeLimit -
+               (acct_.Table.slot[i].monthPhoneFee + acct_.Table.slot[i].monthNetFee + acct_.Table.slot[i].carryFee) -
+               phone - net;
+  r.monthSeconds = (acct_.Plan.monthTimeLimit - monthMinutes) * 60 - phoneSeconds;
   for (int p = 0; p < 3; ++p)
     if (acct_.Tariff.packageOn[static_cast<std::size_t>(p)])
-      packageHours = std::max<long long>(packageHours, acct_.Tariff.packageHours[static_cast<std::size_t>(p)]);
-  t.PackageTimeText = core::MinutesToHHMM(packageHours * 60);
-  t.PackageLeftText = SignedHMS((packageHours * 60 - monthMinutes) * 60 - phoneSeconds);
+      r.packageHours = std::max<long long>(r.packageHours, acct_.Tariff.packageHours[static_cast<std::size_t>(p)]);
+  r.packageSeconds = (r.packageHours * 60 - monthMinutes) * 60 - phoneSeconds;
+  return r;
+}
+
+void MeterCore::ComposePlanTexts(long double phone, long double net, long long phoneSeconds) {
+  DisplayTexts& t = Texts;
+  const int index = MeteredIndex() < 0 ? 0 : MeteredIndex();
+  const PlanRemaining left = RemainingWith(phone, net, phoneSeconds);
+  t.NowFeeLeftText = MoneyText(left.connFee);
+  t.NowTimeLeftText = SignedHMS(left.connSeconds);
+  t.DayFeeLeftText = MoneyText(left.dayFee);
+  t.DayTimeLeftText = SignedHMS(left.daySeconds);
+  t.MonthFeeLeftText = MoneyText(left.monthFee);
+  t.MonthTimeLeftText = SignedHMS(left.monthSeconds);
+  t.PackageTimeText = core::MinutesToHHMM(left.packageHours * 60);
+  t.PackageLeftText = SignedHMS(left.packageSeconds);
   t.ForecastText = PlanForecastText(acct_.Forecast.get(), index, acct_.Plan, acct_.Tariff, lang_);
 }
 
@@ -880,12 +905,13 @@ void MeterCore::OfflineSteps() {
 }
 
 void MeterCore::ApplyTotalsTexts() {
-  Texts.MonthFeeText = MoneyText(acct_.Suite.monthFee);
-  Texts.DayFeeText = MoneyText(acct_.Suite.dayFee);
-  Texts.MonthTimeText = core::SecondsToHHMMSS(acct_.Suite.monthSeconds);
-  Texts.DayTimeText = core::SecondsToHHMMSS(acct_.Suite.daySeconds);
-  Texts.MonthTrafficText = std::to_string(acct_.Suite.monthMB) + "MB";
-  Texts.DayTrafficText = std::to_string(acct_.Suite.dayMB) + "MB";
+  const RunningTotals totals = TotalsWith(0, 0, 0);
+  Texts.MonthFeeText = MoneyText(totals.monthFee);
+  Texts.DayFeeText = MoneyText(totals.dayFee);
+  Texts.MonthTimeText = core::SecondsToHHMMSS(totals.monthSeconds);
+  Texts.DayTimeText = core::SecondsToHHMMSS(totals.daySeconds);
+  Texts.MonthTrafficText = std::to_string(totals.monthMB) + "MB";
+  Texts.DayTrafficText = std::to_string(totals.dayMB) + "MB";
 }
 
 // --- Recovery file -------------------------------------------------------------

@@ -69,6 +69,23 @@ struct TotalsResult {
   std::shared_ptr<const core::ForecastResult> forecast;  // month-end forecast (monitor/meter/forecasttext)
 };
 
+// The day and month totals of every account together with the running
+// connection's share (what the number panel shows).
+struct RunningTotals {
+  long double monthFee = 0, dayFee = 0;
+  std::int64_t monthSeconds = 0, daySeconds = 0;
+  std::int64_t monthMB = 0, dayMB = 0;
+};
+
+// What is left of the metered account's plan (negative: passed), with the
+// running connection's fees and phone seconds.
+struct PlanRemaining {
+  long double connFee = 0, dayFee = 0, monthFee = 0;
+  long long connSeconds = 0, daySeconds = 0, monthSeconds = 0;
+  long long packageHours = 0;     // the largest package switched on
+  long long packageSeconds = 0;   // left of it
+};
+
 // Inputs of a totals read (copies, so the thread shares nothing).
 struct TotalsRequest {
   core::TAccountList accounts;
@@ -387,6 +404,14 @@ class MeterCore : public QObject {
 
   // True while a record thread runs or its completion is still queued.
   bool RecordThreadsActive() const { return activeThreads_ > 0; }
+
+  // The totals with a running connection's fee, phone seconds and megabytes
+  // (all 0 while offline).
+  RunningTotals TotalsWith(long double connectionFee, long long phoneSeconds, double connectionMB) const;
+  // What is left of the plan with a running connection's fees and phone seconds.
+  PlanRemaining RemainingWith(long double phone, long double net, long long phoneSeconds) const;
+  // True while the offline figures are shown (no connection is metered).
+  bool OfflineShown() const { return offlineShown_; }
 
   // Index of the metered account in the account list (-1 when not listed).
   int MeteredIndex() const;

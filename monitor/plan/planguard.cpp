@@ -138,24 +138,30 @@ void TPlanGuard::TickPlanChecks() {
   }
 }
 
-void TPlanGuard::TickPlanLimits() {
-  const core::TUserSetPlan& p = m_.Accounts().Plan;
-  const long double fees = m_.PhoneFee + m_.NetFee;
-  const long long minutes = core::HMSTextToSeconds(m_.Texts.PhoneTimeText) / 60;
-  int index = m_.MeteredIndex();
+std::vector<int> ReachedPlanLimits(const MeterCore& m, long double fees, long long minutes) {
+  const core::TUserSetPlan& p = m.Accounts().Plan;
+  int index = m.MeteredIndex();
   if (index < 0) index = 0;
   const auto i = static_cast<std::size_t>(index);
-  const AccountDayTotals& day = m_.Accounts().AccountDay[i];
-  const core::TAccountList& a = m_.Accounts().Table;
-
-  if (p.connFeeLimitOn && p.connFeeLimit <= fees) OnPlanLimit(kScopeConnection);
-  if (p.connTimeLimitOn && p.connTimeLimit <= minutes) OnPlanLimit(kScopeConnection);
-  if (p.dayFeeLimitOn && p.dayFeeLimit <= day.fee + fees) OnPlanLimit(kScopeDay);
+  const AccountDayTotals& day = m.Accounts().AccountDay[i];
+  const core::TAccountList& a = m.Accounts().Table;
+  std::vector<int> reached;
+  if (p.connFeeLimitOn && p.connFeeLimit <= fees) reached.push_back(kScopeConnection);
+  if (p.connTimeLimitOn && p.connTimeLimit <= minutes) reached.push_back(kScopeConnection);
+  if (p.dayFeeLimitOn && p.dayFeeLimit <= day.fee + fees) reached.push_back(kScopeDay);
   if (p.dayTimeLimitOn && day.seconds + minutes * 60 >= static_cast<long long>(p.dayTimeLimit) * 60)
-    OnPlanLimit(kScopeDay);
+    reached.push_back(kScopeDay);
   if (p.monthFeeLimitOn && p.monthFeeLimit <= a.slot[i].monthPhoneFee + a.slot[i].monthNetFee + fees)
-    OnPlanLimit(kScopeMonth);
-  if (p.monthTimeLimitOn && a.slot[i].monthPhoneMinutes + minutes >= p.monthTimeLimit) OnPlanLimit(kScopeMonth);
+    reached.push_back(kScopeMonth);
+  if (p.monthTimeLimitOn && a.slot[i].monthPhoneMinutes + minutes >= p.monthTimeLimit)
+    reached.push_back(kScopeMonth);
+  return reached;
+}
+
+void TPlanGuard::TickPlanLimits() {
+  const long double fees = m_.PhoneFee + m_.NetFee;
+  const long long minutes = core::HMSTextToSeconds(m_.Texts.PhoneTimeText) / 60;
+  for (int scope : ReachedPlanLimits(m_, fees, minutes)) OnPlanLimit(scope);
 }
 
 void TPlanGuard::OnPlanLimit(int scope) {

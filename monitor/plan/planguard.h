@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/language.h"
 #include "monitor/meter/meter.h"
@@ -68,6 +69,11 @@ struct PlanHooks {
   // The LAN window's status text (the core's text is always set).
   std::function<void(const std::string&)> setLanStatus;
 };
+
+// The limit scopes of the metered account's plan that are reached, one entry
+// per limit switched on and reached, in the order the tick checks them,
+// with the running connection's fees and phone minutes (0 while offline).
+std::vector<int> ReachedPlanLimits(const MeterCore& meter, long double connectionFees, long long phoneMinutes);
 
 class TPlanGuard {
  public:

@@ -6,6 +6,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QListWidget>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProgressBar>
 #include <QProcess>
 #include <QSignalSpy>
@@ -181,18 +184,40 @@ TEST_F(HeadlessChromium, WindowAndConsoleListTheSameRowsAndNoPortIsOpen) {
       30000));
   const QStringList fromWindow = windowRows(form);
 
-  const CommandRun console = runLinks({two, one});
-  ASSERT_EQ(console.code, 0) << console.err;
-  QStringList a = console.lines, b = fromWindow;
+  const CommandRun run = runLinks({two, one});
+  ASSERT_EQ(run.code, 0) << run.err;
+  ASSERT_FALSE(run.lines.isEmpty());
+  EXPECT_EQ(run.lines.first(), "title\ttext\taddress");
+  const QStringList consoleRows = run.lines.mid(1);
+  QStringList a = consoleRows, b = fromWindow;
   a.sort();
   b.sort();
   // The same rows; the order follows each browser's list of tabs.
-  EXPECT_EQ(a.size(), b.size()) << console.lines.join('\n').toStdString();
+  EXPECT_EQ(a.size(), b.size()) << consoleRows.join('\n').toStdString();
 
   const QString shared = QString::fromStdString(web.url("/shared.html"));
   ASSERT_EQ(fromWindow.size(), 3) << fromWindow.join('\n').toStdString();
   EXPECT_EQ(fromWindow.filter('\t' + shared).size(), 1);
-  EXPECT_EQ(console.lines.filter('\t' + shared).size(), 1);
+  EXPECT_EQ(consoleRows.filter('\t' + shared).size(), 1);
+  // The same rows as JSON, with the texts as captured.
+  const CommandRun j = runLinks({"--json", two, one});
+  ASSERT_EQ(j.code, 0) << j.err;
+  const QJsonArray rows = QJsonDocument::fromJson(j.lines.join('\n').toUtf8()).array();
+  QStringList fromJson;
+  for (const QJsonValue& v : rows) {
+    const QJsonObject o = v.toObject();
+    QStringList cells;
+    for (const char* key : {"title", "text", "address"}) {
+      QString cell = o[QLatin1String(key)].toString();
+      cell.replace('\t', ' ').replace('\n', ' ');
+      cells << cell;
+    }
+    fromJson << cells.join('\t');
+  }
+  fromJson.sort();
+  QStringList tsv = consoleRows;
+  tsv.sort();
+  EXPECT_EQ(fromJson, tsv);
   // The shared address carries the title of the page read first.
   const QString firstTitle = form.cell(0, TfrmDownPlan::colTitle);
   for (int r = 0; r < form.rowCount(); ++r)

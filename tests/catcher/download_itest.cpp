@@ -6,6 +6,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStringList>
 
@@ -333,10 +336,11 @@ TEST_F(DownloadTest, FetchCommandDownloadsWithAProgressLinePerFile) {
            QString::fromStdString(server.url("/gone.htm"))});
   ASSERT_TRUE(p.waitForFinished(30000));
   EXPECT_EQ(p.exitCode(), 1);  // one address failed
-  const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-  EXPECT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
-  for (const QString& line : lines) EXPECT_TRUE(line.startsWith("100 % ")) << line.toStdString();
-  EXPECT_TRUE(lines.join('\n').contains(QString::fromStdString(server.url("/a.html") + " -> " + dir + "/a.txt")));
+  QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
+  EXPECT_EQ(lines.takeFirst(), "progress\taddress\tfile") << "one header line";
+  for (const QString& line : lines) EXPECT_TRUE(line.startsWith("100 %")) << line.toStdString();
+  EXPECT_TRUE(lines.join('\n').contains(QString::fromStdString(server.url("/a.html") + "\t" + dir + "/a.txt")));
   const std::string err = p.readAllStandardError().toStdString();
   // The failed address says why (the server's status).
   const auto failure = err.find(server.url("/gone.htm") + ": ");
@@ -346,6 +350,22 @@ TEST_F(DownloadTest, FetchCommandDownloadsWithAProgressLinePerFile) {
   EXPECT_EQ(files.at("a.txt"), kTextA);
   EXPECT_EQ(files.at("b.zip"), "zipped");
   EXPECT_EQ(files.size(), 2u);
+
+  // The same rows as JSON: one object per address, in order.
+  const std::string dir2 = dir + "/again";
+  QProcess j;
+  j.start(QString::fromStdString(TestEnv::binDir() + "/tarrivo"),
+          {"fetch", "--json", "--threads", "1", "--dir", QString::fromStdString(dir2),
+           QString::fromStdString(server.url("/b.zip")), QString::fromStdString(server.url("/gone.htm"))});
+  ASSERT_TRUE(j.waitForFinished(30000));
+  EXPECT_EQ(j.exitCode(), 1);
+  const QJsonArray rows = QJsonDocument::fromJson(j.readAllStandardOutput()).array();
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(rows[0].toObject()["address"].toString().toStdString(), server.url("/b.zip"));
+  EXPECT_TRUE(rows[0].toObject()["saved"].toBool());
+  EXPECT_EQ(rows[0].toObject()["file"].toString().toStdString(), dir2 + "/b.zip");
+  EXPECT_FALSE(rows[1].toObject()["saved"].toBool());
+  EXPECT_TRUE(rows[1].toObject()["file"].isNull());
 
   QProcess usage;
   usage.start(QString::fromStdString(TestEnv::binDir() + "/tarrivo"), {"fetch", "--threads", "4", "x"});

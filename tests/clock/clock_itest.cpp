@@ -3,7 +3,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +119,37 @@ TEST_F(DaytimeCommand, AFailedConnectionExitsWithOne) {
 
   r = runTarrivo({"daytime", "a", "b"});
   EXPECT_EQ(r.code, 2);
+}
+
+TEST_F(DaytimeCommand, ASilentServerEndsWithinTheTimeLimit) {
+  // Listening, never answering: the kernel takes the connection, nobody writes.
+  QTcpServer silent;
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+  const QString address = QStringLiteral("127.0.0.1:%1").arg(silent.serverPort());
+  CommandRun r = runTarrivo({"daytime", "--timeout", "0.5", address});
+  EXPECT_EQ(r.code, 1) << "ended by the time limit, with its message";
+  EXPECT_NE(r.err.find("within 500 ms"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+
+  // The stored limit when none is given.
+  env.importRegistry("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Velquor\\Tarrivo\\Console]\n"
+                     "\"DaytimeTimeout\"=dword:00000001\n");
+  r = runTarrivo({"daytime", address});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("within 1000 ms"), std::string::npos) << r.err;
+
+  r = runTarrivo({"daytime", "--timeout", "soon", address});
+  EXPECT_EQ(r.code, 2);
+}
+
+TEST_F(DaytimeCommand, JsonHoldsTheShownTime) {
+  DaytimeTestServer ctime("Tue May 20 03:15:00 2003\r\n");
+  const CommandRun r = runTarrivo({"daytime", "--json", QString::fromStdString(ctime.address())});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const QJsonObject doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
+  EXPECT_EQ(doc.value("time").toString(), "15:15:00");
+  EXPECT_EQ(doc.value("offset_seconds").toInt(), 12 * 3600);
+  EXPECT_EQ(doc.value("server").toString().toStdString(), ctime.address());
 }
 
 }  // namespace

@@ -233,7 +233,8 @@ TEST_F(DialTest, SimulatedLineDialsInOrderCountsTrafficAndHangsUp) {
   EXPECT_EQ(RasHangUpA(h), 0u);  // already gone: nothing left to do
   const RunResult other = run({tarrivo(), "ras", "status"});
   EXPECT_EQ(other.status, 0);
-  EXPECT_EQ(other.out, "");
+  EXPECT_EQ(other.out, "name\tstate\tdevice_type\tdevice_name\tclient_ip\tserver_ip\tbytes_received\tbytes_sent\tbps"
+                       "\tseconds\n");
 }
 
 TEST_F(DialTest, BusyLineThenSuccess) {
@@ -381,7 +382,7 @@ TEST_F(DialTest, ConnectionDialledByTheConsoleOutlivesIt) {
   // (whose profiles would follow) was not reachable here.
   const std::string note = "tarrivo: NetworkManager was not reachable";
   if (r.out.rfind(note, 0) == 0) r.out.erase(0, r.out.find('\n') + 1);
-  EXPECT_EQ(r.out, "Shared ISP\nBusy\n");
+  EXPECT_EQ(r.out, "name\nShared ISP\nBusy\n");
 
   r = run({tarrivo(), "ras", "dial", "Shared ISP"});
   ASSERT_EQ(r.status, 0) << r.out;
@@ -401,7 +402,9 @@ TEST_F(DialTest, ConnectionDialledByTheConsoleOutlivesIt) {
   r = run({tarrivo(), "ras", "status"});
   ASSERT_EQ(r.status, 0);
   out = lines(r.out);
-  ASSERT_EQ(out.size(), 1u);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(fields(out[0]).front(), "name") << "one header line";
+  out.erase(out.begin());
   const auto f = fields(out[0]);
   ASSERT_EQ(f.size(), 10u) << out[0];
   EXPECT_EQ(f[0], "Shared ISP");
@@ -419,7 +422,7 @@ TEST_F(DialTest, ConnectionDialledByTheConsoleOutlivesIt) {
   EXPECT_NE(r.out.find("error 676: The line is busy."), std::string::npos) << r.out;
 
   r = run({tarrivo(), "ras", "hangup", "Nobody"});
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 3) << "nothing to act on";
   r = run({tarrivo(), "ras", "hangup"});
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(connections().empty());

@@ -23,7 +23,7 @@ std::vector<std::string> column(const std::vector<std::vector<std::string>>& t, 
 }
 
 TEST_F(HistoryCliTest, PeriodAcrossTheYearEnd) {
-  const CommandRun r = tarrivo({"history", "--period", "2004-01-01", "2004-01-10"});
+  const CommandRun r = tarrivo({"history", "--period", "2004-01-01", "2004-01-10", "--totals"});
   ASSERT_EQ(r.rc, 0) << r.out;
   const auto t = table(r.out);
   ASSERT_EQ(t.size(), 8u) << r.out;
@@ -39,7 +39,7 @@ TEST_F(HistoryCliTest, PeriodAcrossTheYearEnd) {
   EXPECT_THAT(t.back().front(), ::testing::HasSubstr("(话费+网费):8.50元;"));
 
   const CommandRun desc =
-      tarrivo({"history", "--period", "2004-01-01", "2004-01-10", "--sort", "desc", "--fee-style", "1"});
+      tarrivo({"history", "--period", "2004-01-01", "2004-01-10", "--sort", "desc", "--fee-style", "1", "--totals"});
   ASSERT_EQ(desc.rc, 0);
   const auto d = table(desc.out);
   EXPECT_THAT(column(d, 8), ElementsAre("   1.500", "   0.360", "   0.540", "   3.100", "   1.500", "   1.500"));
@@ -68,7 +68,8 @@ TEST_F(HistoryCliTest, ViewsAndUsage) {
       continue;
     }
     EXPECT_EQ(r.rc, 0) << c.args.back();
-    EXPECT_EQ(table(r.out).size(), c.rows + 2) << c.args.back() << "\n" << r.out;
+    // One header line, no footer.
+    EXPECT_EQ(table(r.out).size(), c.rows + 1) << c.args.back() << "\n" << r.out;
   }
 }
 

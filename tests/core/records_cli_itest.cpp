@@ -19,7 +19,7 @@ using testing::TarrivoTest;
 TEST_F(TarrivoTest, PriceCommandPricesTheOpenPeriod) {
   env.importRegistry(testing::kPricingRegistry);
   testing::writePricingPeriod(env);
-  const CommandRun run = tarrivo({"price"});
+  const CommandRun run = tarrivo({"price", "--totals"});
   ASSERT_EQ(run.rc, 0) << run.out;
   const auto rows = table(run.out);
   ASSERT_EQ(rows.size(), 7u) << run.out;
@@ -46,7 +46,7 @@ TEST_F(TarrivoTest, PriceCommandPricesTheOpenPeriod) {
   EXPECT_EQ(rows[6], (std::vector<std::string>{"total", "5.1400"}));
 
   // Named files only.
-  const CommandRun one = tarrivo({"price", env.path("Fee/ThisMon.fic")});
+  const CommandRun one = tarrivo({"price", "--totals", env.path("Fee/ThisMon.fic")});
   ASSERT_EQ(one.rc, 0);
   const auto oneRows = table(one.out);
   ASSERT_EQ(oneRows.size(), 6u);

@@ -68,8 +68,10 @@ TEST_F(SettingsCommandTest, ListsEveryCatalogedValueWithItsDefaultAndStoredValue
 TEST_F(SettingsCommandTest, KeyKeepsThatKeyAndItsSubKeys) {
   const CommandRun run = tarrivo({"settings", std::string(kAccount) + "\\plan"});
   ASSERT_EQ(run.rc, 0) << run.out;
-  const auto rows = table(run.out);
-  ASSERT_FALSE(rows.empty());
+  auto rows = table(run.out);
+  ASSERT_GT(rows.size(), 1u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"key", "name", "type", "default", "stored"}));
+  rows.erase(rows.begin());
   for (const auto& cells : rows) EXPECT_EQ(cells[0], std::string(kRoot) + "\\" + kAccount + "\\plan");
 
   EXPECT_EQ(tarrivo({"settings", "NoSuchKey"}).rc, 1);

@@ -21,7 +21,7 @@ namespace tarrivo::history {
 namespace {
 
 TEST_F(BrowserTest, PeriodGridEqualsTheConsole) {
-  const testing::CommandRun run = testing::tarrivo({"history", "--period", "2004-01-01", "2004-01-10"});
+  const testing::CommandRun run = testing::tarrivo({"history", "--period", "2004-01-01", "2004-01-10", "--totals"});
   ASSERT_EQ(run.rc, 0) << run.out;
   auto table = testing::table(run.out);
   ASSERT_GE(table.size(), 3u);

@@ -3,6 +3,9 @@
 // hangs up, writes its record, and counts it again at the next start.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStringList>
 #include <QTcpServer>
@@ -12,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "core/datetime.h"
@@ -154,6 +158,8 @@ TEST_F(TollgaugeTest, MetersASimulatedConnectionAndCountsItAtTheNextStart) {
   // Two seconds of traffic, then the line idles: the counters stand still.
   std::this_thread::sleep_for(std::chrono::milliseconds(4500));
   std::istringstream status(run({"ras", "status"}));
+  std::string header;
+  std::getline(status, header);
   std::string name, state, type, device, client, server;
   long long received = -1, sent = -1;
   std::getline(status, name, '\t');
@@ -209,6 +215,95 @@ TEST_F(TollgaugeTest, MetersASimulatedConnectionAndCountsItAtTheNextStart) {
   // ExitShutDown powers the machine off after the exit (here: the recorder).
   EXPECT_NE(env.powerOffLog().find("poweroff"), std::string::npos);
   EXPECT_EQ(core::FeeRecordCount(thisMon), 1u);
+}
+
+TEST_F(TollgaugeTest, StatusAnswersWithTheFiguresOfTheRunningMonitor) {
+  int rc = -1;
+  run({"status", "--json"}, {}, &rc);
+  EXPECT_EQ(rc, 3) << "no monitor runs";
+  run({"ras", "new", "Sim ISP", "--phone", "16300", "--user", "alice", "--set", "SimPace=20", "--set",
+       "SimRxRate=5000", "--set", "SimTxRate=1000", "--set", "SimIdleEvery=2", "--set", "SimIdleFor=600"},
+      {}, &rc);
+  ASSERT_EQ(rc, 0);
+  {
+    core::RegKey root = core::RegKey::root({}, true);
+    root.setBoolean("PrgExit", false);
+    root.setBoolean("FirstReg", false);
+  }
+  startMonitor();
+  ASSERT_TRUE(waitFor([&] { return monitorWindowExists() && lastDialStatusStored(); }, 20000));
+  auto status = [&](const QStringList& extra, int* code = nullptr) {
+    return run(QStringList{"status"} + extra, {}, code);
+  };
+  auto document = [&] {
+    int code = -1;
+    const std::string out = status({"--json"}, &code);
+    EXPECT_EQ(code, 0) << out;
+    return QJsonDocument::fromJson(QByteArray::fromStdString(out)).object();
+  };
+  EXPECT_EQ(document()["connection"].toObject()["state"].toString(), "offline");
+  status({"--alert"}, &rc);
+  EXPECT_EQ(rc, 0) << "no plan limit is on";
+
+  run({"ras", "dial", "Sim ISP"}, {}, &rc);
+  ASSERT_EQ(rc, 0);
+  const double connected = core::Now();
+  // Two seconds of traffic, then the line idles: the counters stand still.
+  std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+  const QJsonObject doc = document();
+  const QJsonObject c = doc["connection"].toObject();
+  EXPECT_EQ(c["state"].toString(), "online");
+  EXPECT_EQ(c["entry"].toString(), "Sim ISP");
+  EXPECT_EQ(c["account"].toString(), "alice[16300]");
+  const double seconds = (core::Now() - connected) * 86400;
+  EXPECT_NEAR(c["online_seconds"].toDouble(), seconds, 2.0) << "within one tick of the line's time";
+  std::istringstream ras(run({"ras", "status"}));
+  std::string header, line;
+  std::getline(ras, header);
+  std::getline(ras, line);
+  std::vector<std::string> f;
+  std::istringstream cells(line);
+  for (std::string cell; std::getline(cells, cell, '\t');) f.push_back(cell);
+  ASSERT_EQ(f.size(), 10u) << line;
+  EXPECT_GT(c["bytes_received"].toDouble(), 0);
+  EXPECT_EQ(static_cast<long long>(c["bytes_received"].toDouble()), std::stoll(f[6]));
+  EXPECT_EQ(static_cast<long long>(c["bytes_sent"].toDouble()), std::stoll(f[7]));
+  const QJsonObject texts = doc["texts"].toObject();
+  EXPECT_EQ(texts["connection_fee"].toString(), QString::number(c["fee"].toDouble(), 'f', 2));
+  EXPECT_EQ(status({"--oneline", "{connection.state} {connection.entry}"}), "online Sim ISP\n");
+
+  // --watch prints at once and again on each change, until stopped.
+  QProcess watch;
+  watch.setProcessEnvironment(processEnv_);
+  watch.start(bin_ + "/tarrivo", {"status", "--watch", "0", "--json"});
+  ASSERT_TRUE(waitFor([&] { return watch.canReadLine(); }, 10000));
+  EXPECT_TRUE(QJsonDocument::fromJson(watch.readLine()).isObject());
+  watch.kill();
+  watch.waitForFinished(3000);
+
+  // A day fee limit of 0 is passed at once: --alert says so.
+  {
+    core::RegKey plan = core::RegKey::root("alice[16300]\\plan", true);
+    plan.setBoolean("chkdayFee", true);
+    plan.setText("edtodayfee", "0");
+  }
+  ASSERT_TRUE(kit::PostMessageA(kit::kClassMainForm, kit::WM_SETTINGSSAVED, 0, 0));
+  ASSERT_TRUE(waitFor(
+      [&] {
+        status({"--alert"}, &rc);
+        return rc == 1;
+      },
+      10000));
+  EXPECT_THAT(status({"--alert"}), ::testing::HasSubstr("plan limit reached: day"));
+  EXPECT_EQ(document()["limits_reached"].toArray().first().toString(), "day");
+
+  const long long received = static_cast<long long>(document()["connection"].toObject()["bytes_received"].toDouble());
+  run({"ras", "hangup", "Sim ISP"}, {}, &rc);
+  ASSERT_EQ(rc, 0);
+  const std::string thisMon = env.path("Fee/ThisMon.fic");
+  ASSERT_TRUE(waitFor([&] { return core::FeeRecordCount(thisMon) >= 1; }, 15000));
+  EXPECT_EQ(core::ReadFeeFile(thisMon)[0].record.bytesReceived, received);
+  ASSERT_TRUE(kit::PostMessageA(kit::kClassMainForm, kit::WM_CLOSE, 0, 0));
 }
 
 }  // namespace

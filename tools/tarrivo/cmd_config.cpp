@@ -12,38 +12,39 @@ namespace {
 
 using namespace tarrivo::core;
 
-int runConfig(const Args& args) {
-  if (args.size() != 2 || (args[0] != "import" && args[0] != "export")) {
-    std::cerr << "usage: tarrivo config import|export FILE.fbk\n";
-    return 2;
+int runExport(const Invocation& inv) {
+  const std::string file = CommandLinePath(inv.operands[0]);
+  if (!SaveBackupFile(file, ReadBackupFromRegistry())) {
+    std::cerr << "tarrivo: cannot write " << file << "\n";
+    return kExitFailed;
   }
-  if (args[0] == "export") {
-    if (!SaveBackupFile(args[1], ReadBackupFromRegistry())) {
-      std::cerr << "tarrivo: cannot write " << args[1] << "\n";
-      return 1;
-    }
-    return 0;
-  }
-  std::string error;
-  const auto backup = LoadBackupFile(args[1], &error);
-  if (!backup) {
-    std::cerr << "tarrivo: " << args[1] << ": " << error << "; nothing imported\n";
-    return 1;
-  }
-  if (!WriteBackupToRegistry(*backup)) {
-    std::cerr << "tarrivo: the registry could not take every setting of " << args[1] << "\n";
-    return 1;
-  }
-  return 0;
+  return kExitOk;
 }
 
-const CommandRegistration registration{
-    Command{"config",
-            "  config export FILE.fbk       write the system options, dialing schedule, telephone\n"
-            "                               tariffs and mail settings to FILE (owner-only)\n"
-            "  config import FILE.fbk       check FILE and apply it to the registry, one change\n"
-            "                               per key; a malformed file changes nothing\n",
-            runConfig}};
+int runImport(const Invocation& inv) {
+  const std::string file = CommandLinePath(inv.operands[0]);
+  std::string error;
+  const auto backup = LoadBackupFile(file, &error);
+  if (!backup) {
+    std::cerr << "tarrivo: " << file << ": " << error << "; nothing imported\n";
+    return kExitFailed;
+  }
+  if (!WriteBackupToRegistry(*backup)) {
+    std::cerr << "tarrivo: the registry could not take every setting of " << file << "\n";
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
+const CommandRegistration exportRegistration{
+    Command{"config export", "FILE.fbk",
+            "write the system options, dialing schedule, telephone tariffs and mail settings to FILE "
+            "(owner-only)",
+            "", {}, 1, 1, runExport}};
+const CommandRegistration importRegistration{
+    Command{"config import", "FILE.fbk",
+            "check FILE and apply it to the registry, one change per key; a malformed file changes nothing",
+            "", {}, 1, 1, runImport}};
 
 }  // namespace
 }  // namespace tarrivo::cli

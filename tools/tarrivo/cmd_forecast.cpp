@@ -10,13 +10,13 @@
 #include "core/forecast.h"
 #include "core/pub.h"
 #include "tools/tarrivo/commands.h"
+#include "tools/tarrivo/json.h"
 
 namespace tarrivo::cli {
 namespace {
 
 using namespace tarrivo::core;
 
-constexpr const char* kUsage = "usage: tarrivo forecast [--at YYYY-MM-DD[THH:MM]] [ACCOUNT]\n";
 constexpr const char* kNotEnough = "not enough history";
 
 // "2004-03-11" or "2004-03-11T20:30".
@@ -31,25 +31,11 @@ bool parseMoment(const std::string& text, TDateTime* out) {
   return true;
 }
 
-int runForecast(const Args& args) {
-  std::string account;
+int runForecast(const Invocation& inv) {
+  const std::string account = inv.operands.empty() ? std::string() : inv.operands[0];
   TDateTime at = 0;
-  bool atGiven = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--at" && i + 1 < args.size()) {
-      if (!parseMoment(args[++i], &at)) {
-        std::cerr << kUsage;
-        return 2;
-      }
-      atGiven = true;
-    } else if (a.rfind("--", 0) == 0 || !account.empty()) {
-      std::cerr << kUsage;
-      return 2;
-    } else {
-      account = a;
-    }
-  }
+  const bool atGiven = inv.has("--at");
+  if (atGiven && !parseMoment(inv.value("--at"), &at)) return UsageError(inv, "--at takes YYYY-MM-DD[THH:MM]");
 
   const connection::TAccountListing listing = connection::BuildMachineAccountList();
   ForecastInput input = MachineForecastInput(listing.accountNames);
@@ -59,10 +45,30 @@ int runForecast(const Args& args) {
     wanted = FindAccountIndex(account, input.accountNames);
     if (wanted < 0) {
       std::cerr << "tarrivo: no account " << account << "\n";
-      return 1;
+      return kExitFailed;
     }
   }
   const ForecastResult result = ForecastAccounts(input);
+  if (inv.has("--json")) {
+    JsonWriter j;
+    j.beginArray();
+    for (const AccountForecast& f : result.accounts) {
+      if (wanted >= 0 && f.accountIndex != wanted) continue;
+      j.beginObject().key("account").string(f.account).key("fee_so_far").number(ForecastAmountText(f.feeSoFar));
+      j.key("enough_history").boolean(f.enough);
+      if (f.enough) {
+        j.key("forecast").number(ForecastAmountText(f.forecast)).key("low").number(ForecastAmountText(f.low));
+        j.key("high").number(ForecastAmountText(f.high));
+      } else {
+        j.key("forecast").null().key("low").null().key("high").null();
+      }
+      j.key("history_days").integer(f.historyDays).key("period_end").string(DateToYMDText(f.periodEnd));
+      j.endObject();
+    }
+    j.endArray();
+    std::cout << j.text();
+    return ReportFailedReads(result.failedFiles);
+  }
   std::string out = "account\tfee_so_far\tforecast\tlow\thigh\thistory_days\tperiod_end\n";
   for (const AccountForecast& f : result.accounts) {
     if (wanted >= 0 && f.accountIndex != wanted) continue;
@@ -79,10 +85,10 @@ int runForecast(const Args& args) {
 }
 
 const CommandRegistration forecastRegistration{
-    Command{"forecast",
-            "  forecast [--at YYYY-MM-DD[THH:MM]] [ACCOUNT]\n"
-            "                               month-end fee forecast per account: fee so far, forecast,\n"
-            "                               low, high, days of history, end of the billing period\n",
+    Command{"forecast", "[ACCOUNT]",
+            "month-end fee forecast per account: fee so far, forecast, low, high, days of history, end of the "
+            "billing period",
+            "", {{"--at", "YYYY-MM-DD[THH:MM]", "forecast as at that moment (default: now)"}, JsonOption()}, 0, 1,
             runForecast}};
 
 }  // namespace

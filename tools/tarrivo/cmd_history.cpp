@@ -14,19 +14,12 @@
 #include "core/pub.h"
 #include "core/settings.h"
 #include "tools/tarrivo/commands.h"
+#include "tools/tarrivo/json.h"
 
 namespace tarrivo::cli {
 namespace {
 
 using namespace tarrivo::core;
-
-constexpr const char* kUsage =
-    "usage: tarrivo history [--current [ACCOUNT] | --month FILE | --period FROM TO [ACCOUNT] | --phone | --net]\n"
-    "                       [--fee-style 0|1] [--sort asc|desc]\n";
-constexpr const char* kReportUsage =
-    "usage: tarrivo report --text|--html [--out DIR]\n"
-    "                      [--current [ACCOUNT] | --month FILE | --period FROM TO [ACCOUNT] | --phone | --net]\n"
-    "                      [--fee-style 0|1] [--sort asc|desc]\n";
 
 // Keeps a text on its line of a tab-separated table.
 std::string cell(std::string_view text) {
@@ -43,11 +36,6 @@ bool parseDate(const std::string& text, TDateTime* out) {
   return TryEncodeDate(y, m, d, out);
 }
 
-int usage() {
-  std::cerr << kUsage;
-  return 2;
-}
-
 // The selectors both commands take, and the rows they select in grid order.
 struct HistorySelection {
   HistoryQuery query;
@@ -56,49 +44,55 @@ struct HistorySelection {
   bool descending = false;
 };
 
-// Takes the selector at args[i] (moving i past its words): 1 taken, 0 not
-// a selector, 2 a usage error (the message is printed).
-int takeSelector(const Args& args, std::size_t& i, HistorySelection& s, bool& modeGiven) {
-  auto optionalAccount = [&] {
-    if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) s.query.selection = args[++i];
+std::vector<Option> selectorOptions() {
+  return {{"--current", "", "the current records (of ACCOUNT when given)"},
+          {"--month", "FILE", "one month file of the record folder"},
+          {"--period", "FROM TO", "the records of the dates FROM to TO, YYYY-MM-DD (of ACCOUNT when given)"},
+          {"--phone", "", "the telephone calls of the period the browser starts with"},
+          {"--net", "", "the connections of the period the browser starts with"},
+          {"--fee-style", "0|1", "fees with two (0) or three (1) decimals"},
+          {"--sort", "asc|desc", "order by start date (default: as the browser last sorted)"}};
+}
+
+// Reads the selectors of `inv` into `s`; false after a usage error (printed, *rc set).
+bool takeSelectors(const Invocation& inv, HistorySelection& s, int* rc) {
+  auto fail = [&](const std::string& message) {
+    *rc = UsageError(inv, message);
+    return false;
   };
-  const std::string& a = args[i];
-  const bool isMode = a == "--current" || a == "--month" || a == "--period" || a == "--phone" || a == "--net";
-  if (isMode && modeGiven) return usage();
-  if (a == "--current") {
-    modeGiven = true;
-    optionalAccount();
-  } else if (a == "--month") {
-    if (i + 1 >= args.size()) return usage();
-    modeGiven = true;
+  int modes = 0;
+  for (const char* m : {"--current", "--month", "--period", "--phone", "--net"}) modes += inv.has(m) ? 1 : 0;
+  if (modes > 1 || inv.values("--month").size() > 1 || inv.values("--period").size() > 2)
+    return fail("give one of --current, --month, --period, --phone and --net");
+  if (!inv.operands.empty() && !inv.has("--current") && !inv.has("--period"))
+    return fail("ACCOUNT goes with --current or --period");
+  if (!inv.operands.empty()) s.query.selection = inv.operands[0];
+  if (inv.has("--month")) {
     s.query.singleFile = true;
     s.query.selection = std::string(kSelectPeriods);
-    s.query.monthFile = args[++i];
-  } else if (a == "--period") {
-    if (i + 2 >= args.size() || !parseDate(args[i + 1], &s.query.from) || !parseDate(args[i + 2], &s.query.to)) {
-      std::cerr << "tarrivo: --period takes two dates YYYY-MM-DD\n";
-      return 2;
-    }
-    i += 2;
-    modeGiven = true;
+    s.query.monthFile = inv.value("--month");
+  } else if (inv.has("--period")) {
+    const std::vector<std::string> dates = inv.values("--period");
+    if (!parseDate(dates[0], &s.query.from) || !parseDate(dates[1], &s.query.to))
+      return fail("--period takes two dates YYYY-MM-DD");
     s.query.period = true;
-    s.query.selection = std::string(kSelectPeriods);
-    optionalAccount();
-  } else if (a == "--phone" || a == "--net") {
-    modeGiven = true;
+    if (inv.operands.empty()) s.query.selection = std::string(kSelectPeriods);
+  } else if (inv.has("--phone") || inv.has("--net")) {
     s.query.period = true;
     s.pickerPeriod = true;
-    s.query.selection = std::string(a == "--phone" ? kSelectPhone : kSelectNet);
-  } else if (a == "--fee-style") {
-    if (i + 1 >= args.size() || (args[i + 1] != "0" && args[i + 1] != "1")) return usage();
-    s.style = args[++i] == "1" ? FeeStyle::kMils : FeeStyle::kCents;
-  } else if (a == "--sort") {
-    if (i + 1 >= args.size() || (args[i + 1] != "asc" && args[i + 1] != "desc")) return usage();
-    s.descending = args[++i] == "desc";
-  } else {
-    return 0;
+    s.query.selection = std::string(inv.has("--phone") ? kSelectPhone : kSelectNet);
   }
-  return 1;
+  if (inv.has("--fee-style")) {
+    const std::string v = inv.value("--fee-style");
+    if (v != "0" && v != "1") return fail("--fee-style takes 0 or 1");
+    s.style = v == "1" ? FeeStyle::kMils : FeeStyle::kCents;
+  }
+  if (inv.has("--sort")) {
+    const std::string v = inv.value("--sort");
+    if (v != "asc" && v != "desc") return fail("--sort takes asc or desc");
+    s.descending = v == "desc";
+  }
+  return true;
 }
 
 struct HistoryListing {
@@ -140,62 +134,66 @@ HistorySelection storedSelection() {
   return s;
 }
 
-int runHistory(const Args& args) {
-  HistorySelection s = storedSelection();
-  bool modeGiven = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const int taken = takeSelector(args, i, s, modeGiven);
-    if (taken == 0) return usage();
-    if (taken != 1) return taken;
+// A cell as a JSON value: numbers as numbers, dates and times of day as
+// ISO 8601 with the zone, other texts as they are.
+void jsonCell(JsonWriter& j, const std::string& text) {
+  std::string t = text;
+  while (!t.empty() && t.front() == ' ') t.erase(t.begin());
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  if (IsJsonNumber(t)) {
+    j.number(t);
+    return;
   }
+  const std::string iso = IsoOfLocalText(t);
+  if (!iso.empty())
+    j.string(iso);
+  else
+    j.string(text);
+}
+
+int runHistory(const Invocation& inv) {
+  HistorySelection s = storedSelection();
+  int rc = kExitOk;
+  if (!takeSelectors(inv, s, &rc)) return rc;
 
   const HistoryListing l = listHistory(s);
-  for (int c = 0; c < kHistoryColumnCount; ++c) std::cout << (c ? "\t" : "") << HistoryColumnKey(c);
-  std::cout << '\n';
-  for (std::uint32_t i : l.order) {
-    for (int c = 0; c < kHistoryColumnCount; ++c)
-      std::cout << (c ? "\t" : "") << cell(l.rows[i].cells[static_cast<std::size_t>(c)]);
-    std::cout << '\n';
-  }
   TLanguage language;
   language.LoadCurrent("Chinese");
-  std::cout << HistoryTotalsText(l.totals, language) << '\n';
-  return l.totals.abandonedFiles.empty() ? 0 : 1;
-}
-
-int reportUsage() {
-  std::cerr << kReportUsage;
-  return 2;
-}
-
-int runReport(const Args& args) {
-  HistorySelection s = storedSelection();
-  bool modeGiven = false;
-  bool html = false, kindGiven = false;
-  std::string dir;
-  bool dirGiven = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--text" || a == "--html") {
-      if (kindGiven) return reportUsage();
-      kindGiven = true;
-      html = a == "--html";
-      continue;
+  if (inv.has("--json")) {
+    JsonWriter j;
+    j.beginObject().key("rows").beginArray();
+    for (std::uint32_t i : l.order) {
+      j.beginObject();
+      for (int c = 0; c < kHistoryColumnCount; ++c) {
+        j.key(HistoryColumnKey(c));
+        jsonCell(j, l.rows[i].cells[static_cast<std::size_t>(c)]);
+      }
+      j.endObject();
     }
-    if (a == "--out") {
-      if (i + 1 >= args.size() || dirGiven) return reportUsage();
-      dirGiven = true;
-      // A folder named on the command line is the shell's, not the program directory's.
-      std::error_code ec;
-      dir = std::filesystem::absolute(args[++i], ec).string();
-      if (ec) dir = args[i];
-      continue;
+    j.endArray().key("totals").string(HistoryTotalsText(l.totals, language)).endObject();
+    std::cout << j.text();
+  } else {
+    for (int c = 0; c < kHistoryColumnCount; ++c) std::cout << (c ? "\t" : "") << HistoryColumnKey(c);
+    std::cout << '\n';
+    for (std::uint32_t i : l.order) {
+      for (int c = 0; c < kHistoryColumnCount; ++c)
+        std::cout << (c ? "\t" : "") << cell(l.rows[i].cells[static_cast<std::size_t>(c)]);
+      std::cout << '\n';
     }
-    const int taken = takeSelector(args, i, s, modeGiven);
-    if (taken == 0) return reportUsage();
-    if (taken != 1) return taken;
+    if (inv.has("--totals")) std::cout << HistoryTotalsText(l.totals, language) << '\n';
   }
-  if (!kindGiven) return reportUsage();
+  return l.totals.abandonedFiles.empty() ? kExitOk : kExitFailed;
+}
+
+int runReport(const Invocation& inv) {
+  HistorySelection s = storedSelection();
+  int rc = kExitOk;
+  if (!takeSelectors(inv, s, &rc)) return rc;
+  if (inv.has("--text") == inv.has("--html")) return UsageError(inv, "give one of --text and --html");
+  const bool html = inv.has("--html");
+  const bool dirGiven = inv.has("--out");
+  // A folder named on the command line is the shell's, not the program directory's.
+  const std::string dir = dirGiven ? CommandLinePath(inv.value("--out")) : std::string();
 
   const HistoryListing l = listHistory(s);
   if (l.order.empty()) {
@@ -223,22 +221,33 @@ int runReport(const Args& args) {
   return l.totals.abandonedFiles.empty() ? 0 : 1;
 }
 
+std::vector<Option> historyOptions() {
+  std::vector<Option> o = selectorOptions();
+  o.push_back(JsonOption());
+  o.push_back({"--totals", "", "end with the browser's totals text"});
+  return o;
+}
+
+std::vector<Option> reportOptions() {
+  std::vector<Option> o = {{"--text", "", "write Dial.txt"},
+                           {"--html", "", "write Dial.htm"},
+                           {"--out", "DIR", "the folder to write into (default: the save folder \"savedir\")"}};
+  const std::vector<Option> sel = selectorOptions();
+  o.insert(o.end(), sel.begin(), sel.end());
+  return o;
+}
+
 const CommandRegistration historyRegistration{
-    Command{"history",
-            "  history [--current [ACCOUNT] | --month FILE | --period FROM TO [ACCOUNT] | --phone | --net]\n"
-            "          [--fee-style 0|1] [--sort asc|desc]\n"
-            "                               the history browser's rows: a line of column keys, one\n"
-            "                               tab-separated line per row, then the totals text\n"
-            "                               (--phone/--net: the period the browser starts with)\n",
+    Command{"history", "[ACCOUNT]",
+            "the history browser's rows: a line of column keys, then one tab-separated line per row",
+            "Without a selector the current records of every account are listed.", historyOptions(), 0, 1,
             runHistory}};
 
 const CommandRegistration reportRegistration{
-    Command{"report",
-            "  report --text|--html [--out DIR] [the selectors of history]\n"
-            "                               writes the history browser's report of those rows,\n"
-            "                               Dial.txt or Dial.htm, into DIR (default: the save\n"
-            "                               folder \"savedir\") and prints the file's path\n",
-            runReport}};
+    Command{"report", "[ACCOUNT]",
+            "write the history browser's report of the rows history lists, Dial.txt or Dial.htm, and print the "
+            "file's path",
+            "", reportOptions(), 0, 1, runReport}};
 
 }  // namespace
 }  // namespace tarrivo::cli

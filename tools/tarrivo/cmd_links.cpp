@@ -14,32 +14,58 @@
 
 #include "catcher/capture.h"
 #include "core/language.h"
+#include "core/settings.h"
 #include "tools/tarrivo/commands.h"
+#include "tools/tarrivo/json.h"
 #include "tools/tarrivo/qtconsole.h"
 
 namespace tarrivo::cli {
 namespace {
 
-const char* kUsage = "usage: tarrivo links URL...\n";
-// How long the pages may take to be complete.
-constexpr int kLoadTimeoutMs = 30000;
+namespace settings = core::settings;
+
 constexpr int kRetryMs = 200;
 
-int links(const Args& args) {
+// Keeps a text on its line of a tab-separated table.
+std::string cell(const QString& text) {
+  std::string out = text.toStdString();
+  for (char& c : out)
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+  return out;
+}
+
+void printRows(const Invocation& inv, const catcher::LinkCollector& rows) {
+  if (inv.has("--json")) {
+    JsonWriter j;
+    j.beginArray();
+    for (const catcher::CapturedLink& row : rows.rows())
+      j.beginObject()
+          .key("title")
+          .string(row.title.toStdString())
+          .key("text")
+          .string(row.text.toStdString())
+          .key("address")
+          .string(row.address.toStdString())
+          .endObject();
+    j.endArray();
+    std::cout << j.text();
+  } else {
+    std::cout << "title\ttext\taddress\n";
+    for (const catcher::CapturedLink& row : rows.rows())
+      std::cout << cell(row.title) << '\t' << cell(row.text) << '\t' << cell(row.address) << '\n';
+  }
+}
+
+int links(const Invocation& inv) {
+  int timeoutMs = 0, rc = kExitOk;
+  if (!TimeoutMs(inv, settings::ReadValue(settings::console::LinksTimeout), &timeoutMs, &rc)) return rc;
   QStringList urls;
-  for (const std::string& a : args) {
+  for (const std::string& a : inv.operands) {
     QUrl url(QString::fromStdString(a), QUrl::StrictMode);
-    if (a.starts_with("-") || !url.isValid() || url.scheme().isEmpty()) {
-      std::cerr << kUsage;
-      return 2;
-    }
+    if (!url.isValid() || url.scheme().isEmpty()) return UsageError(inv, "not an address: " + a);
     // As the document names itself: a host alone has the path "/".
     if (!url.host().isEmpty() && url.path().isEmpty()) url.setPath(QStringLiteral("/"));
     urls << url.toString(QUrl::FullyEncoded);
-  }
-  if (urls.isEmpty()) {
-    std::cerr << kUsage;
-    return 2;
   }
 
   ConsoleApplication console;
@@ -50,9 +76,8 @@ int links(const Args& args) {
   QTemporaryDir profile(QDir::tempPath() + QStringLiteral("/tarrivo-links-XXXXXX"));
   if (!profile.isValid()) {
     std::cerr << "tarrivo: no temporary folder for the browser's profile\n";
-    return 1;
+    return kExitFailed;
   }
-  int rc = 0;
   {
     catcher::CatcherBrowser browser;
     platform::BrowserOptions options;
@@ -68,26 +93,33 @@ int links(const Args& args) {
       return true;
     };
     QObject::connect(&capture, &catcher::LinkCapture::finished, &app, [&](const QString& error) {
-      if (error.isEmpty() && !complete() && waited.elapsed() < kLoadTimeoutMs && browser.isOpen()) {
+      if (error.isEmpty() && !complete() && waited.elapsed() < timeoutMs && browser.isOpen()) {
         QTimer::singleShot(kRetryMs, &app, [&] { capture.start(browser.pipe()); });
         return;
       }
       if (!error.isEmpty()) {
         std::cerr << "tarrivo: " << error.toStdString() << "\n";
-        rc = 1;
+        rc = kExitFailed;
       } else if (!complete()) {
-        std::cerr << "tarrivo: not every page was complete in time\n";
-        rc = 1;
+        std::cerr << "tarrivo: not every page was complete within " << timeoutMs << " ms\n";
+        rc = kExitFailed;
       }
-      for (const catcher::CapturedLink& row : capture.result().rows())
-        std::cout << row.title.toStdString() << '\t' << row.text.toStdString() << '\t' << row.address.toStdString()
-                  << '\n';
+      // A failure prints what was captured, and nothing when nothing was.
+      if (rc == kExitOk || !capture.result().rows().isEmpty()) printRows(inv, capture.result());
+      app.quit();
+    });
+    // The browser itself may not answer at all.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &app, [&] {
+      std::cerr << "tarrivo: the browser did not answer within " << timeoutMs << " ms\n";
+      rc = kExitFailed;
       app.quit();
     });
     browser.ensure([&](catcher::DevToolsPipe* pipe, const catcher::CatcherBrowser::Failure& failure) {
       if (!pipe) {
         std::cerr << "tarrivo: " << catcher::BrowserFailureText(language, failure).toStdString() << "\n";
-        rc = 1;
+        rc = kExitFailed;
         app.quit();
         return;
       }
@@ -95,13 +127,21 @@ int links(const Args& args) {
       waited.start();
       capture.start(pipe);
     });
+    // The page wait and a little more for the browser's start and the last capture.
+    guard.start(timeoutMs + 5000);
     app.exec();
   }
   return rc;
 }
 
-const CommandRegistration reg{
-    {"links", "  links URL...                 links of these pages as the page catcher lists them\n", links}};
+const CommandRegistration reg{Command{"links", "URL...",
+                                      "the links of these pages as the page catcher lists them: title, text, address",
+                                      "The console starts a headless browser of its own on a private temporary "
+                                      "profile, opens the addresses and waits until every page is complete.",
+                                      {JsonOption(), TimeoutOption("LinksTimeout")},
+                                      1,
+                                      -1,
+                                      links}};
 
 }  // namespace
 }  // namespace tarrivo::cli

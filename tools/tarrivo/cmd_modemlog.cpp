@@ -12,11 +12,7 @@ namespace {
 
 using namespace tarrivo::core;
 
-int runModemLog(const Args& args) {
-  if (args.size() != 1 || args[0] != "import") {
-    std::cerr << "usage: tarrivo modemlog import\n";
-    return 2;
-  }
+int runModemLog(const Invocation&) {
   const bool win9x = IsWin9xSystem();
   const bool modems = EnableModemLogging(true, win9x);
   const ModemLogImport r = ImportModemLogs(platform::programDir(), /*writeFlag=*/true, win9x);
@@ -34,10 +30,9 @@ int runModemLog(const Args& args) {
 }
 
 const CommandRegistration registration{
-    Command{"modemlog",
-            "  modemlog import              switch modem logging on and read the modem logs into\n"
-            "                               Fee/AutoGet.fic (when LOGdeleted is on)\n",
-            runModemLog}};
+    Command{"modemlog import", "",
+            "switch modem logging on and read the modem logs into Fee/AutoGet.fic (when LOGdeleted is on)", "",
+            {}, 0, 0, runModemLog}};
 
 }  // namespace
 }  // namespace tarrivo::cli

@@ -17,6 +17,7 @@
 #include "core/pub.h"
 #include "platform/ras.h"
 #include "tools/tarrivo/commands.h"
+#include "tools/tarrivo/json.h"
 #ifdef TARRIVO_NETMAN
 #include "netman/nmbackend.h"
 #include "tools/tarrivo/qtconsole.h"
@@ -24,6 +25,8 @@
 
 namespace tarrivo::cli {
 namespace {
+
+using Args = std::vector<std::string>;
 
 using namespace tarrivo::platform;
 
@@ -63,26 +66,15 @@ bool validKey(std::string_view key) {
   return true;
 }
 
-int rasNew(const Args& args) {
-  const char* usage =
-      "usage: tarrivo ras new NAME [--phone P] [--user U] [--password W|-] [--device sim|pppd:PEER]\n"
-      "                       [--type TYPE] [--device-name TEXT] [--set KEY=VALUE]...\n";
-  if (args.empty()) {
-    std::cerr << usage;
-    return 2;
-  }
-  const std::string name = args[0];
+int rasNew(const Invocation& inv) {
+  const std::string name = inv.operands[0];
   RASENTRYA entry;
   entry.device = "sim";
   std::string user;
   std::optional<std::string> password;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string& opt = args[i];
-    if (i + 1 >= args.size()) {
-      std::cerr << "tarrivo: " << opt << " needs a value\n" << usage;
-      return 2;
-    }
-    const std::string& value = args[++i];
+  for (const Invocation::Given& given : inv.given) {
+    const std::string& opt = given.option;
+    const std::string& value = given.words[0];
     if (opt == "--phone")
       entry.szLocalPhoneNumber = value;
     else if (opt == "--user")
@@ -99,20 +91,14 @@ int rasNew(const Args& args) {
       const auto eq = value.find('=');
       const std::string key = value.substr(0, eq);
       if (eq == std::string::npos || !validKey(key) || isReservedKey(key)) {
-        std::cerr << "tarrivo: --set needs KEY=VALUE with a device key such as SimFail (got '" << value << "')\n";
-        return 2;
+        return UsageError(inv, "--set needs KEY=VALUE with a device key such as SimFail (got '" + value + "')");
       }
       entry.deviceSettings.emplace_back(key, value.substr(eq + 1));
-    } else {
-      std::cerr << "tarrivo: unknown option " << opt << "\n" << usage;
-      return 2;
     }
   }
-  if (!RasIsValidEntryName(name)) {
-    std::cerr << "tarrivo: '" << name
-              << "' cannot name an entry (1 to 256 characters, no brackets, no control characters)\n";
-    return 2;
-  }
+  if (!RasIsValidEntryName(name))
+    return UsageError(inv, "'" + name + "' cannot name an entry (1 to 256 characters, no brackets, no control "
+                           "characters)");
   if (DWORD rc = RasSetEntryPropertiesA("", name, entry); rc != 0) {
     if (rc == ERROR_DEVICE_DOES_NOT_EXIST)
       std::cerr << "tarrivo: unknown device '" << entry.device << "' (use sim or pppd:PEER)\n";
@@ -126,16 +112,21 @@ int rasNew(const Args& args) {
   return 0;
 }
 
-int rasList(const Args& args) {
-  if (!args.empty()) {
-    std::cerr << "usage: tarrivo ras list\n";
-    return 2;
-  }
+int rasList(const Invocation& inv) {
   std::vector<RASENTRYNAMEA> entries;
   DWORD bytes = 0, count = 0;
   DWORD rc = RasEnumEntriesA("", &entries, &bytes, &count);
   if (rc == ERROR_BUFFER_TOO_SMALL) rc = RasEnumEntriesA("", &entries, &bytes, &count);
   if (rc != 0) return fail(rc);
+  if (inv.has("--json")) {
+    JsonWriter j;
+    j.beginArray();
+    for (const auto& e : entries) j.beginObject().key("name").string(e.szEntryName).endObject();
+    j.endArray();
+    std::cout << j.text();
+    return 0;
+  }
+  std::cout << "name\n";
   for (const auto& e : entries) std::cout << e.szEntryName << "\n";
   return 0;
 }
@@ -149,11 +140,8 @@ std::vector<RASCONNA> liveConnections(DWORD* rcOut) {
   return conns;
 }
 
-int rasDial(const Args& args) {
-  if (args.empty() || args.size() > 3) {
-    std::cerr << "usage: tarrivo ras dial NAME [USER [PASSWORD|-]]\n";
-    return 2;
-  }
+int rasDial(const Invocation& inv) {
+  const Args& args = inv.operands;
   RASDIALPARAMSA params;
   params.szEntryName = args[0];
   bool stored = false;
@@ -224,11 +212,8 @@ int rasDial(const Args& args) {
   return 0;
 }
 
-int rasHangup(const Args& args) {
-  if (args.size() > 1) {
-    std::cerr << "usage: tarrivo ras hangup [NAME]\n";
-    return 2;
-  }
+int rasHangup(const Invocation& inv) {
+  const Args& args = inv.operands;
   DWORD rc = 0;
   const auto conns = liveConnections(&rc);
   if (rc != 0) return fail(rc);
@@ -241,16 +226,19 @@ int rasHangup(const Args& args) {
   }
   if (!args.empty() && !found) {
     std::cerr << "tarrivo: no connection of " << args[0] << "\n";
-    return 1;
+    return kExitNothing;
   }
   return status;
 }
 
-int rasStatus(const Args& args) {
-  if (!args.empty()) {
-    std::cerr << "usage: tarrivo ras status\n";
-    return 2;
-  }
+int rasStatus(const Invocation& inv) {
+  const bool json = inv.has("--json");
+  JsonWriter j;
+  if (json)
+    j.beginArray();
+  else
+    std::cout << "name\tstate\tdevice_type\tdevice_name\tclient_ip\tserver_ip\tbytes_received\tbytes_sent\tbps"
+                 "\tseconds\n";
   DWORD rc = 0;
   const auto conns = liveConnections(&rc);
   if (rc != 0) return fail(rc);
@@ -261,59 +249,73 @@ int rasStatus(const Args& args) {
     RasGetProjectionInfoA(c.hrasconn, RASP_PppIp, &ip);  // empty before the addresses are known
     RAS_STATS stats;
     RasGetConnectionStatistics(c.hrasconn, &stats);
+    if (json) {
+      j.beginObject().key("name").string(c.szEntryName);
+      j.key("state").string(connection::RasStateTextLocal(status.rasconnstate));
+      j.key("device_type").string(status.szDeviceType).key("device_name").string(status.szDeviceName);
+      j.key("client_ip").string(ip.szIpAddress).key("server_ip").string(ip.szServerIpAddress);
+      j.key("bytes_received").integer(stats.dwBytesRcved).key("bytes_sent").integer(stats.dwBytesXmited);
+      j.key("bps").integer(stats.dwBps).key("seconds").integer(stats.dwConnectDuration / 1000);
+      j.endObject();
+      continue;
+    }
     std::cout << c.szEntryName << "\t" << connection::RasStateTextLocal(status.rasconnstate) << "\t"
               << status.szDeviceType << "\t" << status.szDeviceName << "\t" << ip.szIpAddress << "\t"
               << ip.szServerIpAddress << "\t" << stats.dwBytesRcved << "\t" << stats.dwBytesXmited << "\t"
               << stats.dwBps << "\t" << stats.dwConnectDuration / 1000 << "\n";
   }
+  if (json) {
+    j.endArray();
+    std::cout << j.text();
+  }
   return 0;
 }
 
-int rasDelete(const Args& args) {
-  if (args.size() != 1) {
-    std::cerr << "usage: tarrivo ras delete NAME\n";
-    return 2;
-  }
+int rasDelete(const Invocation& inv) {
+  const Args& args = inv.operands;
   if (DWORD rc = RasDeleteEntryA("", args[0]); rc != 0) return fail(rc);
   return 0;
 }
 
-int runRas(const Args& args) {
+// NetworkManager's profiles answer beside the phone book; its D-Bus thread
+// wants the process's Qt application, alive while the command runs.
+template <int (*Run)(const Invocation&)>
+int withProviders(const Invocation& inv) {
 #ifdef TARRIVO_NETMAN
-  // NetworkManager's profiles answer beside the phone book; its D-Bus thread
-  // wants the process's Qt application.
   ConsoleApplication app;
   std::string note;
-  if (!netman::InstallRasProvider(&note) && !args.empty() && args[0] == "list")
+  if (!netman::InstallRasProvider(&note) && inv.command->name == "ras list")
     std::cerr << "tarrivo: " << note << "; only the phone book's entries are listed\n";
 #endif
-  if (!args.empty()) {
-    const Args rest(args.begin() + 1, args.end());
-    if (args[0] == "new") return rasNew(rest);
-    if (args[0] == "list") return rasList(rest);
-    if (args[0] == "dial") return rasDial(rest);
-    if (args[0] == "hangup") return rasHangup(rest);
-    if (args[0] == "status") return rasStatus(rest);
-    if (args[0] == "delete") return rasDelete(rest);
-  }
-  std::cerr << "usage: tarrivo ras new|list|dial|hangup|status|delete ... (see tarrivo --help)\n";
-  return 2;
+  return Run(inv);
 }
 
-const CommandRegistration registration{
-    Command{"ras",
-            "  ras new NAME [--phone P] [--user U] [--password W|-] [--device sim|pppd:PEER]\n"
-            "          [--type TYPE] [--device-name TEXT] [--set KEY=VALUE]...\n"
-            "                               create or replace a phone-book entry (\"-\": password from\n"
-            "                               standard input; simulated-line keys: docs/linesim.md)\n"
-            "  ras list                     phone-book entries, one per line\n"
-            "  ras dial NAME [USER [PASSWORD|-]]\n"
-            "                               dial, printing each state; exits 0 once connected\n"
-            "  ras hangup [NAME]            hang up NAME (every connection when no name)\n"
-            "  ras status                   live connections: name, state, device type, device name,\n"
-            "                               client IP, server IP, received, sent, bps, seconds (tab-separated)\n"
-            "  ras delete NAME              remove a phone-book entry and its password\n",
-            runRas}};
+const CommandRegistration newRegistration{
+    Command{"ras new", "NAME",
+            "create or replace a phone-book entry (simulated-line keys: docs/linesim.md)", "",
+            {{"--phone", "P", "the phone number"},
+             {"--user", "U", "the user name"},
+             {"--password", "W|-", "the password (\"-\": read from standard input)"},
+             {"--device", "sim|pppd:PEER", "the device (default: sim)"},
+             {"--type", "TYPE", "the device type"},
+             {"--device-name", "TEXT", "the device name"},
+             {"--set", "KEY=VALUE", "a device key of the entry (repeatable)"}},
+            1, 1, withProviders<rasNew>}};
+const CommandRegistration listRegistration{
+    Command{"ras list", "", "phone-book entries, one per line", "", {JsonOption()}, 0, 0, withProviders<rasList>}};
+const CommandRegistration dialRegistration{
+    Command{"ras dial", "NAME [USER [PASSWORD|-]]",
+            "dial, printing each state; exits 0 once connected (\"-\": the password from standard input)", "",
+            {}, 1, 3, withProviders<rasDial>}};
+const CommandRegistration hangupRegistration{
+    Command{"ras hangup", "[NAME]", "hang up NAME (every connection when no name)", "", {}, 0, 1, withProviders<rasHangup>}};
+const CommandRegistration statusRegistration{
+    Command{"ras status", "",
+            "live connections: name, state, device type, device name, client IP, server IP, received, sent, bps, "
+            "seconds",
+            "", {JsonOption()}, 0, 0, withProviders<rasStatus>}};
+const CommandRegistration deleteRegistration{
+    Command{"ras delete", "NAME", "remove a phone-book entry and its password", "", {}, 1, 1, withProviders<rasDelete>}};
 
 }  // namespace
 }  // namespace tarrivo::cli

@@ -27,31 +27,26 @@ int reportCopy(const std::string& what, const std::string& done, const CopyOutco
   return 1;
 }
 
-int runBackup(const Args& args) {
-  if (args.size() != 1 || args[0].empty()) {
-    std::cerr << "usage: tarrivo backup DIR\n";
-    return 2;
-  }
-  return reportCopy("backup", "backed up", BackupFeeFolder(FeeDirectory(), args[0]));
+int runBackup(const Invocation& inv) {
+  if (inv.operands[0].empty()) return UsageError(inv, "the folder name is empty");
+  return reportCopy("backup", "backed up", BackupFeeFolder(FeeDirectory(), CommandLinePath(inv.operands[0])));
 }
 
-int runRestore(const Args& args) {
-  if (args.size() != 1 || args[0].empty()) {
-    std::cerr << "usage: tarrivo restore DIR\n";
-    return 2;
+int runRestore(const Invocation& inv) {
+  if (inv.operands[0].empty()) return UsageError(inv, "the folder name is empty");
+  const std::string from = CommandLinePath(inv.operands[0]);
+  if (!platform::directoryExists(from)) {
+    std::cerr << "tarrivo: there is no folder " << from << "; nothing restored\n";
+    return kExitFailed;
   }
-  return reportCopy("restore", "restored", RestoreFeeFolder(args[0], FeeDirectory()));
+  return reportCopy("restore", "restored", RestoreFeeFolder(from, FeeDirectory()));
 }
 
-int runCorrect(const Args& args) {
-  if (!args.empty()) {
-    std::cerr << "usage: tarrivo correct\n";
-    return 2;
-  }
+int runCorrect(const Invocation&) {
   const std::string dir = FeeDirectory();
   if (!platform::directoryExists(dir)) {
     std::cerr << "tarrivo: there is no record folder " << dir << "\n";
-    return 1;
+    return kExitNothing;
   }
   const CorrectionOutcome out = CorrectFeeFiles(CorrectionFiles(dir), Today());
   if (out.busy) {
@@ -64,18 +59,16 @@ int runCorrect(const Args& args) {
 }
 
 const CommandRegistration backupRegistration{
-    Command{"backup", "  backup DIR                   copy every record file (Fee/*.fic) into DIR\n", runBackup}};
+    Command{"backup", "DIR", "copy every record file (Fee/*.fic) into DIR", "", {}, 1, 1, runBackup}};
 const CommandRegistration restoreRegistration{
-    Command{"restore",
-            "  restore DIR                  copy the record files of DIR into Fee, the replaced\n"
-            "                               files kept in a dated folder beside it\n",
-            runRestore}};
+    Command{"restore", "DIR",
+            "copy the record files of DIR into Fee, the replaced files kept in a dated folder beside it", "", {},
+            1, 1, runRestore}};
 const CommandRegistration correctRegistration{
-    Command{"correct",
-            "  correct                      repair the dates and phone durations of every record\n"
-            "                               file; prints the records changed and the corrections\n"
-            "                               made (one for each rule that changed a record)\n",
-            runCorrect}};
+    Command{"correct", "",
+            "repair the dates and phone durations of every record file; prints the records changed and the "
+            "corrections made (one for each rule that changed a record)",
+            "", {}, 0, 0, runCorrect}};
 
 }  // namespace
 }  // namespace tarrivo::cli

@@ -14,6 +14,7 @@
 #include "core/pricewalk.h"
 #include "core/pub.h"
 #include "tools/tarrivo/commands.h"
+#include "tools/tarrivo/json.h"
 
 namespace tarrivo::cli {
 namespace {
@@ -65,25 +66,52 @@ std::string cell(std::string_view text) {
 
 bool openable(const std::string& path) { return FeeFileReader(path).isOpen(); }
 
-int runRecords(const Args& args) {
-  if (args.empty()) {
-    std::cerr << "usage: tarrivo records FILE...\n";
-    return 2;
+const char* const kRecordColumns[] = {"file",         "index",          "start_date",  "dial_time",
+                                      "online_time",  "end_date",       "hangup_time", "offline_time",
+                                      "connected",    "phone_duration", "account",     "bytes_received",
+                                      "bytes_sent",   "speed_field",    "server",      "local"};
+
+int runRecords(const Invocation& inv) {
+  const bool json = inv.has("--json");
+  int rc = kExitOk;
+  JsonWriter j;
+  if (json) {
+    j.beginArray();
+  } else {
+    std::string head;
+    for (const char* c : kRecordColumns) head += std::string(head.empty() ? "" : "\t") + c;
+    std::cout << head << '\n';
   }
-  int rc = 0;
-  std::cout << "file\tindex\tstart_date\tdial_time\tonline_time\tend_date\thangup_time\toffline_time\tconnected"
-               "\tphone_duration\taccount\tbytes_received\tbytes_sent\tspeed_field\tserver\tlocal\n";
-  for (const std::string& file : args) {
+  for (const std::string& operand : inv.operands) {
+    const std::string file = CommandLinePath(operand);
     FeeFileReader reader(file);
     if (!reader.isOpen()) {
-      std::cerr << "tarrivo: cannot open record file " << file << "\n";
-      rc = 1;
+      std::cerr << "tarrivo: cannot open record file " << operand << "\n";
+      rc = kExitFailed;
       continue;
     }
     TFeeRecord r;
     bool readable = true;
     while (reader.next(&r, &readable)) {
-      std::cout << cell(file) << '\t' << reader.count() - 1 << '\t';
+      const long long index = static_cast<long long>(reader.count()) - 1;
+      if (json) {
+        j.beginObject().key("file").string(operand).key("index").integer(index).key("readable").boolean(readable);
+        if (readable) {
+          j.key("start_date").string(DateToYMDText(r.startDate)).key("dial_time").string(TimeToHMSText(r.dialTime));
+          j.key("online_time").string(TimeToHMSText(r.onlineTime)).key("end_date").string(DateToYMDText(r.endDate));
+          j.key("hangup_time").string(TimeToHMSText(r.hangupTime));
+          j.key("offline_time").string(TimeToHMSText(r.offlineTime));
+          j.key("dialled").string(IsoLocalTime(r.startDate + r.dialTime));
+          j.key("hung_up").string(IsoLocalTime(r.endDate + r.hangupTime));
+          j.key("connected").integer(static_cast<int>(r.connected)).key("phone_duration").string(r.phoneDuration);
+          j.key("account").string(r.accountName).key("bytes_received").integer(r.bytesReceived);
+          j.key("bytes_sent").integer(r.bytesSent).key("speed_field").integer(r.lineSpeed);
+          j.key("server").string(r.serverAddress).key("local").string(r.localAddress);
+        }
+        j.endObject();
+        continue;
+      }
+      std::cout << cell(operand) << '\t' << index << '\t';
       if (!readable) {
         std::cout << "unreadable\n";
         continue;
@@ -97,23 +125,26 @@ int runRecords(const Args& args) {
     }
     if (reader.readError()) rc = ReportFailedReads({file});
   }
+  if (json) {
+    j.endArray();
+    std::cout << j.text();
+  }
   return rc;
 }
 
-int runPrice(const Args& args) {
-  int rc = 0;
+int runPrice(const Invocation& inv) {
+  const bool json = inv.has("--json");
+  const bool totalsLine = inv.has("--totals");
+  int rc = kExitOk;
   PriceWalkInput input;
-  if (args.empty()) {
+  if (inv.operands.empty()) {
     input.files = OpenPeriodFiles(FeeDirectory());
   } else {
-    for (const std::string& file : args) {
-      if (!file.empty() && file[0] == '-') {
-        std::cerr << "usage: tarrivo price [FILE...]\n";
-        return 2;
-      }
+    for (const std::string& operand : inv.operands) {
+      const std::string file = CommandLinePath(operand);
       if (!openable(file)) {
-        std::cerr << "tarrivo: cannot open record file " << file << "\n";
-        rc = 1;
+        std::cerr << "tarrivo: cannot open record file " << operand << "\n";
+        rc = kExitFailed;
       }
       input.files.push_back(file);
     }
@@ -126,11 +157,13 @@ int runPrice(const Args& args) {
   input.today = Today();
 
   long double sum = 0;
+  long long count = 0;
   // Lines are gathered and written in large blocks.
   constexpr std::size_t kFlushAt = 1 << 16;
-  std::string out = "start_date\tdial_time\taccount\tspeed_field\tphone_minutes\tphone_units\tphone_fee\tnet_seconds"
-                    "\tnet_fee\ttotal_fee\tphone_mark\tnet_mark\tnote\n";
-  out.reserve(kFlushAt + 512);
+  std::string out = json ? std::string("{\"records\":[")
+                         : std::string("start_date\tdial_time\taccount\tspeed_field\tphone_minutes\tphone_units"
+                                       "\tphone_fee\tnet_seconds\tnet_fee\ttotal_fee\tphone_mark\tnet_mark\tnote\n");
+  out.reserve(kFlushAt + 1024);
   const PriceWalkTotals totals = PriceRecordFiles(input, accounts.table, [&](const PricedRecord& p) {
     const TFeeItem& i = p.item;
     std::string_view note = i.note;
@@ -138,57 +171,85 @@ int runPrice(const Args& args) {
       note = "unreadable";
     else if (p.skipped)
       note = "skipped: negative date or time";
-    auto text = [&](std::string_view t) {
-      out += t;
-      out += '\t';
-    };
-    auto number = [&](long long v) {
-      appendInt(out, v);
-      out += '\t';
-    };
-    auto fee = [&](long double v) {
-      appendFee4(out, v);
-      out += '\t';
-    };
-    text(DateToYMDText(i.startDate));
-    text(TimeToHMSText(i.dialTime));
-    text(cell(i.accountName));
-    number(i.lineSpeed);
-    number(i.phoneMinutes);
-    number(i.phoneUnits);
-    fee(i.phoneFee);
-    number(i.netSeconds);
-    fee(i.netFee);
-    fee(i.totalFee);
-    number(i.phoneMark);
-    number(i.netMark);
-    out += cell(note);
-    out += '\n';
+    if (json) {
+      // The same figures as the columns below, as JSON values.
+      JsonWriter j;
+      std::string f;
+      j.beginObject().key("start_date").string(DateToYMDText(i.startDate)).key("dial_time").string(TimeToHMSText(i.dialTime));
+      j.key("dialled").string(IsoLocalTime(i.startDate + i.dialTime)).key("account").string(i.accountName);
+      j.key("speed_field").integer(i.lineSpeed).key("phone_minutes").integer(i.phoneMinutes);
+      j.key("phone_units").integer(i.phoneUnits);
+      appendFee4(f, i.phoneFee);
+      j.key("phone_fee").number(f).key("net_seconds").integer(i.netSeconds);
+      f.clear();
+      appendFee4(f, i.netFee);
+      j.key("net_fee").number(f);
+      f.clear();
+      appendFee4(f, i.totalFee);
+      j.key("total_fee").number(f).key("phone_mark").integer(i.phoneMark).key("net_mark").integer(i.netMark);
+      j.key("note").string(note).endObject();
+      std::string text = j.text();
+      text.pop_back();
+      if (count > 0) out += ',';
+      out += text;
+    } else {
+      auto text = [&](std::string_view t) {
+        out += t;
+        out += '\t';
+      };
+      auto number = [&](long long v) {
+        appendInt(out, v);
+        out += '\t';
+      };
+      auto fee = [&](long double v) {
+        appendFee4(out, v);
+        out += '\t';
+      };
+      text(DateToYMDText(i.startDate));
+      text(TimeToHMSText(i.dialTime));
+      text(cell(i.accountName));
+      number(i.lineSpeed);
+      number(i.phoneMinutes);
+      number(i.phoneUnits);
+      fee(i.phoneFee);
+      number(i.netSeconds);
+      fee(i.netFee);
+      fee(i.totalFee);
+      number(i.phoneMark);
+      number(i.netMark);
+      out += cell(note);
+      out += '\n';
+    }
+    ++count;
     if (out.size() >= kFlushAt) {
       std::cout.write(out.data(), static_cast<std::streamsize>(out.size()));
       out.clear();
     }
     sum += i.totalFee;
   });
-  out += "total\t";
-  appendFee4(out, sum);
-  out += '\n';
+  if (json) {
+    out += "],\"total_fee\":";
+    appendFee4(out, sum);
+    out += "}\n";
+  } else if (totalsLine) {
+    out += "total\t";
+    appendFee4(out, sum);
+    out += '\n';
+  }
   std::cout.write(out.data(), static_cast<std::streamsize>(out.size()));
   std::cout.flush();
   return std::max(rc, ReportFailedReads(totals.failedFiles));
 }
 
 const CommandRegistration recordsRegistration{
-    Command{"records",
-            "  records FILE...              list record files, one tab-separated line per record\n"
-            "                               (unreadable records marked)\n",
-            runRecords}};
+    Command{"records", "FILE...", "list record files, one tab-separated line per record (unreadable records marked)",
+            "", {JsonOption()}, 1, -1, runRecords}};
 
 const CommandRegistration priceRegistration{
-    Command{"price",
-            "  price [FILE...]              price records as the monitor's totals do (default:\n"
-            "                               Fee/AutoGet.fic then Fee/ThisMon.fic); tab-separated,\n"
-            "                               last line: total\n",
+    Command{"price", "[FILE...]",
+            "price records as the monitor's totals do (default: Fee/AutoGet.fic then Fee/ThisMon.fic), one "
+            "tab-separated line per record",
+            "", {JsonOption(), {"--totals", "", "end with a line \"total\" and the sum of the total fees"}}, 0, -1,
             runPrice}};
 
 }  // namespace

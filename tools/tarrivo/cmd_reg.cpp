@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
 
+#include "core/settings.h"
 #include "platform/codepage.h"
 #include "platform/registry.h"
 #include "tools/tarrivo/commands.h"
@@ -26,12 +28,8 @@ bool readFile(const std::string& path, std::string* bytes) {
   return true;
 }
 
-int regImport(const Args& args) {
-  if (args.size() != 1) {
-    std::cerr << "usage: tarrivo reg import FILE.reg\n";
-    return 2;
-  }
-  const std::string& file = args[0];
+int regImport(const Invocation& inv) {
+  const std::string file = CommandLinePath(inv.operands[0]);
   std::string bytes;
   if (!readFile(file, &bytes)) {
     std::cerr << "tarrivo: cannot read " << file << ": " << std::strerror(errno) << "\n";
@@ -51,13 +49,13 @@ int regImport(const Args& args) {
   return 0;
 }
 
-int regExport(const Args& args) {
-  if (args.size() > 1) {
-    std::cerr << "usage: tarrivo reg export [KEY]\n";
-    return 2;
-  }
+int regExport(const Invocation& inv) {
   std::string text, error;
-  if (!RegExportText(args.empty() ? std::string() : args[0], &text, &error)) {
+  const std::string key = inv.operands.empty() ? std::string() : inv.operands[0];
+  // Passwords are stored in a reversible form: shown only when asked.
+  const auto masked = inv.has("--with-secrets") ? std::function<bool(std::string_view, std::string_view)>()
+                                                : core::settings::IsSecretValue;
+  if (!RegExportText(key, &text, &error, masked)) {
     std::cerr << "tarrivo: " << error << "\n";
     return 1;
   }
@@ -117,11 +115,8 @@ std::string formatValue(DWORD type, const std::vector<std::uint8_t>& data) {
   return typeName(type) + "\t" + hexBytes(data);
 }
 
-int regGet(const Args& args) {
-  if (args.size() != 2) {
-    std::cerr << "usage: tarrivo reg get KEY VALUE\n";
-    return 2;
-  }
+int regGet(const Invocation& inv) {
+  const std::vector<std::string>& args = inv.operands;
   HKEY hive = nullptr;
   std::string sub;
   if (!RegParseKeyName(args[0], &hive, &sub)) {
@@ -157,24 +152,20 @@ int regGet(const Args& args) {
   return 0;
 }
 
-int runReg(const Args& args) {
-  if (!args.empty()) {
-    const Args rest(args.begin() + 1, args.end());
-    if (args[0] == "import") return regImport(rest);
-    if (args[0] == "export") return regExport(rest);
-    if (args[0] == "get") return regGet(rest);
-  }
-  std::cerr << "usage: tarrivo reg import FILE.reg | reg export [KEY] | reg get KEY VALUE\n";
-  return 2;
-}
-
-const CommandRegistration registration{
-    Command{"reg",
-            "  reg import FILE.reg          apply a REGEDIT4 file to the registry (all or nothing)\n"
-            "  reg export [KEY]             write KEY and below (default: everything) as REGEDIT4\n"
-            "  reg get KEY VALUE            print a value and its type (\"\" for the default value);\n"
-            "                               KEY is a full name, e.g. HKLM\\Software\\Velquor\\Tarrivo\n",
-            runReg}};
+const CommandRegistration importRegistration{
+    Command{"reg import", "FILE.reg", "apply a REGEDIT4 file to the registry (all or nothing)", "", {}, 1, 1,
+            regImport}};
+const CommandRegistration exportRegistration{
+    Command{"reg export", "[KEY]",
+            "write KEY and below (default: everything) as REGEDIT4; passwords are written as \"***\"",
+            "", {{"--with-secrets", "", "write passwords in their stored form (which can be turned back into the "
+                                        "password: keep the output private)"}},
+            0, 1, regExport}};
+const CommandRegistration getRegistration{
+    Command{"reg get", "KEY VALUE",
+            "print a value and its type (\"\" for the default value); KEY is a full name, e.g. "
+            "HKLM\\Software\\Velquor\\Tarrivo",
+            "", {}, 2, 2, regGet}};
 
 }  // namespace
 }  // namespace tarrivo::cli

@@ -43,16 +43,8 @@ bool report(const std::string& what, const SettleOutcome& o) {
   return false;
 }
 
-int runSettle(const Args& args) {
-  bool force = false;
-  for (const std::string& a : args) {
-    if (a == "--force") {
-      force = true;
-    } else {
-      std::cerr << "usage: tarrivo settle [--force]\n";
-      return 2;
-    }
-  }
+int runSettle(const Invocation& inv) {
+  const bool force = inv.has("--force");
   const std::string dir = FeeDirectory();
   if (!platform::makeDirectories(dir)) {
     std::cerr << "tarrivo: cannot create " << dir << "\n";
@@ -68,10 +60,8 @@ int runSettle(const Args& args) {
 }
 
 const CommandRegistration registration{
-    Command{"settle",
-            "  settle [--force]             monthly settlement of every account, then of the telephone\n"
-            "                               calls; --force settles now, up to today\n",
-            runSettle}};
+    Command{"settle", "", "monthly settlement of every account, then of the telephone calls", "",
+            {{"--force", "", "settle now, up to today"}}, 0, 0, runSettle}};
 
 }  // namespace
 }  // namespace tarrivo::cli

@@ -8,17 +8,13 @@
 namespace tarrivo::cli {
 namespace {
 
-int version(const Args& args) {
-  if (!args.empty()) {
-    std::cerr << "usage: tarrivo version\n";
-    return 2;
-  }
+int version(const Invocation&) {
   std::cout << platform::ownVersionText() << "\n";
-  return 0;
+  return kExitOk;
 }
 
-const CommandRegistration reg{
-    {"version", "  version                      the suite's version (a.b.c.d, 0.0.0.0 when unknown)\n", version}};
+const CommandRegistration reg{Command{
+    "version", "", "the suite's version (a.b.c.d, 0.0.0.0 when unknown)", "", {}, 0, 0, version}};
 
 }  // namespace
 }  // namespace tarrivo::cli
