@@ -67,8 +67,8 @@ const CommandRegistration backupRegistration{
     Command{"backup", "  backup DIR                   copy every record file (Fee/*.fic) into DIR\n", runBackup}};
 const CommandRegistration restoreRegistration{
     Command{"restore",
-            "  restore DIR                  copy the record files of DIR into Fee, the replaced\n"
-            "                               files kept in a dated folder beside it\n",
+            "  restore DIR                  make Fee exactly the record files of DIR (in one\n"
+            "                               step); the replaced folder is kept, dated, beside it\n",
             runRestore}};
 const CommandRegistration correctRegistration{
     Command{"correct",
