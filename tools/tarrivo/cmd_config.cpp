@@ -31,7 +31,7 @@ int runConfig(const Args& args) {
     return 1;
   }
   if (!WriteBackupToRegistry(*backup)) {
-    std::cerr << "tarrivo: the registry could not take every setting of " << args[1] << "\n";
+    std::cerr << "tarrivo: the registry could not take every setting of " << args[1] << "; nothing imported\n";
     return 1;
   }
   return 0;
@@ -41,8 +41,8 @@ const CommandRegistration registration{
     Command{"config",
             "  config export FILE.fbk       write the system options, dialing schedule, telephone\n"
             "                               tariffs and mail settings to FILE (owner-only)\n"
-            "  config import FILE.fbk       check FILE and apply it to the registry, one change\n"
-            "                               per key; a malformed file changes nothing\n",
+            "  config import FILE.fbk       check FILE and apply it to the registry as one\n"
+            "                               change; a malformed file changes nothing\n",
             runConfig}};
 
 }  // namespace
