@@ -407,7 +407,11 @@ bool finishRestoreSwap(const std::string& live, const std::string& staged, const
     }
     if (!platform::directoryExists(live) && std::rename(staged.c_str(), live.c_str()) != 0) return false;
   }
-  if (!exists(liveMarker)) return false;  // neither side is the restored one: leave both to a person
+  if (!exists(liveMarker)) {
+    // The marker went last but for the journal: the swap is complete.
+    if (!exists(staged)) return platform::removeFile(journal);
+    return false;  // neither side is the restored one: leave both to a person
+  }
   if (platform::directoryExists(staged)) {
     // The former record folder, under the staged name after the exchange.
     if (kept.empty() || std::rename(staged.c_str(), kept.c_str()) != 0) return false;

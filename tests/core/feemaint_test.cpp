@@ -306,6 +306,14 @@ TEST_F(FeeCopyTest, ARestoreCutShortIsFinishedOrThrownAwayAtTheNextStart) {
          env.writeFile("Fee.~restore.jn", "kept=Fee.20040101-000000\n");
          ASSERT_TRUE(platform::exchangePaths(staged, env.path("Fee")));
        }, true},
+      {"swapped, journal not yet removed", [&] {
+         stage();
+         fs::create_directories(env.path("Fee.20040101-000000"));
+         env.writeFile("Fee.~restore.jn", "kept=Fee.20040101-000000\n");
+         ASSERT_TRUE(platform::exchangePaths(staged, env.path("Fee")));
+         fs::rename(staged, env.path("Fee.20040101-000000"));
+         fs::remove(env.path("Fee/~restore.~mk"));
+       }, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
