@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <map>
 
 #include "core/listrows.h"
@@ -184,6 +185,28 @@ std::optional<std::string> checkedValue(FbkKind kind, std::string_view text, std
       return Trim(text);
   }
   return std::nullopt;
+}
+
+// Whether a checked number lies within the catalogue's range of its
+// setting; why not in `why`. Values without a range, and number texts that
+// are no plain number (times), pass.
+bool withinRange(const s::Setting& setting, FbkKind kind, const std::string& value, std::string* why) {
+  if (kind != K::kInteger && kind != K::kNumber) return true;
+  const auto range = s::RangeOf(setting);
+  if (!range) return true;
+  const std::string t(platform::stripBlanks(value));
+  char* end = nullptr;
+  const double n = std::strtod(t.c_str(), &end);
+  if (t.empty() || end != t.c_str() + t.size()) return kind != K::kInteger;
+  if (n >= range->lowest && n <= range->highest) return true;
+  auto text = [](double d) {
+    std::string s = std::to_string(d);
+    s.erase(s.find_last_not_of('0') + 1);
+    if (!s.empty() && s.back() == '.') s.pop_back();
+    return s;
+  };
+  *why = t + " is outside " + text(range->lowest) + ".." + text(range->highest);
+  return false;
 }
 
 // The columns of a list value: split at the first columns - 1 commas, the
@@ -452,6 +475,8 @@ std::optional<TBackup> ParseBackup(std::string_view bytes, std::string* error) {
     }
     const auto checked = checkedValue(f.kind, *text, &why);
     if (!checked) return fail("[" + std::string(f.section) + "] " + std::string(f.key) + ": " + why);
+    if (!withinRange(*f.setting, f.kind, *checked, &why))
+      return fail("[" + std::string(f.section) + "] " + std::string(f.key) + ": " + why);
     b.values[i] = *checked;
   }
   for (std::size_t list = 0; list < kFbkListCount; ++list) {
@@ -479,8 +504,14 @@ bool SaveBackupFile(const std::string& path, const TBackup& backup) {
 
 std::optional<TBackup> LoadBackupFile(const std::string& path, std::string* error) {
   std::string bytes;
-  if (!platform::readWholeFile(platform::resolvePath(path), &bytes)) {
-    if (error) *error = "cannot be read";
+  // Checked before it is read: a FIFO or a device never blocks the reader
+  // or fills its memory.
+  const platform::ReadResult read = platform::readRegularFile(platform::resolvePath(path), kFbkMaxBytes, &bytes);
+  if (read != platform::ReadResult::kOk) {
+    if (error)
+      *error = read == platform::ReadResult::kTooLarge
+                   ? "larger than " + std::to_string(kFbkMaxBytes >> 20) + " MiB, which no backup file is"
+                   : platform::readResultText(read);
     return std::nullopt;
   }
   return ParseBackup(bytes, error);
@@ -519,6 +550,10 @@ TBackup ReadBackupFromRegistry() {
 }
 
 bool WriteBackupToRegistry(const TBackup& backup) {
+  // One transaction for the whole file: killed or failed half way, the
+  // registry keeps every old setting.
+  platform::RegWriteTransaction transaction;
+  if (!transaction.began()) return false;
   bool ok = true;
   const auto& all = FbkValues();
   // The single values, grouped by key, each key in one change.
@@ -584,7 +619,7 @@ bool WriteBackupToRegistry(const TBackup& backup) {
       if (!row.empty()) entries.push_back(row[0]);
     ok = WriteMailFilter(filters[i], entries) && ok;
   }
-  return ok;
+  return ok && transaction.commit();
 }
 
 }  // namespace tarrivo::core

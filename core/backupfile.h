@@ -128,7 +128,9 @@ std::optional<TBackup> LoadBackupFile(const std::string& path, std::string* erro
 TBackup ReadBackupFromRegistry();
 // Writes what `backup` carries: the single values of each key in one change
 // of that key (other values of the key stay), each list present replacing
-// its key's values in one change. False when a key could not be written.
+// its key's values in one change; all of it one registry transaction, kept
+// only when every key was written. False (the registry as it was) when a
+// key could not be written.
 bool WriteBackupToRegistry(const TBackup& backup);
 
 }  // namespace tarrivo::core

@@ -298,9 +298,10 @@ std::string RecordFileDirectory(std::string_view path) {
 FeeFileReader::FeeFileReader(std::string_view path) : cp_(platform::GetACP()) {
   const std::string p(path);
   std::error_code ec;
-  // fopen succeeds on a directory; a directory is no record file.
-  if (fs::is_directory(p, ec)) return;
-  file_ = std::fopen(p.c_str(), "rb");
+  // Only a regular file is a record file: fopen succeeds on a directory and
+  // blocks on a FIFO.
+  (void)ec;
+  file_ = platform::openRegularFile(p);
   if (file_) buffer_.resize(kBlockRecords * kFeeRecordSize);
 }
 
@@ -436,6 +437,58 @@ AppendResult AppendFeeRecord(std::string_view path, const TFeeRecord& record) {
   return appendRaw(p, bytes.data(), 1) ? AppendResult::kAppended : AppendResult::kFailed;
 }
 
+namespace {
+
+// The month files of `dir` ("fee<YYYY><MM>.fic", any case) of `firstMonth`
+// (year * 12 + month - 1) or later.
+std::vector<std::string> monthFilesFrom(const std::string& dir, int firstMonth) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() != 13 || !SameTextNoCase(std::string_view(name).substr(0, 3), "fee") ||
+        !SameTextNoCase(std::string_view(name).substr(9), ".fic"))
+      continue;
+    int year = 0, month = 0;
+    bool digits = true;
+    for (std::size_t i = 3; i < 9; ++i) digits = digits && name[i] >= '0' && name[i] <= '9';
+    if (!digits) continue;
+    year = std::stoi(name.substr(3, 4));
+    month = std::stoi(name.substr(7, 2));
+    if (month >= 1 && month <= 12 && year * 12 + month - 1 >= firstMonth) out.push_back(it->path().string());
+  }
+  return out;
+}
+
+}  // namespace
+
+AppendResult AppendRecoveredFeeRecord(std::string_view recordDir, const TFeeRecord& record) {
+  const std::string dir(recordDir);
+  // Held from the search to the append, so a settlement cannot move the
+  // connection in between.
+  const RecordFilesLock lock(dir);
+  if (!lock.held()) return AppendResult::kFailed;
+  TFeeRecord r = record;
+  if (r.startDate > r.endDate) r.endDate = r.startDate;
+  const FeeRecordBytes bytes = EncodeFeeRecord(r, platform::GetACP());
+  std::vector<std::string> files{FeeFilePath(dir, kThisMonFile)};
+  if (std::isfinite(r.startDate) && std::fabs(r.startDate) < kDateLimit) {
+    int year = 0, month = 0, day = 0;
+    DecodeDate(r.startDate, &year, &month, &day);
+    // A settlement moves a connection into the month file named after the
+    // month before the settlement's: the start's previous month at the
+    // earliest.
+    const std::vector<std::string> months = monthFilesFrom(dir, year * 12 + month - 2);
+    files.insert(files.end(), months.begin(), months.end());
+  }
+  for (const std::string& path : files) {
+    FeeFileReader reader(path);
+    while (const std::uint8_t* raw = reader.nextRaw())
+      if (sameConnection(raw, bytes.data(), reader.codePage())) return AppendResult::kDuplicate;
+  }
+  return AppendFeeRecord(files.front(), record);
+}
+
 bool AppendFeeRecords(std::string_view path, const std::vector<TFeeRecord>& records) {
   return appendRaw(std::string(path), encodeRecords(records).data(), records.size());
 }
@@ -458,6 +511,6 @@ std::string MonthFileName(TDateTime today) {
 
 std::string FeeDirectory() { return platform::resolvePath(kFeeDirName); }
 
-std::string FeeFilePath(std::string_view dir, std::string_view name) { return platform::joinPath(dir, name); }
+std::string FeeFilePath(std::string_view dir, std::string_view name) { return platform::resolveIn(dir, name); }
 
 }  // namespace tarrivo::core

@@ -74,6 +74,11 @@ bool DecodeFeeRecord(const std::uint8_t* in, TFeeRecord* out);  // in GetACP()
 // its times (for a repair of exactly those); false as above otherwise.
 bool DecodeFeeRecordFields(const std::uint8_t* in, TFeeRecord* out, unsigned cp);
 
+// The largest record file the programs take (about 1.46 million records,
+// decades of connections): a settlement, backup or restore reads a file
+// whole and refuses a larger one, as it refuses what is not a regular file.
+inline constexpr std::uint64_t kFeeFileMaxBytes = std::uint64_t{256} << 20;
+
 // Held by every writer of the record files of one directory while it
 // writes, and by a settlement from reading a record file until its
 // replacement is in place, so that no record is appended to a file that is
@@ -180,6 +185,11 @@ enum class AppendResult { kAppended, kDuplicate, kFailed };
 // kFailed: the record could not be written (the caller shows
 // kAppendFailedText).
 AppendResult AppendFeeRecord(std::string_view path, const TFeeRecord& record);
+// Appends a connection recovered after a crash to the open file of
+// `recordDir` unless it is stored already: the same connection (as above)
+// in any record of the open file or of a month file a settlement may have
+// moved it into since (the month before its start's and later).
+AppendResult AppendRecoveredFeeRecord(std::string_view recordDir, const TFeeRecord& record);
 // Appends records as they are (no duplicate check), with the same torn-tail
 // repair. False when not every record was written; a failed write leaves the
 // file as it was.
@@ -191,7 +201,9 @@ bool AppendFeeRecordBytes(std::string_view path, const std::vector<FeeRecordByte
 std::string MonthFileName(TDateTime today);
 // The record directory of the program directory, "<program dir>/Fee".
 std::string FeeDirectory();
-// A file of the record directory `dir`.
+// A file of the record directory `dir`, in the spelling found there
+// ("thismon.fic" for "ThisMon.fic" in a folder copied from a case-blind
+// file system), else as given.
 std::string FeeFilePath(std::string_view dir, std::string_view name);
 
 }  // namespace tarrivo::core

@@ -8,6 +8,7 @@
 
 #include "core/pub.h"
 #include "platform/fileio.h"
+#include "platform/filesync.h"
 #include "platform/paths.h"
 
 namespace fs = std::filesystem;
@@ -85,7 +86,8 @@ std::string nameIn(const std::vector<std::string>& existing, const std::string& 
 // copy's size. Empty when done, else the reason.
 std::string copyChecked(const std::string& from, const std::string& to) {
   std::string data;
-  if (!platform::readWholeFile(from, &data)) return "cannot read " + from;
+  const platform::ReadResult read = platform::readRegularFile(from, kFeeFileMaxBytes, &data);
+  if (read != platform::ReadResult::kOk) return from + ": " + platform::readResultText(read);
   if (!platform::writeFileReplacing(to, data, platform::fileModeOr(to, kRecordFileMode), /*flush=*/true))
     return "cannot write " + to;
   std::error_code ec;
@@ -127,9 +129,10 @@ bool settlementQuiet(const SettlementLock& lock, const std::string& dir, CopyOut
     out->busy = true;
     return fail(out, CopyFailure::kSettling, {}, "a settlement is running (or its lock cannot be taken); try again later");
   }
-  if (platform::directoryExists(dir) && !RecoverSettlementHeld(lock, dir)) {
+  // A restore cut short may have left the record folder renamed away.
+  if (!RecoverRestore(dir) || (platform::directoryExists(dir) && !RecoverSettlementHeld(lock, dir))) {
     return fail(out, CopyFailure::kUnfinishedSettlement, dir,
-                "a settlement left unfinished in " + dir + " cannot be completed now");
+                "a settlement or restore left unfinished in " + dir + " cannot be completed now");
   }
   return true;
 }
@@ -364,9 +367,109 @@ CopyOutcome BackupFeeFolder(std::string_view recordDir, std::string_view targetD
   return out;
 }
 
+namespace {
+
+// A restore is staged beside the record folder and swapped in whole:
+//  1. the backup's record files are copied into "<folder>.~restore", which
+//     gets the marker file, all flushed;
+//  2. the journal "<folder>.~restore.jn" names the dated folder the current
+//     one becomes;
+//  3. holding the record files' lock, the staged folder and the record
+//     folder are exchanged in one step (two renames where the file system
+//     cannot), the old one is renamed to the dated name, the marker and the
+//     journal are removed.
+// Without a journal a staged folder is an unfinished copy and is thrown
+// away; with one the swap is finished (the copy was complete before the
+// journal was written). The marker tells which side of the swap a folder is.
+constexpr std::string_view kRestoreStaging = ".~restore";
+constexpr std::string_view kRestoreJournal = ".~restore.jn";
+constexpr std::string_view kRestoreMarker = "~restore.~mk";
+constexpr std::string_view kJournalKept = "kept=";
+
+std::string folderPath(const std::string& dir) {
+  fs::path p = fs::path(dir).lexically_normal();
+  if (!p.has_filename()) p = p.parent_path();
+  return p.string();
+}
+
+bool exists(const std::string& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));
+}
+
+std::string parentOf(const std::string& folder) {
+  const std::string parent = fs::path(folder).parent_path().string();
+  return parent.empty() ? std::string(".") : parent;
+}
+
+// Finishes the swap of a restore whose journal exists; `kept` is the dated
+// folder's path ("" when there was no record folder). False when a step
+// failed: the journal stays and the next attempt goes on from there.
+bool finishRestoreSwap(const std::string& live, const std::string& staged, const std::string& kept,
+                       const std::string& journal) {
+  const std::string liveMarker = platform::joinPath(live, kRestoreMarker);
+  if (exists(platform::joinPath(staged, kRestoreMarker))) {
+    // Not swapped yet.
+    if (platform::directoryExists(live)) {
+      if (!platform::exchangePaths(staged, live)) {
+        // Two steps; a restart between them finds the record folder missing.
+        if (kept.empty() || std::rename(live.c_str(), kept.c_str()) != 0) return false;
+      }
+    }
+    if (!platform::directoryExists(live) && std::rename(staged.c_str(), live.c_str()) != 0) return false;
+  }
+  if (!exists(liveMarker)) {
+    // The marker went last but for the journal: the swap is complete.
+    if (!exists(staged)) return platform::removeFile(journal);
+    return false;  // neither side is the restored one: leave both to a person
+  }
+  if (platform::directoryExists(staged)) {
+    // The former record folder, under the staged name after the exchange.
+    if (kept.empty() || std::rename(staged.c_str(), kept.c_str()) != 0) return false;
+  }
+  platform::syncDirectory(parentOf(live));
+  if (!platform::removeFile(liveMarker)) return false;
+  platform::syncDirectory(live);
+  if (!platform::removeFile(journal)) return false;
+  platform::syncDirectory(parentOf(live));
+  return true;
+}
+
+bool readRestoreJournal(const std::string& journal, const std::string& live, std::string* kept) {
+  std::string text;
+  if (platform::readRegularFile(journal, 4096, &text) != platform::ReadResult::kOk) return false;
+  if (text.rfind(kJournalKept, 0) != 0) return false;
+  std::string name = text.substr(kJournalKept.size());
+  while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+  // A name beside the record folder, never a path elsewhere.
+  if (name.find('/') != std::string::npos || name == "." || name == "..") return false;
+  *kept = name.empty() ? std::string() : platform::joinPath(parentOf(live), name);
+  return true;
+}
+
+}  // namespace
+
+bool RecoverRestore(std::string_view recordDir) {
+  const std::string live = folderPath(std::string(recordDir));
+  const std::string staged = live + std::string(kRestoreStaging);
+  const std::string journal = live + std::string(kRestoreJournal);
+  if (!exists(journal)) {
+    // Cut short while copying: only a copy of the backup is lost.
+    std::error_code ec;
+    if (exists(staged)) fs::remove_all(staged, ec);
+    return !ec;
+  }
+  std::string kept;
+  if (!readRestoreJournal(journal, live, &kept)) return false;
+  const RecordFilesLock lock(live);
+  if (!lock.held()) return false;
+  return finishRestoreSwap(live, staged, kept, journal);
+}
+
 CopyOutcome RestoreFeeFolder(std::string_view backupDir, std::string_view recordDir, const CopyProgress& progress) {
   CopyOutcome out;
-  const std::string from(backupDir), to(recordDir);
+  const std::string from(backupDir);
+  const std::string to = folderPath(std::string(recordDir));
   const SettlementLock settlement;
   if (!settlementQuiet(settlement, to, &out)) return out;
   std::vector<std::string> names;
@@ -378,36 +481,62 @@ CopyOutcome RestoreFeeFolder(std::string_view backupDir, std::string_view record
     fail(&out, CopyFailure::kNoRecordFiles, from, "there are no record files (*.fic) in " + from);
     return out;
   }
-  if (!targetReady(from, to, &out)) return out;
-  const RecordFilesLock lock(to);
-  if (!lock.held()) {
-    fail(&out, CopyFailure::kLockUnavailable, {}, "the record files' lock cannot be taken");
+  if (platform::directoryExists(to) && sameFolder(from, to)) {
+    fail(&out, CopyFailure::kSameFolder, to, "the backup folder and the record folder are the same folder, " + to);
     return out;
   }
+  const std::string staged = to + std::string(kRestoreStaging);
+  const std::string journal = to + std::string(kRestoreJournal);
+  std::error_code ec;
+  fs::remove_all(staged, ec);  // no journal (recovered above): an unfinished copy
+  const auto giveUp = [&](CopyFailure failure, const std::string& path, const std::string& why) {
+    out.ok = false;
+    fail(&out, failure, path, "nothing was restored: " + why);
+    out.keptCopy.clear();
+    std::error_code ignored;
+    fs::remove_all(staged, ignored);
+    return out;
+  };
+  if (!platform::makeDirectories(parentOf(to)) || !fs::create_directory(staged, ec))
+    return giveUp(CopyFailure::kCannotCreateFolder, staged, "cannot create the folder " + staged);
+  // A file the record folder holds in another spelling keeps that spelling:
+  // programs that name it exactly keep finding it.
   std::vector<std::string> current;
-  if (!listFiles(to, false, &current)) {
-    fail(&out, CopyFailure::kCannotList, to, "cannot list " + to);
+  if (platform::directoryExists(to) && !listFiles(to, false, &current)) return giveUp(CopyFailure::kCannotList, to, "cannot list " + to);
+  CopyOutcome copied;
+  if (!copyFiles(from, names, staged, current, progress, &copied)) {
+    out.stoppedOf = copied.stoppedOf;
+    return giveUp(copied.failure, copied.failurePath, copied.error);
+  }
+  out.files = copied.files;
+  if (!platform::writeFileReplacing(platform::joinPath(staged, kRestoreMarker), "restore\n", kRecordFileMode, true))
+    return giveUp(CopyFailure::kCannotWrite, staged, "cannot write into " + staged);
+  platform::syncDirectory(staged);
+
+  const RecordFilesLock lock(to);
+  if (!lock.held()) return giveUp(CopyFailure::kLockUnavailable, {}, "the record files' lock cannot be taken");
+  std::string kept;
+  if (platform::directoryExists(to)) {
+    kept = makeDatedFolder(to);  // claims the name; the record folder is renamed onto it
+    if (kept.empty()) return giveUp(CopyFailure::kCannotMakeKeptFolder, to, "cannot create a folder beside " + to + " for its current files");
+  }
+  const std::string keptName = kept.empty() ? std::string() : fs::path(kept).filename().string();
+  if (!platform::writeFileReplacing(journal, std::string(kJournalKept) + keptName + "\n", kRecordFileMode, true)) {
+    if (!kept.empty()) fs::remove(kept, ec);
+    return giveUp(CopyFailure::kCannotWrite, journal, "cannot write " + journal);
+  }
+  if (!finishRestoreSwap(to, staged, kept, journal)) {
+    fail(&out, CopyFailure::kUnfinishedSettlement, to,
+         "the restore of " + to + " could not be finished; it is finished at the next start");
     return out;
   }
-  if (!current.empty()) {
-    // Copied, not moved: the live files stay in place until each is replaced.
-    out.keptCopy = makeDatedFolder(to);
-    if (out.keptCopy.empty()) {
-      fail(&out, CopyFailure::kCannotMakeKeptFolder, to, "cannot create a folder beside " + to + " for a copy of its files");
-      return out;
-    }
-    CopyOutcome kept;
-    if (!copyFiles(to, current, out.keptCopy, {}, {}, &kept)) {
-      fail(&out, kept.failure, kept.failurePath, "nothing was restored: the copy of the current files failed: " + kept.error);
-      out.stoppedOf = kept.stoppedOf;
-      out.keptCopyFailed = true;
-      std::error_code ec;
-      fs::remove_all(out.keptCopy, ec);
-      out.keptCopy.clear();
-      return out;
-    }
+  // An empty record folder leaves nothing worth keeping.
+  if (!kept.empty() && fs::is_empty(kept, ec) && !ec) {
+    fs::remove(kept, ec);
+    kept.clear();
   }
-  out.ok = copyFiles(from, names, to, current, progress, &out);
+  out.keptCopy = kept;
+  out.ok = true;
   return out;
 }
 

@@ -124,12 +124,21 @@ using CopyProgress = std::function<bool(std::size_t done, std::size_t total)>;
 // record files' lock, so the copy is one consistent state.
 CopyOutcome BackupFeeFolder(std::string_view recordDir, std::string_view targetDir, const CopyProgress& progress = {});
 
-// Copies the record files ("*.fic") of `backupDir` into `recordDir`, never
-// a settlement journal or scratch file. First every file of `recordDir` is
-// copied into a dated folder beside it ("<recordDir>.<YYYYMMDD-HHMMSS>",
-// in keptCopy); a file of the same name (without regard to case) is then
-// replaced through a temporary name and a rename, others are left. Holding
-// the settlement lock and the record files' lock.
+// Replaces the record folder as a whole by the record files ("*.fic") of
+// `backupDir` (never a settlement journal, scratch or temporary file), so
+// that afterwards it holds exactly the backup's record files. The current
+// folder, every file of it, becomes a dated folder beside it
+// ("<recordDir>.<YYYYMMDD-HHMMSS>", in keptCopy). Atomic: the backup is
+// copied into a new folder beside the record folder, which is then swapped
+// in by rename under the settlement lock and the record files' lock; a
+// journal lets RecoverRestore finish a swap cut short. A failure before the
+// swap leaves the record folder as it was.
 CopyOutcome RestoreFeeFolder(std::string_view backupDir, std::string_view recordDir, const CopyProgress& progress = {});
+
+// Finishes a restore of `recordDir` cut short after its copy was complete,
+// and throws away the copy of one cut short before. Run by every holder of
+// the settlement lock before it touches the record files (settlement
+// recovery does). False when a step failed; tried again next time.
+bool RecoverRestore(std::string_view recordDir);
 
 }  // namespace tarrivo::core

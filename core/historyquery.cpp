@@ -212,7 +212,7 @@ std::vector<std::string> HistoryFiles(const HistoryQuery& query, std::string_vie
     for (const std::string& m : months) files.push_back(platform::joinPath(recordDir, m));
   }
   for (std::string_view name : {kAutoGetFile, kThisMonFile}) {
-    const std::string path = platform::joinPath(recordDir, name);
+    const std::string path = FeeFilePath(recordDir, name);
     if (platform::fileExists(path)) files.push_back(path);
   }
   return files;

@@ -19,7 +19,7 @@ std::string CurrentLanguageName(std::string_view def) {
 std::string LanguageFilePath(std::string_view name) {
   std::string safe = platform::safeFileName(std::string(name) + ".ln");
   if (safe.empty()) safe = "System.ln";
-  return platform::joinPath(platform::resolvePath("setting"), safe);
+  return platform::resolveIn(platform::resolvePath("setting"), safe);
 }
 
 std::vector<std::string> ListLanguageNames() {
@@ -44,7 +44,9 @@ bool TLanguage::Load(std::string_view path) {
   const std::string full = platform::resolvePath(path);
   loaded_ = platform::fileExists(full);
   ini_ = platform::IniFile();
-  if (loaded_) loaded_ = ini_.load(full);
+  // A language file is a few tens of kilobytes; anything but a regular file
+  // within kLanguageFileMaxBytes is refused (the log says why).
+  if (loaded_) loaded_ = ini_.load(full, kLanguageFileMaxBytes);
   return loaded_;
 }
 

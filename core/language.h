@@ -14,6 +14,8 @@ namespace tarrivo::core {
 
 // "setting\language.ini"
 inline constexpr std::string_view kLanguageIni = "setting\\language.ini";
+// The largest language file read (the shipped ones are under 30 KB).
+inline constexpr std::uint64_t kLanguageFileMaxBytes = std::uint64_t{1} << 20;
 
 // The name of the current language (section "Now", key "langset"), `def`
 // when the file or the key is missing or empty.

@@ -180,7 +180,7 @@ ModemLogImport ImportModemLogs(std::string_view programDir, bool writeFlag, bool
   const std::vector<std::string> logs = modemLogPaths(win9x, &result.modems);
 
   const std::string feeDir = platform::joinPath(programDir, kFeeDirName);
-  const std::string records = platform::joinPath(feeDir, kAutoGetFile);
+  const std::string records = FeeFilePath(feeDir, kAutoGetFile);
   for (const std::string& log : logs) {
     std::error_code ec;
     if (!fs::is_regular_file(log, ec)) continue;

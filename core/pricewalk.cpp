@@ -54,7 +54,7 @@ HolidayMarkers ReadHolidayMarkers() {
 }
 
 std::vector<std::string> OpenPeriodFiles(std::string_view recordDir) {
-  return {platform::joinPath(recordDir, kAutoGetFile), platform::joinPath(recordDir, kThisMonFile)};
+  return {FeeFilePath(recordDir, kAutoGetFile), FeeFilePath(recordDir, kThisMonFile)};
 }
 
 namespace {

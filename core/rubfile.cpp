@@ -5,6 +5,7 @@
 #include "core/pub.h"
 #include "platform/codepage.h"
 #include "platform/fileio.h"
+#include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/textutil.h"
 
@@ -69,7 +70,12 @@ std::string FormatRubText(const TRubFilters& filters) {
 
 bool ReadRubFile(const std::string& path, TRubFilters* filters) {
   std::string bytes;
-  if (!platform::readWholeFile(platform::resolvePath(path), &bytes) || bytes.size() > kRubMaxBytes) return false;
+  const std::string full = platform::resolvePath(path);
+  const platform::ReadResult read = platform::readRegularFile(full, kRubMaxBytes, &bytes);
+  if (read != platform::ReadResult::kOk) {
+    platform::logWarning("filter", full + ": " + platform::readResultText(read));
+    return false;
+  }
   *filters = ParseRubText(bytes);
   return true;
 }

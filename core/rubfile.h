@@ -39,7 +39,8 @@ TRubFilters ParseRubText(std::string_view bytes);
 // (entries trimmed; empty ones and ones holding a line break left out).
 std::string FormatRubText(const TRubFilters& filters);
 
-// False when the file cannot be read or is larger than kRubMaxBytes.
+// False when the file cannot be read, is not a regular file (a FIFO, a
+// device) or is larger than kRubMaxBytes; the log says which.
 bool ReadRubFile(const std::string& path, TRubFilters* filters);
 // Writes the whole file (temporary name + rename).
 bool WriteRubFile(const std::string& path, const TRubFilters& filters);

@@ -64,12 +64,35 @@ const std::vector<const Setting*>& AllSettings() {
 #define TARRIVO_KEY(group, hive, path)
 #define TARRIVO_VALUE(group, id, ...) &group::id,
 #define TARRIVO_SECRET(group, id, ...) &group::id,
+#define TARRIVO_RANGE(group, id, lowest, highest)
 #include "core/settings.def"
 #undef TARRIVO_KEY
 #undef TARRIVO_VALUE
 #undef TARRIVO_SECRET
+#undef TARRIVO_RANGE
   };
   return all;
+}
+
+std::optional<SettingRange> RangeOf(const Setting& setting) {
+  struct Entry {
+    const Setting* setting;
+    SettingRange range;
+  };
+  static const Entry ranges[] = {
+#define TARRIVO_KEY(group, hive, path)
+#define TARRIVO_VALUE(group, id, ...)
+#define TARRIVO_SECRET(group, id, ...)
+#define TARRIVO_RANGE(group, id, lowest, highest) {&group::id, {lowest, highest}},
+#include "core/settings.def"
+#undef TARRIVO_KEY
+#undef TARRIVO_VALUE
+#undef TARRIVO_SECRET
+#undef TARRIVO_RANGE
+  };
+  for (const Entry& e : ranges)
+    if (e.setting == &setting) return e.range;
+  return std::nullopt;
 }
 
 // --- Keys and names.

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,10 +96,20 @@ inline constexpr std::string_view kMakerHost = "www.velquor.com";
   namespace group {                                                                                        \
   inline constexpr kind##Setting id{{&key, name, Kind::k##kind, def, "", control, true, #group "::" #id}}; \
   }
+#define TARRIVO_RANGE(group, id, lowest, highest)
 #include "core/settings.def"
 #undef TARRIVO_KEY
 #undef TARRIVO_VALUE
 #undef TARRIVO_SECRET
+#undef TARRIVO_RANGE
+
+// The numbers a numeric value may take, both ends included, where the
+// catalogue gives them (TARRIVO_RANGE); nothing for other values.
+struct SettingRange {
+  double lowest;
+  double highest;
+};
+std::optional<SettingRange> RangeOf(const Setting& setting);
 
 // Every declaration, in catalogue order.
 const std::vector<const Setting*>& AllSettings();

@@ -9,6 +9,7 @@
 
 #include "core/account.h"
 #include "core/feefile.h"
+#include "core/feemaint.h"
 #include "core/pub.h"
 #include "core/settings.h"
 #include "core/winreg.h"
@@ -74,8 +75,16 @@ bool writeDurably(const std::string& path, const std::string& bytes) {
 }
 
 bool readBytes(const std::string& path, std::uint64_t from, std::string* out) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  // A FIFO named like a record file would block the settlement while it
+  // holds both locks; a file beyond the cap would fill the memory.
+  std::FILE* f = platform::openRegularFile(path);
   if (!f) return false;
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(path, ec);
+  if (ec || size > kFeeFileMaxBytes) {
+    std::fclose(f);
+    return false;
+  }
   bool ok = std::fseek(f, static_cast<long>(from), SEEK_SET) == 0;
   char buf[65536];
   std::size_t n;
@@ -336,6 +345,8 @@ CommitResult commitSplit(const std::string& dir, const std::string& sourceName, 
 // leftovers. A decided settlement that cannot be finished now keeps its
 // journal and is finished next time.
 bool recoverHoldingTheLock(const std::string& dir) {
+  // A restore cut short first: it decides which folder the records are in.
+  if (!RecoverRestore(dir)) return false;
   const RecordFilesLock files(dir);
   if (!files.held()) return false;
   const std::string journalPath = platform::joinPath(dir, kSettleJournalFile);
@@ -380,8 +391,12 @@ bool recoverHoldingTheLock(const std::string& dir) {
 template <typename Decide>
 SettleResult settleFiles(const std::string& dir, const std::string& monthName, const SettleHooks* hooks,
                          SettleOutcome* outcome, Decide&& decide) {
-  for (std::string_view name : {kAutoGetFile, kThisMonFile}) {
-    const std::string path = platform::joinPath(dir, name);
+  // Month file and record files under the spelling the folder has (a copy
+  // from a case-blind file system may hold "thismon.fic").
+  const std::string monthFile = fs::path(FeeFilePath(dir, monthName)).filename().string();
+  for (std::string_view fixed : {kAutoGetFile, kThisMonFile}) {
+    const std::string path = FeeFilePath(dir, fixed);
+    const std::string name = fs::path(path).filename().string();
     const RecordFilesLock files(dir);
     if (!files.held()) return SettleResult::kFailed;
     if (!exists(path)) continue;  // a file that does not open is skipped
@@ -392,7 +407,7 @@ SettleResult settleFiles(const std::string& dir, const std::string& monthName, c
       return SettleResult::kFailed;
     }
     if (split.moved == 0 && !split.changed) continue;
-    switch (commitSplit(dir, std::string(name), monthName, split, hooks)) {
+    switch (commitSplit(dir, name, monthFile, split, hooks)) {
       case CommitResult::kDone:
         outcome->moved += split.moved;
         break;

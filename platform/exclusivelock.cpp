@@ -37,7 +37,7 @@ Holders& holders() {
 }  // namespace
 
 ExclusiveLock::ExclusiveLock(std::string_view key) {
-  const std::string dir = runtimeDir();
+  const std::string dir = lockDir();
   if (dir.empty()) return;
   path_ = dir + "/lock-" + hashName(key) + ".lock";
   const std::thread::id me = std::this_thread::get_id();

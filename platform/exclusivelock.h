@@ -2,7 +2,7 @@
 // Exclusive locks shared by every program of one program directory, for
 // spans in which a program changes files that other programs change too
 // (appending to a record file, replacing it). A lock is named by a key; its
-// lock file lives in the runtime directory and is held with flock, so the
+// lock file lives in the lock directory (platform::lockDir) and is held with flock, so the
 // system lets go of it when a program dies.
 //
 // As a Windows mutex, a lock belongs to the thread that took it: that thread

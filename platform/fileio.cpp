@@ -1,8 +1,12 @@
 #include "platform/fileio.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <ctime>
 
 #include <cerrno>
 #include <cstdio>
@@ -46,6 +50,9 @@ int createTemporary(const std::string& target, unsigned mode, std::string* path)
       fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, static_cast<mode_t>(mode));
     } while (fd < 0 && errno == EINTR);
     if (fd >= 0) {
+      // Held while it is written: a cleaner of leftovers leaves it alone.
+      while (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EINTR) {
+      }
       *path = std::move(name);
       return fd;
     }
@@ -54,7 +61,124 @@ int createTemporary(const std::string& target, unsigned mode, std::string* path)
   return -1;
 }
 
+bool isTemporaryNameOf(std::string_view name, std::string_view base) {
+  if (name.size() != base.size() + 7 || name.substr(0, base.size()) != base || name[base.size()] != '.') return false;
+  for (char c : name.substr(base.size() + 1))
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  return true;
+}
+
+// Removes the temporary files of killed rewrites of `target`: regular files
+// named like ours, older than a moment and locked by nobody.
+void removeStaleTemporaries(const std::string& target) {
+  const std::size_t slash = target.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  const std::time_t now = std::time(nullptr);
+  while (const dirent* e = readdir(d)) {
+    if (!isTemporaryNameOf(e->d_name, base)) continue;
+    const std::string path = dir + "/" + e->d_name;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+        now - st.st_mtime >= kStaleTemporarySeconds && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      struct stat named {};
+      // Still the file looked at (not replaced meanwhile).
+      if (::lstat(path.c_str(), &named) == 0 && named.st_ino == st.st_ino && named.st_dev == st.st_dev) {
+        ::unlink(path.c_str());
+        logInfo("fileio", "removed " + path + ", left by an interrupted write");
+      }
+    }
+    ::close(fd);
+  }
+  closedir(d);
+}
+
 }  // namespace
+
+ReadResult readRegularFile(const std::string& path, std::uint64_t cap, std::string* out) {
+  out->clear();
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ReadResult::kMissing : ReadResult::kFailed;
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    ::close(fd);
+    return ReadResult::kFailed;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return ReadResult::kNotRegular;
+  }
+  if (static_cast<std::uint64_t>(st.st_size) > cap) {
+    ::close(fd);
+    return ReadResult::kTooLarge;
+  }
+  out->reserve(static_cast<std::size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      out->clear();
+      return ReadResult::kFailed;
+    }
+    if (n == 0) break;
+    // A file that grows while it is read is held to the cap too.
+    if (out->size() + static_cast<std::size_t>(n) > cap) {
+      ::close(fd);
+      out->clear();
+      return ReadResult::kTooLarge;
+    }
+    out->append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return ReadResult::kOk;
+}
+
+std::string readResultText(ReadResult result) {
+  switch (result) {
+    case ReadResult::kOk: return "read";
+    case ReadResult::kMissing: return "no such file";
+    case ReadResult::kNotRegular: return "not a regular file";
+    case ReadResult::kTooLarge: return "larger than such a file can be";
+    case ReadResult::kFailed: break;
+  }
+  return "cannot be read";
+}
+
+bool isRegularFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::FILE* openRegularFile(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  // Regular files ignore O_NONBLOCK; cleared all the same.
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* f = fdopen(fd, "rb");
+  if (!f) ::close(fd);
+  return f;
+}
+
+bool exchangePaths(const std::string& a, const std::string& b) {
+  return renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+}
 
 bool readWholeFile(const std::string& path, std::string* out) {
   std::ifstream in(path, std::ios::binary);
@@ -76,6 +200,7 @@ bool writeAll(int fd, std::string_view data) {
 }
 
 bool writeFileReplacing(const std::string& target, std::string_view data, unsigned mode, bool flush) {
+  removeStaleTemporaries(target);
   std::string tmp;
   const int fd = createTemporary(target, mode, &tmp);
   if (fd < 0) return false;

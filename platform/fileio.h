@@ -16,6 +16,25 @@ inline constexpr unsigned kOwnerOnlyMode = 0600;
 // The file's bytes as they are. False when it cannot be opened.
 bool readWholeFile(const std::string& path, std::string* out);
 
+// A stored file read whole, refused unless it is a regular file of at most
+// `cap` bytes: a FIFO, a device (/dev/zero) or a folder named like the file
+// never blocks the reader or fills its memory.
+enum class ReadResult { kOk, kMissing, kNotRegular, kTooLarge, kFailed };
+ReadResult readRegularFile(const std::string& path, std::uint64_t cap, std::string* out);
+// The reason in words for a log or a message ("not a regular file", ...).
+std::string readResultText(ReadResult result);
+// Whether `path` is a regular file (after links) that a reader may open
+// without blocking; false for a FIFO, a device, a folder, a missing file.
+bool isRegularFile(const std::string& path);
+// Opens `path` for reading only when it is a regular file (checked on the
+// open descriptor, without blocking on a FIFO); null otherwise.
+std::FILE* openRegularFile(const std::string& path);
+
+// Exchanges two existing folders (or files) in one step where the file
+// system can (renameat2 RENAME_EXCHANGE): no moment is without either. False
+// when it cannot, with both left as they were.
+bool exchangePaths(const std::string& a, const std::string& b);
+
 // Writes all of `data` to the descriptor, resuming after interruptions.
 bool writeAll(int fd, std::string_view data);
 
@@ -25,6 +44,12 @@ bool writeAll(int fd, std::string_view data);
 // is never readable by more users than the finished file. With `flush` the
 // data reaches the disk before the rename and the rename is flushed after
 // it. False, with `target` untouched, on any failure.
+//
+// The temporary file is `target` + "." + six letters or digits, held with a
+// lock while it is written. A writer killed half way leaves it behind; the
+// next writer of the same target removes such leftovers (nobody holds their
+// lock and they are older than kStaleTemporarySeconds).
+inline constexpr int kStaleTemporarySeconds = 10;
 bool writeFileReplacing(const std::string& target, std::string_view data, unsigned mode, bool flush);
 
 // A file of the program directory (`path` as resolvePath takes it) written

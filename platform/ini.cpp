@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_set>
 
 #include "platform/codepage.h"
 #include "platform/fileio.h"
 #include "platform/filelock.h"
+#include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/textutil.h"
 
@@ -74,13 +76,14 @@ std::optional<int> leadingInt(std::string_view text) {
 }
 
 // Serialises one read-modify-write of a file among all programs of this
-// program directory (the runtime directory is per program directory).
+// program directory (the lock directory is per program directory), named by
+// the file's real path so that every spelling of it takes the same lock.
 class FileLock {
  public:
   explicit FileLock(const std::string& file) {
-    const std::string dir = runtimeDir();
+    const std::string dir = lockDir();
     if (dir.empty()) return;
-    fd_ = openLocked(dir + "/ini-" + hashName(file) + ".lock");
+    fd_ = openLocked(dir + "/ini-" + hashName(canonicalPath(file)) + ".lock");
   }
   ~FileLock() {
     if (fd_ >= 0) close(fd_);
@@ -98,7 +101,7 @@ class FileLock {
 
 IniFile::IniFile(std::string_view path) { load(path); }
 
-bool IniFile::load(std::string_view path) {
+bool IniFile::load(std::string_view path, std::uint64_t maxBytes) {
   path_ = resolvePath(path);
   sections_.clear();
   preamble_.clear();
@@ -106,7 +109,12 @@ bool IniFile::load(std::string_view path) {
   bom_ = false;
   codePage_ = 0;
   std::string bytes;
-  if (!readWholeFile(path_, &bytes)) return false;
+  const ReadResult read = readRegularFile(path_, maxBytes, &bytes);
+  refused_ = read != ReadResult::kOk && read != ReadResult::kMissing;
+  if (read != ReadResult::kOk) {
+    if (read != ReadResult::kMissing) logWarning("ini", path_ + ": " + readResultText(read));
+    return false;
+  }
 
   std::string text;
   if (isValidUtf8(bytes)) {
@@ -202,14 +210,14 @@ std::string IniFile::prepareSave(std::string* data) const {
 }
 
 bool IniFile::save(unsigned mode) const {
-  if (path_.empty()) return false;
+  if (path_.empty() || refused_) return false;
   std::string data;
   const std::string target = prepareSave(&data);
   return writeFileReplacing(target, data, fileModeOr(target, mode), /*flush=*/true);
 }
 
 bool IniFile::saveSecret() const {
-  if (path_.empty()) return false;
+  if (path_.empty() || refused_) return false;
   std::string data;
   const std::string target = prepareSave(&data);
   return writeSecretFile(target, data);
@@ -217,6 +225,7 @@ bool IniFile::saveSecret() const {
 
 bool IniFile::saveAs(std::string_view path, unsigned mode) {
   path_ = resolvePath(path);
+  refused_ = false;
   return save(mode);
 }
 
@@ -320,11 +329,14 @@ std::vector<std::pair<std::string, std::string>> IniFile::entries(std::string_vi
   std::vector<std::pair<std::string, std::string>> out;
   const Section* s = findSection(section);
   if (!s) return out;
+  // The first of keys that differ only in case counts, as a read finds it.
+  std::unordered_set<std::string> seen;
+  seen.reserve(s->entries.size());
   for (const auto& e : s->entries) {
     if (e.key.empty()) continue;
-    bool seen = false;
-    for (const auto& [k, v] : out) seen = seen || sameName(k, e.key);
-    if (!seen) out.emplace_back(e.key, unquote(e.value));
+    std::string folded = e.key;  // stored stripped of blanks
+    for (char& c : folded) c = asciiLower(c);
+    if (seen.insert(std::move(folded)).second) out.emplace_back(e.key, unquote(e.value));
   }
   return out;
 }

@@ -17,6 +17,7 @@
 // directory). The free functions lock the file against the other programs
 // for the read-modify-write of one change.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,13 +43,19 @@ bool DeletePrivateProfileSection(std::string_view section, std::string_view file
 std::vector<std::string> GetPrivateProfileSectionNames(std::string_view file);
 std::vector<std::string> GetPrivateProfileKeys(std::string_view section, std::string_view file);
 
+// The largest INI file read: far beyond any settings or tariff model file.
+inline constexpr std::uint64_t kIniMaxBytes = std::uint64_t{16} << 20;
+
 // An INI file held in memory: load once, read many values, save once.
 class IniFile {
  public:
   IniFile() = default;
   explicit IniFile(std::string_view path);  // loads; a missing file is empty
 
-  bool load(std::string_view path);
+  // Only a regular file of at most `maxBytes` is read (a FIFO or a device
+  // named like the file never blocks or fills the memory); anything else
+  // loads as an empty file, false, with the reason in the log.
+  bool load(std::string_view path, std::uint64_t maxBytes = kIniMaxBytes);
   // Writes the file atomically (temporary file + rename), with `mode` bits
   // when the file is created (0600 for files holding secrets); an existing
   // file keeps its mode.
@@ -99,6 +106,9 @@ class IniFile {
   unsigned codePage_ = 0;  // of an ANSI file; 0: the current ANSI code page
   bool crlf_ = false;
   bool bom_ = false;
+  // The file exists but was not read (not a regular file, too large): a save
+  // would replace what was never read, so it is refused.
+  bool refused_ = false;
 };
 
 }  // namespace tarrivo::platform

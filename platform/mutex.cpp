@@ -1,7 +1,7 @@
 // Named mutexes. Windows keeps a named mutex alive while any handle to it is
 // open, and CreateMutexA on an existing name returns a handle to it with
 // ERROR_ALREADY_EXISTS. The same model here: every handle holds a shared
-// open-file-description lock on "<runtime dir>/mutex-<name>.lock". A new
+// open-file-description lock on "<lock dir>/mutex-<name>.lock". A new
 // handle first tries an exclusive lock; when that succeeds nobody held the
 // name, and the lock is turned into a shared one atomically (OFD locks
 // convert in place, unlike flock, so two starting programs cannot both
@@ -63,8 +63,8 @@ NamedMutex::~NamedMutex() {
 }
 
 std::unique_ptr<NamedMutex> CreateMutexA(std::string_view name) {
-  const std::string dir = runtimeDir();
-  if (dir.empty()) return nullptr;  // runtimeDir said why
+  const std::string dir = lockDir();
+  if (dir.empty()) return nullptr;  // lockDir said why
   const std::string path = dir + "/" + lockFileName(name);
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {

@@ -45,6 +45,15 @@ std::string shortHash(std::string_view text) {
   return buf;
 }
 
+// The program directory's identity for names derived from it: its device and
+// inode, so that every spelling of it ("<dir>/.", a link) gives one name.
+std::string directoryIdentity(const std::string& dir) {
+  struct stat st {};
+  if (stat(dir.c_str(), &st) != 0) return dir;
+  return std::to_string(static_cast<unsigned long long>(st.st_dev)) + "-" +
+         std::to_string(static_cast<unsigned long long>(st.st_ino));
+}
+
 // Accepts an existing `dir` only when it is a real directory of this user
 // that nobody else can write to: sockets, locks and connection state live
 // there. Loosened permissions of our own directory are tightened again.
@@ -90,7 +99,7 @@ std::string fallbackRuntimeDir(const std::string& home) {
   if (cache.empty()) return {};
   char host[256] = {};
   gethostname(host, sizeof host - 1);
-  return joinPath(cache, "tarrivo") + "/run-" + shortHash(std::string(host) + '\n' + home);
+  return joinPath(cache, "tarrivo") + "/run-" + shortHash(std::string(host) + '\n' + directoryIdentity(home));
 }
 
 bool makeFallbackRuntimeDir(const std::string& dir) {
@@ -361,6 +370,12 @@ std::string resolvePath(std::string_view path) {
   return resolveNoCase(programDir(), std::move(p));
 }
 
+std::string resolveIn(std::string_view dir, std::string_view relative) {
+  std::string p = slashes(relative);
+  while (!p.empty() && p[0] == '/') p.erase(0, 1);
+  return resolveNoCase(slashes(dir), std::move(p));
+}
+
 std::string joinPath(std::string_view dir, std::string_view name) {
   std::string d = slashes(dir);
   std::string n = slashes(name);
@@ -382,7 +397,7 @@ std::string registryPath() {
 namespace {
 
 std::string findRuntimeDir(const std::string& home) {
-  const std::string hash = shortHash(home);
+  const std::string hash = shortHash(directoryIdentity(home));
   const std::string fallback = fallbackRuntimeDir(home);
   // Once the fallback was needed it stays in use, so a program started after
   // the usual place was freed still meets those started before.
@@ -424,6 +439,87 @@ std::string runtimeDir() {
   keptKey = key;
   keptDir = dir;
   return dir;
+}
+
+namespace {
+
+std::string findLockDir(const std::string& home) {
+  // The programs create the program directory as they need it; the lock
+  // folder is the first thing they need there.
+  makeDirectories(home);
+  const std::string inHome = joinPath(home, ".locks");
+  if (privateDirectory(inHome)) return inHome;
+  struct stat st {};
+  if (lstat(inHome.c_str(), &st) == 0) {
+    // Something else stands there (another user's folder, a link, a file):
+    // never fall back then, or programs would stop meeting.
+    complainOnce(LogLevel::kError, inHome + " is not a private directory of this user: locks are unavailable");
+    return {};
+  }
+  // A program directory that cannot be written: a place named by its
+  // identity alone.
+  const std::string tmp = "/tmp/tarrivo-" + std::to_string(geteuid()) + "-locks-" + directoryIdentity(home);
+  if (privateDirectory(tmp)) return tmp;
+  complainOnce(LogLevel::kError,
+               "neither " + inHome + " nor " + tmp + " is a private directory of this user: locks are unavailable");
+  return {};
+}
+
+}  // namespace
+
+// Asked for by every lock: kept while the program directory is the same and
+// the folder is still a private one of this user.
+std::string lockDir() {
+  const std::string home = programDir();
+  static std::mutex mutex;
+  static std::string keptHome, keptDir;
+  {
+    std::lock_guard lock(mutex);
+    if (!keptDir.empty() && keptHome == home && isPrivateDirectory(keptDir)) return keptDir;
+  }
+  const std::string dir = findLockDir(home);
+  std::lock_guard lock(mutex);
+  keptHome = home;
+  keptDir = dir;
+  return dir;
+}
+
+std::string canonicalPath(std::string_view path) {
+  std::string p = slashes(path);
+  if (p.empty()) p = ".";
+  if (p[0] != '/') {
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd)) p = joinPath(cwd, p);
+  }
+  // The longest head that exists, through realpath; the tail as written.
+  std::string head = p, tail;
+  for (;;) {
+    char real[PATH_MAX];
+    if (realpath(head.c_str(), real)) {
+      head = real;
+      break;
+    }
+    const auto slash = head.find_last_of('/');
+    if (slash == std::string::npos || head == "/") break;
+    tail = head.substr(slash + 1) + (tail.empty() ? "" : "/" + tail);
+    head = slash == 0 ? "/" : head.substr(0, slash);
+  }
+  std::vector<std::string> parts;
+  std::size_t at = 0;
+  while (at <= tail.size() && !tail.empty()) {
+    const auto next = tail.find('/', at);
+    const std::string part = tail.substr(at, next == std::string::npos ? std::string::npos : next - at);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    if (next == std::string::npos) break;
+    at = next + 1;
+  }
+  std::string out = withoutTrailingSlash(head);
+  for (const std::string& part : parts) out = joinPath(out, part);
+  return out;
 }
 
 std::string windowsDir() {

@@ -55,6 +55,12 @@ bool fillFromShippedData(const std::string& dir, const std::string& shipped);
 // is the spelling new files and folders get.
 std::string resolvePath(std::string_view path);
 
+// `relative` ("\" or "/" separators) below the existing folder `dir`, each
+// existing component taking its spelling on disk as resolvePath does: a
+// name inside a stored folder ("ThisMon.fic" in the record folder, a
+// language file in "setting") found however a case-blind copy spelt it.
+std::string resolveIn(std::string_view dir, std::string_view relative);
+
 // Joins a directory and a name with one "/" (backslashes in either become "/").
 std::string joinPath(std::string_view dir, std::string_view name);
 
@@ -74,6 +80,21 @@ std::string runtimeDir();
 // The local socket at which the running monitor answers with its live state
 // (in the runtime directory; empty when that is unusable).
 std::string liveStatusSocketPath();
+
+// Where named mutexes and exclusive locks live: "<program dir>/.locks", a
+// private folder of the program directory itself, so that every program of
+// that directory takes the same lock files however it was started (with or
+// without XDG_RUNTIME_DIR, TARRIVO_HOME spelt "<dir>/." or through a link).
+// When the program directory cannot hold it (read-only), the folder
+// /tmp/tarrivo-<uid>-locks-<device>-<inode of the program directory>, which
+// again depends on nothing but the directory itself. "" when neither is a
+// private directory of this user: callers refuse what needs a lock.
+std::string lockDir();
+
+// One spelling of a path for lock names: the real path of its longest
+// existing head, the rest lexically normalised ("a/./b", links and ".."
+// of existing folders all give the same text).
+std::string canonicalPath(std::string_view path);
 
 // Stand-in for GetWindowsDirectoryA: TARRIVO_WINDIR when set, else
 // <program dir>/windows (modem logs of the Windows 9x line are found there).

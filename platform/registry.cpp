@@ -312,6 +312,39 @@ RegReadTransaction::~RegReadTransaction() {
   store().mutex.unlock();
 }
 
+RegWriteTransaction::RegWriteTransaction() {
+  registerForkHandlers();
+  if (tlsReadDepth > 0) {
+    // Inside another transaction of this thread: part of it.
+    ++tlsReadDepth;
+    began_ = true;
+    return;
+  }
+  store().mutex.lock();
+  owner_ = true;
+  tlsReadDepth = 1;
+  Store& st = store();
+  began_ = st.ensureOpen() == ERROR_SUCCESS && Query(st, kBeginWrite).step() == SQLITE_DONE;
+  if (began_) ++st.localWrites;
+}
+
+bool RegWriteTransaction::commit() {
+  if (!began_ || done_) return false;
+  done_ = true;
+  if (!owner_) return true;  // the outer transaction commits
+  Store& st = store();
+  if (st.db && Query(st, kCommit).step() == SQLITE_DONE) return true;
+  if (st.db) Query(st, kRollback).step();
+  return false;
+}
+
+RegWriteTransaction::~RegWriteTransaction() {
+  if (--tlsReadDepth > 0 || !owner_) return;
+  Store& st = store();
+  if (began_ && !done_ && st.db) Query(st, kRollback).step();
+  store().mutex.unlock();
+}
+
 void RegResetStore() {
   auto lock = lockStore();
   store().close();

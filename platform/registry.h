@@ -170,6 +170,30 @@ class RegReadTransaction {
   bool began_ = false;
 };
 
+// Makes the calls of this thread, while it lives, one write transaction
+// that is kept only when commit() is called: a change of many keys (a
+// settings import) is seen by other programs whole or not at all, and a
+// program killed half way leaves the store as it was. Other programs wait
+// to write until it ends (readers see the old state); other threads of the
+// process wait for its end. A failed write inside it makes the caller not
+// commit, which rolls back every write of it.
+class RegWriteTransaction {
+ public:
+  RegWriteTransaction();
+  ~RegWriteTransaction();  // rolls back unless committed
+  RegWriteTransaction(const RegWriteTransaction&) = delete;
+  RegWriteTransaction& operator=(const RegWriteTransaction&) = delete;
+  // False when the transaction could not be begun.
+  bool began() const { return began_; }
+  // False (and nothing kept) when it could not be committed.
+  bool commit();
+
+ private:
+  bool owner_ = false;
+  bool began_ = false;
+  bool done_ = false;
+};
+
 // Drops the process's connection to the store so that the next call opens
 // the store named by the environment again (tests switch stores this way).
 // Handles stay valid when the next store is the same file.

@@ -9,7 +9,7 @@
 
 namespace tarrivo::platform {
 
-// --- Named mutex (CreateMutexA semantics over flock in the runtime directory).
+// --- Named mutex (CreateMutexA semantics over locks in the lock directory, platform::lockDir).
 class NamedMutex {
  public:
   ~NamedMutex();  // releases the lock
@@ -25,7 +25,7 @@ class NamedMutex {
   int fd_ = -1;
   bool alreadyExisted_ = false;
 };
-// Null when no lock can be had (no private runtime directory, or locks do
+// Null when no lock can be had (no private lock directory, or locks do
 // not work there; the log says why). A caller must then refuse what the
 // mutex guards: null never means "nobody else holds it".
 std::unique_ptr<NamedMutex> CreateMutexA(std::string_view name);

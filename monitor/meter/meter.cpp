@@ -917,14 +917,21 @@ void MeterCore::ApplyTotalsTexts() {
 // --- Recovery file -------------------------------------------------------------
 
 void MeterCore::SaveRecoveryFile() {
+  // Until the earlier records are stored, the recovery file keeps the first.
+  while (!Unwritten.empty()) {
+    if (core::AppendRecoveredFeeRecord(core::FeeDirectory(), Unwritten.front()) == core::AppendResult::kFailed) return;
+    Unwritten.erase(Unwritten.begin());
+  }
   if (Running) monitor::SaveRecoveryFile(*Running);
 }
 
 void MeterCore::OnDeleteRecoveryFile() {
+  if (!Unwritten.empty()) return;  // it holds the only copy of that record
   if (platform::fileExists(RecoveryFilePath())) DeleteRecoveryFile();
 }
 
 void MeterCore::RecoverUnfinishedConnection(double runningStart) {
+  bool keep = false;
   try {
     const auto found = ReadRecoveryFile();
     if (found) {
@@ -943,16 +950,19 @@ void MeterCore::RecoverUnfinishedConnection(double runningStart) {
         if (host_->AskYesNo(Label(152), text)) {
           BusyHold hold(RecordFilesBusy);
           platform::makeDirectories(core::FeeDirectory());
-          if (core::AppendFeeRecord(core::FeeFilePath(core::FeeDirectory(), core::kThisMonFile), r) ==
-              core::AppendResult::kFailed)
+          // A settlement since the crash may have moved the connection into a
+          // month file: it is looked for wherever it may be now.
+          if (core::AppendRecoveredFeeRecord(core::FeeDirectory(), r) == core::AppendResult::kFailed) {
             host_->ShowPopupMessage(std::string(core::kAppendFailedText));
+            keep = true;  // offered again at the next start
+          }
         }
       }
     }
   } catch (...) {
     platform::logError("monitor", "recovering the unfinished connection failed: " + platform::currentExceptionText());
   }
-  DeleteRecoveryFile();
+  if (!keep) DeleteRecoveryFile();
 }
 
 // --- Connection end ------------------------------------------------------------
@@ -988,19 +998,28 @@ void MeterCore::OnConnectionEnded() {
     }
     QMetaObject::invokeMethod(
         this,
-        [this, failed] {
+        [this, failed, record] {
           --activeThreads_;
-          if (failed) host_->ShowPopupMessage(std::string(core::kAppendFailedText));
-          OnlineOver();
+          if (failed) {
+            // The record stays in the recovery file, as complete as it is
+            // now, and the next start offers it again (a failed rewrite
+            // leaves the last saved copy in place). A file that already
+            // holds an earlier unwritten record keeps that one.
+            if (Unwritten.empty()) monitor::SaveRecoveryFile(record);
+            Unwritten.push_back(record);
+            host_->ShowPopupMessage(std::string(core::kAppendFailedText));
+          }
+          OnlineOver(/*keepRecoveryFile=*/failed);
         },
         Qt::QueuedConnection);
   });
 }
 
-void MeterCore::OnlineOver() {
+void MeterCore::OnlineOver(bool keepRecoveryFile) {
   try {
-    // 1. The recovery file goes (message WM_USER+101).
-    QMetaObject::invokeMethod(this, &MeterCore::OnDeleteRecoveryFile, Qt::QueuedConnection);
+    // 1. The recovery file goes (message WM_USER+101), unless it holds the
+    // only copy of a record that could not be written.
+    if (!keepRecoveryFile) QMetaObject::invokeMethod(this, &MeterCore::OnDeleteRecoveryFile, Qt::QueuedConnection);
     // 2. Modem logs of this connection.
     if (acct_.Plan.readModemLogs) core::DeleteModemLogs(core::IsWin9xSystem());
     // 3.

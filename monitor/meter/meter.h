@@ -353,6 +353,10 @@ class MeterCore : public QObject {
 
   // --- The running record and its priced form.
   std::optional<core::TFeeRecord> Running;
+  // Records the writer could not store (a full disk), oldest first: the
+  // first is kept in the recovery file (the next start offers it), all are
+  // tried again before the recovery file is next written.
+  std::vector<core::TFeeRecord> Unwritten;
   core::TFeeItem Item;
   std::string KeptClientIp, KeptServerIp;
   std::string DeviceName, DeviceType;
@@ -396,8 +400,9 @@ class MeterCore : public QObject {
   void OnConnectionEnded();
   // Message WM_USER+101.
   void OnDeleteRecoveryFile();
-  // Completion of the record writer.
-  void OnlineOver();
+  // Completion of the record writer; the recovery file stays when the
+  // record could not be written.
+  void OnlineOver(bool keepRecoveryFile = false);
   // Starts the totals reader; its completion runs ReadTotalThreadOver.
   void StartReadTotals();
   void ReadTotalThreadOver(const TotalsResult& result);

@@ -171,6 +171,52 @@ TEST_F(BackupFileTest, MalformedFilesAreRefusedWithAReason) {
   EXPECT_FALSE(LoadBackupFile(env.path("setting/none.fbk"), &error));
 }
 
+TEST_F(BackupFileTest, ValuesOutsideTheirCataloguedRangeAreRefusedByName) {
+  struct Case {
+    const char* text;
+    const char* reason;  // empty: accepted
+  } cases[] = {
+      {"[System]\nTempRecTime=-5\n", "TempRecTime: -5 is outside 1..999"},
+      {"[System]\nTempRecTime=0\n", "TempRecTime: 0 is outside"},
+      {"[System]\nTempRecTime=1\n", ""},
+      {"[System]\nDispMsgStat=7\n", "DispMsgStat: 7 is outside 0..6"},
+      {"[MailCheck]\ncheckTime=0\n", "checkTime: 0 is outside 1..99"},
+      {"[MailCheck]\ncheckTime=99\n", ""},
+      {"[local]\nfees=-3\n", "fees: -3 is outside 0..1000"},
+      {"[local]\nfees=0.18\n", ""},
+      {"[local]\nday=32\n", "day: 32 is outside 1..31"},
+      {"[0086_standard]\nPwhile=0\n", "Pwhile: 0 is outside 1..999"},
+      {"[Country_standard]\neveryDayAgio=101\n", "everyDayAgio: 101 is outside 0..100"},
+      {"[0086_standard]\ntimeStart1=08:30\n", ""},  // a time has no numeric range
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const auto b = ParseBackup(c.text, &error);
+    if (*c.reason == 0) {
+      EXPECT_TRUE(b) << c.text << " -> " << error;
+    } else {
+      EXPECT_FALSE(b) << c.text;
+      EXPECT_NE(error.find(c.reason), std::string::npos) << c.text << " -> " << error;
+    }
+  }
+}
+
+TEST_F(BackupFileTest, OnlyARegularFileOfABackupFilesSizeIsRead) {
+  namespace fs = std::filesystem;
+  ASSERT_EQ(mkfifo(env.path("fifo.fbk").c_str(), 0600), 0);  // would block a plain read
+  fs::create_symlink("/dev/zero", env.path("zero.fbk"));      // would never end
+  env.writeFile("big.fbk", "[System]\n" + std::string(kFbkMaxBytes, ';'));
+  struct Case {
+    const char* file;
+    const char* reason;
+  } cases[] = {{"fifo.fbk", "not a regular file"}, {"zero.fbk", "not a regular file"}, {"big.fbk", "larger than"}};
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(LoadBackupFile(env.path(c.file), &error)) << c.file;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.file << " -> " << error;
+  }
+}
+
 TEST_F(BackupFileTest, WhateverTheRegistryHoldsExportsAsAFileThatReadsBack) {
   env.importRegistry(
       "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Velquor\\Tarrivo\\local]\n\"fees\"=\"cheap\"\n\n"

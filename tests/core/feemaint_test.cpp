@@ -1,6 +1,8 @@
 #include "core/feemaint.h"
 
 #include <atomic>
+#include <functional>
+#include <map>
 #include <filesystem>
 #include <set>
 #include <thread>
@@ -11,6 +13,7 @@
 #include "core/pub.h"
 #include "core/settle.h"
 #include "fixtures/testenv.h"
+#include "platform/fileio.h"
 #include "platform/paths.h"
 
 namespace tarrivo::core {
@@ -239,9 +242,98 @@ TEST_F(FeeCopyTest, BackupThenRestoreGivesTheSameFiles) {
   EXPECT_EQ(env.readFile("Fee/fee200304.fic"), month);
 }
 
+// Every regular file of a folder, by name, with its bytes.
+std::map<std::string, std::string> folderFiles(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    std::string bytes;
+    EXPECT_TRUE(platform::readWholeFile(e.path().string(), &bytes)) << e.path();
+    files[e.path().filename().string()] = bytes;
+  }
+  return files;
+}
+
+TEST_F(FeeCopyTest, RestoringAnOlderBackupGivesExactlyTheBackup) {
+  ASSERT_TRUE(BackupFeeFolder(env.path("Fee"), env.path("saved")).ok);
+  const auto backup = folderFiles(env.path("saved"));
+  const auto before = folderFiles(env.path("Fee"));
+  // Then a settlement moved the open records into a month file the backup
+  // does not have.
+  env.writeFile("Fee/fee200305.fic", env.readFile("Fee/ThisMon.fic"));
+  env.writeFile("Fee/ThisMon.fic", "");
+  const auto settled = folderFiles(env.path("Fee"));
+
+  const CopyOutcome out = RestoreFeeFolder(env.path("saved"), env.path("Fee"));
+  ASSERT_TRUE(out.ok) << out.error;
+  EXPECT_EQ(folderFiles(env.path("Fee")), backup) << "no settled record stored twice";
+  EXPECT_EQ(folderFiles(env.path("Fee")), before);
+  ASSERT_FALSE(out.keptCopy.empty());
+  EXPECT_EQ(folderFiles(out.keptCopy), settled) << "the replaced folder is kept whole";
+  for (const char* left : {"Fee.~restore", "Fee.~restore.jn"}) EXPECT_FALSE(env.exists(left)) << left;
+}
+
+TEST_F(FeeCopyTest, ARestoreCutShortIsFinishedOrThrownAwayAtTheNextStart) {
+  ASSERT_TRUE(BackupFeeFolder(env.path("Fee"), env.path("saved")).ok);
+  const auto backup = folderFiles(env.path("saved"));
+  env.writeFile("Fee/fee200305.fic", env.readFile("Fee/ThisMon.fic"));
+  env.writeFile("Fee/ThisMon.fic", "");
+  const auto current = folderFiles(env.path("Fee"));
+  const std::string staged = env.path("Fee.~restore"), journal = env.path("Fee.~restore.jn");
+  const auto stage = [&] {
+    fs::create_directories(staged);
+    for (const auto& [name, bytes] : backup) env.writeFile("Fee.~restore/" + name, bytes);
+    env.writeFile("Fee.~restore/~restore.~mk", "restore\n");
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> cut;
+    bool restored;
+  } cases[] = {
+      {"copy half done, no journal", [&] { stage(); fs::remove(staged + "/ThisMon.fic"); }, false},
+      {"journal written, nothing swapped", [&] {
+         stage();
+         fs::create_directories(env.path("Fee.20040101-000000"));
+         env.writeFile("Fee.~restore.jn", "kept=Fee.20040101-000000\n");
+       }, true},
+      {"record folder renamed away, staged one not yet in", [&] {
+         stage();
+         env.writeFile("Fee.~restore.jn", "kept=Fee.20040101-000000\n");
+         fs::rename(env.path("Fee"), env.path("Fee.20040101-000000"));
+       }, true},
+      {"exchanged, old one not yet renamed", [&] {
+         stage();
+         fs::create_directories(env.path("Fee.20040101-000000"));
+         env.writeFile("Fee.~restore.jn", "kept=Fee.20040101-000000\n");
+         ASSERT_TRUE(platform::exchangePaths(staged, env.path("Fee")));
+       }, true},
+      {"swapped, journal not yet removed", [&] {
+         stage();
+         fs::create_directories(env.path("Fee.20040101-000000"));
+         env.writeFile("Fee.~restore.jn", "kept=Fee.20040101-000000\n");
+         ASSERT_TRUE(platform::exchangePaths(staged, env.path("Fee")));
+         fs::rename(staged, env.path("Fee.20040101-000000"));
+         fs::remove(env.path("Fee/~restore.~mk"));
+       }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(env.path("Fee"));
+    fs::remove_all(env.path("Fee.20040101-000000"));
+    for (const auto& [name, bytes] : current) env.writeFile("Fee/" + name, bytes);
+    c.cut();
+    ASSERT_TRUE(RecoverSettlement(env.path("Fee")));
+    EXPECT_EQ(folderFiles(env.path("Fee")), c.restored ? backup : current);
+    if (c.restored) {
+      EXPECT_EQ(folderFiles(env.path("Fee.20040101-000000")), current);
+    }
+    EXPECT_FALSE(env.exists("Fee.~restore"));
+    EXPECT_FALSE(env.exists("Fee.~restore.jn"));
+  }
+}
+
 TEST_F(FeeCopyTest, RestoreTakesOnlyRecordFilesAndKeepsTheReplacedOnes) {
   const std::string liveThisMon = env.readFile("Fee/ThisMon.fic");
-  env.writeFile("Fee/Other.fic", "x");  // not in the backup: left
+  env.writeFile("Fee/Other.fic", "x");  // not in the backup: goes with the replaced folder
   env.writeFile("backup/thismon.fic", std::string(kFeeRecordSize, '\0'));
   env.writeFile("backup/~settle.~jn", "journal");
   env.writeFile("backup/~temp.~dm", "scratch");
@@ -252,9 +344,9 @@ TEST_F(FeeCopyTest, RestoreTakesOnlyRecordFilesAndKeepsTheReplacedOnes) {
   EXPECT_EQ(out.files, 1u);
   EXPECT_EQ(env.readFile("Fee/ThisMon.fic"), std::string(kFeeRecordSize, '\0')) << "replaced under its own spelling";
   EXPECT_FALSE(env.exists("Fee/thismon.fic"));
-  for (const char* name : {"Fee/~settle.~jn", "Fee/~temp.~dm", "Fee/~month.~dm", "Fee/ThisMon.fic.Ab12Cd"})
-    EXPECT_FALSE(env.exists(name)) << name;
-  EXPECT_EQ(env.readFile("Fee/Other.fic"), "x");
+  EXPECT_FALSE(env.exists("Fee/Other.fic")) << "the folder is the backup's, whole";
+  for (const char* name : {"~settle.~jn", "~temp.~dm", "~month.~dm", "ThisMon.fic.Ab12Cd", "thismon.fic.Ab12Cd"})
+    EXPECT_FALSE(fs::exists(env.home() + "/Fee/" + name)) << name;
   ASSERT_FALSE(out.keptCopy.empty());
   EXPECT_EQ(fs::path(out.keptCopy).parent_path(), fs::path(env.path("Fee")).parent_path());
   std::string kept;

@@ -1,5 +1,8 @@
 #include "core/language.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "fixtures/testenv.h"
@@ -42,6 +45,29 @@ TEST_F(LanguageTest, LanguageListTakesLnFilesWhateverTheCaseOfTheExtension) {
   env.writeFile("setting/TabRec.ini", "[Cols]\n");
   env.writeFile("setting/notes.lnk", "");
   EXPECT_EQ(ListLanguageNames(), (std::vector<std::string>{"Deutsch", "English"}));
+}
+
+TEST_F(LanguageTest, FilesCopiedFromACaseBlindFileSystemAreFoundAndListed) {
+  env.writeFile("SETTING/language.ini", "[Now]\nLangSet=English\n");
+  env.writeFile("SETTING/english.ln", "[Tips_Message]\n50=Oops\n");
+  env.writeFile("SETTING/Deutsch.ln", "[Tips_Message]\n");
+  TLanguage lang;
+  ASSERT_TRUE(lang.LoadCurrent("Chinese"));
+  EXPECT_EQ(lang.Label(50), "Oops");
+  EXPECT_EQ(ListLanguageNames(), (std::vector<std::string>{"Deutsch", "english"}));
+}
+
+TEST_F(LanguageTest, ALanguageFileThatIsNoRegularFileIsRefusedAtOnce) {
+  env.writeFile("setting/language.ini", "[Now]\nLangSet=Zero\n");
+  ASSERT_EQ(symlink("/dev/zero", env.path("setting/Zero.ln").c_str()), 0);  // would take all memory
+  ASSERT_EQ(mkfifo(env.path("setting/Fifo.ln").c_str(), 0600), 0);          // would block
+  env.writeFile("setting/Huge.ln", "[Tips_Message]\n50=x\n" + std::string(kLanguageFileMaxBytes, ';'));
+  TLanguage lang;
+  EXPECT_FALSE(lang.LoadCurrent("Chinese"));
+  EXPECT_EQ(lang.Label(50), "");
+  EXPECT_FALSE(lang.Load(LanguageFilePath("Fifo")));
+  EXPECT_FALSE(lang.Load(LanguageFilePath("Huge")));
+  EXPECT_EQ(lang.Label(50), "");
 }
 
 TEST_F(LanguageTest, LanguageNameStaysInsideTheSettingDirectory) {

@@ -406,10 +406,14 @@ constexpr const char* kNoneTicked9x = R"REG(REGEDIT4
 
 )REG";
 
+// The suite's lock folder (platform::lockDir) is no file of the system's.
 std::set<std::string> filesBelow(const std::string& root) {
   std::set<std::string> names;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(root))
-    names.insert(std::filesystem::relative(e.path(), root).string() + (e.is_directory() ? "/" : ""));
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string name = std::filesystem::relative(e.path(), root).string();
+    if (name.rfind(".locks", 0) == 0) continue;
+    names.insert(name + (e.is_directory() ? "/" : ""));
+  }
   return names;
 }
 

@@ -1,5 +1,6 @@
 // End to end: the console companion's records, price, settle and modemlog
 // commands on a program directory of their own.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,21 @@ TEST_F(TarrivoTest, PriceCommandPricesTheOpenPeriod) {
   ASSERT_EQ(oneRows.size(), 6u);
   EXPECT_EQ(oneRows.back(), (std::vector<std::string>{"total", "4.6000"}));
   EXPECT_EQ(tarrivo({"price", env.path("Fee/missing.fic")}).rc, 1);
+}
+
+TEST_F(TarrivoTest, PriceCommandFindsARecordFolderCopiedFromACaseBlindFileSystem) {
+  env.importRegistry(testing::kPricingRegistry);
+  testing::writePricingPeriod(env);
+  const CommandRun usual = tarrivo({"price"});
+  ASSERT_EQ(usual.rc, 0) << usual.out;
+  // The same folder as a copy from a case-blind file system spells it.
+  std::filesystem::rename(env.path("Fee/ThisMon.fic"), env.path("Fee/thismon.fic"));
+  std::filesystem::rename(env.path("Fee/AutoGet.fic"), env.path("Fee/AUTOGET.FIC"));
+  std::filesystem::rename(env.path("Fee"), env.path("fee"));
+  const CommandRun copied = tarrivo({"price"});
+  ASSERT_EQ(copied.rc, 0) << copied.out;
+  EXPECT_EQ(copied.out, usual.out);
+  EXPECT_EQ(table(copied.out).size(), 7u) << copied.out;
 }
 
 TEST_F(TarrivoTest, RecordsCommandListsEveryFieldAndMarksUnreadableRecords) {

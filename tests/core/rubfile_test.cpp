@@ -2,6 +2,8 @@
 // and files written by hand are read as the filter page reads them.
 #include "core/rubfile.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -81,6 +83,16 @@ TEST_F(RubFileTest, MissingAndOversizedFilesAreNotRead) {
   EXPECT_FALSE(ReadRubFile(env.path("modal/none.rub"), &f));
   env.writeFile("modal/big.rub", std::string(kRubMaxBytes + 1, 'a'));
   EXPECT_FALSE(ReadRubFile(env.path("modal/big.rub"), &f));
+}
+
+TEST_F(RubFileTest, OnlyARegularFileOfAFilterFilesSizeIsRead) {
+  ASSERT_EQ(mkfifo(env.path("modal/fifo.rub").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", env.path("modal/zero.rub"));
+  env.writeFile("modal/big.rub", "[x]\n" + std::string(kRubMaxBytes, 'a'));
+  for (const char* name : {"modal/fifo.rub", "modal/zero.rub", "modal/big.rub"}) {
+    TRubFilters filters;
+    EXPECT_FALSE(ReadRubFile(env.path(name), &filters)) << name;
+  }
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 // that a settlement cut short at any step loses and doubles nothing.
 #include "core/settle.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <map>
 
@@ -275,6 +278,48 @@ TEST_F(SettleTest, AFileThatCannotBeWrittenChangesNothingAndIsRetried) {
   EXPECT_EQ(SettleAccount(env.path("Fee"), kAccounts, 0, false).result, SettleResult::kSettled);
   EXPECT_EQ(records(env, "fee200312.fic"), std::vector<TFeeRecord>{open[0]});
   EXPECT_EQ(records(env, "ThisMon.fic"), std::vector<TFeeRecord>{open[1]});
+}
+
+TEST_F(SettleTest, AFolderCopiedFromACaseBlindFileSystemIsSettledUnderItsOwnSpelling) {
+  setToday(2004, 1, 21);
+  balance("alice[16300]", std::string("\"PhoneBalance\"=dword:00000015\n\"canphone\"=") + kOn + "\n");
+  std::filesystem::remove_all(env.path("Fee"));
+  platform::makeDirectories(env.path("fee"));
+  const TFeeRecord early = rec(2004, 1, 3, 0.4, "alice[16300]"), after = rec(2004, 1, 22, 0.3, "alice[16300]");
+  ASSERT_TRUE(WriteFeeFile(env.path("fee/thismon.fic"), {early, after}));
+  ASSERT_TRUE(WriteFeeFile(env.path("fee/FEE200312.FIC"), {rec(2003, 12, 1, 0.5, "alice[16300]")}));
+  const std::string dir = FeeDirectory();
+  EXPECT_EQ(FeeFilePath(dir, kThisMonFile), env.path("fee/thismon.fic"));
+  const SettleOutcome out = SettleAccount(dir, kAccounts, 0, false);
+  EXPECT_EQ(out.result, SettleResult::kSettled);
+  EXPECT_EQ(out.moved, 1);
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(env.path("fee"))) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"FEE200312.FIC", "thismon.fic"})) << "no second spelling appears";
+  EXPECT_EQ(ReadFeeFile(env.path("fee/FEE200312.FIC")).size(), 2u);
+  EXPECT_EQ(ReadFeeFile(env.path("fee/thismon.fic")).size(), 1u);
+}
+
+TEST_F(SettleTest, AFifoNamedLikeARecordFileNeverBlocksTheSettlement) {
+  for (const char* fifo : {"Fee/fee200312.fic", "Fee/ThisMon.fic"}) {
+    SCOPED_TRACE(fifo);
+    std::filesystem::remove_all(env.path("Fee"));
+    platform::makeDirectories(env.path("Fee"));
+    setToday(2004, 1, 21);
+    balance("alice[16300]", std::string("\"PhoneBalance\"=dword:00000015\n\"canphone\"=") + kOn +
+                                "\n\"lastBalance\"=-\n\"done\"=-\n");
+    if (std::string(fifo) != "Fee/ThisMon.fic") {
+      ASSERT_TRUE(WriteFeeFile(env.path("Fee/ThisMon.fic"), {rec(2004, 1, 3, 0.4, "alice[16300]")}));
+    }
+    ASSERT_EQ(mkfifo(env.path(fifo).c_str(), 0600), 0);
+    // Without the check, opening the FIFO waits for a writer that never comes.
+    const SettleOutcome out = SettleAccount(env.path("Fee"), kAccounts, 0, false);
+    EXPECT_NE(out.result, SettleResult::kBusy);
+    EXPECT_TRUE(std::filesystem::is_fifo(env.path(fifo))) << "left as it is";
+    const SettlementLock lock;
+    EXPECT_FALSE(lock.busy()) << "and both locks were given back";
+  }
 }
 
 TEST_F(SettleTest, OneSettlementAtATime) {

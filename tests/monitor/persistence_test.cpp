@@ -1,6 +1,13 @@
 // Records of finished connections, the recovery file and the totals reader.
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "core/pub.h"
@@ -76,6 +83,112 @@ TEST_F(MeterTest, KilledBetweenTheRecordAndTheRemovalOfItsRecoveryFileYesKeepsOn
   meter->RecoverUnfinishedConnection(now());
   EXPECT_EQ(host.questions.size(), 1u);
   EXPECT_EQ(records().size(), 1u) << "the connection is stored once";
+  EXPECT_FALSE(env.exists("tmp/onhalt.ini"));
+}
+
+TEST_F(MeterTest, AConnectionSettledSinceTheCrashIsNotStoredAgain) {
+  clock.set(core::EncodeDateTime(2024, 3, 9, 10, 0, 0, 250));
+  const platform::HRASCONN h = ras.addConnection("Sim");
+  tick(5);
+  meter->SaveRecoveryFile();
+  const std::string mirror = env.readFile("tmp/onhalt.ini");
+  ras.dropConnection(h);
+  tick();
+  settle();
+  ASSERT_EQ(records().size(), 1u);
+  // Killed before the recovery file went; then a settlement moved the
+  // record into a month file (and a later connection was stored).
+  env.writeFile("tmp/onhalt.ini", mirror);
+  env.writeFile("Fee/fee202403.fic", env.readFile("Fee/ThisMon.fic"));
+  std::filesystem::resize_file(env.path("Fee/ThisMon.fic"), 0);
+  ASSERT_TRUE(core::AppendFeeRecords(env.path("Fee/ThisMon.fic"),
+                                     {connection(core::EncodeDate(2024, 3, 10), EncodeTime(8, 0, 0),
+                                                 core::EncodeDate(2024, 3, 10), EncodeTime(8, 30, 0))}));
+  host.answerYes = true;
+  makeMeter();
+  clock.advanceSeconds(86400 * 2);
+  meter->RecoverUnfinishedConnection(now());
+  EXPECT_EQ(host.questions.size(), 1u);
+  EXPECT_EQ(records().size(), 1u) << "not stored again in the open file";
+  EXPECT_EQ(core::ReadFeeFile(env.path("Fee/fee202403.fic")).size(), 1u);
+  EXPECT_FALSE(env.exists("tmp/onhalt.ini"));
+}
+
+// A small file system of its own for the record folder, filled up; "" when
+// it cannot be mounted here (no privilege to mount).
+class FullDisk {
+ public:
+  explicit FullDisk(const std::string& dir) : dir_(dir) {
+    if (mount("tarrivo-test", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0700") != 0) {
+      why_ = std::strerror(errno);
+      return;
+    }
+    mounted_ = true;
+    std::ofstream filler(dir + "/filler", std::ios::binary);
+    const std::string block(4096, 'x');
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+    }
+  }
+  ~FullDisk() {
+    if (mounted_) umount2(dir_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  const std::string& why() const { return why_; }
+  void makeRoom() { std::filesystem::remove(dir_ + "/filler"); }
+
+ private:
+  std::string dir_;
+  bool mounted_ = false;
+  std::string why_;
+};
+
+TEST_F(MeterTest, ARecordThatCannotBeWrittenStaysInTheRecoveryFileUntilItIs) {
+  // A mount point of this test's own, below its own program directory.
+  std::filesystem::remove_all(env.path("Fee"));
+  std::filesystem::create_directories(env.path("Fee"));
+  FullDisk disk(env.path("Fee"));
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << disk.why();
+  clock.set(core::EncodeDateTime(2024, 3, 9, 10, 0, 0, 250));
+  const platform::HRASCONN h = ras.addConnection("Sim");
+  tick(5);
+  meter->SaveRecoveryFile();
+  ras.dropConnection(h);
+  tick();
+  settle();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(std::count(host.popups.begin(), host.popups.end(), std::string(core::kAppendFailedText)), 1);
+  EXPECT_TRUE(records().empty());
+  ASSERT_TRUE(env.exists("tmp/onhalt.ini")) << "the only copy of the record";
+  const auto kept = ReadRecoveryFile();
+  ASSERT_TRUE(kept);
+  EXPECT_GT(kept->record.endDate + kept->record.hangupTime, kept->record.startDate + kept->record.dialTime);
+
+  // The monitor goes on and the disk stays full: the next connection's
+  // recovery saves keep the unwritten record.
+  const platform::HRASCONN again = ras.addConnection("Sim");
+  tick(3);
+  meter->SaveRecoveryFile();
+  EXPECT_EQ(ReadRecoveryFile()->record.startDate + ReadRecoveryFile()->record.dialTime,
+            kept->record.startDate + kept->record.dialTime);
+  ras.dropConnection(again);
+  tick();
+  settle();
+  EXPECT_EQ(ReadRecoveryFile()->record.startDate + ReadRecoveryFile()->record.dialTime,
+            kept->record.startDate + kept->record.dialTime)
+      << "the first unwritten record stays in the file";
+
+  // Space is freed; the monitor is started again: the record is offered
+  // and stored once.
+  disk.makeRoom();
+  host.answerYes = true;
+  host.questions.clear();
+  makeMeter();
+  clock.advanceSeconds(60);
+  meter->RecoverUnfinishedConnection(now());
+  EXPECT_EQ(host.questions.size(), 1u);
+  ASSERT_EQ(records().size(), 1u);
+  EXPECT_EQ(records()[0].record.startDate + records()[0].record.dialTime,
+            kept->record.startDate + kept->record.dialTime);
   EXPECT_FALSE(env.exists("tmp/onhalt.ini"));
 }
 

@@ -2,8 +2,14 @@
 // file's bits (never wider), the content arrives whole, nothing is left behind.
 #include "platform/fileio.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -147,6 +153,59 @@ TEST_F(FileIoTest, NewFileNeverOpensWhatIsThere) {
   EXPECT_TRUE(platform::removeFile(env.path("n/data")));
   EXPECT_TRUE(platform::removeFile(env.path("n/data")));  // gone already
   EXPECT_FALSE(platform::removeFile(env.path("n/dir")));
+}
+
+// What a reader of stored files may meet where a file should be: only a
+// regular file within the cap is read; nothing blocks or fills the memory.
+TEST_F(FileIoTest, OnlyRegularFilesWithinTheCapAreRead) {
+  env.writeFile("small", "12345");
+  env.writeFile("big", std::string(2000, 'x'));
+  ASSERT_EQ(mkfifo(env.path("fifo").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("/dev/zero", env.path("zero").c_str()), 0);
+  std::filesystem::create_directories(env.path("folder"));
+  ASSERT_EQ(symlink(env.path("small").c_str(), env.path("link").c_str()), 0);
+  struct Case {
+    const char* name;
+    platform::ReadResult want;
+  } cases[] = {{"small", platform::ReadResult::kOk},         {"link", platform::ReadResult::kOk},
+               {"big", platform::ReadResult::kTooLarge},     {"fifo", platform::ReadResult::kNotRegular},
+               {"zero", platform::ReadResult::kNotRegular},  {"folder", platform::ReadResult::kNotRegular},
+               {"missing", platform::ReadResult::kMissing}};
+  for (const Case& c : cases) {
+    std::string bytes = "stale";
+    EXPECT_EQ(platform::readRegularFile(env.path(c.name), 1000, &bytes), c.want) << c.name;
+    EXPECT_EQ(bytes, c.want == platform::ReadResult::kOk ? "12345" : "") << c.name;
+    std::FILE* f = platform::openRegularFile(env.path(c.name));
+    EXPECT_EQ(f != nullptr, c.want == platform::ReadResult::kOk || c.want == platform::ReadResult::kTooLarge)
+        << c.name;
+    if (f) std::fclose(f);
+  }
+}
+
+// Temporary files of killed rewrites: the next writer of the same file
+// removes those nobody writes any more; others' files and names stay.
+TEST_F(FileIoTest, TheNextWriterRemovesStaleTemporariesOfItsFile) {
+  const auto age = [&](const std::string& name) {
+    const struct timeval old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimes(env.path(name).c_str(), old), 0) << name;
+  };
+  for (const char* name : {"data.ini.Ab12Cd", "data.ini.zzzzzz", "data.ini.held00", "data.ini.new123", "data.ini.Ab12C",
+                           "data.ini.Ab-12C", "other.ini.Ab12Cd"}) {
+    env.writeFile(name, "left");
+    if (std::string(name) != "data.ini.new123") age(name);
+  }
+  // A writer still at work holds its file's lock.
+  const int held = ::open(env.path("data.ini.held00").c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  ASSERT_TRUE(platform::writeFileReplacing(env.path("data.ini"), "new", 0644, false));
+  ::close(held);
+  std::vector<std::string> names;
+  for (const std::string& name : filesIn(env.home()))
+    if (name.find(".ini") != std::string::npos) names.push_back(name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"data.ini", "data.ini.Ab-12C", "data.ini.Ab12C", "data.ini.held00",
+                                              "data.ini.new123", "other.ini.Ab12Cd"}));
 }
 
 }  // namespace

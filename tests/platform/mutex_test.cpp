@@ -1,8 +1,10 @@
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/testenv.h"
+#include "platform/exclusivelock.h"
+#include "platform/ini.h"
 #include "platform/paths.h"
 #include "platform/system.h"
 #include "platform_test_util.h"
@@ -169,6 +173,68 @@ TEST_F(MutexTest, LocksHoldWhenTheRuntimeDirectoryPlaceIsTaken) {
       fs::remove_all(usual);
       fs::remove_all(dir);
     }
+  }
+}
+
+// How a program of the same program directory may be started: from cron
+// (no XDG_RUNTIME_DIR, another HOME), with the directory spelt otherwise.
+struct Start {
+  const char* what;
+  bool xdg;
+  const char* homeSuffix;  // appended to the program directory's path
+  bool throughLink;
+};
+
+// The other program: this test program run again with another environment
+// (TARRIVO_LOCK_PROBE set), so nothing of this process's lock state is
+// inherited. Exits 1 when the settlement mutex already existed, 0 when not,
+// 2 when no lock could be had; a record lock that it can take (it must
+// wait) makes it 4.
+TEST(LockProbe, OtherProgram) {
+  if (!std::getenv("TARRIVO_LOCK_PROBE")) GTEST_SKIP() << "run by ProgramsOfOneDirectoryMeetWhateverTheirEnvironment";
+  auto m = CreateMutexA("TarrivoSettlement");
+  if (!m) _exit(2);
+  if (!m->alreadyExisted()) _exit(0);
+  // The record files' lock of the same folder, spelt this program's way: it
+  // must wait, so the alarm ends the program.
+  alarm(1);
+  const ExclusiveLock records("records:" + canonicalPath(std::string(std::getenv("TARRIVO_HOME")) + "/Fee"));
+  _exit(records.held() ? 4 : 2);
+}
+
+int otherProgram(const std::string& home, const std::string& root, const Start& start) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (!start.xdg) unsetenv("XDG_RUNTIME_DIR");
+    setenv("HOME", (root + "/otherhome").c_str(), 1);
+    unsetenv("XDG_CACHE_HOME");
+    const std::string dir = start.throughLink ? root + "/link" : home;
+    setenv("TARRIVO_HOME", (dir + start.homeSuffix).c_str(), 1);
+    setenv("TARRIVO_LOCK_PROBE", "1", 1);
+    execl("/proc/self/exe", "platform_tests", "--gtest_filter=LockProbe.OtherProgram", static_cast<char*>(nullptr));
+    _exit(3);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) return 1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 3;
+}
+
+TEST_F(MutexTest, ProgramsOfOneDirectoryMeetWhateverTheirEnvironment) {
+  namespace fs = std::filesystem;
+  const std::string root = fs::path(env.home()).parent_path().string();
+  fs::create_directories(env.home() + "/Fee");
+  ASSERT_EQ(symlink(env.home().c_str(), (root + "/link").c_str()), 0);
+  auto held = CreateMutexA("TarrivoSettlement");
+  ASSERT_TRUE(held);
+  ASSERT_FALSE(held->alreadyExisted());
+  const ExclusiveLock records("records:" + canonicalPath(env.home() + "/Fee"));
+  ASSERT_TRUE(records.held());
+  for (const Start& start : {Start{"same environment", true, "", false}, Start{"no XDG_RUNTIME_DIR", false, "", false},
+                             Start{"home spelt <dir>/.", true, "/.", false},
+                             Start{"cron-style, spelt <dir>/./", false, "/./", false},
+                             Start{"through a link", false, "", true}}) {
+    EXPECT_EQ(otherProgram(env.home(), root, start), 1) << start.what;
   }
 }
 

@@ -30,7 +30,7 @@ int runImport(const Invocation& inv) {
     return kExitFailed;
   }
   if (!WriteBackupToRegistry(*backup)) {
-    std::cerr << "tarrivo: the registry could not take every setting of " << file << "\n";
+    std::cerr << "tarrivo: the registry could not take every setting of " << file << "; nothing imported\n";
     return kExitFailed;
   }
   return kExitOk;
@@ -43,7 +43,7 @@ const CommandRegistration exportRegistration{
             "", {}, 1, 1, runExport}};
 const CommandRegistration importRegistration{
     Command{"config import", "FILE.fbk",
-            "check FILE and apply it to the registry, one change per key; a malformed file changes nothing",
+            "check FILE and apply it to the registry as one change; a malformed file changes nothing",
             "", {}, 1, 1, runImport}};
 
 }  // namespace

@@ -62,8 +62,8 @@ const CommandRegistration backupRegistration{
     Command{"backup", "DIR", "copy every record file (Fee/*.fic) into DIR", "", {}, 1, 1, runBackup}};
 const CommandRegistration restoreRegistration{
     Command{"restore", "DIR",
-            "copy the record files of DIR into Fee, the replaced files kept in a dated folder beside it", "", {},
-            1, 1, runRestore}};
+            "make Fee exactly the record files of DIR (in one step); the replaced folder is kept, dated, beside it",
+            "", {}, 1, 1, runRestore}};
 const CommandRegistration correctRegistration{
     Command{"correct", "",
             "repair the dates and phone durations of every record file; prints the records changed and the "
