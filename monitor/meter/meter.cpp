@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <exception>
 
+#include "core/byteunits.h"
 #include "core/datetime.h"
 #include "core/feefile.h"
 #include "core/modemlog.h"
 #include "core/phonefee.h"
+#include "core/pricewalk.h"
 #include "core/pub.h"
 #include "core/settings.h"
 #include "core/settle.h"
@@ -562,7 +564,7 @@ void MeterCore::TickOnlineTraffic(TickPass& p) {
     traffic_.RxLastCounter = traffic_.RxCounter;
     traffic_.TxLastCounter = traffic_.TxCounter;
     for (std::size_t i = traffic_.SpeedHistory.size() - 1; i > 0; --i) traffic_.SpeedHistory[i] = traffic_.SpeedHistory[i - 1];
-    traffic_.SpeedHistory[0] = {std::min(traffic_.TxSpeed / 1024.0, Options.SpeedMax), std::min(traffic_.RxSpeed / 1024.0, Options.SpeedMax)};
+    traffic_.SpeedHistory[0] = {std::min(traffic_.TxSpeed / 1000.0, Options.SpeedMax), std::min(traffic_.RxSpeed / 1000.0, Options.SpeedMax)};
   }
 
   // 31. Idle and no-stream seconds.
@@ -595,7 +597,7 @@ void MeterCore::TickOnlineTraffic(TickPass& p) {
   // 34. Line speed and speed pair.
   Texts.LineSpeedText = LineSpeedTextFor(traffic_.Sample.lineSpeed, Texts.LineSpeedText);
   Texts.SpeedPairText =
-      Label(34) + FixedText(traffic_.TxSpeed / 1024.0L, 2) + "|" + Label(35) + FixedText(traffic_.RxSpeed / 1024.0L, 2);
+      Label(34) + core::KilobytesPerSecondText(traffic_.TxSpeed, 2) + "|" + Label(35) + core::KilobytesPerSecondText(traffic_.RxSpeed, 2);
   traffic_.RxPrevConn = traffic_.RxConn;
   traffic_.TxPrevConn = traffic_.TxConn;
 }
@@ -641,7 +643,8 @@ void MeterCore::TickOnlineRecord(const TickPass& p) {
   if (index < 0) index = 0;
   const long long phoneSeconds = core::HMSTextToSeconds(Texts.PhoneTimeText);
   if (conn_.NetConnected && Running) {
-    core::PriceRecord(*Running, index, Item, true, acct_.Tariff, acct_.Specials, acct_.Holidays, conn_.PackageExhausted, acct_.Table);
+    // What the record will be charged, never going down while it runs.
+    core::PriceRunningRecord(*Running, index, Item, acct_.Tariff, acct_.Specials, acct_.Holidays, acct_.Table);
     PhoneFee = Item.phoneFee;
     NetFee = Item.netFee;
     conn_.SecondsToNextUnit = static_cast<long long>(Item.phoneMinutes) * 60 - phoneSeconds;
@@ -742,13 +745,16 @@ void MeterCore::ComposeOnlineTexts(const std::string& ip) {
   t.ConnTimeText = t.NetTimeText;
   t.MonthFeeText = MoneyText(acct_.Suite.monthFee + phone + net);
   t.DayFeeText = FloatToStrFixed(acct_.Suite.dayFee + phone + net, 4, 2);
-  t.MonthTimeText = core::SecondsToHHMMSS(acct_.Suite.monthSeconds + phoneSeconds);
-  t.DayTimeText = core::SecondsToHHMMSS(acct_.Suite.daySeconds + phoneSeconds);
-  traffic_.ConnMB += (static_cast<double>(traffic_.RxSpeed) + traffic_.TxSpeed) / 1000000.0;
-  t.ConnTrafficText = FixedText(traffic_.ConnMB, 2) + "MB";
-  const long long wholeMB = static_cast<long long>(std::ceil(traffic_.ConnMB));
-  t.MonthTrafficText = std::to_string(acct_.Suite.monthMB + wholeMB) + "MB";
-  t.DayTrafficText = std::to_string(acct_.Suite.dayMB + wholeMB) + "MB";
+  // The running connection counts as the record it will be: its online
+  // time and its bytes, added to the totals of the records.
+  const std::int64_t online = Running ? core::RecordOnlineSeconds(*Running) : 0;
+  const std::int64_t bytes = static_cast<std::int64_t>(traffic_.RxConn) + traffic_.TxConn;
+  t.MonthTimeText = core::SecondsToHHMMSS(acct_.Suite.monthSeconds + online);
+  t.DayTimeText = core::SecondsToHHMMSS(acct_.Suite.daySeconds + online);
+  traffic_.ConnMB = static_cast<double>(bytes) / static_cast<double>(core::kBytesPerMB);
+  t.ConnTrafficText = core::MegabytesText(bytes);
+  t.MonthTrafficText = core::MegabytesText(acct_.Suite.monthBytes + bytes);
+  t.DayTrafficText = core::MegabytesText(acct_.Suite.dayBytes + bytes);
 
   // 43. The outside tiny window.
   if (host_->WindowExists("TfrmTimer")) {
@@ -757,12 +763,11 @@ void MeterCore::ComposeOnlineTexts(const std::string& ip) {
   }
 
   // 44. Tray tip.
-  long long traffic = 0;
-  const int count = std::clamp(acct_.Table.count, 0, core::kMaxAccounts);
-  for (int i = 0; i < count; ++i) traffic += acct_.Table.slot[static_cast<std::size_t>(i)].monthTraffic;
+  // The month's traffic of every account, as the month's fee and time.
   t.TrayTip = Label(39) + t.MonthFeeText + Label(40) + t.MonthTimeText + "\r" + Label(41) + t.DayFeeText + Label(42) +
-              t.DayTimeText + "\r" + Words(Word::kTotalTraffic, {FixedText(traffic / 1000.0L, 2)});
-  t.TrayTip = WithTrayForecast(t.TrayTip, acct_.Forecast.get(), MeteredIndex() < 0 ? 0 : MeteredIndex(), lang_);
+              t.DayTimeText + "\r" +
+              Words(Word::kTotalTraffic, {core::AmountInUnit(acct_.Suite.monthBytes + bytes, core::kBytesPerMB)});
+  t.TrayTip = WithTrayForecast(t.TrayTip, acct_.Forecast.get(), lang_);
 
   // 45. Tray icon.
   if (conn_.NetConnected && conn_.Metering) {
@@ -793,9 +798,9 @@ void MeterCore::ComposeOnlineTexts(const std::string& ip) {
 
   // 48. What is left of the plan.
   ComposePlanTexts(phone, net, phoneSeconds);
-  t.TotalSpeedText = FixedText((static_cast<long double>(traffic_.RxSpeed) + traffic_.TxSpeed) / 1024.0L, 1);
-  t.UpSpeedText = "↑" + FixedText(traffic_.TxSpeed / 1024.0L, 1);
-  t.DownSpeedText = "↓" + FixedText(traffic_.RxSpeed / 1024.0L, 1);
+  t.TotalSpeedText = core::KilobytesPerSecondText(static_cast<long double>(traffic_.RxSpeed) + traffic_.TxSpeed, 1);
+  t.UpSpeedText = "↑" + core::KilobytesPerSecondText(traffic_.TxSpeed, 1);
+  t.DownSpeedText = "↓" + core::KilobytesPerSecondText(traffic_.RxSpeed, 1);
 
   // 49.
   t.StatusLine = StatusLineFor(Options.DispMsgStat, t, Words);
@@ -815,20 +820,34 @@ void MeterCore::ComposePlanTexts(long double phone, long double net, long long p
   const AccountDayTotals& day = acct_.AccountDay[i];
   const long long monthMinutes =
       static_cast<long long>(acct_.Table.slot[i].monthPhoneMinutes) + acct_.Table.slot[i].carrySeconds / 60;
-  t.NowFeeLeftText = MoneyText(acct_.Plan.connFeeLimit - phone - net);
-  t.NowTimeLeftText = SignedHMS(acct_.Plan.connTimeLimit * 60LL - phoneSeconds);
-  t.DayFeeLeftText = MoneyText(acct_.Plan.dayFeeLimit - day.fee - phone - net);
-  t.DayTimeLeftText = SignedHMS(acct_.Plan.dayTimeLimit * 60LL - day.seconds - phoneSeconds);
-  t.MonthFeeLeftText = MoneyText(
-      acct_.Plan.monthFeeLimit - (acct_.Table.slot[i].monthPhoneFee + acct_.Table.slot[i].monthNetFee + acct_.Table.slot[i].carryFee) -
-      phone - net);
-  t.MonthTimeLeftText = SignedHMS((acct_.Plan.monthTimeLimit - monthMinutes) * 60 - phoneSeconds);
+  // A limit that is not switched on has nothing left to show (empty).
+  const std::string none;
+  const core::TUserSetPlan& plan = acct_.Plan;
+  t.NowFeeLeftText = plan.connFeeLimitOn ? MoneyText(plan.connFeeLimit - phone - net) : none;
+  t.NowTimeLeftText = plan.connTimeLimitOn ? SignedHMS(plan.connTimeLimit * 60LL - phoneSeconds) : none;
+  t.DayFeeLeftText = plan.dayFeeLimitOn ? MoneyText(plan.dayFeeLimit - day.fee - phone - net) : none;
+  t.DayTimeLeftText = plan.dayTimeLimitOn ? SignedHMS(plan.dayTimeLimit * 60LL - day.seconds - phoneSeconds) : none;
+  t.MonthFeeLeftText =
+      plan.monthFeeLimitOn
+          ? MoneyText(plan.monthFeeLimit -
+                      (acct_.Table.slot[i].monthPhoneFee + acct_.Table.slot[i].monthNetFee + acct_.Table.slot[i].carryFee) -
+                      phone - net)
+          : none;
+  t.MonthTimeLeftText =
+      plan.monthTimeLimitOn ? SignedHMS((plan.monthTimeLimit - monthMinutes) * 60 - phoneSeconds) : none;
   long long packageHours = 0;
   for (int p = 0; p < 3; ++p)
     if (acct_.Tariff.packageOn[static_cast<std::size_t>(p)])
       packageHours = std::max<long long>(packageHours, acct_.Tariff.packageHours[static_cast<std::size_t>(p)]);
   t.PackageTimeText = core::MinutesToHHMM(packageHours * 60);
-  t.PackageLeftText = SignedHMS((packageHours * 60 - monthMinutes) * 60 - phoneSeconds);
+  // Used is what the package counts: the network seconds of the account's
+  // billing period (with the time before metering) and those the running
+  // connection is charged so far; left is the package less that, so the
+  // two always add up to the package.
+  const long long used = acct_.Table.slot[i].monthNetSeconds + acct_.Table.slot[i].carrySeconds +
+                         (conn_.NetConnected && Running ? static_cast<long long>(Item.netSeconds) : 0);
+  t.PackageUsedText = SignedHMS(used);
+  t.PackageLeftText = SignedHMS(packageHours * 3600 - used);
   t.ForecastText = PlanForecastText(acct_.Forecast.get(), index, acct_.Plan, acct_.Tariff, lang_);
 }
 
@@ -884,8 +903,8 @@ void MeterCore::ApplyTotalsTexts() {
   Texts.DayFeeText = MoneyText(acct_.Suite.dayFee);
   Texts.MonthTimeText = core::SecondsToHHMMSS(acct_.Suite.monthSeconds);
   Texts.DayTimeText = core::SecondsToHHMMSS(acct_.Suite.daySeconds);
-  Texts.MonthTrafficText = std::to_string(acct_.Suite.monthMB) + "MB";
-  Texts.DayTrafficText = std::to_string(acct_.Suite.dayMB) + "MB";
+  Texts.MonthTrafficText = core::MegabytesText(acct_.Suite.monthBytes);
+  Texts.DayTrafficText = core::MegabytesText(acct_.Suite.dayBytes);
 }
 
 // --- Recovery file -------------------------------------------------------------

@@ -46,8 +46,8 @@ struct SuiteTotals {
   long double dayFee = 0;
   std::int64_t monthSeconds = 0;
   std::int64_t daySeconds = 0;
-  std::int32_t monthMB = 0;
-  std::int32_t dayMB = 0;
+  std::int64_t monthBytes = 0;
+  std::int64_t dayBytes = 0;
 };
 
 // Day totals of one account (the account table keeps the month ones).

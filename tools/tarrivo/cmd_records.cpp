@@ -104,7 +104,9 @@ int runPrice(const Args& args) {
   int rc = 0;
   PriceWalkInput input;
   if (args.empty()) {
-    input.files = OpenPeriodFiles(FeeDirectory());
+    // The month files carry the running totals of billing periods that
+    // reach into the open period; their own records are not listed.
+    input.files = OpenPeriodPricingFiles(FeeDirectory(), &input.settledFiles);
   } else {
     for (const std::string& file : args) {
       if (!file.empty() && file[0] == '-') {
@@ -132,6 +134,7 @@ int runPrice(const Args& args) {
                     "\tnet_fee\ttotal_fee\tphone_mark\tnet_mark\tnote\n";
   out.reserve(kFlushAt + 512);
   const PriceWalkTotals totals = PriceRecordFiles(input, accounts.table, [&](const PricedRecord& p) {
+    if (p.settled) return;
     const TFeeItem& i = p.item;
     std::string_view note = i.note;
     if (!p.readable)
