@@ -1,5 +1,6 @@
 #include "monitor/meter/forecasttext.h"
 
+#include "core/forecast.h"
 #include "core/forecastwords.h"
 #include "monitor/meter/displaywords.h"
 #include "monitor/meter/meter.h"

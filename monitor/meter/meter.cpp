@@ -743,18 +743,19 @@ void MeterCore::ComposeOnlineTexts(const std::string& ip) {
   t.NetFeeText = MoneyText(net);
   t.ConnFeeText = MoneyText(phone + net);
   t.ConnTimeText = t.NetTimeText;
-  t.MonthFeeText = MoneyText(acct_.Suite.monthFee + phone + net);
-  t.DayFeeText = FloatToStrFixed(acct_.Suite.dayFee + phone + net, 4, 2);
+  const SuiteTotals suite = SuiteWithEnded();
+  t.MonthFeeText = MoneyText(suite.monthFee + phone + net);
+  t.DayFeeText = FloatToStrFixed(suite.dayFee + phone + net, 4, 2);
   // The running connection counts as the record it will be: its online
   // time and its bytes, added to the totals of the records.
   const std::int64_t online = Running ? core::RecordOnlineSeconds(*Running) : 0;
   const std::int64_t bytes = static_cast<std::int64_t>(traffic_.RxConn) + traffic_.TxConn;
-  t.MonthTimeText = core::SecondsToHHMMSS(acct_.Suite.monthSeconds + online);
-  t.DayTimeText = core::SecondsToHHMMSS(acct_.Suite.daySeconds + online);
+  t.MonthTimeText = core::SecondsToHHMMSS(suite.monthSeconds + online);
+  t.DayTimeText = core::SecondsToHHMMSS(suite.daySeconds + online);
   traffic_.ConnMB = static_cast<double>(bytes) / static_cast<double>(core::kBytesPerMB);
   t.ConnTrafficText = core::MegabytesText(bytes);
-  t.MonthTrafficText = core::MegabytesText(acct_.Suite.monthBytes + bytes);
-  t.DayTrafficText = core::MegabytesText(acct_.Suite.dayBytes + bytes);
+  t.MonthTrafficText = core::MegabytesText(suite.monthBytes + bytes);
+  t.DayTrafficText = core::MegabytesText(suite.dayBytes + bytes);
 
   // 43. The outside tiny window.
   if (host_->WindowExists("TfrmTimer")) {
@@ -766,7 +767,7 @@ void MeterCore::ComposeOnlineTexts(const std::string& ip) {
   // The month's traffic of every account, as the month's fee and time.
   t.TrayTip = Label(39) + t.MonthFeeText + Label(40) + t.MonthTimeText + "\r" + Label(41) + t.DayFeeText + Label(42) +
               t.DayTimeText + "\r" +
-              Words(Word::kTotalTraffic, {core::AmountInUnit(acct_.Suite.monthBytes + bytes, core::kBytesPerMB)});
+              Words(Word::kTotalTraffic, {core::AmountInUnit(suite.monthBytes + bytes, core::kBytesPerMB)});
   t.TrayTip = WithTrayForecast(t.TrayTip, acct_.Forecast.get(), lang_);
 
   // 45. Tray icon.
@@ -899,12 +900,27 @@ void MeterCore::OfflineSteps() {
 }
 
 void MeterCore::ApplyTotalsTexts() {
-  Texts.MonthFeeText = MoneyText(acct_.Suite.monthFee);
-  Texts.DayFeeText = MoneyText(acct_.Suite.dayFee);
-  Texts.MonthTimeText = core::SecondsToHHMMSS(acct_.Suite.monthSeconds);
-  Texts.DayTimeText = core::SecondsToHHMMSS(acct_.Suite.daySeconds);
-  Texts.MonthTrafficText = core::MegabytesText(acct_.Suite.monthBytes);
-  Texts.DayTrafficText = core::MegabytesText(acct_.Suite.dayBytes);
+  const SuiteTotals t = SuiteWithEnded();
+  Texts.MonthFeeText = MoneyText(t.monthFee);
+  Texts.DayFeeText = MoneyText(t.dayFee);
+  Texts.MonthTimeText = core::SecondsToHHMMSS(t.monthSeconds);
+  Texts.DayTimeText = core::SecondsToHHMMSS(t.daySeconds);
+  Texts.MonthTrafficText = core::MegabytesText(t.monthBytes);
+  Texts.DayTrafficText = core::MegabytesText(t.dayBytes);
+}
+
+SuiteTotals MeterCore::SuiteWithEnded() const {
+  SuiteTotals t = acct_.Suite;
+  if (!Ended.active) return t;
+  t.monthFee += Ended.fee;
+  t.monthSeconds += Ended.seconds;
+  t.monthBytes += Ended.bytes;
+  if (Ended.today) {
+    t.dayFee += Ended.fee;
+    t.daySeconds += Ended.seconds;
+    t.dayBytes += Ended.bytes;
+  }
+  return t;
 }
 
 // --- Recovery file -------------------------------------------------------------
@@ -969,6 +985,22 @@ void MeterCore::OnConnectionEnded() {
   const bool skip =
       dial_.LineBusy || dial_.NoDialTone || (acct_.Plan.phoneTimeSource && (record.bytesReceived == 0 || record.bytesSent == 0));
   const std::string path = core::FeeFilePath(core::FeeDirectory(), core::kThisMonFile);
+  Ended = {};
+  if (!skip) {
+    // Priced as the totals will price it once they hold it.
+    core::TFeeItem item;
+    core::ConvertRecord(record, item);
+    int index = MeteredIndex();
+    if (index < 0) index = 0;
+    bool exhausted = acct_.Table.slot[static_cast<std::size_t>(index)].packageExhausted;
+    core::PriceRecord(record, index, item, /*restore=*/true, acct_.Tariff, acct_.Specials, acct_.Holidays, exhausted,
+                      acct_.Table);
+    Ended.fee = item.totalFee;
+    Ended.seconds = core::RecordOnlineSeconds(record);
+    Ended.bytes = core::RecordBytes(record);
+    Ended.today = record.startDate == core::Today();
+    Ended.active = true;
+  }
   // TWriteToHistory.
   StartThread([this, record, skip, path](const kit::StopFlag&) {
     bool failed = false;
@@ -984,6 +1016,10 @@ void MeterCore::OnConnectionEnded() {
         [this, failed] {
           --activeThreads_;
           if (failed) host_->ShowPopupMessage(std::string(core::kAppendFailedText));
+          if (failed)
+            Ended = {};
+          else
+            Ended.written = Ended.active;
           OnlineOver();
         },
         Qt::QueuedConnection);
@@ -1070,8 +1106,10 @@ void MeterCore::StartReadTotals() {
   request.today = core::Today();
   request.now = core::Now();
   request.checkpoint = totalsCheckpoint_;
+  // A read begun now holds the ended connection's record when it is written.
+  const bool holdsEnded = Ended.written;
   // TReadTotalRec.
-  StartThread([this, request](const kit::StopFlag& stop) {
+  StartThread([this, request, holdsEnded](const kit::StopFlag& stop) {
     TotalsResult result;
     {
       BusyHold hold(RecordFilesBusy);
@@ -1079,8 +1117,9 @@ void MeterCore::StartReadTotals() {
     }
     QMetaObject::invokeMethod(
         this,
-        [this, result] {
+        [this, result, holdsEnded] {
           --activeThreads_;
+          if (holdsEnded) Ended = {};
           ReadTotalThreadOver(result);
         },
         Qt::QueuedConnection);

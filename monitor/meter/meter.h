@@ -347,6 +347,18 @@ class MeterCore : public QObject {
   std::atomic<bool> HistoryWriterBusy{false};
   BusyFlag RecordFilesBusy;
   bool WaitingForConnectionEnd = false;
+  // The record of the connection that ended, until a totals read begun
+  // after it was written returns: the month's and day's figures keep it,
+  // so they do not drop back in between.
+  struct EndedRecord {
+    long double fee = 0;
+    std::int64_t seconds = 0;
+    std::int64_t bytes = 0;
+    bool today = false;
+    bool active = false;
+    bool written = false;
+  };
+  EndedRecord Ended;
 
   // --- Operations.
   // One tick of timer 111.
@@ -384,6 +396,9 @@ class MeterCore : public QObject {
   // Starts the totals reader; its completion runs ReadTotalThreadOver.
   void StartReadTotals();
   void ReadTotalThreadOver(const TotalsResult& result);
+  // The suite's totals with the ended connection's record while they do not
+  // hold it yet.
+  SuiteTotals SuiteWithEnded() const;
 
   // True while a record thread runs or its completion is still queued.
   bool RecordThreadsActive() const { return activeThreads_ > 0; }

@@ -85,7 +85,11 @@ TEST_F(MeterTest, LiveFeeNeverGoesBackAndEndsAtTheRecordsPrice) {
 
   ras.dropConnection(h);
   tick();
+  EXPECT_GE(cents(core::StrToFloatDef(meter->Texts.MonthFeeText, 0)), cents(month))
+      << "while the record is written and read back the month keeps the connection";
   settle();
+  tick();
+  EXPECT_GE(cents(core::StrToFloatDef(meter->Texts.MonthFeeText, 0)), cents(month));
   // The written record, priced as every view prices it.
   std::vector<core::PricedRecord> priced;
   core::PriceWalkInput input;
