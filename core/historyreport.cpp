@@ -336,7 +336,8 @@ class Builder {
       for (const std::string* f : {&reader_.cell(i, kPDelay), &reader_.cell(i, kNDelay)}) l += AlignRight(*f, 10) + "|";
       for (const std::string* f : {&reader_.cell(i, kPMin), &reader_.cell(i, kPTimes), &reader_.cell(i, kPhoneFee)})
         l += AlignRight(noPhone ? kDash : *f, 10) + "|";
-      l += AlignRight(Trim(netFee) == "0.00" ? kDash : netFee, 10) + "|";
+      const bool call = isCallSpeed(reader_.cell(i, kSpeed)) && !noPhone;
+      l += AlignRight(call ? std::string("...") : Trim(netFee) == "0.00" ? kDash : netFee, 10) + "|";
       l += AlignRight(reader_.cell(i, kCountFee), 10) + "|";
       l += AlignRight(reader_.cell(i, kAddupTime), 10);
       out.push_back(std::move(l));

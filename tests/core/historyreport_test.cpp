@@ -185,7 +185,7 @@ TEST_F(HistoryReportTest, ListingIsFixedWidth) {
   EXPECT_EQ(lines[7],
             "2004-01-06 08:00:00 |2004-01-06 09:00:00 |  00:00:00|  01:00:00|         -|         -|         -|      "
             "2.00|      7.09|  02:30:54");
-  EXPECT_EQ(lines[8].substr(97, 11), "         -|");  // a call has no net fee
+  EXPECT_EQ(lines[8].substr(97, 11), "       ...|");  // a call has no net fee
   EXPECT_EQ(AlignRight(lines[4], 0), lines[4]);
   // The header's Chinese words take two columns each.
   EXPECT_EQ(lines[4],
