@@ -139,22 +139,16 @@ BarSeries ChartSeries(ChartMode mode, const HistoryTotals& totals, const ChartCo
 
 double RoundScaleTop(double largest, bool whole) {
   if (!(largest > 0) || !std::isfinite(largest)) return whole ? 2 : 1;
+  // Counts up to 10: the next even number, so the middle mark is whole too.
+  if (whole && largest <= 10) return 2 * std::ceil(largest / 2);
   const double power = std::pow(10.0, std::floor(std::log10(largest)));
-  double top = 10 * power;
   for (double m : {1.0, 2.0, 2.5, 5.0}) {
-    const double candidate = m * power;
-    if (whole && candidate != std::floor(candidate)) continue;
+    // 2.5 times ten has no whole middle.
+    if (whole && m == 2.5) continue;
     // A hair of rounding noise above a round value does not lift the scale.
-    if (candidate >= largest * (1 - 1e-12)) {
-      top = candidate;
-      break;
-    }
+    if (m * power >= largest * (1 - 1e-12)) return m * power;
   }
-  if (whole) {
-    top = std::max(2.0, std::ceil(top));
-    if (std::fmod(top, 2.0) != 0) top += 1;
-  }
-  return top;
+  return 10 * power;
 }
 
 BarChartLayout LayoutBarChart(const QRect& client, const std::vector<double>& values, int startIndex, bool whole) {

@@ -66,8 +66,8 @@ struct BarChartLayout {
   std::vector<int> heights;
 };
 // The scale runs from 0 to a round value at or above the largest value (1,
-// 2, 2.5 or 5 times a power of ten; for whole counts an even whole number,
-// so that its middle is whole too).
+// 2, 2.5 or 5 times a power of ten; for whole counts an even number up to
+// 10, then 1, 2 or 5 times a power of ten, so that the middle mark is whole).
 BarChartLayout LayoutBarChart(const QRect& client, const std::vector<double>& values, int startIndex,
                               bool whole = false);
 double RoundScaleTop(double largest, bool whole);
