@@ -141,8 +141,8 @@ std::string withForecast(std::string line, const DisplayTexts& t) {
 std::string StatusLineFor(int style, const DisplayTexts& t, const DisplayWords& w) {
   // A plan style whose two limits are both off says so; one that is off
   // shows "-".
-  auto left = [&](Word pattern, const std::string& fee, const std::string& time) {
-    if (fee.empty() && time.empty()) return w(Word::kNoPlanLimit);
+  auto left = [&](Word pattern, const std::string& fee, const std::string& time) -> std::string {
+    if (fee.empty() && time.empty()) return w[Word::kNoPlanLimit];
     return w(pattern, {fee.empty() ? "-" : fee, time.empty() ? "-" : time});
   };
   switch (style) {
