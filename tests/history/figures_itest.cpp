@@ -5,6 +5,7 @@
 // in the browser's grid; and every running column of the grid is the sum of
 // the rows shown above it, after every sort.
 #include <QDate>
+#include <QDateEdit>
 
 #include <cmath>
 #include <map>
@@ -171,7 +172,9 @@ TEST_F(FiguresTest, EveryViewGivesEachRecordOnePrice) {
     SCOPED_TRACE(v.name);
     select(v.set, v.child);
     const Table shown = form->shownRows();
-    if (v.console) EXPECT_EQ(shown, *v.console) << "the grid shows what the console lists";
+    if (v.console) {
+      EXPECT_EQ(shown, *v.console) << "the grid shows what the console lists";
+    }
     expectPrices(shown, price, std::string("grid ") + v.name, v.set == 4);
     expectRunningColumns(shown, std::string("grid ") + v.name);
     for (int column : {core::kColTotalFee, core::kColConnect, core::kColBytes, core::kColNDelay}) {
