@@ -387,9 +387,12 @@ void MeterCore::TickDialAndChange(const TickPass& p) {
   }
   host_->SetPainterOnline(conn_.ConnPresent);
 
-  // 13. Connection end: the record is written by the handler.
-  if (conn_.WasPresent && !conn_.ConnPresent)
+  // 13. Connection end: the record is written by the handler; until the
+  // totals hold it the month's figures keep it.
+  if (conn_.WasPresent && !conn_.ConnPresent) {
+    NoteEndedRecord();
     QMetaObject::invokeMethod(this, &MeterCore::OnConnectionEnded, Qt::QueuedConnection);
+  }
 
   // 14. Connection start.
   if (conn_.ConnPresent && !conn_.WasPresent) {
@@ -971,6 +974,25 @@ void MeterCore::StartThread(kit::Job work) {
   records_.start(std::move(work));
 }
 
+void MeterCore::NoteEndedRecord() {
+  Ended = {};
+  if (!Running) return;
+  const core::TFeeRecord& record = *Running;
+  // Priced as the totals will price it once they hold it.
+  core::TFeeItem item;
+  core::ConvertRecord(record, item);
+  int index = MeteredIndex();
+  if (index < 0) index = 0;
+  bool exhausted = acct_.Table.slot[static_cast<std::size_t>(index)].packageExhausted;
+  core::PriceRecord(record, index, item, /*restore=*/true, acct_.Tariff, acct_.Specials, acct_.Holidays, exhausted,
+                    acct_.Table);
+  Ended.fee = item.totalFee;
+  Ended.seconds = core::RecordOnlineSeconds(record);
+  Ended.bytes = core::RecordBytes(record);
+  Ended.today = record.startDate == core::Today();
+  Ended.active = true;
+}
+
 void MeterCore::OnConnectionEnded() {
   if (!Running) {
     // Nothing was metered (the connection was torn down before its first
@@ -985,22 +1007,8 @@ void MeterCore::OnConnectionEnded() {
   const bool skip =
       dial_.LineBusy || dial_.NoDialTone || (acct_.Plan.phoneTimeSource && (record.bytesReceived == 0 || record.bytesSent == 0));
   const std::string path = core::FeeFilePath(core::FeeDirectory(), core::kThisMonFile);
-  Ended = {};
-  if (!skip) {
-    // Priced as the totals will price it once they hold it.
-    core::TFeeItem item;
-    core::ConvertRecord(record, item);
-    int index = MeteredIndex();
-    if (index < 0) index = 0;
-    bool exhausted = acct_.Table.slot[static_cast<std::size_t>(index)].packageExhausted;
-    core::PriceRecord(record, index, item, /*restore=*/true, acct_.Tariff, acct_.Specials, acct_.Holidays, exhausted,
-                      acct_.Table);
-    Ended.fee = item.totalFee;
-    Ended.seconds = core::RecordOnlineSeconds(record);
-    Ended.bytes = core::RecordBytes(record);
-    Ended.today = record.startDate == core::Today();
-    Ended.active = true;
-  }
+  // The month's figures keep the record until the totals hold it.
+  if (skip) Ended = {};
   // TWriteToHistory.
   StartThread([this, record, skip, path](const kit::StopFlag&) {
     bool failed = false;

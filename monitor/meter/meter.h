@@ -399,6 +399,8 @@ class MeterCore : public QObject {
   // The suite's totals with the ended connection's record while they do not
   // hold it yet.
   SuiteTotals SuiteWithEnded() const;
+  // Keeps the ended connection's record for the month's figures.
+  void NoteEndedRecord();
 
   // True while a record thread runs or its completion is still queued.
   bool RecordThreadsActive() const { return activeThreads_ > 0; }

@@ -14,6 +14,7 @@
 //                  a call of its own
 // Local calls are 0.18 per 3 minutes (half price 21:00-07:00).
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,7 @@ inline void writeFiguresRecords(const TestEnv& env) {
                 "[Carol]\nPhoneNumber=16500\nUserName=carol\nDevice=sim\n");
   platform::resetServices();
   const std::string a = "alice[16300]", b = "bob[16900]", c = "carol[16500]";
+  std::filesystem::create_directories(env.path("Fee"));
   auto file = [&](const std::string& name, const std::vector<TFeeRecord>& records) {
     ASSERT_TRUE(core::WriteFeeFile(env.path("Fee/" + name), records));
   };

@@ -136,9 +136,10 @@ TEST_F(FiguresTest, EveryViewGivesEachRecordOnePrice) {
   EXPECT_EQ(february.size(), 10u);
   expectPrices(february, price, "fee200402");
   expectRunningColumns(february, "fee200402");
-  // From inside alice's period (01-21 to 02-20) and bob's (01-05 to 02-04).
+  // From inside alice's period (01-21 to 02-20) and bob's (01-05 to 02-04);
+  // records may start one day before the period.
   const Table period = historyRows({"history", "--period", "2004-01-25", "2004-03-10"});
-  EXPECT_EQ(period.size(), 19u);
+  EXPECT_EQ(period.size(), 20u);
   expectPrices(period, price, "period");
   expectRunningColumns(period, "period");
 

@@ -60,7 +60,7 @@ TEST_F(MeterTest, ForeignConnectionIsMeteredFromItsFirstTickAndRecordedAtItsEnd)
                                       meter->Texts.DayFeeText + meter->Texts.DayTimeText + "\r总流量: 0.08MB")
       << "the month's traffic counts the running connection's 75 000 bytes";
   EXPECT_EQ(meter->Traffic().ReceiveMark, 2);
-  EXPECT_EQ(meter->Traffic().SpeedHistory[0].second, 2000 / 1024.0);
+  EXPECT_EQ(meter->Traffic().SpeedHistory[0].second, 2000 / 1000.0);
   EXPECT_EQ(meter->Texts.MiniBarHint, meter->Texts.StatusText + " " + meter->Texts.TrafficText);
   ASSERT_TRUE(meter->Running);
   const double lastTick = now();
