@@ -345,7 +345,7 @@ QString BuildAnalysisText(const HistoryTotals& t, const std::vector<std::string>
     if (core::Trim(accountNames[i]).empty()) continue;
     const core::HistoryAccountTotals& a = t.accounts[i];
     text += QStringLiteral("  [") + QString::number(i + 1) + QStringLiteral("]:") + qs(accountNames[i]) +
-            word(language, "166", ": ￥") + fee(a.phoneFee) + word(language, "167", "  话时: ") +
+            word(language, "166", ": ") + fee(a.phoneFee) + word(language, "167", "  话时: ") +
             duration(language, a.phoneMinutes * 60) + QStringLiteral(";  ") + fee(a.netFee) +
             word(language, "168", "  网时: ") + duration(language, a.netSeconds) + QStringLiteral(";  ") +
             fee(a.extraFee) + word(language, "169", "  加时: ") + duration(language, a.extraSeconds) +
