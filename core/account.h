@@ -62,6 +62,9 @@ struct TAccountSlot {
   std::int32_t monthTraffic = 0;  // units of 1000 bytes
   TDateTime lastEnd = 0;
   std::int32_t recordCount = 0;
+  // The billing period's package flag: its package hours are used up and
+  // the one record charged past them has been met (PriceRecord's flag).
+  bool packageExhausted = false;
 };
 
 // The table of accounts and their running totals, one slot per account.

@@ -219,6 +219,11 @@ std::string ForecastAmountText(long double amount) {
   return buf;
 }
 
+std::string ForecastRangeText(long double low, long double high) {
+  const std::string a = ForecastAmountText(low), b = ForecastAmountText(high);
+  return a == b ? a : a + "–" + b;
+}
+
 ForecastInput MachineForecastInput(std::vector<std::string> accountNames) {
   ForecastInput input;
   input.recordDir = FeeDirectory();
@@ -241,7 +246,7 @@ ForecastResult ForecastAccounts(const ForecastInput& input) {
   table.count = count;
   for (int i = 0; i < count; ++i) table.slot[static_cast<std::size_t>(i)].accountName = input.accountNames[i];
   PriceWalkInput walk;
-  walk.files = OpenPeriodFiles(input.recordDir);
+  walk.files = OpenPeriodPricingFiles(input.recordDir, &walk.settledFiles);
   walk.accountNames = input.accountNames;
   walk.defaultAccount = input.defaultAccount;
   walk.snapshot = snapshot;
@@ -253,7 +258,7 @@ ForecastResult ForecastAccounts(const ForecastInput& input) {
   bool anyRecord = false;
   PriceWalkCheckpoint end;
   const PriceWalkTotals totals = PriceRecordFilesFrom(walk, table, nullptr, &end, [&](const PricedRecord& p) {
-    if (!p.readable || p.skipped) return;
+    if (!p.readable || p.skipped || p.settled) return;
     if (!anyRecord || p.record.startDate < earliest) earliest = DateOf(p.record.startDate);
     anyRecord = true;
     if (p.accountIndex < count)
@@ -261,9 +266,9 @@ ForecastResult ForecastAccounts(const ForecastInput& input) {
   });
   result.failedFiles = totals.failedFiles;
   result.terminated = totals.terminated;
-  // A walk cut short leaves no checkpoint; its package flag is then unknown
-  // and taken as still open.
-  const bool packageExhausted = !end.files.empty() && end.packageExhausted;
+  // A walk cut short leaves no checkpoint; its package flags are then
+  // unknown and taken as still open.
+  const bool walkedThrough = !end.files.empty();
 
   const TDateTime today = DateOf(input.now);
   const long long nowSeconds = DaysToSeconds(input.now);
@@ -352,7 +357,7 @@ ForecastResult ForecastAccounts(const ForecastInput& input) {
     }
 
     auto run = [&](long double factor, bool keep) {
-      Continuation c(*snapshot, input, table, packageExhausted);
+      Continuation c(*snapshot, input, table, walkedThrough && table.slot[ix].packageExhausted);
       long double sum = 0;
       for (const Planned& p : planned) {
         if (factor <= 0) break;

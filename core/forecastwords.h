@@ -14,7 +14,7 @@ class TLanguage;
 inline constexpr std::string_view kForecastSection = "Tips_Forecast";
 
 enum class ForecastWord : int {
-  kTip = 1,       // monitor: "本月预计: ¥%1 (%2–%3)" forecast, low, high
+  kTip = 1,       // monitor: "本月预计: %1元 (%2元)" forecast, range (ForecastRangeText)
   kTipNotEnough,  // monitor: too short a history
   kTitle,         // browser view: caption
   kAccount,       // browser view: column captions

@@ -50,14 +50,7 @@ std::string padNumber(std::string text, std::size_t width) {
 
 bool isNoteSpeed(std::int32_t speed) { return speed >= kLinePhoneCall && speed <= kLineInternational; }
 
-struct RunningTotals {
-  long double fee = 0;
-  std::int64_t kilobytes = 0;
-  std::int64_t seconds = 0;
-};
-
-HistoryRow makeRow(const TFeeItem& item, std::int64_t onlineSeconds, std::int64_t bytes, const RunningTotals& run,
-                   FeeStyle style) {
+HistoryRow makeRow(const TFeeItem& item, std::int64_t onlineSeconds, std::int64_t bytes, FeeStyle style) {
   HistoryRow row;
   auto& c = row.cells;
   c[kColStartTag] = std::to_string(item.phoneMark);
@@ -69,7 +62,6 @@ HistoryRow makeRow(const TFeeItem& item, std::int64_t onlineSeconds, std::int64_
   c[kColPDelay] = SecondsToHHMMSS(item.phoneSeconds);
   c[kColPhoneFee] = FeeCell(item.phoneFee, style);
   c[kColTotalFee] = FeeCell(item.totalFee, style);
-  c[kColCountFee] = FeeCell(run.fee, style);
   c[kColConnect] = item.accountName.empty() ? std::string("...") : item.accountName;
   c[kColPMin] = padNumber(std::to_string(item.phoneMinutes), 6);
   c[kColPTimes] = padNumber(std::to_string(item.phoneUnits), 6);
@@ -77,12 +69,10 @@ HistoryRow makeRow(const TFeeItem& item, std::int64_t onlineSeconds, std::int64_
   c[kColSpeed] = padNumber(std::to_string(item.lineSpeed), 10);
   c[kColServerIp] = item.serverAddress;
   c[kColLocalIp] = item.localAddress;
-  c[kColTotalByte] = padNumber(std::to_string(run.kilobytes), 10);
   if (onlineSeconds != 0)
     c[kColAverageByte] =
         padNumber(fixed(static_cast<long double>(bytes) / static_cast<long double>(onlineSeconds) / 1000, 2), 6) +
         " KB/s";
-  c[kColAddupTime] = SecondsToHHMMSS(run.seconds);
   row.lineSpeed = item.lineSpeed;
   row.phoneMark = item.phoneMark;
   row.netMark = item.netMark;
@@ -91,6 +81,8 @@ HistoryRow makeRow(const TFeeItem& item, std::int64_t onlineSeconds, std::int64_
   row.totalFee = item.totalFee;
   row.startDate = item.startDate;
   row.stopDate = item.endDate;
+  row.bytes = bytes;
+  row.onlineSeconds = onlineSeconds;
   return row;
 }
 
@@ -218,36 +210,6 @@ std::vector<std::string> HistoryFiles(const HistoryQuery& query, std::string_vie
   return files;
 }
 
-HistoryPricer::HistoryPricer(const HistoryReadOptions& options, TAccountList& accounts)
-    : options_(options), accounts_(accounts), snapshot_(options.snapshot) {
-  if (!snapshot_) {
-    TTariffSnapshotRequest request;
-    request.accountNames = options.accountNames;
-    request.defaultAccount = options.defaultAccount;
-    request.specials = options.specials;
-    request.holidays = options.holidays;
-    snapshot_ = TTariffSnapshot::Load(std::move(request));
-  }
-  defaultIndex_ = FindAccountIndex(options.defaultAccount, options.accountNames);
-}
-
-int HistoryPricer::Price(const TFeeRecord& record, TFeeItem& item) {
-  const std::string key = Trim(record.accountName);
-  const TAccountTariff* tariff = snapshot_->Find(key);
-  if (!tariff) {
-    auto [cached, fresh] = unlisted_.try_emplace(key);
-    if (fresh) LoadAccountTariff(key, cached->second, options_.accountNames);
-    tariff = &cached->second;
-  }
-  int index = FindAccountIndex(key, options_.accountNames);
-  if (index < 0) index = defaultIndex_;
-  if (index < 0 || index >= kMaxAccounts) index = 0;
-  ConvertRecord(record, item);
-  PriceRecord(record, index, item, /*restore=*/false, *tariff, snapshot_->specials(), snapshot_->holidays(),
-              packageExhausted_, accounts_, &snapshot_->calls());
-  return index;
-}
-
 namespace {
 
 // Which records of the files a query shows.
@@ -290,11 +252,7 @@ struct RecordSelection {
 
 // Adds one shown record to the totals, its account and the analysis accumulators.
 void addShownRecord(const TFeeRecord& r, const TFeeItem& item, int slot, std::int64_t online, std::int64_t bytes,
-                    const HistoryReadOptions& options, RunningTotals& run, HistoryTotals& totals,
-                    TAccountList& accounts) {
-  run.fee += item.totalFee;
-  run.kilobytes += bytes >> 10;
-  run.seconds += online;
+                    const HistoryReadOptions& options, HistoryTotals& totals, TAccountList& accounts) {
   totals.totalFee += item.totalFee;
   totals.netSeconds += online;
 
@@ -333,7 +291,7 @@ void addShownRecord(const TFeeRecord& r, const TFeeItem& item, int slot, std::in
   if (const int wd = DayOfWeek(r.startDate); wd >= 1)
     totals.weekdayFee[static_cast<std::size_t>(wd - 1)] += item.totalFee;
   totals.phoneUnits += item.phoneUnits;
-  totals.totalKB = run.kilobytes;
+  totals.totalBytes += bytes;
   ++totals.rows;
 }
 
@@ -361,12 +319,31 @@ HistoryTotals RunHistoryQuery(const HistoryQuery& query, const HistoryReadOption
   HistoryTotals totals;
   ZeroMonthTotals(accounts);
   const RecordSelection selection(query);
-  HistoryPricer pricer(options, accounts);
-  RunningTotals run;
+  const std::shared_ptr<const TTariffSnapshot> snapshot = SnapshotOrLoad(
+      options.snapshot, options.accountNames, options.defaultAccount, options.specials, options.holidays);
+  TRecordPricer pricer(*snapshot, options.accountNames, options.defaultAccount);
+  // The pricer works in a table of its own: `accounts` receives the sums of
+  // the shown records.
+  TAccountList work;
   bool skipAllDamaged = false;
 
-  for (const std::string& file : HistoryFiles(query, options.recordDir)) {
+  // The listed files, with the month files before them walked first: the
+  // earlier records of a listed record's billing period may sit in them.
+  const std::vector<std::string> listed = HistoryFiles(query, options.recordDir);
+  std::vector<std::string> files;
+  const std::string firstListed = listed.empty() ? std::string() : listed.front();
+  for (const std::string& m : MonthFileNames(options.recordDir)) {
+    const std::string path = platform::joinPath(options.recordDir, m);
+    if (!listed.empty() && path == firstListed) break;
+    files.push_back(path);
+  }
+  const std::size_t settled = files.size();
+  files.insert(files.end(), listed.begin(), listed.end());
+
+  for (std::size_t f = 0; f < files.size(); ++f) {
     if (totals.terminated) break;
+    const std::string& file = files[f];
+    const bool shown = f >= settled;
     FeeFileReader reader(file);
     if (!reader.isOpen()) continue;
     bool asked = false;
@@ -391,6 +368,7 @@ HistoryTotals RunHistoryQuery(const HistoryQuery& query, const HistoryReadOption
         continue;
       }
       if (!readable) {
+        if (!shown) continue;  // it is told about when its own file is listed
         ++totals.unreadable;
         if (skipAllDamaged || asked) continue;
         asked = true;
@@ -402,26 +380,46 @@ HistoryTotals RunHistoryQuery(const HistoryQuery& query, const HistoryReadOption
         }
         continue;
       }
+      if (r.startDate < 0 || r.dialTime < 0 || r.endDate < 0 || r.hangupTime < 0) continue;
       r.serverAddress = addressCell(r.serverAddress);
       r.localAddress = addressCell(r.localAddress);
-      if (!selection.Take(r)) continue;
+      const bool take = shown && selection.Take(r);
 
       TFeeItem item;
-      const int slot = pricer.Price(r, item);
-      const std::int64_t online = SecondsBetweenParts(r.startDate, r.onlineTime, r.endDate, r.offlineTime);
-      const std::int64_t bytes = static_cast<std::int64_t>(r.bytesReceived) + r.bytesSent;
-      addShownRecord(r, item, slot, online, bytes, options, run, totals, accounts);
+      ConvertRecord(r, item);
+      // Every record adds to its billing period's running totals, listed or not.
+      const int slot = pricer.Price(r, item, work);
+      if (!take) continue;
+      const std::int64_t online = RecordOnlineSeconds(r);
+      const std::int64_t bytes = RecordBytes(r);
+      addShownRecord(r, item, slot, online, bytes, options, totals, accounts);
 
-      HistoryRow out = makeRow(item, online, bytes, run, options.feeStyle);
+      HistoryRow out = makeRow(item, online, bytes, options.feeStyle);
       out.accountIndex = FindAccountIndex(Trim(item.accountName), options.accountNames);
       if (row) row(std::move(out));
     }
-    if (reader.readError() && !totals.terminated) totals.abandonedFiles.push_back(file);
+    if (reader.readError() && !totals.terminated && shown) totals.abandonedFiles.push_back(file);
   }
 
   finishAnalysis(totals);
   if (!query.period && !totals.terminated) addCarryOver(selection, options, accounts, totals);
   return totals;
+}
+
+std::string RunningTrafficCell(std::int64_t bytes) { return padNumber(std::to_string(bytes / 1000), 10); }
+
+void FillRunningColumns(std::vector<HistoryRow>& rows, const std::vector<std::uint32_t>& order, FeeStyle style) {
+  long double fee = 0;
+  std::int64_t bytes = 0, seconds = 0;
+  for (std::uint32_t i : order) {
+    HistoryRow& r = rows[i];
+    fee += r.totalFee;
+    bytes += r.bytes;
+    seconds += r.onlineSeconds;
+    r.cells[kColCountFee] = FeeCell(fee, style);
+    r.cells[kColTotalByte] = RunningTrafficCell(bytes);
+    r.cells[kColAddupTime] = SecondsToHHMMSS(seconds);
+  }
 }
 
 void MarkDayChanges(std::vector<HistoryRow>& rows, const std::vector<std::uint32_t>& order) {
@@ -436,7 +434,8 @@ void MarkDayChanges(std::vector<HistoryRow>& rows, const std::vector<std::uint32
   }
 }
 
-std::vector<std::uint32_t> SortHistoryRows(std::vector<HistoryRow>& rows, int column, bool descending) {
+std::vector<std::uint32_t> SortHistoryRows(std::vector<HistoryRow>& rows, int column, bool descending,
+                                           FeeStyle style) {
   std::vector<std::uint32_t> order(rows.size());
   for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
   if (column >= 0 && column < kHistoryColumnCount) {
@@ -448,6 +447,7 @@ std::vector<std::uint32_t> SortHistoryRows(std::vector<HistoryRow>& rows, int co
   }
   if (descending) std::reverse(order.begin(), order.end());
   MarkDayChanges(rows, order);
+  FillRunningColumns(rows, order, style);
   return order;
 }
 

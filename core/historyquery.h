@@ -100,6 +100,8 @@ struct HistoryRow {
   // it is listed with its dates and account but without prices, and left
   // out of every total, until the correction repairs it.
   bool needsCorrection = false;
+  std::int64_t bytes = 0;          // received + sent
+  std::int64_t onlineSeconds = 0;  // online to offline
 };
 
 // Accumulators of one read, used by the summary line, the analysis page and
@@ -132,7 +134,7 @@ struct HistoryTotals {
   std::array<std::int64_t, 24> hourMinutes{};  // by the hour of the dial time
   std::array<long double, 7> weekdayFee{};     // Sunday first
   std::int64_t phoneUnits = 0;
-  std::int64_t totalKB = 0;
+  std::int64_t totalBytes = 0;
   std::map<int, long double> feeByDate;  // calendar day (whole TDateTime) -> total fee
   // Distinct dates by their total fee: [0, 2), [2, 5), [5, 7), [7, 9),
   // [9, 11), [11, 15), [15, 20), [20, 25), [25, 30), [30, ...) yuan.
@@ -206,36 +208,27 @@ struct RecordFileSpan {
 };
 std::optional<RecordFileSpan> RecordFileDates(std::string_view path);
 
-// Prices the records of one read. The tariff of each account is loaded once;
-// this is the one place the history takes its prices from.
-class HistoryPricer {
- public:
-  HistoryPricer(const HistoryReadOptions& options, TAccountList& accounts);
-  // Prices `record` into `item`; returns the account's slot.
-  int Price(const TFeeRecord& record, TFeeItem& item);
-
- private:
-  const HistoryReadOptions& options_;
-  TAccountList& accounts_;
-  std::shared_ptr<const TTariffSnapshot> snapshot_;
-  // Names the snapshot does not hold (a dialed number, an account no longer
-  // listed), read once for this run.
-  std::map<std::string, TAccountTariff, std::less<>> unlisted_;
-  bool packageExhausted_ = false;
-  int defaultIndex_ = -1;
-};
-
 // Runs the query: every kept record becomes a row handed to `row` in read
-// order. `accounts` holds the accounts' running totals afterwards.
+// order. Each record is priced as every other view prices it: with the
+// running totals of its account's billing period (TRecordPricer), so the
+// month files before the listed ones are walked too, without listing.
+// `accounts` holds the shown records' sums afterwards. The running columns
+// are left empty: they follow the display order (FillRunningColumns).
 HistoryTotals RunHistoryQuery(const HistoryQuery& query, const HistoryReadOptions& options, TAccountList& accounts,
                               const std::function<void(HistoryRow&&)>& row);
 
 // The display order of `rows` sorted by one column's text (ordinal
 // comparison), reversed when descending; then the day-change flags of the
-// date cells are set for that order.
-std::vector<std::uint32_t> SortHistoryRows(std::vector<HistoryRow>& rows, int column, bool descending);
+// date cells and the running columns are set for that order.
+std::vector<std::uint32_t> SortHistoryRows(std::vector<HistoryRow>& rows, int column, bool descending,
+                                           FeeStyle style = FeeStyle::kCents);
 // Sets the "[1"/"[0" flags of the date cells for rows shown in `order`.
 void MarkDayChanges(std::vector<HistoryRow>& rows, const std::vector<std::uint32_t>& order);
+// Sets the running fee, running traffic and running online time of rows
+// shown in `order`: each the sum of the rows shown above it and itself.
+void FillRunningColumns(std::vector<HistoryRow>& rows, const std::vector<std::uint32_t>& order, FeeStyle style);
+// The running traffic cell: kilobytes (1000 bytes) of a byte count.
+std::string RunningTrafficCell(std::int64_t bytes);
 
 // Phone charged: some account whose Phone key exists is not free of charge.
 bool AnyPhoneCharged(const std::vector<std::string>& accountNames);

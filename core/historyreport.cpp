@@ -99,11 +99,27 @@ std::string twoDigits(long long n) {
   return buf;
 }
 
+// A date cell as a reader sees it: without the grid's day flag ("[0"/"[1"),
+// which only tells the drawing whether to repeat the date.
+std::string readerDate(const std::string& cell) {
+  const std::size_t flag = cell.rfind('[');
+  if (flag != std::string::npos && flag + 2 == cell.size() && (cell.back() == '0' || cell.back() == '1'))
+    return cell.substr(0, flag);
+  return cell;
+}
+
+// A telephone call's speed cell holds its line marker (-1000 to -777).
+bool isCallSpeed(const std::string& cell) {
+  long long n = 0;
+  return readWhole(cell, &n) && n >= -1000 && n <= -777;
+}
+
 // What the text and HTML reports show of one row.
 struct RowValues {
   std::string phoneMinutes, phoneUnits, phoneFee, totalFee, netFee, traffic;
   bool negativeSpeed = false;
-  std::string account;  // trimmed, less its last character after a negative speed
+  std::string account;  // trimmed, less a closing "]" after a negative speed
+  std::string start, stop;  // the date cells without the day flag
 };
 
 RowValues rowValues(const RowReader& r, std::size_t row) {
@@ -122,13 +138,16 @@ RowValues rowValues(const RowReader& r, std::size_t row) {
   }
   if (Trim(r.cell(row, kNetFee)) == "0.00") v.netFee = v.traffic = kDash;
   v.negativeSpeed = r.cell(row, kSpeed).find('-') != std::string::npos;
-  v.account = Trim(r.cell(row, kConnect));
-  if (v.negativeSpeed && !v.account.empty()) {
-    // The last character, not the last byte of a Chinese one.
-    std::size_t cut = v.account.size() - 1;
-    while (cut > 0 && (static_cast<unsigned char>(v.account[cut]) & 0xC0) == 0x80) --cut;
-    v.account.erase(cut);
+  if (isCallSpeed(r.cell(row, kSpeed)) && Trim(r.cell(row, kPTimes)) != "0") {
+    // A call has no network part; its traffic cell holds the pricing note.
+    v.netFee = "...";
+    v.traffic = Trim(r.cell(row, kBytes));
   }
+  v.account = Trim(r.cell(row, kConnect));
+  // A call's number is kept whole: only a closing "]" goes.
+  if (v.negativeSpeed && !v.account.empty() && v.account.back() == ']') v.account.pop_back();
+  v.start = readerDate(r.cell(row, kStart));
+  v.stop = readerDate(r.cell(row, kStop));
   return v;
 }
 
@@ -214,8 +233,8 @@ class Builder {
         if (!readWhole(reader_.cell(i, kSpeed), &n)) n = 0;
         speed = AlignRight(std::to_string(n), 6) + "bps";
       }
-      for (ReportColumn c : {kStart, kStop}) {
-        out += AlignRight(reader_.cell(i, c), 30);
+      for (const std::string* d : {&v.start, &v.stop}) {
+        out += AlignRight(*d, 30);
         out += '\t';
       }
       for (const std::string* f : {&reader_.cell(i, kPDelay), &reader_.cell(i, kNDelay), &v.phoneMinutes, &v.phoneUnits,
@@ -273,7 +292,7 @@ class Builder {
       const std::string speed = v.negativeSpeed ? std::string() : reader_.cell(i, kSpeed) + "bps";
       out += "<tr>";
       for (const std::string* f :
-           {&reader_.cell(i, kStart), &reader_.cell(i, kStop), &reader_.cell(i, kPDelay), &reader_.cell(i, kNDelay),
+           {&v.start, &v.stop, &reader_.cell(i, kPDelay), &reader_.cell(i, kNDelay),
             &v.phoneMinutes, &v.phoneUnits, &v.phoneFee, &v.netFee, &v.totalFee, &v.traffic, &speed, &v.account,
             &reader_.cell(i, kLocalIp), &reader_.cell(i, kServerIp)}) {
         out += "<td ";
@@ -317,7 +336,8 @@ class Builder {
       for (const std::string* f : {&reader_.cell(i, kPDelay), &reader_.cell(i, kNDelay)}) l += AlignRight(*f, 10) + "|";
       for (const std::string* f : {&reader_.cell(i, kPMin), &reader_.cell(i, kPTimes), &reader_.cell(i, kPhoneFee)})
         l += AlignRight(noPhone ? kDash : *f, 10) + "|";
-      l += AlignRight(Trim(netFee) == "0.00" ? kDash : netFee, 10) + "|";
+      const bool call = isCallSpeed(reader_.cell(i, kSpeed)) && !noPhone;
+      l += AlignRight(call ? std::string("...") : Trim(netFee) == "0.00" ? kDash : netFee, 10) + "|";
       l += AlignRight(reader_.cell(i, kCountFee), 10) + "|";
       l += AlignRight(reader_.cell(i, kAddupTime), 10);
       out.push_back(std::move(l));

@@ -235,7 +235,10 @@ TNetFeeResult ComputeNetFee(const TFeeRecord& record, std::int64_t& netSecondsTo
 TNetFeeResult ComputeNetFee(const TFeeRecord& record, const TRecordCalendar& calendar, std::int64_t& netSecondsTotal,
                             std::int32_t& trafficTotal, const TAccountTariff& t, bool& packageExhausted,
                             long double& monthNetFee) {
-  if (record.lineSpeed < 0 && record.lineSpeed != kLineSettledNet) return TNetFeeResult{};
+  // Markers other than a network part or the network charge alone carry no
+  // network charge.
+  if (record.lineSpeed < 0 && record.lineSpeed != kLineSettledNet && record.lineSpeed != kLineNetOnly)
+    return TNetFeeResult{};
 
   // Traffic is counted into the month always; the traffic tariff, when on,
   // alone decides the charge.
@@ -466,11 +469,67 @@ void PriceRecord(const TFeeRecord& record, int accountIndex, TFeeItem& item, boo
   const TNetFeeResult net = ComputeNetFee(record, calendar, slot.monthNetSeconds, slot.monthTraffic, tariff,
                                           packageExhausted, slot.monthNetFee);
   item.netSeconds = net.chargedSeconds;
-  item.netFee = record.lineSpeed == kLineNetOnly ? 0.0L : net.fee;
+  item.netFee = net.fee;
+  if (record.lineSpeed == kLineNetOnly) {
+    // The network charge alone: the telephone part still counts into the
+    // month (so later records price as in every other view), but is not
+    // charged here.
+    item.phoneFee = 0;
+    item.phoneMinutes = 0;
+    item.phoneUnits = 0;
+    item.phoneSeconds = 0;
+    item.phoneMark = kPhoneMarkOrdinary;
+  }
   item.totalFee = item.phoneFee + item.netFee;
   item.netMark = NetMarkFor(net, packageExhausted);
 
   if (saved) slot = std::move(*saved);
+}
+
+namespace {
+
+// A date and time of day moved on by whole seconds.
+void moveOn(TDateTime& date, TDateTime& time, long long seconds) {
+  const long long at = static_cast<long long>(std::llround(DateOf(date))) * 86400 + TimeOfDaySeconds(time) + seconds;
+  date = static_cast<double>(at / 86400);
+  time = SecondsToTimeOfDay(at % 86400);
+}
+
+}  // namespace
+
+void PriceRunningRecord(const TFeeRecord& record, int accountIndex, TFeeItem& item, const TAccountTariff& tariff,
+                        const TSpecialList& specials, const THolidayList& holidays, TAccountList& accounts,
+                        const TCallTariffs* calls) {
+  const auto i = static_cast<std::size_t>(accountIndex >= 0 && accountIndex < kMaxAccounts ? accountIndex : 0);
+  // The flag stays the period's: a tick's pricing must not change how the
+  // next tick, or the written record, is priced.
+  bool exhausted = accounts.slot[i].packageExhausted;
+  PriceRecord(record, accountIndex, item, /*restore=*/true, tariff, specials, holidays, exhausted, accounts, calls);
+  if (record.lineSpeed == kLinePhoneCall) return;
+
+  constexpr long long kFirstPeriod = 180;
+  const long long online = SecondsBetweenParts(record.startDate, record.onlineTime, record.endDate, record.offlineTime);
+  const long long line = SecondsBetweenParts(record.startDate, record.dialTime, record.endDate, record.hangupTime);
+  const bool netFirst = tariff.netFirstPeriodOn && online <= kFirstPeriod;
+  const bool phoneFirst = tariff.firstPeriodOn && line <= kFirstPeriod;
+  if (!netFirst && !phoneFirst) return;
+
+  // The same connection one second past its first three minutes.
+  const long long later = std::max({kFirstPeriod + 1 - online, kFirstPeriod + 1 - line, 0LL});
+  TFeeRecord past = record;
+  TDateTime endDate = record.endDate;
+  moveOn(endDate, past.hangupTime, later);
+  TDateTime offlineDate = record.endDate;
+  moveOn(offlineDate, past.offlineTime, later);
+  past.endDate = endDate;
+  past.phoneDuration = SecondsToHHMMSS(HMSTextToSeconds(record.phoneDuration) + later);
+  TFeeItem after;
+  ConvertRecord(past, after);
+  exhausted = accounts.slot[i].packageExhausted;
+  PriceRecord(past, accountIndex, after, /*restore=*/true, tariff, specials, holidays, exhausted, accounts, calls);
+  if (after.phoneFee < item.phoneFee) item.phoneFee = after.phoneFee;
+  if (after.netFee < item.netFee) item.netFee = after.netFee;
+  item.totalFee = item.phoneFee + item.netFee;
 }
 
 }  // namespace tarrivo::core

@@ -36,12 +36,27 @@ void ConvertRecord(const TFeeRecord& record, TFeeItem& item);
 // outside the table counts as 0) and adds it to that account's running
 // totals. With `restore` set the five running totals (month phone fee, net
 // fee, phone minutes, net seconds, traffic) are left as they were.
-// `packageExhausted` is the caller's flag, kept across records. A telephone
+// `packageExhausted` is the caller's flag, kept across records. A record
+// marked kLineNetOnly is charged its network part alone (its telephone part
+// counts into the totals but is not charged). A telephone
 // call is priced with `calls` when given (see TTariffSnapshot), else with
 // the call tariffs the registry holds at that moment.
 void PriceRecord(const TFeeRecord& record, int accountIndex, TFeeItem& item, bool restore, const TAccountTariff& tariff,
                  const TSpecialList& specials, const THolidayList& holidays, bool& packageExhausted,
                  TAccountList& accounts, const TCallTariffs* calls = nullptr);
+
+// The fees a running connection shows: priced as PriceRecord prices the
+// record that will be written (restore set, with a copy of the account's
+// package flag), except that within the first three minutes (a first-period
+// rate of the phone or network tariff) each part shows the lower of its fee
+// now and its fee just past the three minutes. The first-period rate can be
+// dearer than what a longer connection is charged (under a package or a
+// cap), and a running figure must never go down: what it shows is the least
+// the connection can still end at. Past the three minutes it is PriceRecord's
+// fee of the running record exactly.
+void PriceRunningRecord(const TFeeRecord& record, int accountIndex, TFeeItem& item, const TAccountTariff& tariff,
+                        const TSpecialList& specials, const THolidayList& holidays, TAccountList& accounts,
+                        const TCallTariffs* calls = nullptr);
 
 // The calendar facts of one record that its fee functions ask for, worked
 // out once per record instead of in every fee function: whether the

@@ -4,6 +4,8 @@
 #include <map>
 
 #include "core/feefile.h"
+#include "core/forecast.h"
+#include "core/historyquery.h"
 #include "core/language.h"
 #include "core/pub.h"
 #include "core/settle.h"
@@ -23,8 +25,18 @@ void zeroRunningTotals(TAccountList& a) {
   }
 }
 
-std::int32_t megabytes(const TFeeRecord& r) {
-  return static_cast<std::int32_t>((static_cast<std::int64_t>(r.bytesReceived) + r.bytesSent) / 1000000);
+
+// The fields of a slot that pricing runs on, from one slot into another.
+void copyPeriodTotals(const TAccountSlot& from, TAccountSlot& to) {
+  to.monthPhoneFee = from.monthPhoneFee;
+  to.monthNetFee = from.monthNetFee;
+  to.monthPhoneMinutes = from.monthPhoneMinutes;
+  to.monthNetSeconds = from.monthNetSeconds;
+  to.monthOnlineSeconds = from.monthOnlineSeconds;
+  to.monthTotalFee = from.monthTotalFee;
+  to.monthTraffic = from.monthTraffic;
+  to.recordCount = from.recordCount;
+  to.packageExhausted = from.packageExhausted;
 }
 
 }  // namespace
@@ -39,6 +51,7 @@ void ZeroMonthTotals(TAccountList& accounts) {
     slot.monthTotalFee = 0;
     slot.monthTraffic = 0;
     slot.recordCount = 0;
+    slot.packageExhausted = false;
   }
 }
 
@@ -57,126 +70,148 @@ std::vector<std::string> OpenPeriodFiles(std::string_view recordDir) {
   return {FeeFilePath(recordDir, kAutoGetFile), FeeFilePath(recordDir, kThisMonFile)};
 }
 
-namespace {
+std::int64_t RecordBytes(const TFeeRecord& r) { return static_cast<std::int64_t>(r.bytesReceived) + r.bytesSent; }
 
-// The running totals a walk fills, copied from one table into another.
-void copyRunningTotals(const TAccountList& from, TAccountList& to) {
-  for (std::size_t i = 0; i < to.slot.size(); ++i) {
-    const TAccountSlot& f = from.slot[i];
-    TAccountSlot& t = to.slot[i];
-    t.monthPhoneFee = f.monthPhoneFee;
-    t.monthNetFee = f.monthNetFee;
-    t.monthPhoneMinutes = f.monthPhoneMinutes;
-    t.monthNetSeconds = f.monthNetSeconds;
-    t.monthOnlineSeconds = f.monthOnlineSeconds;
-    t.monthTotalFee = f.monthTotalFee;
-    t.monthTraffic = f.monthTraffic;
-    t.lastEnd = f.lastEnd;
-    t.recordCount = f.recordCount;
+std::int64_t RecordOnlineSeconds(const TFeeRecord& r) {
+  // A telephone call is no time on the network.
+  if (r.lineSpeed == kLinePhoneCall) return 0;
+  return SecondsBetweenParts(r.startDate, r.onlineTime, r.endDate, r.offlineTime);
+}
+
+std::vector<std::string> OpenPeriodPricingFiles(std::string_view recordDir, std::size_t* settled) {
+  std::vector<std::string> files;
+  for (const std::string& name : MonthFileNames(recordDir)) files.push_back(platform::joinPath(recordDir, name));
+  if (settled) *settled = files.size();
+  for (std::string& f : OpenPeriodFiles(recordDir)) files.push_back(std::move(f));
+  return files;
+}
+
+TRecordPricer::TRecordPricer(const TTariffSnapshot& snapshot, const std::vector<std::string>& accountNames,
+                             std::string_view defaultAccount)
+    : snapshot_(snapshot), accountNames_(accountNames), defaultIndex_(FindAccountIndex(defaultAccount, accountNames)) {}
+
+const TRecordPricer::NameSlot& TRecordPricer::slotOf(std::string_view name) {
+  if (last_ && lastKey_ == name) return *last_;
+  auto it = slots_.find(name);
+  if (it == slots_.end()) {
+    NameSlot slot;
+    slot.tariff = snapshot_.Find(name);
+    if (!slot.tariff) {
+      // Not in the snapshot (a dialed number, an account no longer
+      // listed): read once for this pricer.
+      auto [t, fresh] = unlisted_.try_emplace(std::string(name));
+      if (fresh) LoadAccountTariff(name, t->second, accountNames_);
+      slot.tariff = &t->second;
+    }
+    int index = FindAccountIndex(name, accountNames_);
+    if (index < 0) index = defaultIndex_;
+    if (index < 0 || index >= kMaxAccounts) index = 0;
+    slot.index = index;
+    it = slots_.emplace(std::string(name), slot).first;
+  }
+  lastKey_ = it->first;
+  last_ = &it->second;
+  return it->second;
+}
+
+int TRecordPricer::SlotOf(std::string_view name) { return slotOf(name).index; }
+const TAccountTariff& TRecordPricer::TariffOf(std::string_view name) { return *slotOf(name).tariff; }
+
+TDateTime TRecordPricer::PeriodStart(int slot, TDateTime date) const {
+  TDateTime first = 0, last = 0;
+  BillingPeriod(DateOf(date), snapshot_.SettlementDay(slot), &first, &last);
+  return first;
+}
+
+int TRecordPricer::Price(const TFeeRecord& record, TFeeItem& item, TAccountList& accounts) {
+  const NameSlot& slot = slotOf(platform::stripSpace(record.accountName));
+  const int index = slot.index;
+  TAccountSlot& work = accounts.slot[static_cast<std::size_t>(index)];
+  TAccountSlot outside;
+  copyPeriodTotals(work, outside);
+  Period& period = periods_[{index, PeriodStart(index, record.startDate)}];
+  copyPeriodTotals(period.totals, work);
+  PriceRecord(record, index, item, /*restore=*/false, *slot.tariff, snapshot_.specials(), snapshot_.holidays(),
+              work.packageExhausted, accounts, &snapshot_.calls());
+  work.monthTotalFee += item.totalFee;
+  work.monthOnlineSeconds += RecordOnlineSeconds(record);
+  ++work.recordCount;
+  copyPeriodTotals(work, period.totals);
+  copyPeriodTotals(outside, work);
+  return index;
+}
+
+void TRecordPricer::TotalsAt(TDateTime date, TAccountList& accounts) const {
+  for (int i = 0; i < kMaxAccounts; ++i) {
+    TAccountSlot& slot = accounts.slot[static_cast<std::size_t>(i)];
+    const auto it = periods_.find({i, PeriodStart(i, date)});
+    copyPeriodTotals(it == periods_.end() ? TAccountSlot{} : it->second.totals, slot);
   }
 }
 
-using TariffMap = std::map<std::string, TAccountTariff, std::less<>>;
+std::map<std::string, TAccountTariff, std::less<>> TRecordPricer::Used() const {
+  std::map<std::string, TAccountTariff, std::less<>> used;
+  for (const auto& [name, slot] : slots_) used.emplace(name, *slot.tariff);
+  return used;
+}
 
-// What the walk knows of one account name as records spell it (trimmed):
-// its tariff and its slot, resolved once per distinct name.
-struct NameSlot {
-  const TAccountTariff* tariff = nullptr;
-  int index = 0;
-};
+namespace {
 
 class Walk {
  public:
   Walk(const PriceWalkInput& input, const TTariffSnapshot& snapshot, TAccountList& accounts)
-      : input_(input),
-        snapshot_(snapshot),
-        accounts_(accounts),
-        defaultIndex_(FindAccountIndex(input.defaultAccount, input.accountNames)) {}
+      : input_(input), accounts_(accounts), pricer_(snapshot, input.accountNames, input.defaultAccount) {}
 
   // Continues from the checkpoint's state.
   void resumeFrom(const PriceWalkCheckpoint& from) {
-    copyRunningTotals(from.accounts, accounts_);
+    pricer_.Restore(from.periods);
+    for (std::size_t i = 0; i < accounts_.slot.size(); ++i) accounts_.slot[i].lastEnd = from.accounts.slot[i].lastEnd;
     totals_ = from.totals;
     totals_.resumed = true;
-    packageExhausted_ = from.packageExhausted;
     anyPriced_ = from.anyPriced;
     lastName_ = from.lastName;
     used_ = from.used;
   }
 
-  const NameSlot& slotOf(std::string_view name) {
-    if (last_ && lastKey_ == name) return *last_;
-    auto it = slots_.find(name);
-    if (it == slots_.end()) {
-      NameSlot slot;
-      slot.tariff = snapshot_.Find(name);
-      if (!slot.tariff) {
-        // Not in the snapshot (a dialed number, an account no longer
-        // listed): read once for this walk.
-        auto [t, fresh] = unlisted_.try_emplace(std::string(name));
-        if (fresh) LoadAccountTariff(name, t->second, input_.accountNames);
-        slot.tariff = &t->second;
-      }
-      int index = FindAccountIndex(name, input_.accountNames);
-      if (index < 0) index = defaultIndex_;
-      if (index < 0 || index >= kMaxAccounts) index = 0;
-      slot.index = index;
-      it = slots_.emplace(std::string(name), slot).first;
-    }
-    lastKey_ = it->first;
-    last_ = &it->second;
-    return it->second;
-  }
-
-  // Prices one record into `p` and the totals.
-  void price(PricedRecord& p, bool readable, bool wantItem) {
-    ++totals_.records;
+  // Prices one record into `p` and, unless it is from a settled file, the totals.
+  void price(PricedRecord& p, bool readable, bool counted) {
+    if (counted) ++totals_.records;
+    p.item = TFeeItem{};
     if (!readable) {
       // Shown as the error record; damaged bytes carry no charge.
-      ++totals_.unreadable;
-      p.item = TFeeItem{};
+      if (counted) ++totals_.unreadable;
       p.item.phoneSeconds = -1;
       ConvertRecord(p.record, p.item);
       return;
     }
     const TFeeRecord& r = p.record;
+    ConvertRecord(r, p.item);
     if (r.startDate < 0 || r.dialTime < 0 || r.endDate < 0 || r.hangupTime < 0) {
       p.skipped = true;
-      p.item = TFeeItem{};
-      ConvertRecord(r, p.item);
       return;
     }
     const std::string_view key = platform::stripSpace(r.accountName);
     // Tariffs carry no dated changes: the one loaded stays in force
     // whatever the record's end date.
-    const NameSlot& slot = slotOf(key);
-    const int index = slot.index;
+    const int index = pricer_.Price(r, p.item, accounts_);
     p.accountIndex = index;
-    if (wantItem) {
-      p.item = TFeeItem{};
-      ConvertRecord(r, p.item);
-    }
-    PriceRecord(r, index, p.item, /*restore=*/false, *slot.tariff, snapshot_.specials(), snapshot_.holidays(),
-                packageExhausted_, accounts_, &snapshot_.calls());
+    if (!counted) return;
     ++totals_.priced;
     anyPriced_ = true;
     if (lastName_ != key) lastName_.assign(key);
 
     const auto i = static_cast<std::size_t>(index);
     accounts_.slot[i].lastEnd = r.endDate + r.hangupTime;
-    accounts_.slot[i].monthTotalFee += p.item.totalFee;
-    accounts_.slot[i].monthOnlineSeconds += p.item.netSeconds;
-    ++accounts_.slot[i].recordCount;
-
-    const std::int32_t mb = megabytes(r);
+    const std::int64_t bytes = RecordBytes(r);
+    const std::int64_t online = RecordOnlineSeconds(r);
     totals_.monthFee += p.item.totalFee;
-    totals_.monthMB += mb;
-    totals_.monthSeconds += p.item.netSeconds;
+    totals_.monthBytes += bytes;
+    totals_.monthSeconds += online;
     if (r.startDate == input_.today) {
       totals_.dayFee += p.item.totalFee;
-      totals_.dayMB += mb;
-      totals_.daySeconds += p.item.netSeconds;
-      totals_.accountDaySeconds[i] += p.item.netSeconds;
+      totals_.dayBytes += bytes;
+      totals_.daySeconds += online;
+      totals_.accountDaySeconds[i] += online;
       totals_.accountDayFee[i] += p.item.totalFee;
       ++totals_.accountDayCount[i];
     }
@@ -188,34 +223,31 @@ class Walk {
   // phone quota), or null.
   const TAccountTariff* lastTariff() {
     if (!anyPriced_) return nullptr;
-    return slotOf(lastName_).tariff;
+    return &pricer_.TariffOf(lastName_);
   }
 
+  // The table's running totals: those of the billing periods holding today.
+  void finish() { pricer_.TotalsAt(input_.today, accounts_); }
+
   void saveTo(PriceWalkCheckpoint& next) {
+    next.periods = pricer_.periods();
     next.accounts = accounts_;
     next.totals = totals_;
     next.totals.resumed = false;
-    next.packageExhausted = packageExhausted_;
     next.anyPriced = anyPriced_;
     next.lastName = lastName_;
     next.used = used_;
-    for (const auto& [name, slot] : slots_) next.used.insert_or_assign(name, *slot.tariff);
+    for (auto& [name, tariff] : pricer_.Used()) next.used.insert_or_assign(name, std::move(tariff));
   }
 
  private:
   const PriceWalkInput& input_;
-  const TTariffSnapshot& snapshot_;
   TAccountList& accounts_;
-  const int defaultIndex_;
+  TRecordPricer pricer_;
   PriceWalkTotals totals_;
-  bool packageExhausted_ = false;  // one flag for the whole walk
   bool anyPriced_ = false;
   std::string lastName_;
-  TariffMap used_;
-  TariffMap unlisted_;
-  std::map<std::string, NameSlot, std::less<>> slots_;
-  std::string_view lastKey_;
-  const NameSlot* last_ = nullptr;
+  std::map<std::string, TAccountTariff, std::less<>> used_;
 };
 
 using Readers = std::vector<std::unique_ptr<FeeFileReader>>;
@@ -254,7 +286,7 @@ bool filesStillHold(const PriceWalkCheckpoint& from, Readers& readers) {
 }
 
 bool sameInputs(const PriceWalkInput& input, const PriceWalkCheckpoint& from, const TTariffSnapshot& snapshot) {
-  if (from.files != input.files || from.marks.size() != input.files.size() || from.accountNames != input.accountNames ||
+  if (from.files != input.files || from.settledFiles != input.settledFiles || from.marks.size() != input.files.size() || from.accountNames != input.accountNames ||
       from.defaultAccount != input.defaultAccount || from.today != input.today || !from.snapshot)
     return false;
   return &snapshot == from.snapshot.get() || snapshot.PricesLike(*from.snapshot, from.used);
@@ -288,7 +320,7 @@ PriceWalkTotals PriceRecordFilesFrom(const PriceWalkInput& input, TAccountList& 
   PriceWalkTotals& totals = walk.totals();
   std::vector<FeeFileMark> marks(input.files.size());
   if (from && totals.resumed) marks = from->marks;
-  // Without a visitor nobody sees the items: they carry the fees alone.
+  // Without a visitor nobody sees the addresses.
   const bool wantItems = static_cast<bool>(visit);
   PricedRecord p;
   for (std::size_t f = 0; f < input.files.size() && !totals.terminated; ++f) {
@@ -309,8 +341,9 @@ PriceWalkTotals PriceRecordFilesFrom(const PriceWalkInput& input, TAccountList& 
       p.index = reader.count() - 1;
       p.readable = readable;
       p.skipped = false;
+      p.settled = f < input.settledFiles;
       p.accountIndex = 0;
-      walk.price(p, readable, wantItems);
+      walk.price(p, readable, !p.settled);
       if (visit) visit(p);
     }
     mark.records = reader.count();
@@ -319,6 +352,7 @@ PriceWalkTotals PriceRecordFilesFrom(const PriceWalkInput& input, TAccountList& 
     if (reader.readError()) totals.failedFiles.push_back(input.files[f]);
   }
 
+  walk.finish();
   if (next) {
     *next = PriceWalkCheckpoint{};
     if (!totals.terminated && totals.failedFiles.empty()) {
@@ -327,6 +361,7 @@ PriceWalkTotals PriceRecordFilesFrom(const PriceWalkInput& input, TAccountList& 
       next->defaultAccount = input.defaultAccount;
       next->today = input.today;
       next->snapshot = snapshot;
+      next->settledFiles = input.settledFiles;
       next->marks = std::move(marks);
       walk.saveTo(*next);
     }

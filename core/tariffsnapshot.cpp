@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "core/settle.h"
+
 namespace tarrivo::core {
 
 std::shared_ptr<const TTariffSnapshot> TTariffSnapshot::Load(TTariffSnapshotRequest request) {
@@ -22,6 +24,7 @@ std::shared_ptr<const TTariffSnapshot> TTariffSnapshot::Load(TTariffSnapshotRequ
   add(r.defaultAccount);
   for (const std::string& name : r.names) add(name);
   s->calls_ = LoadCallTariffs();
+  for (const std::string& name : r.accountNames) s->settlementDays_.push_back(ReadBalanceSettings(name).day);
   // The loaders may have created keys that were missing (as the per-record
   // reading does); the stamp is the store's state after them.
   s->stamp_ = platform::RegChangeStamp();
@@ -39,10 +42,16 @@ const TAccountTariff* TTariffSnapshot::Find(std::string_view name) const {
   return it == tariffs_.end() ? nullptr : &it->second;
 }
 
+int TTariffSnapshot::SettlementDay(int slot) const {
+  if (slot >= 0 && slot < static_cast<int>(settlementDays_.size())) return settlementDays_[static_cast<std::size_t>(slot)];
+  const int day = settings::NoKeyValue(settings::balance::PhoneBalance);
+  return day < 1 ? 1 : day;
+}
+
 bool TTariffSnapshot::PricesLike(const TTariffSnapshot& before,
                                  const std::map<std::string, TAccountTariff, std::less<>>& used) const {
   if (!(calls_ == before.calls_ && request_.specials == before.request_.specials &&
-        request_.holidays == before.request_.holidays))
+        request_.holidays == before.request_.holidays && settlementDays_ == before.settlementDays_))
     return false;
   for (const auto& [name, tariff] : used) {
     const TAccountTariff* mine = Find(name);

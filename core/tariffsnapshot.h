@@ -51,6 +51,9 @@ class TTariffSnapshot {
   const THolidayList& holidays() const { return request_.holidays; }
   const TTariffSnapshotRequest& request() const { return request_; }
   const std::map<std::string, TAccountTariff, std::less<>>& tariffs() const { return tariffs_; }
+  // The settlement day (1 to 31) of accountNames[slot], which starts each of
+  // its billing periods; the stored default for a slot outside the list.
+  int SettlementDay(int slot) const;
   // The store's state it was read at.
   const platform::RegStamp& stamp() const { return stamp_; }
 
@@ -63,6 +66,7 @@ class TTariffSnapshot {
   TTariffSnapshotRequest request_;
   std::map<std::string, TAccountTariff, std::less<>> tariffs_;
   TCallTariffs calls_;
+  std::vector<int> settlementDays_;  // by account-list position
   platform::RegStamp stamp_;
 };
 

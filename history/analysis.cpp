@@ -94,6 +94,7 @@ BarSeries ChartSeries(ChartMode mode, const HistoryTotals& totals, const ChartCo
         s.labels << QString::number(h);
       }
       s.startIndex = context.currentHour;
+      s.whole = true;
       s.title = th(language, 27);
       break;
     case ChartMode::kWeekFee:
@@ -116,6 +117,7 @@ BarSeries ChartSeries(ChartMode mode, const HistoryTotals& totals, const ChartCo
       break;
     case ChartMode::kMonthDials:
       days([&](std::size_t d) { return static_cast<double>(totals.dayDials[d]); });
+      s.whole = true;
       s.title = th(language, 37);
       break;
     case ChartMode::kMonthBytes:
@@ -135,7 +137,21 @@ BarSeries ChartSeries(ChartMode mode, const HistoryTotals& totals, const ChartCo
   return s;
 }
 
-BarChartLayout LayoutBarChart(const QRect& client, const std::vector<double>& values, int startIndex) {
+double RoundScaleTop(double largest, bool whole) {
+  if (!(largest > 0) || !std::isfinite(largest)) return whole ? 2 : 1;
+  // Counts up to 10: the next even number, so the middle mark is whole too.
+  if (whole && largest <= 10) return 2 * std::ceil(largest / 2);
+  const double power = std::pow(10.0, std::floor(std::log10(largest)));
+  for (double m : {1.0, 2.0, 2.5, 5.0}) {
+    // 2.5 times ten has no whole middle.
+    if (whole && m == 2.5) continue;
+    // A hair of rounding noise above a round value does not lift the scale.
+    if (m * power >= largest * (1 - 1e-12)) return m * power;
+  }
+  return 10 * power;
+}
+
+BarChartLayout LayoutBarChart(const QRect& client, const std::vector<double>& values, int startIndex, bool whole) {
   BarChartLayout l;
   l.plotLeft = client.left() + 50;
   l.plotRight = client.left() + client.width() - 10;
@@ -146,17 +162,12 @@ BarChartLayout LayoutBarChart(const QRect& client, const std::vector<double>& va
   const int n = static_cast<int>(values.size());
   if (n == 0) return l;
 
-  double smallest = 99999999999999.0, largest = -99999999999999.0;
-  l.hi = 0;
-  for (double v : values) {
-    v = finite(v);
-    l.hi = std::max(l.hi, v);
-    largest = std::max(largest, v);
-    smallest = std::min(smallest, v);
-  }
-  l.lo = smallest / 2;
-  // All values alike: nothing to compare, no bar rises.
-  const bool flat = l.hi == l.lo || largest == smallest;
+  double largest = 0;
+  for (double v : values) largest = std::max(largest, finite(v));
+  // Bars rise from 0, so their heights compare as the values do.
+  l.lo = 0;
+  l.hi = RoundScaleTop(largest, whole);
+  const bool flat = !(largest > 0);
 
   // Each value has a slot of equal width; its bar is centred in it.
   l.step = w / n;
@@ -177,7 +188,7 @@ BarChartLayout LayoutBarChart(const QRect& client, const std::vector<double>& va
 }
 
 void DrawBarChart(QPainter& painter, const QRect& client, const BarSeries& series, const QColor& colour) {
-  const BarChartLayout l = LayoutBarChart(client, series.values, series.startIndex);
+  const BarChartLayout l = LayoutBarChart(client, series.values, series.startIndex, series.whole);
   painter.save();
   painter.fillRect(client, Qt::white);
   QFont font = painter.font();
@@ -200,7 +211,7 @@ void DrawBarChart(QPainter& painter, const QRect& client, const BarSeries& serie
   // The scale, right-aligned in the margin left of the plot.
   auto scale = [&](int y, double v) {
     // A long number gets a smaller font rather than losing its first digits.
-    const QString text = fixed2(v);
+    const QString text = series.whole ? QString::number(std::llround(v)) : fixed2(v);
     const int room = l.plotLeft - client.left() - 3;
     QFont f = font;
     f.setPixelSize(std::max(6, std::min(11, 11 * room / std::max(1, fm.horizontalAdvance(text)))));
@@ -334,7 +345,7 @@ QString BuildAnalysisText(const HistoryTotals& t, const std::vector<std::string>
     if (core::Trim(accountNames[i]).empty()) continue;
     const core::HistoryAccountTotals& a = t.accounts[i];
     text += QStringLiteral("  [") + QString::number(i + 1) + QStringLiteral("]:") + qs(accountNames[i]) +
-            word(language, "166", ": ￥") + fee(a.phoneFee) + word(language, "167", "  话时: ") +
+            word(language, "166", ": ") + fee(a.phoneFee) + word(language, "167", "  话时: ") +
             duration(language, a.phoneMinutes * 60) + QStringLiteral(";  ") + fee(a.netFee) +
             word(language, "168", "  网时: ") + duration(language, a.netSeconds) + QStringLiteral(";  ") +
             fee(a.extraFee) + word(language, "169", "  加时: ") + duration(language, a.extraSeconds) +
@@ -451,11 +462,11 @@ AnalysisPies BuildAnalysisPies(const HistoryTotals& t, const std::vector<std::st
     }
     long long s = 0;
     if (e.largest != e.smallest) {
-      text += th(language, 122) + name(e.largest) + th(language, 123) + kb(e.largest) + QStringLiteral("Kb;") +
-              th(language, 124) + name(e.smallest) + th(language, 125) + kb(e.smallest) + QStringLiteral("Kb.\n");
+      text += th(language, 122) + name(e.largest) + th(language, 123) + kb(e.largest) + QStringLiteral("K bps;") +
+              th(language, 124) + name(e.smallest) + th(language, 125) + kb(e.smallest) + QStringLiteral("K bps.\n");
       s = std::llround((fast + slow) / 1000.0 / 60.0 / 2.0);
     } else {
-      text += th(language, 126) + name(e.largest) + th(language, 123) + kb(e.largest) + QStringLiteral("Kb.\n");
+      text += th(language, 126) + name(e.largest) + th(language, 123) + kb(e.largest) + QStringLiteral("K bps.\n");
       s = std::llround(fast / 1000.0 / 60.0 / 2.0);
     }
     if (s < 3)

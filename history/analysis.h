@@ -38,6 +38,7 @@ inline constexpr unsigned kBarColour = 0xFFC891;
 struct BarSeries {
   std::vector<double> values;
   QStringList labels;
+  bool whole = false;  // counts (minutes, dials): the scale shows whole numbers
   int startIndex = 0;  // 0-based: the value shown first
   QString title;
 };
@@ -64,7 +65,12 @@ struct BarChartLayout {
   std::vector<int> centres;
   std::vector<int> heights;
 };
-BarChartLayout LayoutBarChart(const QRect& client, const std::vector<double>& values, int startIndex);
+// The scale runs from 0 to a round value at or above the largest value (1,
+// 2, 2.5 or 5 times a power of ten; for whole counts an even number up to
+// 10, then 1, 2 or 5 times a power of ten, so that the middle mark is whole).
+BarChartLayout LayoutBarChart(const QRect& client, const std::vector<double>& values, int startIndex,
+                              bool whole = false);
+double RoundScaleTop(double largest, bool whole);
 
 // DrawBarChart: white background, title, frame, half-height line, scale,
 // bars in `colour` and their labels.

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/account.h"
+#include "core/byteunits.h"
 #include "core/datetime.h"
 #include "core/historyquery.h"
 #include "core/pub.h"
@@ -85,13 +86,14 @@ QColor accountColour(int index) {
 QColor BgrColor(unsigned bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 
 QString BytesCellText(double bytes) {
-  if (bytes <= 1000) return QString::number(bytes / 1000, 'f', 2) + QStringLiteral("KB");
-  return QString::number(bytes / 1000000, 'f', 2) + QStringLiteral("MB");
+  const auto b = static_cast<std::int64_t>(bytes);
+  // Up to 1000 bytes in KB, above in MB (the suite's decimal units).
+  if (b <= kBytesPerKB) return QString::fromStdString(AmountInUnit(b, kBytesPerKB)) + QStringLiteral("KB");
+  return QString::fromStdString(MegabytesText(b));
 }
 
 QString KilobytesCellText(double kilobytes) {
-  if (kilobytes <= 1000000) return QString::number(kilobytes / 1000, 'f', 2) + QStringLiteral("MB");
-  return QString::number(kilobytes / 1000000, 'f', 2) + QStringLiteral("GB");
+  return QString::fromStdString(LargeTrafficText(static_cast<std::int64_t>(kilobytes) * kBytesPerKB));
 }
 
 THistoryCellDelegate::THistoryCellDelegate(const CellDrawContext* context, QHeaderView* header, QObject* parent)
@@ -121,17 +123,13 @@ void THistoryCellDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
   const Qt::Alignment right = Qt::AlignRight;
   const Qt::Alignment left = Qt::AlignLeft;
 
-  // A telephone call has no network values: the columns from the net fee up
-  // to the speed show nothing but "..." in the net fee.
-  const bool call = row.lineSpeed < 0 && row.lineSpeed != kLineSettledNet && row.lineSpeed != kLineNetOnly;
-  if (call && header_) {
-    const int pos = header_->visualIndex(column);
-    const int lo = header_->visualIndex(kColNetFee), hi = header_->visualIndex(kColSpeed);
-    if (pos >= lo && pos <= hi && column != kColCountFee) {
-      if (column == kColNetFee) text(p, r, QStringLiteral("..."), left, Qt::black);
-      p->restore();
-      return;
-    }
+  // A telephone call has no network part: its net fee shows "..."; its own
+  // cells (phone fee, minutes, units, the pricing note) stay.
+  const bool call = row.lineSpeed >= kLinePhoneCall && row.lineSpeed <= kLineInternational;
+  if (call && column == kColNetFee) {
+    text(p, r, QStringLiteral("..."), left, Qt::black);
+    p->restore();
+    return;
   }
 
   switch (column) {
@@ -170,7 +168,12 @@ void THistoryCellDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
                    row.netMark == kNetMarkDiscount ? Qt::black : Qt::red);
           break;
         case kNetMarkPackage:
-          shadowed(p, r, context_->packageText, right, kGreen);
+          // The package word only where the package covers the row; a
+          // package share that is charged shows as the charge.
+          if (row.netFee == 0)
+            shadowed(p, r, context_->packageText, right, kGreen);
+          else
+            text(p, r, cell, right, Qt::black);
           break;
         case kNetMarkCap:
           if (row.netFee == 0)

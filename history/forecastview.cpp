@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -156,7 +157,7 @@ TForecastView::TForecastView(QWidget* parent) : QWidget(parent) {
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
   table_->horizontalHeader()->setStretchLastSection(true);
-  layout->addWidget(table_, 1);
+  layout->addWidget(table_, 0);
   chart_ = new TForecastChart(this);
   chart_->setObjectName(QStringLiteral("chartForecast"));
   layout->addWidget(chart_, 2);
@@ -218,7 +219,7 @@ void TForecastView::fillTable() {
     cell(1, qs(core::ForecastAmountText(f.feeSoFar)), right);
     if (f.enough) {
       cell(2, qs(core::ForecastAmountText(f.forecast)), right);
-      cell(3, qs(core::ForecastAmountText(f.low) + "–" + core::ForecastAmountText(f.high)), right);
+      cell(3, qs(core::ForecastRangeText(f.low, f.high)), right);
     } else {
       cell(2, qs(core::ForecastWordText(lang, ForecastWord::kNotEnough)), Qt::AlignLeft);
       cell(3, QString(), right);
@@ -228,6 +229,11 @@ void TForecastView::fillTable() {
     ++row;
   }
   table_->resizeColumnsToContents();
+  // The table is as tall as its rows: never a row cut in half.
+  int height = table_->horizontalHeader()->height() + 2 * table_->frameWidth();
+  for (int r = 0; r < row; ++r) height += table_->rowHeight(r);
+  if (table_->horizontalScrollBar()->isVisible()) height += table_->horizontalScrollBar()->height();
+  table_->setFixedHeight(height);
   if (row > 0) {
     table_->setCurrentCell(std::min(current, row - 1), 0);
     selectRow(std::min(current, row - 1));

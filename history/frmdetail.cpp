@@ -712,6 +712,7 @@ void TfrmDetail::startRead(HistoryQuery query) {
   lastQuery_ = query;
   HistoryReadOptions options = MachineHistoryOptions(accountNames_);
   options.feeStyle = cbxFeeStyle->currentIndex() == 1 ? FeeStyle::kMils : FeeStyle::kCents;
+  model_->setFeeStyle(options.feeStyle);
   options.phoneCharged = phoneCharged_;
   // The question is asked on the window's thread while the reader waits;
   // a window going meanwhile ends the wait (it waits for the reader).

@@ -56,13 +56,15 @@ void THistoryGridModel::appendRows(std::vector<core::HistoryRow>&& rows) {
     order_.push_back(static_cast<std::uint32_t>(rows_.size()));
     rows_.push_back(std::move(r));
   }
+  // Rows come in read order, each shown after the ones before it.
+  core::FillRunningColumns(rows_, order_, feeStyle_);
   endInsertRows();
 }
 
 void THistoryGridModel::sortBy(int column, bool descending) {
   if (rows_.empty() || column < 0 || column >= core::kHistoryColumnCount) return;
   beginResetModel();
-  order_ = core::SortHistoryRows(rows_, column, descending);
+  order_ = core::SortHistoryRows(rows_, column, descending, feeStyle_);
   endResetModel();
 }
 

@@ -30,11 +30,14 @@ class THistoryGridModel : public QAbstractTableModel {
   const QStringList& captions() const { return captions_; }
   int columnOfCaption(const QString& caption) const;  // -1 when absent
 
+  // The fee style the running fee is written with (that of the read).
+  void setFeeStyle(core::FeeStyle style) { feeStyle_ = style; }
+
   void clear();
   // Appends rows in read order (shown at the end until the next sort).
   void appendRows(std::vector<core::HistoryRow>&& rows);
   // Sorts the rows by one column (ordinal text order, reversed when
-  // descending) and sets the day flags for the new order.
+  // descending) and sets the day flags and running columns for the new order.
   void sortBy(int column, bool descending);
 
   // The row shown at `displayRow`.
@@ -47,6 +50,7 @@ class THistoryGridModel : public QAbstractTableModel {
   std::vector<std::uint32_t> order_;
   QStringList captions_;
   QString correctionHint_;
+  core::FeeStyle feeStyle_ = core::FeeStyle::kCents;
 };
 
 }  // namespace tarrivo::history

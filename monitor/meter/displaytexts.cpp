@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/byteunits.h"
 #include "core/pub.h"
 #include "monitor/meter/displaywords.h"
 
@@ -120,12 +121,9 @@ std::string LineSpeedTextFor(std::int64_t bitsPerSecond, const std::string& prev
 }
 
 std::string TrafficAmountText(std::int64_t bytes) {
-  char buf[64];
-  if (bytes <= 1000000)
-    std::snprintf(buf, sizeof buf, "%8.2f KB", static_cast<double>(bytes) / 1000.0);
-  else
-    std::snprintf(buf, sizeof buf, "%8.2f MB", static_cast<double>(bytes) / 1000000.0);
-  return buf;
+  // Unpadded, so that the received amount after the sent one still fits the
+  // status line.
+  return core::TrafficAmountText(bytes);
 }
 
 std::string StatusLineFor(int style, const DisplayTexts& t) {
@@ -141,19 +139,25 @@ std::string withForecast(std::string line, const DisplayTexts& t) {
 }  // namespace
 
 std::string StatusLineFor(int style, const DisplayTexts& t, const DisplayWords& w) {
+  // A plan style whose two limits are both off says so; one that is off
+  // shows "-".
+  auto left = [&](Word pattern, const std::string& fee, const std::string& time) -> std::string {
+    if (fee.empty() && time.empty()) return w[Word::kNoPlanLimit];
+    return w(pattern, {fee.empty() ? "-" : fee, time.empty() ? "-" : time});
+  };
   switch (style) {
     case 0:
       return w(Word::kStyle0, {t.NetFeeText, t.CallFeeText, t.ConnTimeText});
     case 1:
       return w(Word::kStyle1, {t.ConnFeeText, t.MonthFeeText, t.ConnTimeText});
     case 2:
-      return w(Word::kStyle2, {t.NowFeeLeftText, t.NowTimeLeftText});
+      return left(Word::kStyle2, t.NowFeeLeftText, t.NowTimeLeftText);
     case 3:
-      return w(Word::kStyle3, {t.DayFeeLeftText, t.DayTimeLeftText});
+      return left(Word::kStyle3, t.DayFeeLeftText, t.DayTimeLeftText);
     case 4:
-      return withForecast(w(Word::kStyle4, {t.MonthFeeLeftText, t.MonthTimeLeftText}), t);
+      return withForecast(left(Word::kStyle4, t.MonthFeeLeftText, t.MonthTimeLeftText), t);
     case 5:
-      return withForecast(w(Word::kStyle5, {t.PackageTimeText, t.MonthTimeText, t.PackageLeftText, t.ConnTimeText}), t);
+      return withForecast(w(Word::kStyle5, {t.PackageTimeText, t.PackageUsedText, t.PackageLeftText, t.ConnTimeText}), t);
     case 6:
       return w(Word::kStyle6, {t.ConnTimeText, t.DayTimeText, t.MonthTimeText});
     case 7:

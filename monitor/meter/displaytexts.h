@@ -14,10 +14,10 @@ struct DisplayTexts {
   std::string ConnTimeText = "00:00:00";
   std::string MonthFeeText = "0.00", MonthTimeText = "00:00:00";
   std::string DayFeeText = "0.00", DayTimeText = "00:00:00";
-  std::string MonthTrafficText = "0MB", DayTrafficText = "0MB", ConnTrafficText = "0.00MB";
+  std::string MonthTrafficText = "0.00MB", DayTrafficText = "0.00MB", ConnTrafficText = "0.00MB";
   std::string NowFeeLeftText, NowTimeLeftText, DayFeeLeftText, DayTimeLeftText;
   std::string MonthFeeLeftText, MonthTimeLeftText;
-  std::string PackageTimeText, PackageLeftText;
+  std::string PackageTimeText, PackageUsedText, PackageLeftText;  // used + left = the package
   std::string ForecastText;  // month-end forecast beside the plan's remaining texts (empty without a plan limit)
   std::string IpText, ServerIpText;
   std::string UpSpeedText, DownSpeedText, TotalSpeedText;

@@ -80,6 +80,7 @@ constexpr std::array<WordEntry, kWordCount> kEntries = {{
     {W::kUpgradeBadSignature, "安装程序的数字签名校验失败，不能安装！",
      "The installer's signature did not verify; it cannot be started!", "upgrade window: bad signature"},
     {W::kReasonJoiner, "、", nullptr, "between the plan limits named by the dial check"},
+    {W::kNoPlanLimit, "未设置计划限制", nullptr, "status styles 2 to 4 when neither of their plan limits is switched on"},
 }};
 
 constexpr bool entriesInKeyOrder() {

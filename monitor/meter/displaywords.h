@@ -92,7 +92,8 @@ enum class Word : int {
   kUpgradeExplanation,
   kUpgradeBadSignature,
   kReasonJoiner,  // between the plan limits a dial check names
-  kLast = kReasonJoiner,
+  kNoPlanLimit,   // status styles 2 to 4 when neither of their limits is on
+  kLast = kNoPlanLimit,
 };
 
 inline constexpr int kWordCount = static_cast<int>(Word::kLast);

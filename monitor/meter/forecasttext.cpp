@@ -1,5 +1,6 @@
 #include "monitor/meter/forecasttext.h"
 
+#include "core/forecast.h"
 #include "core/forecastwords.h"
 #include "monitor/meter/displaywords.h"
 #include "monitor/meter/meter.h"
@@ -30,23 +31,30 @@ std::string ForecastTipText(const core::ForecastResult* forecast, int accountInd
     if (f.accountIndex != accountIndex) continue;
     if (!f.enough) return core::ForecastWordText(lang, core::ForecastWord::kTipNotEnough);
     return FillPattern(core::ForecastWordText(lang, core::ForecastWord::kTip),
-                       {core::ForecastAmountText(f.forecast), core::ForecastAmountText(f.low),
-                        core::ForecastAmountText(f.high)});
+                       {core::ForecastAmountText(f.forecast), core::ForecastRangeText(f.low, f.high)});
   }
   return {};
 }
 
-std::string WithTrayForecast(const std::string& tip, const core::ForecastResult* forecast, int accountIndex,
+std::string WithTrayForecast(const std::string& tip, const core::ForecastResult* forecast,
                              const core::TLanguage* lang) {
   if (!forecast) return tip;
+  // The tip's month figures are those of every account: so is its forecast.
+  // An account with too short a history adds what it has cost so far.
+  long double amount = 0, low = 0, high = 0;
+  bool any = false;
   for (const core::AccountForecast& f : forecast->accounts) {
-    // Too short a history says nothing in the tip's few characters.
-    if (f.accountIndex != accountIndex || !f.enough) continue;
-    const std::string line = ForecastTipText(forecast, accountIndex, lang);
-    const std::size_t end = tip.find('\r');
-    return end == std::string::npos ? tip + "\r" + line : tip.substr(0, end + 1) + line + tip.substr(end);
+    any = any || f.enough;
+    amount += f.enough ? f.forecast : f.feeSoFar;
+    low += f.enough ? f.low : f.feeSoFar;
+    high += f.enough ? f.high : f.feeSoFar;
   }
-  return tip;
+  // Too short a history says nothing in the tip's few characters.
+  if (!any) return tip;
+  const std::string line = FillPattern(core::ForecastWordText(lang, core::ForecastWord::kTip),
+                                       {core::ForecastAmountText(amount), core::ForecastRangeText(low, high)});
+  const std::size_t end = tip.find('\r');
+  return end == std::string::npos ? tip + "\r" + line : tip.substr(0, end + 1) + line + tip.substr(end);
 }
 
 std::string PlanForecastText(const core::ForecastResult* forecast, int accountIndex, const core::TUserSetPlan& plan,

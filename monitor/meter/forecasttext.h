@@ -29,9 +29,11 @@ std::shared_ptr<const core::ForecastResult> ReadForecast(const TotalsRequest& re
 std::string ForecastTipText(const core::ForecastResult* forecast, int accountIndex, const core::TLanguage* lang);
 
 // The tray tip with the forecast line after its first (month) line, when
-// the account has a forecast. The tip keeps 63 characters, so the month's
-// forecast comes before the day's and the traffic lines, which it may cut.
-std::string WithTrayForecast(const std::string& tip, const core::ForecastResult* forecast, int accountIndex,
+// some account has a forecast. The month line counts every account, so the
+// forecast is that of every account together. The tip keeps 63 characters,
+// so the month's forecast comes before the day's and the traffic lines,
+// which it may cut.
+std::string WithTrayForecast(const std::string& tip, const core::ForecastResult* forecast,
                              const core::TLanguage* lang);
 
 // The same line where the plan has a monthly limit (fee, time or package

@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <exception>
 
+#include "core/byteunits.h"
 #include "core/datetime.h"
 #include "core/feefile.h"
 #include "core/modemlog.h"
 #include "core/phonefee.h"
+#include "core/pricewalk.h"
 #include "core/pub.h"
 #include "core/settings.h"
 #include "core/settle.h"
@@ -385,9 +387,12 @@ void MeterCore::TickDialAndChange(const TickPass& p) {
   }
   host_->SetPainterOnline(conn_.ConnPresent);
 
-  // 13. Connection end: the record is written by the handler.
-  if (conn_.WasPresent && !conn_.ConnPresent)
+  // 13. Connection end: the record is written by the handler; until the
+  // totals hold it the month's figures keep it.
+  if (conn_.WasPresent && !conn_.ConnPresent) {
+    NoteEndedRecord();
     QMetaObject::invokeMethod(this, &MeterCore::OnConnectionEnded, Qt::QueuedConnection);
+  }
 
   // 14. Connection start.
   if (conn_.ConnPresent && !conn_.WasPresent) {
@@ -562,7 +567,7 @@ void MeterCore::TickOnlineTraffic(TickPass& p) {
     traffic_.RxLastCounter = traffic_.RxCounter;
     traffic_.TxLastCounter = traffic_.TxCounter;
     for (std::size_t i = traffic_.SpeedHistory.size() - 1; i > 0; --i) traffic_.SpeedHistory[i] = traffic_.SpeedHistory[i - 1];
-    traffic_.SpeedHistory[0] = {std::min(traffic_.TxSpeed / 1024.0, Options.SpeedMax), std::min(traffic_.RxSpeed / 1024.0, Options.SpeedMax)};
+    traffic_.SpeedHistory[0] = {std::min(traffic_.TxSpeed / 1000.0, Options.SpeedMax), std::min(traffic_.RxSpeed / 1000.0, Options.SpeedMax)};
   }
 
   // 31. Idle and no-stream seconds.
@@ -595,7 +600,7 @@ void MeterCore::TickOnlineTraffic(TickPass& p) {
   // 34. Line speed and speed pair.
   Texts.LineSpeedText = LineSpeedTextFor(traffic_.Sample.lineSpeed, Texts.LineSpeedText);
   Texts.SpeedPairText =
-      Label(34) + FixedText(traffic_.TxSpeed / 1024.0L, 2) + "|" + Label(35) + FixedText(traffic_.RxSpeed / 1024.0L, 2);
+      Label(34) + core::KilobytesPerSecondText(traffic_.TxSpeed, 2) + "|" + Label(35) + core::KilobytesPerSecondText(traffic_.RxSpeed, 2);
   traffic_.RxPrevConn = traffic_.RxConn;
   traffic_.TxPrevConn = traffic_.TxConn;
 }
@@ -641,7 +646,8 @@ void MeterCore::TickOnlineRecord(const TickPass& p) {
   if (index < 0) index = 0;
   const long long phoneSeconds = core::HMSTextToSeconds(Texts.PhoneTimeText);
   if (conn_.NetConnected && Running) {
-    core::PriceRecord(*Running, index, Item, true, acct_.Tariff, acct_.Specials, acct_.Holidays, conn_.PackageExhausted, acct_.Table);
+    // What the record will be charged, never going down while it runs.
+    core::PriceRunningRecord(*Running, index, Item, acct_.Tariff, acct_.Specials, acct_.Holidays, acct_.Table);
     PhoneFee = Item.phoneFee;
     NetFee = Item.netFee;
     conn_.SecondsToNextUnit = static_cast<long long>(Item.phoneMinutes) * 60 - phoneSeconds;
@@ -740,15 +746,19 @@ void MeterCore::ComposeOnlineTexts(const std::string& ip) {
   t.NetFeeText = MoneyText(net);
   t.ConnFeeText = MoneyText(phone + net);
   t.ConnTimeText = t.NetTimeText;
-  traffic_.ConnMB += (static_cast<double>(traffic_.RxSpeed) + traffic_.TxSpeed) / 1000000.0;
-  const RunningTotals totals = TotalsWith(phone + net, phoneSeconds, traffic_.ConnMB);
+  // The running connection counts as the record it will be: its online
+  // time and its bytes, added to the totals of the records.
+  const std::int64_t online = Running ? core::RecordOnlineSeconds(*Running) : 0;
+  const std::int64_t bytes = static_cast<std::int64_t>(traffic_.RxConn) + traffic_.TxConn;
+  const RunningTotals totals = TotalsWith(phone + net, online, bytes);
   t.MonthFeeText = MoneyText(totals.monthFee);
   t.DayFeeText = FloatToStrFixed(totals.dayFee, 4, 2);
   t.MonthTimeText = core::SecondsToHHMMSS(totals.monthSeconds);
   t.DayTimeText = core::SecondsToHHMMSS(totals.daySeconds);
-  t.ConnTrafficText = FixedText(traffic_.ConnMB, 2) + "MB";
-  t.MonthTrafficText = std::to_string(totals.monthMB) + "MB";
-  t.DayTrafficText = std::to_string(totals.dayMB) + "MB";
+  traffic_.ConnMB = static_cast<double>(bytes) / static_cast<double>(core::kBytesPerMB);
+  t.ConnTrafficText = core::MegabytesText(bytes);
+  t.MonthTrafficText = core::MegabytesText(totals.monthBytes);
+  t.DayTrafficText = core::MegabytesText(totals.dayBytes);
 
   // 43. The outside tiny window.
   if (host_->WindowExists("TfrmTimer")) {
@@ -757,12 +767,11 @@ void MeterCore::ComposeOnlineTexts(const std::string& ip) {
   }
 
   // 44. Tray tip.
-  long long traffic = 0;
-  const int count = std::clamp(acct_.Table.count, 0, core::kMaxAccounts);
-  for (int i = 0; i < count; ++i) traffic += acct_.Table.slot[static_cast<std::size_t>(i)].monthTraffic;
+  // The month's traffic of every account, as the month's fee and time.
   t.TrayTip = Label(39) + t.MonthFeeText + Label(40) + t.MonthTimeText + "\r" + Label(41) + t.DayFeeText + Label(42) +
-              t.DayTimeText + "\r" + Words(Word::kTotalTraffic, {FixedText(traffic / 1000.0L, 2)});
-  t.TrayTip = WithTrayForecast(t.TrayTip, acct_.Forecast.get(), MeteredIndex() < 0 ? 0 : MeteredIndex(), lang_);
+              t.DayTimeText + "\r" +
+              Words(Word::kTotalTraffic, {core::AmountInUnit(suite.monthBytes + bytes, core::kBytesPerMB)});
+  t.TrayTip = WithTrayForecast(t.TrayTip, acct_.Forecast.get(), lang_);
 
   // 45. Tray icon.
   if (conn_.NetConnected && conn_.Metering) {
@@ -793,9 +802,9 @@ void MeterCore::ComposeOnlineTexts(const std::string& ip) {
 
   // 48. What is left of the plan.
   ComposePlanTexts(phone, net, phoneSeconds);
-  t.TotalSpeedText = FixedText((static_cast<long double>(traffic_.RxSpeed) + traffic_.TxSpeed) / 1024.0L, 1);
-  t.UpSpeedText = "↑" + FixedText(traffic_.TxSpeed / 1024.0L, 1);
-  t.DownSpeedText = "↓" + FixedText(traffic_.RxSpeed / 1024.0L, 1);
+  t.TotalSpeedText = core::KilobytesPerSecondText(static_cast<long double>(traffic_.RxSpeed) + traffic_.TxSpeed, 1);
+  t.UpSpeedText = "↑" + core::KilobytesPerSecondText(traffic_.TxSpeed, 1);
+  t.DownSpeedText = "↓" + core::KilobytesPerSecondText(traffic_.RxSpeed, 1);
 
   // 49.
   t.StatusLine = StatusLineFor(Options.DispMsgStat, t, Words);
@@ -808,15 +817,16 @@ void MeterCore::ComposeOnlineTexts(const std::string& ip) {
   }
 }
 
-RunningTotals MeterCore::TotalsWith(long double connectionFee, long long phoneSeconds, double connectionMB) const {
+RunningTotals MeterCore::TotalsWith(long double connectionFee, std::int64_t onlineSeconds,
+                                    std::int64_t connectionBytes) const {
+  const SuiteTotals suite = SuiteWithEnded();
   RunningTotals r;
-  r.monthFee = acct_.Suite.monthFee + connectionFee;
-  r.dayFee = acct_.Suite.dayFee + connectionFee;
-  r.monthSeconds = acct_.Suite.monthSeconds + phoneSeconds;
-  r.daySeconds = acct_.Suite.daySeconds + phoneSeconds;
-  const long long wholeMB = static_cast<long long>(std::ceil(connectionMB));
-  r.monthMB = acct_.Suite.monthMB + wholeMB;
-  r.dayMB = acct_.Suite.dayMB + wholeMB;
+  r.monthFee = suite.monthFee + connectionFee;
+  r.dayFee = suite.dayFee + connectionFee;
+  r.monthSeconds = suite.monthSeconds + onlineSeconds;
+  r.daySeconds = suite.daySeconds + onlineSeconds;
+  r.monthBytes = suite.monthBytes + connectionBytes;
+  r.dayBytes = suite.dayBytes + connectionBytes;
   return r;
 }
 
@@ -838,7 +848,13 @@ PlanRemaining MeterCore::RemainingWith(long double phone, long double net, long 
   for (int p = 0; p < 3; ++p)
     if (acct_.Tariff.packageOn[static_cast<std::size_t>(p)])
       r.packageHours = std::max<long long>(r.packageHours, acct_.Tariff.packageHours[static_cast<std::size_t>(p)]);
-  r.packageSeconds = (r.packageHours * 60 - monthMinutes) * 60 - phoneSeconds;
+  // Used is what the package counts: the network seconds of the account's
+  // billing period (with the time before metering) and those the running
+  // connection is charged so far; left is the package less that, so the
+  // two always add up to the package.
+  r.packageUsedSeconds = acct_.Table.slot[i].monthNetSeconds + acct_.Table.slot[i].carrySeconds +
+                         (conn_.NetConnected && Running ? static_cast<long long>(Item.netSeconds) : 0);
+  r.packageSeconds = r.packageHours * 3600 - r.packageUsedSeconds;
   return r;
 }
 
@@ -846,13 +862,17 @@ void MeterCore::ComposePlanTexts(long double phone, long double net, long long p
   DisplayTexts& t = Texts;
   const int index = MeteredIndex() < 0 ? 0 : MeteredIndex();
   const PlanRemaining left = RemainingWith(phone, net, phoneSeconds);
-  t.NowFeeLeftText = MoneyText(left.connFee);
-  t.NowTimeLeftText = SignedHMS(left.connSeconds);
-  t.DayFeeLeftText = MoneyText(left.dayFee);
-  t.DayTimeLeftText = SignedHMS(left.daySeconds);
-  t.MonthFeeLeftText = MoneyText(left.monthFee);
-  t.MonthTimeLeftText = SignedHMS(left.monthSeconds);
+  // A limit that is not switched on has nothing left to show (empty).
+  const std::string none;
+  const core::TUserSetPlan& plan = acct_.Plan;
+  t.NowFeeLeftText = plan.connFeeLimitOn ? MoneyText(left.connFee) : none;
+  t.NowTimeLeftText = plan.connTimeLimitOn ? SignedHMS(left.connSeconds) : none;
+  t.DayFeeLeftText = plan.dayFeeLimitOn ? MoneyText(left.dayFee) : none;
+  t.DayTimeLeftText = plan.dayTimeLimitOn ? SignedHMS(left.daySeconds) : none;
+  t.MonthFeeLeftText = plan.monthFeeLimitOn ? MoneyText(left.monthFee) : none;
+  t.MonthTimeLeftText = plan.monthTimeLimitOn ? SignedHMS(left.monthSeconds) : none;
   t.PackageTimeText = core::MinutesToHHMM(left.packageHours * 60);
+  t.PackageUsedText = SignedHMS(left.packageUsedSeconds);
   t.PackageLeftText = SignedHMS(left.packageSeconds);
   t.ForecastText = PlanForecastText(acct_.Forecast.get(), index, acct_.Plan, acct_.Tariff, lang_);
 }
@@ -905,13 +925,27 @@ void MeterCore::OfflineSteps() {
 }
 
 void MeterCore::ApplyTotalsTexts() {
-  const RunningTotals totals = TotalsWith(0, 0, 0);
-  Texts.MonthFeeText = MoneyText(totals.monthFee);
-  Texts.DayFeeText = MoneyText(totals.dayFee);
-  Texts.MonthTimeText = core::SecondsToHHMMSS(totals.monthSeconds);
-  Texts.DayTimeText = core::SecondsToHHMMSS(totals.daySeconds);
-  Texts.MonthTrafficText = std::to_string(totals.monthMB) + "MB";
-  Texts.DayTrafficText = std::to_string(totals.dayMB) + "MB";
+  const RunningTotals t = TotalsWith(0, 0, 0);
+  Texts.MonthFeeText = MoneyText(t.monthFee);
+  Texts.DayFeeText = MoneyText(t.dayFee);
+  Texts.MonthTimeText = core::SecondsToHHMMSS(t.monthSeconds);
+  Texts.DayTimeText = core::SecondsToHHMMSS(t.daySeconds);
+  Texts.MonthTrafficText = core::MegabytesText(t.monthBytes);
+  Texts.DayTrafficText = core::MegabytesText(t.dayBytes);
+}
+
+SuiteTotals MeterCore::SuiteWithEnded() const {
+  SuiteTotals t = acct_.Suite;
+  if (!Ended.active) return t;
+  t.monthFee += Ended.fee;
+  t.monthSeconds += Ended.seconds;
+  t.monthBytes += Ended.bytes;
+  if (Ended.today) {
+    t.dayFee += Ended.fee;
+    t.daySeconds += Ended.seconds;
+    t.dayBytes += Ended.bytes;
+  }
+  return t;
 }
 
 // --- Recovery file -------------------------------------------------------------
@@ -972,6 +1006,25 @@ void MeterCore::StartThread(kit::Job work) {
   records_.start(std::move(work));
 }
 
+void MeterCore::NoteEndedRecord() {
+  Ended = {};
+  if (!Running) return;
+  const core::TFeeRecord& record = *Running;
+  // Priced as the totals will price it once they hold it.
+  core::TFeeItem item;
+  core::ConvertRecord(record, item);
+  int index = MeteredIndex();
+  if (index < 0) index = 0;
+  bool exhausted = acct_.Table.slot[static_cast<std::size_t>(index)].packageExhausted;
+  core::PriceRecord(record, index, item, /*restore=*/true, acct_.Tariff, acct_.Specials, acct_.Holidays, exhausted,
+                    acct_.Table);
+  Ended.fee = item.totalFee;
+  Ended.seconds = core::RecordOnlineSeconds(record);
+  Ended.bytes = core::RecordBytes(record);
+  Ended.today = record.startDate == core::Today();
+  Ended.active = true;
+}
+
 void MeterCore::OnConnectionEnded() {
   if (!Running) {
     // Nothing was metered (the connection was torn down before its first
@@ -986,6 +1039,8 @@ void MeterCore::OnConnectionEnded() {
   const bool skip =
       dial_.LineBusy || dial_.NoDialTone || (acct_.Plan.phoneTimeSource && (record.bytesReceived == 0 || record.bytesSent == 0));
   const std::string path = core::FeeFilePath(core::FeeDirectory(), core::kThisMonFile);
+  // The month's figures keep the record until the totals hold it.
+  if (skip) Ended = {};
   // TWriteToHistory.
   StartThread([this, record, skip, path](const kit::StopFlag&) {
     bool failed = false;
@@ -1008,6 +1063,9 @@ void MeterCore::OnConnectionEnded() {
             if (Unwritten.empty()) monitor::SaveRecoveryFile(record);
             Unwritten.push_back(record);
             host_->ShowPopupMessage(std::string(core::kAppendFailedText));
+            Ended = {};
+          } else {
+            Ended.written = Ended.active;
           }
           OnlineOver(/*keepRecoveryFile=*/failed);
         },
@@ -1096,8 +1154,10 @@ void MeterCore::StartReadTotals() {
   request.today = core::Today();
   request.now = core::Now();
   request.checkpoint = totalsCheckpoint_;
+  // A read begun now holds the ended connection's record when it is written.
+  const bool holdsEnded = Ended.written;
   // TReadTotalRec.
-  StartThread([this, request](const kit::StopFlag& stop) {
+  StartThread([this, request, holdsEnded](const kit::StopFlag& stop) {
     TotalsResult result;
     {
       BusyHold hold(RecordFilesBusy);
@@ -1105,8 +1165,9 @@ void MeterCore::StartReadTotals() {
     }
     QMetaObject::invokeMethod(
         this,
-        [this, result] {
+        [this, result, holdsEnded] {
           --activeThreads_;
+          if (holdsEnded) Ended = {};
           ReadTotalThreadOver(result);
         },
         Qt::QueuedConnection);

@@ -46,8 +46,8 @@ struct SuiteTotals {
   long double dayFee = 0;
   std::int64_t monthSeconds = 0;
   std::int64_t daySeconds = 0;
-  std::int32_t monthMB = 0;
-  std::int32_t dayMB = 0;
+  std::int64_t monthBytes = 0;
+  std::int64_t dayBytes = 0;
 };
 
 // Day totals of one account (the account table keeps the month ones).
@@ -74,7 +74,7 @@ struct TotalsResult {
 struct RunningTotals {
   long double monthFee = 0, dayFee = 0;
   std::int64_t monthSeconds = 0, daySeconds = 0;
-  std::int64_t monthMB = 0, dayMB = 0;
+  std::int64_t monthBytes = 0, dayBytes = 0;
 };
 
 // What is left of the metered account's plan (negative: passed), with the
@@ -83,7 +83,8 @@ struct PlanRemaining {
   long double connFee = 0, dayFee = 0, monthFee = 0;
   long long connSeconds = 0, daySeconds = 0, monthSeconds = 0;
   long long packageHours = 0;     // the largest package switched on
-  long long packageSeconds = 0;   // left of it
+  long long packageUsedSeconds = 0;  // what the package counts so far
+  long long packageSeconds = 0;      // left of it (the package less the used)
 };
 
 // Inputs of a totals read (copies, so the thread shares nothing).
@@ -368,6 +369,18 @@ class MeterCore : public QObject {
   std::atomic<bool> HistoryWriterBusy{false};
   BusyFlag RecordFilesBusy;
   bool WaitingForConnectionEnd = false;
+  // The record of the connection that ended, until a totals read begun
+  // after it was written returns: the month's and day's figures keep it,
+  // so they do not drop back in between.
+  struct EndedRecord {
+    long double fee = 0;
+    std::int64_t seconds = 0;
+    std::int64_t bytes = 0;
+    bool today = false;
+    bool active = false;
+    bool written = false;
+  };
+  EndedRecord Ended;
 
   // --- Operations.
   // One tick of timer 111.
@@ -406,13 +419,18 @@ class MeterCore : public QObject {
   // Starts the totals reader; its completion runs ReadTotalThreadOver.
   void StartReadTotals();
   void ReadTotalThreadOver(const TotalsResult& result);
+  // The suite's totals with the ended connection's record while they do not
+  // hold it yet.
+  SuiteTotals SuiteWithEnded() const;
+  // Keeps the ended connection's record for the month's figures.
+  void NoteEndedRecord();
 
   // True while a record thread runs or its completion is still queued.
   bool RecordThreadsActive() const { return activeThreads_ > 0; }
 
   // The totals with a running connection's fee, phone seconds and megabytes
   // (all 0 while offline).
-  RunningTotals TotalsWith(long double connectionFee, long long phoneSeconds, double connectionMB) const;
+  RunningTotals TotalsWith(long double connectionFee, std::int64_t onlineSeconds, std::int64_t connectionBytes) const;
   // What is left of the plan with a running connection's fees and phone seconds.
   PlanRemaining RemainingWith(long double phone, long double net, long long phoneSeconds) const;
   // True while the offline figures are shown (no connection is metered).

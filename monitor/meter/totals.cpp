@@ -12,7 +12,7 @@ TotalsResult ReadTotals(const TotalsRequest& request, const std::atomic<bool>* s
   TotalsResult result;
   result.accounts = request.accounts;
   core::PriceWalkInput input;
-  input.files = core::OpenPeriodFiles(request.feeDir);
+  input.files = core::OpenPeriodPricingFiles(request.feeDir, &input.settledFiles);
   input.accountNames = request.accountNames;
   input.specials = request.specials;
   input.holidays = request.holidays;
@@ -39,8 +39,8 @@ TotalsResult ReadTotals(const TotalsRequest& request, const std::atomic<bool>* s
   result.suite.dayFee = t.dayFee;
   result.suite.monthSeconds = t.monthSeconds;
   result.suite.daySeconds = t.daySeconds;
-  result.suite.monthMB = t.monthMB;
-  result.suite.dayMB = t.dayMB;
+  result.suite.monthBytes = t.monthBytes;
+  result.suite.dayBytes = t.dayBytes;
   for (std::size_t i = 0; i < result.day.size(); ++i) {
     result.day[i].seconds = t.accountDaySeconds[i];
     result.day[i].fee = t.accountDayFee[i];

@@ -86,6 +86,7 @@ QJsonObject planObject(const MeterCore& m, const PlanRemaining& left) {
   limit("month_time", p.monthTimeLimitOn, p.monthTimeLimit * 60.0L, left.monthSeconds, false);
   QJsonObject package;
   package[QStringLiteral("hours")] = left.packageHours;
+  package[QStringLiteral("used_seconds")] = left.packageUsedSeconds;
   package[QStringLiteral("left_seconds")] = left.packageSeconds;
   plan[QStringLiteral("package")] = package;
 
@@ -155,14 +156,17 @@ QJsonObject LiveStatusOf(const MeterCore& m) {
   const long double phone = online ? m.PhoneFee : 0, net = online ? m.NetFee : 0;
   const long long phoneSeconds = online ? core::HMSTextToSeconds(t.PhoneTimeText) : 0;
   const long long netSeconds = online ? core::HMSTextToSeconds(t.NetTimeText) : 0;
-  const RunningTotals totals = m.TotalsWith(phone + net, phoneSeconds, online ? traffic.ConnMB : 0);
+  // The running connection counts as the record it will be, as on screen.
+  const std::int64_t onlineSeconds = online && m.Running ? core::RecordOnlineSeconds(*m.Running) : 0;
+  const std::int64_t bytes = online ? static_cast<std::int64_t>(traffic.RxConn) + traffic.TxConn : 0;
+  const RunningTotals totals = m.TotalsWith(phone + net, onlineSeconds, bytes);
   const PlanRemaining left = m.RemainingWith(phone, net, phoneSeconds);
 
-  auto period = [](long double fee, long long seconds, long long mb) {
+  auto period = [](long double fee, long long seconds, std::int64_t bytes) {
     QJsonObject o;
     o[QStringLiteral("fee")] = money(fee);
     o[QStringLiteral("seconds")] = seconds;
-    o[QStringLiteral("megabytes")] = mb;
+    o[QStringLiteral("bytes")] = static_cast<qint64>(bytes);
     return o;
   };
 
@@ -176,8 +180,8 @@ QJsonObject LiveStatusOf(const MeterCore& m) {
   doc[QStringLiteral("time")] = QDateTime::currentDateTime().toOffsetFromUtc(
                                     QDateTime::currentDateTime().offsetFromUtc()).toString(Qt::ISODate);
   doc[QStringLiteral("connection")] = connectionObject(m, online, phone, net, phoneSeconds, netSeconds);
-  doc[QStringLiteral("today")] = period(totals.dayFee, totals.daySeconds, totals.dayMB);
-  doc[QStringLiteral("month")] = period(totals.monthFee, totals.monthSeconds, totals.monthMB);
+  doc[QStringLiteral("today")] = period(totals.dayFee, totals.daySeconds, totals.dayBytes);
+  doc[QStringLiteral("month")] = period(totals.monthFee, totals.monthSeconds, totals.monthBytes);
   doc[QStringLiteral("plan")] = planObject(m, left);
   doc[QStringLiteral("limits_reached")] = reached;
   doc[QStringLiteral("forecast")] = forecastValue(m);

@@ -32,6 +32,10 @@ class HistoryQueryTest : public TarrivoTest {
     std::vector<HistoryRow> rows;
     HistoryTotals t = RunHistoryQuery(q, options, accounts, [&](HistoryRow&& r) { rows.push_back(std::move(r)); });
     if (totals) *totals = t;
+    // Shown in read order.
+    std::vector<std::uint32_t> order(rows.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    FillRunningColumns(rows, order, FeeStyle::kCents);
     return rows;
   }
 
@@ -99,7 +103,7 @@ TEST_F(HistoryQueryTest, PeriodListsRecordsSettledIntoTheFileOfThePreviousMonth)
   EXPECT_EQ(c[kColBytes], "             3500000");
   EXPECT_EQ(c[kColSpeed], "     48000");
   EXPECT_EQ(c[kColServerIp], "202.96.134.133");
-  EXPECT_EQ(c[kColTotalByte], "      6834") << "(3500000 >> 10) per row";
+  EXPECT_EQ(c[kColTotalByte], "      7000") << "kilobytes of 1000 bytes, 3500000 bytes per row";
   EXPECT_EQ(c[kColAverageByte], "  0.95 KB/s");
   EXPECT_EQ(c[kColAddupTime], "01:31:10");
 
@@ -138,9 +142,9 @@ TEST_F(HistoryQueryTest, CurrentViewAddsTheTimeBeforeMeteringAndSkipsNegativeTim
   // 0.54 + 1.50 + the supplement 2.00 of alice.
   EXPECT_NEAR(static_cast<double>(t.totalFee), 4.04, 1e-9);
   EXPECT_EQ(t.accounts[0].extraSeconds, 600);
-  EXPECT_EQ(t.netSeconds, 630 + 1800 + 600);
+  EXPECT_EQ(t.netSeconds, 1800 + 600) << "the call is no time on the network";
   TLanguage none;
-  EXPECT_EQ(HistoryTotalsText(t, none), "(话费+网费):4.04元;(网时):50分钟30秒;(话费+网费):0.00元;(网时):-。");
+  EXPECT_EQ(HistoryTotalsText(t, none), "(话费+网费):4.04元;(网时):40分钟;(话费+网费):0.00元;(网时):-。");
 
   // A period view has no supplement.
   HistoryTotals p;
@@ -200,11 +204,15 @@ TEST_F(HistoryQueryTest, SortOrdersAndDayFlagsAfterSorting) {
               ElementsAre("2004-01-09 08:00:00 | 08:00:00[1", "2004-01-08 10:00:00 | 10:00:00[1",
                           "2004-01-05 10:00:00 | 10:00:00[1", "2004-01-05 08:00:00 | 08:00:00[0",
                           "2003-12-31 23:50:00 | 23:50:00[1", "2003-12-25 10:00:00 | 10:00:00[1"));
-  // Running totals stay those of the read order; a fee column sorts as text
-  // of equal width.
-  std::vector<std::string> fees;
-  for (auto i : SortHistoryRows(rows, kColTotalFee, false)) fees.push_back(rows[i].cells[kColTotalFee]);
+  // A fee column sorts as text of equal width; the running fee follows the
+  // order shown.
+  std::vector<std::string> fees, running;
+  for (auto i : SortHistoryRows(rows, kColTotalFee, false)) {
+    fees.push_back(rows[i].cells[kColTotalFee]);
+    running.push_back(rows[i].cells[kColCountFee]);
+  }
   EXPECT_THAT(fees, ElementsAre("    0.36", "    1.50", "    1.50", "    1.50", "    3.00", "    3.10"));
+  EXPECT_THAT(running, ElementsAre("    0.36", "    1.86", "    3.36", "    4.86", "    7.86", "   10.96"));
 }
 
 TEST_F(HistoryQueryTest, AnalysisAccumulators) {

@@ -154,11 +154,16 @@ TEST_F(HistoryReportTest, RowsOfEachKind) {
   EXPECT_THAT(text, HasSubstr("01:00:00\t -\t -\t -\t -\t -\t -\t\t宽带[pppoe\t10.0.0.2\t202.96.128.68\t\n"));
   EXPECT_THAT(text, HasSubstr("\t 1048576\t 48000bps\t电信拨号\t"));
   EXPECT_THAT(text, HasSubstr("\t   20000\t 33600bps\t王五[16900]\t"));
-  // A call: its net fee is "0.00", so net fee and traffic are dashes.
-  EXPECT_THAT(text, HasSubstr("    0.54\t -\t    0.54\t -\t\t8800123\t"));
-  // HTML: row colours from the first row on, escaped names, no plain names.
-  EXPECT_THAT(html, HasSubstr("<tr><td bgcolor=\"#A2D0FF\">2004-01-05 10:00:00 | 10:00:05[1</td>"));
-  EXPECT_THAT(html, HasSubstr("<tr><td bgcolor=\"#FFFFFA\">2004-01-05 12:00:00 | 12:00:04[0</td>"));
+  // A call: its own cells stay (the pricing note in the traffic), its net
+  // fee is "...", and its number is whole.
+  EXPECT_THAT(text, HasSubstr("    0.54\t...\t    0.54\t市话\t\t88001234\t"));
+  EXPECT_THAT(text, HasSubstr("\t0014155550100\t"));
+  // HTML: row colours from the first row on, escaped names, no plain names;
+  // dates without the grid's day flag.
+  EXPECT_THAT(html, HasSubstr("<tr><td bgcolor=\"#A2D0FF\">2004-01-05 10:00:00 | 10:00:05</td>"));
+  EXPECT_THAT(html, HasSubstr("<tr><td bgcolor=\"#FFFFFA\">2004-01-05 12:00:00 | 12:00:04</td>"));
+  EXPECT_THAT(text, Not(HasSubstr("[0\t")));
+  EXPECT_THAT(text, Not(HasSubstr("[1\t")));
   EXPECT_THAT(html, HasSubstr("&lt;a&amp;b&gt;&quot;q&quot;[1]</td>"));
   EXPECT_THAT(html, Not(HasSubstr("<a&b>")));
   EXPECT_THAT(html, HasSubstr("张三[16300]</td>"));
@@ -180,7 +185,7 @@ TEST_F(HistoryReportTest, ListingIsFixedWidth) {
   EXPECT_EQ(lines[7],
             "2004-01-06 08:00:00 |2004-01-06 09:00:00 |  00:00:00|  01:00:00|         -|         -|         -|      "
             "2.00|      7.09|  02:30:54");
-  EXPECT_EQ(lines[8].substr(97, 11), "         -|");  // a call has no net fee
+  EXPECT_EQ(lines[8].substr(97, 11), "       ...|");  // a call has no net fee
   EXPECT_EQ(AlignRight(lines[4], 0), lines[4]);
   // The header's Chinese words take two columns each.
   EXPECT_EQ(lines[4],

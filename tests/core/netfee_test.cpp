@@ -403,14 +403,15 @@ TEST_F(NetFeeTest, LineSpeedMarkersSteerThePricing) {
   EXPECT_EQ(accounts.slot[0].monthPhoneMinutes, 0);
   EXPECT_EQ(cents(item.netFee), 300);
 
-  // Network charge not wanted (-1001): phone charge only.
+  // The network charge alone (-1001): the same network charge as the
+  // connection's own, no telephone charge.
   accounts = TAccountList{};
   r.lineSpeed = kLineNetOnly;
   item = price(r, t);
-  EXPECT_EQ(item.netFee, 0.0L);
-  EXPECT_EQ(cents(item.phoneFee), 20 * 9);
-  EXPECT_EQ(item.totalFee, item.phoneFee);
-  EXPECT_EQ(accounts.slot[0].monthNetFee, 0.0L);
+  EXPECT_EQ(cents(item.netFee), 300);
+  EXPECT_EQ(item.phoneFee, 0.0L);
+  EXPECT_EQ(item.totalFee, item.netFee);
+  EXPECT_EQ(cents(accounts.slot[0].monthNetFee), 300);
 
   // A telephone call is priced as a call.
   accounts = TAccountList{};

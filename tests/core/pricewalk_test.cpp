@@ -60,13 +60,14 @@ TEST_F(PriceWalkTest, PricesThePeriodInFileOrderWithTheWorkedExamples) {
   EXPECT_EQ(t.records, 5u);
   EXPECT_EQ(t.priced, 3u);
   EXPECT_EQ(t.unreadable, 1u);
-  // Month: the three fees plus the carry-over 2.00; seconds plus 00:10:00.
+  // Month: the three fees plus the carry-over 2.00; the online seconds of
+  // the two connections (the call is no network time) plus 00:10:00.
   EXPECT_NEAR(static_cast<double>(t.monthFee), 0.54 + 3.10 + 1.50 + 2.00, 1e-9);
-  EXPECT_EQ(t.monthSeconds, 3720 + 1800 + 600);
-  EXPECT_EQ(t.monthMB, 3 * 3) << "(3 000 000 + 500 000) / 1 000 000 per record";
+  EXPECT_EQ(t.monthSeconds, 3670 + 1800 + 600);
+  EXPECT_EQ(t.monthBytes, 3 * 3500000) << "3 000 000 + 500 000 bytes per record, not cut to whole megabytes";
   EXPECT_NEAR(static_cast<double>(t.dayFee), 1.50, 1e-12);
   EXPECT_EQ(t.daySeconds, 1800);
-  EXPECT_EQ(t.dayMB, 3);
+  EXPECT_EQ(t.dayBytes, 3500000);
   EXPECT_EQ(t.accountDayCount[0], 1);
   EXPECT_EQ(accounts.slot[0].carrySeconds, 600);
   EXPECT_EQ(accounts.slot[0].recordCount, 3);
@@ -103,7 +104,7 @@ TEST_F(PriceWalkTest, ImplausibleDurationsAreNotPricedAndLongOnesDoNotWrapTheTot
   }
   EXPECT_EQ(seen[7].item.netSeconds, fortyYears);
   EXPECT_EQ(t.unreadable, 3u);
-  EXPECT_EQ(t.monthSeconds, 3720 + 1800 + 600 + 2 * fortyYears);
+  EXPECT_EQ(t.monthSeconds, 3670 + 1800 + 600 + 2 * fortyYears);
   EXPECT_EQ(accounts.slot[0].monthNetSeconds, 3720 + 1800 + 2 * fortyYears);
   // Far past the 60 hours of the month: both at the over-time rate of 8.00 per hour.
   EXPECT_NEAR(static_cast<double>(t.monthFee), 0.54 + 3.10 + 1.50 + 2.00 + 2 * (fortyYears / 3600) * 8.00, 1e-3);

@@ -110,6 +110,8 @@ const TariffRow kRows[] = {
 std::string rowRegistry(const TariffRow& row) {
   std::string keys = "\n[-HKEY_LOCAL_MACHINE\\Software\\Velquor\\Tarrivo\\alice[16300]]\n";
   keys += row.keys;
+  // One billing period for the month of records: it settles on the 1st.
+  keys += "[A\\balance]\n\"PhoneBalance\"=dword:00000001\n";
   for (std::size_t at; (at = keys.find("[A\\")) != std::string::npos;)
     keys.replace(at, 3, "\n[HKEY_LOCAL_MACHINE\\Software\\Velquor\\Tarrivo\\alice[16300]\\");
   return std::string(kCommon) + keys;
@@ -271,7 +273,7 @@ class CheckpointTest : public TariffSnapshotTest {
     EXPECT_EQ(a.monthFee, b.monthFee);
     EXPECT_EQ(a.dayFee, b.dayFee);
     EXPECT_EQ(a.monthSeconds, b.monthSeconds);
-    EXPECT_EQ(a.monthMB, b.monthMB);
+    EXPECT_EQ(a.monthBytes, b.monthBytes);
     EXPECT_EQ(a.records, b.records);
     EXPECT_EQ(a.accountDayCount, b.accountDayCount);
     for (std::size_t i = 0; i < continued.slot.size(); ++i) {

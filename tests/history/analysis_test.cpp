@@ -62,17 +62,17 @@ TEST_F(AnalysisTest, ChartsStartAfterTheSettlementDayAndAtTheCurrentHour) {
       QStringLiteral("星期三")));
 }
 
-TEST_F(AnalysisTest, BarHeightsScaleBetweenHalfTheSmallestAndTheLargest) {
+TEST_F(AnalysisTest, BarHeightsScaleFromZeroToARoundValue) {
   struct Case {
     std::vector<double> values;
     std::vector<int> heights;  // plot height 100
   };
   const Case cases[] = {
       {{0, 0, 0}, {0, 0, 0}},
-      {{3, 3, 3}, {0, 0, 0}},  // all alike: nothing rises
-      {{2, 4, 0}, {50, 100, 0}},
-      {{2, 4, 3}, {33, 100, 67}},  // lo = 1
-      {{5}, {0}},
+      {{3, 3, 3}, {60, 60, 60}},  // the scale ends at 5
+      {{2, 4, 0}, {40, 80, 0}},
+      {{2, 4, 3}, {40, 80, 60}},
+      {{5}, {100}},
   };
   for (const Case& c : cases) {
     // Plot: 50 in from the left, 10 from the right, 20 from the top, 15 from the bottom.
@@ -82,6 +82,19 @@ TEST_F(AnalysisTest, BarHeightsScaleBetweenHalfTheSmallestAndTheLargest) {
     for (int centre : l.centres) EXPECT_TRUE(centre > l.plotLeft && centre < l.plotRight);
   }
   EXPECT_TRUE(LayoutBarChart(QRect(0, 0, 360, 135), {}, 3).heights.empty());
+  EXPECT_EQ(LayoutBarChart(QRect(0, 0, 360, 135), {1.83, 2.4}, 0).lo, 0) << "the scale starts at 0";
+}
+
+TEST_F(AnalysisTest, ScaleTopsAreRound) {
+  struct Case {
+    double largest;
+    bool whole;
+    double top;
+  };
+  const Case cases[] = {{0, false, 1},   {0.3, false, 0.5}, {1.83, false, 2}, {2.4, false, 2.5}, {16, false, 20},
+                        {2.0, false, 2}, {540, false, 1000}, {0, true, 2},    {1.5, true, 2},    {3, true, 4},
+                        {7, true, 8},    {25, true, 50},     {16, true, 20}};
+  for (const Case& c : cases) EXPECT_EQ(RoundScaleTop(c.largest, c.whole), c.top) << c.largest << " " << c.whole;
 }
 
 TEST_F(AnalysisTest, DailyFeeLevels) {
@@ -144,9 +157,9 @@ TEST_F(AnalysisTest, TheBarOfAKnownDayHasItsColourUpToItsHeight) {
       ASSERT_EQ(image.pixel(x, y), bar) << "day " << day << " y " << y;
     EXPECT_NE(image.pixel(x, l.plotBottom - h - 2), bar);
   }
-  // Day 5 is the largest: its bar reaches the top of the plot.
+  // Day 5 is the largest, 8 on a scale to 10.
   EXPECT_EQ(l.heights[static_cast<std::size_t>(std::find(l.order.begin(), l.order.end(), 4) - l.order.begin())],
-            l.plotBottom - l.plotTop);
+            std::lround((l.plotBottom - l.plotTop) * 0.8));
   // A day without fee shows no bar; the background is white.
   EXPECT_EQ(image.pixel(l.centres[0], l.plotBottom - 3), QColor(Qt::white).rgb());
 }

@@ -97,6 +97,13 @@ TEST_P(BrowserRenders, TreeAndGridInEveryStyle) {
   }
   select(*form, 1, 1);
   save(*form, QStringLiteral("month-file"));
+  // The other views: current, telephone calls, network records.
+  form->cbxFeeStyle->setCurrentIndex(0);
+  for (const auto& [set, name] : {std::pair{0, "current"}, std::pair{3, "phone"}, std::pair{4, "network"}}) {
+    select(*form, set);
+    ASSERT_GT(form->gridModel()->rowCount(), 0) << name;
+    save(*form, QLatin1String(name));
+  }
 }
 
 TEST_P(BrowserRenders, EditorPageAndBackupProgress) {

@@ -116,8 +116,8 @@ DisplayState inLanguage(DisplayState s, const Language& l, int style = 0) {
         lang.Label(48) + ":" + TrafficAmountText(85210) + ";" + lang.Label(49) + ":" + TrafficAmountText(120004000);
     t.LanStatusText = (*words)[Word::kClientsOnline] + "0";
   }
-  t.MonthTrafficText = "1024MB";
-  t.DayTrafficText = "120MB";
+  t.MonthTrafficText = "1024.35MB";
+  t.DayTrafficText = "120.09MB";
   t.ConnTrafficText = "120.09MB";
   t.NowFeeLeftText = "8.65";
   t.NowTimeLeftText = "00:32:47";
@@ -126,6 +126,7 @@ DisplayState inLanguage(DisplayState s, const Language& l, int style = 0) {
   t.MonthFeeLeftText = "71.50";
   t.MonthTimeLeftText = "17:44:52";
   t.PackageTimeText = "60:00";
+  t.PackageUsedText = "42:15:08";
   t.PackageLeftText = "17:44:52";
   t.StatusLine = StatusLineFor(style, t, *words);
   t.MiniBarHint = t.StatusText + " " + t.TrafficText;

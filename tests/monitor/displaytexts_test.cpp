@@ -56,9 +56,12 @@ TEST(DisplayTexts, LineSpeedTexts) {
 }
 
 TEST(DisplayTexts, TrafficAmountSwitchesToMegabytesAboveOneMillionBytes) {
-  EXPECT_EQ(TrafficAmountText(1234), "    1.23 KB");
-  EXPECT_EQ(TrafficAmountText(1000000), " 1000.00 KB");
-  EXPECT_EQ(TrafficAmountText(1500000), "    1.50 MB");
+  // Unpadded, so that sent and received both fit the status line.
+  EXPECT_EQ(TrafficAmountText(1234), "1.23KB");
+  EXPECT_EQ(TrafficAmountText(1000000), "1000.00KB");
+  EXPECT_EQ(TrafficAmountText(1500000), "1.50MB");
+  EXPECT_EQ(TrafficAmountText(475000), "475.00KB");
+  EXPECT_EQ(TrafficAmountText(4750000), "4.75MB");
 }
 
 TEST(DisplayTexts, SignedDurations) {
@@ -78,14 +81,23 @@ TEST(DisplayTexts, StatusLineStyles) {
   t.DayTimeText = "01:00:00";
   t.MonthTimeText = "10:00:00";
   t.PackageTimeText = "15:00";
+  t.PackageUsedText = "10:00:00";
   t.PackageLeftText = "05:00:00";
-  t.MonthTrafficText = "12MB";
-  t.DayTrafficText = "3MB";
+  t.MonthTrafficText = "12.00MB";
+  t.DayTrafficText = "3.00MB";
   t.ConnTrafficText = "0.25MB";
   EXPECT_EQ(StatusLineFor(0, t), "本次网费1.00元; 本次话费0.50元; 本次用时00:10:00");
   EXPECT_EQ(StatusLineFor(5, t), "包月15:00 已用10:00:00 剩余05:00:00 本次计时00:10:00");
+  t.MonthTimeText = "12:11:02";
+  EXPECT_EQ(StatusLineFor(5, t), "包月15:00 已用10:00:00 剩余05:00:00 本次计时00:10:00")
+      << "used is the package's own count, not the month's time of every account";
+  t.MonthTimeText = "10:00:00";
   EXPECT_EQ(StatusLineFor(7, t), "本次计费1.50元; 本日计费3.00元; 本月计费20.00元");
-  EXPECT_EQ(StatusLineFor(8, t), "本月流量12MB;本日流量3MB;本次流量0.25MB");
+  EXPECT_EQ(StatusLineFor(8, t), "本月流量12.00MB;本日流量3.00MB;本次流量0.25MB");
+  // The plan styles: a limit that is off shows "-", both off say so.
+  EXPECT_EQ(StatusLineFor(2, t), "未设置计划限制");
+  t.NowFeeLeftText = "2.50";
+  EXPECT_EQ(StatusLineFor(2, t), "本次计划剩余费用2.50元; 本次计划剩余时间-");
   EXPECT_EQ(StatusLineFor(9, t), "");
   EXPECT_EQ(TinyWindowSummary(true, t), "本月10:00:00 (20.00元)  今天01:00:00 (3.00元)  本次00:10:00 (1.50元)");
 }

@@ -53,8 +53,8 @@ struct Language {
   const char* notEnough;
 };
 constexpr Language kLanguages[] = {
-    {"Chinese", "本月预计: ¥37.20 (32.10–41.80)", "本月预计: 历史不足"},
-    {"English", "Month forecast: ¥37.20 (32.10–41.80)", "Month forecast: not enough history"},
+    {"Chinese", "本月预计: 37.20元 (32.10–41.80元)", "本月预计: 历史不足"},
+    {"English", "Month forecast: 37.20 (32.10–41.80)", "Month forecast: not enough history"},
 };
 
 class ForecastTextTest : public testing::TarrivoTest, public ::testing::WithParamInterface<Language> {};
@@ -67,11 +67,21 @@ TEST_P(ForecastTextTest, TipPlanAndStatusTexts) {
   EXPECT_EQ(ForecastTipText(&r, 1, &lang), l.notEnough);
   EXPECT_EQ(ForecastTipText(nullptr, 0, &lang), "") << "no read yet";
 
-  // The tip: the forecast follows the month's line; too short a history
-  // leaves the tip as it was.
+  // The tip: the forecast of every account (as the month's line) follows
+  // the month's line; with no account's history long enough the tip stays
+  // as it was.
   const std::string tip = "M\rD\rT";
-  EXPECT_EQ(WithTrayForecast(tip, &r, 0, &lang), std::string("M\r") + l.tip + "\rD\rT");
-  EXPECT_EQ(WithTrayForecast(tip, &r, 1, &lang), tip);
+  EXPECT_EQ(WithTrayForecast(tip, &r, &lang), std::string("M\r") + l.tip + "\rD\rT");
+  core::ForecastResult both = r;
+  both.accounts[1] = both.accounts[0];
+  both.accounts[1].accountIndex = 1;
+  const std::string sum = std::string(l.name) == "Chinese" ? "本月预计: 74.40元 (64.20–83.60元)"
+                                                          : "Month forecast: 74.40 (64.20–83.60)";
+  EXPECT_EQ(WithTrayForecast(tip, &both, &lang), "M\r" + sum + "\rD\rT");
+  core::ForecastResult none = r;
+  none.accounts.pop_back();
+  none.accounts[0].enough = false;
+  EXPECT_EQ(WithTrayForecast(tip, &none, &lang), tip);
 
   // Beside the plan's remaining texts only where a monthly limit exists.
   core::TUserSetPlan plan;
@@ -105,7 +115,7 @@ TEST_P(ForecastTextTest, RendersTheTrayTip) {
   const std::string month = lang.Label(39) + "128.50" + lang.Label(40) + "42:15:08";
   const std::string day = lang.Label(41) + "6.20" + lang.Label(42) + "02:10:45";
   const std::string kept =
-      kit::trayTipText(WithTrayForecast(month + "\r" + day + "\r" + "总流量: 512.00MB", &r, 0, &lang));
+      kit::trayTipText(WithTrayForecast(month + "\r" + day + "\r" + "总流量: 512.00MB", &r, &lang));
   EXPECT_EQ(kept.rfind(month + "\r" + l.tip, 0), 0u) << kept;
 
   QString text = QString::fromStdString(kept);

@@ -10,6 +10,7 @@
 
 #include <cmath>
 
+#include "core/byteunits.h"
 #include "core/pub.h"
 #include "core/winreg.h"
 #include "monitor/meter/displaytexts.h"
@@ -68,7 +69,8 @@ TEST_F(LiveStatusTest, FiguresAreThoseTheWindowShows) {
   EXPECT_EQ(MoneyText(month["fee"].toDouble()), t.MonthFeeText);
   EXPECT_EQ(core::SecondsToHHMMSS(integer(today["seconds"])), t.DayTimeText);
   EXPECT_EQ(core::SecondsToHHMMSS(integer(month["seconds"])), t.MonthTimeText);
-  EXPECT_EQ(std::to_string(integer(month["megabytes"])) + "MB", t.MonthTrafficText);
+  EXPECT_EQ(core::MegabytesText(integer(month["bytes"])), t.MonthTrafficText);
+  EXPECT_EQ(core::MegabytesText(integer(today["bytes"])), t.DayTrafficText);
   const QJsonObject plan = doc["plan"].toObject();
   EXPECT_EQ(SignedHMS(integer(plan["connection_time"].toObject()["left_seconds"])), t.NowTimeLeftText);
   EXPECT_EQ(SignedHMS(integer(plan["day_time"].toObject()["left_seconds"])), t.DayTimeLeftText);

@@ -44,22 +44,23 @@ TEST_F(MeterTest, ForeignConnectionIsMeteredFromItsFirstTickAndRecordedAtItsEnd)
   EXPECT_EQ(meter->Texts.NetTimeText, "00:00:30");
   EXPECT_EQ(meter->Traffic().RxConn, 60000);
   EXPECT_EQ(meter->Traffic().TxConn, 15000);
-  EXPECT_EQ(meter->Texts.TrafficText, "Sent:   15.00 KB;Recv:   60.00 KB");
+  EXPECT_EQ(meter->Texts.TrafficText, "Sent:15.00KB;Recv:60.00KB");
   EXPECT_EQ(meter->Texts.UpSpeedText, "↑0.5");
   EXPECT_EQ(meter->Texts.DownSpeedText, "↓2.0");
   EXPECT_EQ(meter->Texts.StatusLine.rfind("本次网费", 0), 0u);
-  // What is left of the plan (no plan stored: 30 minutes a connection, 60 a
-  // day, 3600 a month), the tray tip and the activity marks.
-  EXPECT_EQ(meter->Texts.NowTimeLeftText, "00:29:30");
-  EXPECT_EQ(meter->Texts.DayTimeLeftText, "00:59:30");
-  EXPECT_EQ(meter->Texts.MonthTimeLeftText, "59:59:30");
+  // What is left of the plan (no plan stored: no limit is switched on, so
+  // nothing is left of one), the tray tip and the activity marks.
+  EXPECT_EQ(meter->Texts.NowTimeLeftText, "");
+  EXPECT_EQ(meter->Texts.DayTimeLeftText, "");
+  EXPECT_EQ(meter->Texts.MonthTimeLeftText, "");
   EXPECT_EQ(meter->Texts.PackageTimeText, "00:00");
   EXPECT_EQ(meter->Texts.ConnTimeText, meter->Texts.NetTimeText);
   EXPECT_EQ(meter->Texts.ConnFeeText, MoneyText(meter->PhoneFee + meter->NetFee));
   EXPECT_EQ(meter->Texts.TrayTip, meter->Texts.MonthFeeText + meter->Texts.MonthTimeText + "\r" +
-                                      meter->Texts.DayFeeText + meter->Texts.DayTimeText + "\r总流量: 0.00MB");
+                                      meter->Texts.DayFeeText + meter->Texts.DayTimeText + "\r总流量: 0.08MB")
+      << "the month's traffic counts the running connection's 75 000 bytes";
   EXPECT_EQ(meter->Traffic().ReceiveMark, 2);
-  EXPECT_EQ(meter->Traffic().SpeedHistory[0].second, 2000 / 1024.0);
+  EXPECT_EQ(meter->Traffic().SpeedHistory[0].second, 2000 / 1000.0);
   EXPECT_EQ(meter->Texts.MiniBarHint, meter->Texts.StatusText + " " + meter->Texts.TrafficText);
   ASSERT_TRUE(meter->Running);
   const double lastTick = now();
@@ -130,9 +131,9 @@ TEST_F(MeterTest, EachConnectionCountsFromItsOwnCountersFromItsFirstSecond) {
       EXPECT_EQ(meter->Traffic().RxConn, 4000 * i);
       EXPECT_EQ(meter->Traffic().TxConn, 1000 * i);
     }
-    EXPECT_EQ(meter->Texts.DownSpeedText, "↓3.9");
+    EXPECT_EQ(meter->Texts.DownSpeedText, "↓4.0") << "4000 bytes a second: 1 KB is 1000 bytes";
     EXPECT_EQ(meter->Texts.ConnTrafficText, "0.05MB");
-    EXPECT_EQ(meter->Texts.TrafficText, "Sent:   10.00 KB;Recv:   40.00 KB");
+    EXPECT_EQ(meter->Texts.TrafficText, "Sent:10.00KB;Recv:40.00KB");
     ras.dropConnection(h);
     tick();
     settle();
@@ -156,7 +157,7 @@ TEST_F(MeterTest, OfflineShowsNoFigureOfTheEndedConnection) {
     tick();
   }
   ASSERT_EQ(meter->Texts.IpText, "10.0.0.2");
-  ASSERT_EQ(meter->Texts.SpeedPairText, "U0.68|D2.93");
+  ASSERT_EQ(meter->Texts.SpeedPairText, "U0.70|D3.00");
   ras.dropConnection(h);
   tick();
   settle();

@@ -232,8 +232,8 @@ TEST_F(MeterTest, TotalsCountValidRecordsTheirDayAndTheCarryOver) {
   // record with a negative date counts nowhere.
   EXPECT_EQ(r.suite.monthSeconds, 300 + 600 + 1200 + 600);
   EXPECT_EQ(r.suite.daySeconds, 300 + 600);  // the one begun yesterday is not today's
-  EXPECT_EQ(r.suite.monthMB, 9);
-  EXPECT_EQ(r.suite.dayMB, 6);
+  EXPECT_EQ(r.suite.monthBytes, 3 * 3000000);
+  EXPECT_EQ(r.suite.dayBytes, 2 * 3000000);
   EXPECT_EQ(r.day[0].connections, 2);
   EXPECT_EQ(r.accounts.slot[0].recordCount, 3);
   EXPECT_EQ(r.accounts.slot[0].carrySeconds, 600);

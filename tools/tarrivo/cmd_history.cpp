@@ -119,7 +119,7 @@ HistoryListing listHistory(HistorySelection s) {
   };
   l.totals =
       RunHistoryQuery(s.query, options, l.accounts.table, [&](HistoryRow&& r) { l.rows.push_back(std::move(r)); });
-  l.order = SortHistoryRows(l.rows, kColStartDate, s.descending);
+  l.order = SortHistoryRows(l.rows, kColStartDate, s.descending, s.style);
   for (const std::string& f : l.totals.abandonedFiles) std::cerr << "tarrivo: reading " << f << " stopped early\n";
   if (l.totals.needsCorrection)
     std::cerr << "tarrivo: " << l.totals.needsCorrection

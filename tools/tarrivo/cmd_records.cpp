@@ -138,7 +138,9 @@ int runPrice(const Invocation& inv) {
   int rc = kExitOk;
   PriceWalkInput input;
   if (inv.operands.empty()) {
-    input.files = OpenPeriodFiles(FeeDirectory());
+    // The month files carry the running totals of billing periods that
+    // reach into the open period; their own records are not listed.
+    input.files = OpenPeriodPricingFiles(FeeDirectory(), &input.settledFiles);
   } else {
     for (const std::string& operand : inv.operands) {
       const std::string file = CommandLinePath(operand);
@@ -165,6 +167,7 @@ int runPrice(const Invocation& inv) {
                                        "\tphone_fee\tnet_seconds\tnet_fee\ttotal_fee\tphone_mark\tnet_mark\tnote\n");
   out.reserve(kFlushAt + 1024);
   const PriceWalkTotals totals = PriceRecordFiles(input, accounts.table, [&](const PricedRecord& p) {
+    if (p.settled) return;
     const TFeeItem& i = p.item;
     std::string_view note = i.note;
     if (!p.readable)

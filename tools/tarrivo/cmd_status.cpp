@@ -13,6 +13,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "core/byteunits.h"
 #include "core/pub.h"
 #include "platform/paths.h"
 #include "tools/tarrivo/commands.h"
@@ -103,7 +104,7 @@ void printPlain(const QJsonObject& doc) {
     const QJsonObject p = doc.value(QString::fromLatin1(period)).toObject();
     std::cout << (std::string(period) + ":").append(13 - std::string(period).size() - 1, ' ')
               << amount(p.value(QStringLiteral("fee"))) << ", " << hms(p.value(QStringLiteral("seconds"))) << ", "
-              << n(p, "megabytes") << " MB\n";
+              << core::MegabytesText(static_cast<std::int64_t>(p.value(QStringLiteral("bytes")).toDouble())) << "\n";
   }
   const QJsonObject plan = doc.value(QStringLiteral("plan")).toObject();
   for (const char* key : {"connection_fee", "connection_time", "day_fee", "day_time", "month_fee", "month_time"}) {
