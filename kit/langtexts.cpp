@@ -4,13 +4,16 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTranslator>
 #include <QTableWidget>
 #include <QToolBox>
 #include <QTreeWidget>
@@ -175,6 +178,27 @@ void ApplyLanguageFont(QWidget* window, const core::TLanguage& language) {
   families.prepend(name);
   f.setFamilies(families);
   window->setFont(f);
+}
+
+QString InstallQtTranslations(const core::TLanguage& language) {
+  // One translator for the whole program, replaced when the language changes.
+  static QTranslator* installed = nullptr;
+  const QString locale = language.Int("Language", "CharSet", 0) == 134 ? QStringLiteral("zh_CN") : QStringLiteral("en");
+  auto* app = QCoreApplication::instance();
+  if (app == nullptr) return locale;
+  if (installed != nullptr) {
+    QCoreApplication::removeTranslator(installed);
+    delete installed;
+    installed = nullptr;
+  }
+  auto* translator = new QTranslator(app);
+  if (translator->load(QStringLiteral("qtbase_") + locale, QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+      QCoreApplication::installTranslator(translator)) {
+    installed = translator;
+  } else {
+    delete translator;
+  }
+  return locale;
 }
 
 }  // namespace tarrivo::kit
