@@ -414,8 +414,13 @@ void TPlanPages::buildAccountProperties() {
 }
 
 std::string TPlanPages::accountKeyOf(const QString& connection) const {
-  // The key the tariff pages and the monitor use for the connection.
+  // The key the tariff pages and the monitor use for the connection: the
+  // phone book's account name; a LAN client's (whose listed name is only its
+  // user) as the monitor builds it.
   const auto& accounts = frame_.accounts();
+  if (!accounts.localNet.present)
+    for (std::size_t i = 0; i < accounts.connectionNames.size() && i < accounts.accountNames.size(); ++i)
+      if (q(accounts.connectionNames[i]) == connection) return accounts.accountNames[i];
   return core::AccountKeyOf(s(connection), accounts.enterNet, accounts.localNet);
 }
 

@@ -80,10 +80,10 @@ QString shownNumber(const QString& stored) {
   if (t.isEmpty() || !number.match(t).hasMatch()) return stored;
   QString n = t;
   n.remove(QLatin1Char(' '));
-  if (n.contains(QLatin1Char('.'))) {
-    while (n.endsWith(QLatin1Char('0'))) n.chop(1);
-    if (n.endsWith(QLatin1Char('.'))) n.chop(1);
-  }
+  // Money keeps its two decimals ("50.00"); a third place filled with a
+  // zero goes ("0.110" is 0.11).
+  if (const int dot = n.indexOf(QLatin1Char('.')); dot >= 0)
+    while (n.size() - dot - 1 > 2 && n.endsWith(QLatin1Char('0'))) n.chop(1);
   while (n.size() > 1 && n.startsWith(QLatin1Char('0')) && n.at(1) != QLatin1Char('.')) n.remove(0, 1);
   return n.isEmpty() ? QStringLiteral("0") : n;
 }

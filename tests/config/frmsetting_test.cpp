@@ -164,7 +164,7 @@ TEST_F(FrmSettingTest, NavigationButtonsShowTheirPages) {
     const char* page;
   } cases[] = {
       {"navIntro", "about", "nbkMain", "about"},         {"navTariff", "network", "nbk_isp_step2", "menu"},
-      {"navLimits", "network", "nbk_isp_step4", "menu"}, {"navAutoDial", "system", "nbk_sys_step2", "2"},
+      {"navLimits", "network", "nbk_isp_step4", "0"},    {"navAutoDial", "system", "nbk_sys_step2", "2"},
       {"navPrograms", "system", "nbk_sys_step2", "3"},   {"navHotKeys", "system", "nbk_sys_step2", "4"},
       {"navLanguage", "system", "nbk_sys_step2", "0"},   {"navStartup", "system", "nbk_sys_step2", "1"},
       {"navTiming", "network", "nbk_sys_step1", "menu"}, {"navLan", "system", "nbk_sys_step2", "8"},
@@ -176,14 +176,14 @@ TEST_F(FrmSettingTest, NavigationButtonsShowTheirPages) {
     EXPECT_EQ(f.activeContainer(), c.container) << c.button;
     EXPECT_EQ(f.activePage(c.book), c.page) << c.button;
   }
-  // The plan buttons leave one item of the plan menu enabled and chosen.
+  // The plan buttons go straight to their page, their item of the plan menu
+  // chosen and every item still there to choose.
   click("navSounds");
+  EXPECT_EQ(f.activePage("nbk_isp_step4"), "2");
   for (int i = 0; i < 5; ++i) {
     auto* item = child<QRadioButton>(QString("rbPlan%1").arg(i).toLatin1().constData());
-    EXPECT_EQ(item->isEnabled(), i == 2) << i;
-    if (i == 2) {
-      EXPECT_TRUE(item->isChecked());
-    }
+    EXPECT_TRUE(item->isEnabled()) << i;
+    EXPECT_EQ(item->isChecked(), i == 2) << i;
   }
   // The timing menu opens the chosen page; its "back" returns.
   click("navTiming");
