@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDateEdit>
+#include <QFormLayout>
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
@@ -304,14 +305,13 @@ void TTariffPages::buildTariffWizard() {
     edtPassword = new QLineEdit(menu);
     edtPassword->setObjectName("edtPassword");
     edtPassword->setEchoMode(QLineEdit::Password);
-    // Each shown with its label.
+    // Each shown with its label, the two aligned.
+    auto* credentials = new QFormLayout;
     for (QLineEdit* e : {edtUsername, edtPassword}) {
       e->setReadOnly(true);
-      auto* line = new QHBoxLayout;
-      line->addWidget(fieldLabel(menu, e));
-      line->addWidget(e, 1);
-      col->insertLayout(at++, line);
+      credentials->addRow(fieldLabel(menu, e), e);
     }
+    col->insertLayout(at, credentials);
     chooseMethod(rbtnMonthBag);
   }
 
@@ -731,9 +731,9 @@ void TTariffPages::buildHolidayPage(QWidget* page) {
   edtHolidayDate->setObjectName("edtHolidayDate");
   b.add(edtHolidayDate, true);
   // The long date of the window's language.
-  edtHolidayDate->setDisplayFormat(
-      QLocale(form_.language().Int("Language", "CharSet", 0) == 134 ? QLocale::Chinese : QLocale::English)
-          .dateFormat(QLocale::LongFormat));
+  const QLocale dates(form_.language().Int("Language", "CharSet", 0) == 134 ? QLocale::Chinese : QLocale::English);
+  edtHolidayDate->setLocale(dates);
+  edtHolidayDate->setDisplayFormat(dates.dateFormat(QLocale::LongFormat));
   mehlday = b.add(mask(page, "mehlday", kit::kMaskDigits2), true);
   lvHoliday = b.add(list(page, "lvHoliday", 2));
   auto* add = button(page, "SpeedButton8");

@@ -417,5 +417,22 @@ TEST_F(FrmSettingTest, BackupFileNoticesAreInTheWindowsLanguageAndSayWhere) {
   EXPECT_EQ(QCoreApplication::translate("QFileDialog", "&Open"), "&Open");
 }
 
+// The chart reads its texts again before each paint: a language loaded
+// after it was made shows at the next paint.
+TEST_F(FrmSettingTest, TheChartReadsItsTextsBeforeEachPaint) {
+  core::TLanguage lang;
+  ASSERT_TRUE(lang.Load("setting/Chinese.ln"));
+  TTariffChart chart;
+  chart.resize(600, 200);
+  chart.loadTexts(lang);
+  const QStringList chinese = paintedTexts(&chart);
+  EXPECT_TRUE(std::any_of(chinese.begin(), chinese.end(), hasChinese)) << joined(chinese);
+  ASSERT_TRUE(lang.Load("setting/English.ln"));
+  const QStringList english = paintedTexts(&chart);
+  EXPECT_FALSE(english.isEmpty());
+  for (const QString& t : english) EXPECT_FALSE(hasChinese(t)) << t.toStdString();
+}
+
 }  // namespace
 }  // namespace tarrivo::config
+
