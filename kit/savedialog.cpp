@@ -16,8 +16,7 @@ QStringList qtNameFilters(const QString& filter) {
     if (patterns.isEmpty()) continue;
     // Qt reads the patterns from the last parentheses, so a description that
     // already shows them stays as it is.
-    const QString shown = QStringLiteral("(%1)").arg(patterns.join(QLatin1Char(' ')));
-    out << (description.endsWith(shown) ? description : QStringLiteral("%1 %2").arg(description, shown));
+    out << QStringLiteral("%1 (%2)").arg(description, patterns.join(QLatin1Char(' ')));
   }
   return out;
 }

@@ -7,6 +7,9 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QTimer>
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -405,10 +408,19 @@ TEST_F(FrmSettingTest, BackupFileNoticesAreInTheWindowsLanguageAndSayWhere) {
   EXPECT_TRUE(notices_[0].contains(QStringLiteral("第2行"))) << notices_[0].toStdString();
   EXPECT_FALSE(notices_[0].contains("neither")) << notices_[0].toStdString();
   EXPECT_TRUE(notices_[1].contains(QString::fromStdString(env.path("setting/out.fbk")))) << notices_[1].toStdString();
-  // The file dialogs' filter shows its pattern once; Qt's own texts follow
-  // the window's language.
-  EXPECT_EQ(kit::qtNameFilters(QStringLiteral("备份文件(*.fbk)|*.fbk")), QStringList{QStringLiteral("备份文件(*.fbk)")});
-  EXPECT_EQ(kit::qtNameFilters(QStringLiteral("备份文件|*.fbk")), QStringList{QStringLiteral("备份文件 (*.fbk)")});
+  // The file dialogs show the pattern once; Qt's own texts follow the
+  // window's language.
+  for (const char* button : {"sbtn2", "sbtn3"}) {
+    QStringList filters;
+    QTimer::singleShot(100, [&] {
+      if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+        filters = d->nameFilters();
+        d->reject();
+      }
+    });
+    click(button);
+    EXPECT_EQ(filters, QStringList{QStringLiteral("备份文件 (*.fbk)")}) << button;
+  }
   EXPECT_EQ(kit::InstallQtTranslations(f.language()), "zh_CN");
   EXPECT_NE(QCoreApplication::translate("QFileDialog", "&Open"), "&Open");
   core::TLanguage english;
