@@ -10,6 +10,7 @@
 #include "core/winreg.h"
 #include "kit/winmsg.h"
 #include "monitor/mainform.h"
+#include "netman/nmbackend.h"
 #include "platform/log.h"
 #include "platform/system.h"
 #include "platform/termsignal.h"
@@ -52,6 +53,8 @@ int RunMonitor() {
   // The window lives on in the tray when hidden; only the orderly close ends.
   QApplication::setQuitOnLastWindowClosed(false);
 
+  // NetworkManager's profiles are entries beside the phone book.
+  netman::InstallRasProvider();
   const bool onlineHide = settings::ReadValue(settings::root::OnlineHide);
   int rc = 0;
   {
