@@ -3,9 +3,9 @@
 // into a ".fbk" file, "导入配置" reads one back into those controls (the
 // registry is written when the window closes, as after any edit).
 //
-// The ordinary telephone tariffs have no pages in this window: their part of
-// the file is taken from the registry on export, and an imported part is
-// written to the registry when the window closes.
+// The telephone part goes through the telephone tariff pages like every
+// other part: export takes what they show, import puts the file's values into
+// them, and the window's close writes them.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -18,6 +18,8 @@
 
 #include "config/frmsetting.h"
 #include "config/mailpages.h"
+#include "config/phonepages.h"
+#include "config/toolboxtexts.h"
 #include "config/pagewidgets.h"
 #include "config/schedulepages.h"
 #include "core/pub.h"
@@ -33,14 +35,6 @@ namespace {
 
 using namespace widgets;
 namespace r = core::settings::root;
-
-constexpr const char* kBackupCaption = "信息！";
-
-bool telephoneSection(std::string_view section) {
-  for (std::string_view t : {"0086_standard", "local", "Country_standard"})
-    if (platform::equalsNoCase(section, t)) return true;
-  return false;
-}
 
 std::string yesNo(bool on) { return on ? "1" : "0"; }
 
@@ -129,16 +123,9 @@ std::map<std::string, TFrmSetting::BackupBinding, std::less<>> TFrmSetting::syst
 }
 
 std::optional<core::TBackup> TFrmSetting::BackupFromControls(QString* error) {
-  // The telephone tariffs as stored (or as imported and not yet stored).
-  core::TBackup b = pendingTelephone_ ? *pendingTelephone_ : core::ReadBackupFromRegistry();
-  if (pendingTelephone_) {
-    const core::TBackup stored = core::ReadBackupFromRegistry();
-    const auto& all = core::FbkValues();
-    for (std::size_t i = 0; i < all.size(); ++i)
-      if (telephoneSection(all[i].section) && !b.values[i]) b.values[i] = stored.values[i];
-    for (std::size_t l : {core::kFbkDomesticArea, core::kFbkForeignArea})
-      if (!b.lists[l]) b.lists[l] = stored.lists[l];
-  }
+  // Everything as the pages show it (what no page shows, as stored).
+  core::TBackup b = core::ReadBackupFromRegistry();
+  phonePages_->GiveTelephoneTariffs(b);
   const auto bindings = systemBindings();
   for (const auto& [key, binding] : bindings) b.set("System", key, binding.get());
   if (!numberIn(speTempTime->text())) {
@@ -182,20 +169,7 @@ void TFrmSetting::BackupToControls(const core::TBackup& b) {
     for (const core::FbkRow& row : *rows) schedule.push_back({row[0], row[1], row[2], row[3]});
     schedulePages_->setScheduleRows(schedule);
   }
-  // The telephone part waits for the close.
-  core::TBackup telephone;
-  bool anyTelephone = false;
-  for (std::size_t i = 0; i < all.size(); ++i)
-    if (telephoneSection(all[i].section) && b.values[i]) {
-      telephone.values[i] = b.values[i];
-      anyTelephone = true;
-    }
-  for (std::size_t l : {core::kFbkDomesticArea, core::kFbkForeignArea})
-    if (b.lists[l]) {
-      telephone.lists[l] = b.lists[l];
-      anyTelephone = true;
-    }
-  if (anyTelephone) pendingTelephone_ = telephone;
+  phonePages_->TakeTelephoneTariffs(b);
   if (const auto& rows = b.lists[core::kFbkMailAccount]) {
     std::vector<core::MailAccountRow> mail;
     for (const core::FbkRow& row : *rows) mail.push_back({row[0], row[1], row[2]});
@@ -219,13 +193,14 @@ bool TFrmSetting::ExportBackupFile(const QString& chosen) {
   QString error;
   const auto backup = BackupFromControls(&error);
   if (!backup) {
-    notify(QStringLiteral("“%1”不是一个整数，配置没有导出。").arg(speTempTime->text()), kBackupCaption);
+    notify(Word(toolboxwords::BackupNotANumber).arg(speTempTime->text()), Word(toolboxwords::InfoCaption));
     return false;
   }
   if (!core::SaveBackupFile(s(path), *backup)) {
-    notify(Tip(18) + ": " + path, kBackupCaption);
+    notify(Word(toolboxwords::BackupNotWritten).arg(QDir::toNativeSeparators(path)), Word(toolboxwords::InfoCaption));
     return false;
   }
+  notify(Word(toolboxwords::BackupWritten).arg(QDir::toNativeSeparators(path)), Word(toolboxwords::InfoCaption));
   return true;
 }
 
@@ -233,30 +208,33 @@ bool TFrmSetting::ImportBackupFile(const QString& path) {
   std::string error;
   const auto backup = core::LoadBackupFile(s(path), &error);
   if (!backup) {
-    notify(QFileInfo(path).fileName() + ": " + q(error), kBackupCaption);
+    // Where the file is refused, in the window's language; the reader's
+    // reason itself is not shown.
+    // A value's place ("[section] key") is the file's own text.
+    QString where;
+    if (error.rfind("line ", 0) == 0)
+      where = Word(toolboxwords::BackupLine).arg(std::atoi(error.c_str() + 5));
+    else if (error.rfind('[', 0) == 0)
+      where = q(error.substr(0, error.find(": ")));
+    notify(Word(toolboxwords::BackupRefused).arg(QFileInfo(path).fileName(), where), Word(toolboxwords::InfoCaption));
     return false;
   }
   BackupToControls(*backup);
+  notify(Word(toolboxwords::BackupImported).arg(QFileInfo(path).fileName()), Word(toolboxwords::InfoCaption));
   return true;
-}
-
-void TFrmSetting::WritePendingTelephone() {
-  if (!pendingTelephone_) return;
-  core::WriteBackupToRegistry(*pendingTelephone_);
-  pendingTelephone_.reset();
 }
 
 void TFrmSetting::sbtn2Click() {
   const QString dir = q(platform::resolvePath("setting"));
   QDir().mkpath(dir);
-  const QString path = kit::SaveFileDialog(dir, Tip(18) + "(*.fbk)|*.fbk", QString(), this);
+  const QString path = kit::SaveFileDialog(dir, Word(toolboxwords::BackupFiles) + "|*.fbk", QString(), this);
   if (!path.isEmpty()) ExportBackupFile(path);
 }
 
 void TFrmSetting::sbtn3Click() {
   const QString dir = q(platform::resolvePath("setting"));
   QDir().mkpath(dir);
-  const QString path = kit::OpenFileDialog(dir, QStringLiteral("备份文件(*.fbk)|*.fbk"), this);
+  const QString path = kit::OpenFileDialog(dir, Word(toolboxwords::BackupFiles) + "|*.fbk", this);
   if (!path.isEmpty() && QFileInfo::exists(path)) ImportBackupFile(path);
 }
 

@@ -65,11 +65,16 @@ const QString& TFrmSetting::Tip(int index) const {
   return index >= 0 && index < kTipCount ? tips_[static_cast<std::size_t>(index)] : none;
 }
 
+QString TFrmSetting::Word(const kit::WordText& word) const {
+  return kit::LanguageWord(language_, kToolboxTipSection, word);
+}
+
 void TFrmSetting::LoadLanguageTips() {
   language_.LoadCurrent("Chinese");
   for (int i = 0; i <= 70; ++i) tips_[static_cast<std::size_t>(i)] = q(language_.Text("Tips_ToolBox", i));
   for (int i = 1; i <= 7; ++i) tips_[static_cast<std::size_t>(70 + i)] = q(language_.TipsMain(i));
   kit::ApplyLanguageFont(this, language_);
+  kit::InstallQtTranslations(language_);
 }
 
 kit::TNotebook* TFrmSetting::addNotebook(QWidget* parent, const QString& name, const QStringList& pages) {
@@ -135,15 +140,16 @@ void TFrmSetting::SYS_Step3() {
   container("nbksystem")->setActivePage("3");
 }
 
-// The plan menu with only one item enabled and chosen (-1: all enabled).
+// Straight to the plan page of the item (-1: the plan menu). The pages keep
+// their edits across the items until they are saved or cancelled.
 void TFrmSetting::OpenPlanMenu(int onlyItem) {
   ISP_Step4();
   container("nbk_isp_step4")->setActivePage("menu");
   for (int i = 0; i < planMenuItems_.size(); ++i) {
-    planMenuItems_[i]->setEnabled(onlyItem < 0 || i == onlyItem);
+    planMenuItems_[i]->setEnabled(true);
     if (i == onlyItem) planMenuItems_[i]->setChecked(true);
   }
-  if (planPages_ != nullptr) planPages_->LoadPlanPages();
+  if (planPages_ != nullptr && onlyItem >= 0) planPages_->ShowChosenPage();
 }
 
 void TFrmSetting::PushPage(const QString& notebookName) {
@@ -204,7 +210,11 @@ void TFrmSetting::buildNavigationBar() {
       {"navHelpers",
        {{"navMail", [this] { SYS_Step3(); }},
         {"navFavourites", [this] { SYS_Step2("5"); }},
-        {"navFilter", [this] { SYS_Step2("6"); }},
+        {"navFilter",
+         [this] {
+           SYS_Step2("6");
+           if (auto* strip = findChild<kit::TTabStrip*>("FlatTabControl3")) strip->showTab(0);  // "title"
+         }},
         {"navOptimise",
          [this] {
            SYS_Step2("7");
@@ -401,7 +411,8 @@ void TFrmSetting::fillSelectors(int preselect) {
     box->clear();
     box->addItems(names);
   }
-  cbxDialAccount->addItem(QStringLiteral("所有连接"));
+  // Stored as the Chinese text whatever the language; shown translated.
+  cbxDialAccount->addItem(Word(toolboxwords::AllConnections), QString::fromUtf8(toolboxwords::AllConnections.def));
   if (cbUser->count() == 0) {
     kit::ShowMessagePopup(Tip(10));
     preselect = 0;
@@ -428,7 +439,7 @@ void TFrmSetting::FormCreate(const QStringList& args) {
   clientMode_ = accounts_.localNet.present;
   edtServer->setText(q(core::GetLocalIPText()));
   edtServer->setEnabled(clientMode_);
-  Label195->setText(clientMode_ ? QStringLiteral("本机为客户机") : QStringLiteral("本机为拨号服务器"));
+  Label195->setText(Word(clientMode_ ? toolboxwords::LanClient : toolboxwords::LanServer));
   // 9. Caption.
   kit::ApplyProgramTitle(this, language_, core::ProgramTitle::kToolbox, platform::ownVersionText());
   // 10. About text.
@@ -448,8 +459,7 @@ void TFrmSetting::FormCreate(const QStringList& args) {
   }
   fillSelectors(preselect);
   tariffPages_->LoadAccountPages();
-  phonePages_->LoadCountryTariffs();
-  phonePages_->LoadLocalCallTariff();
+  phonePages_->LoadTelephoneTariffs();
   // 13-14. Start with the system, the system pages, the IP list.
   CHKauto->blockSignals(true);
   CHKauto->setChecked(core::StartWithSystemRegistered());
@@ -496,7 +506,6 @@ void TFrmSetting::FormClose() {
   phonePages_->SaveOnClose();
   webFilter_->SaveWebFilter();
   schedulePages_->SaveSchedulePages();
-  WritePendingTelephone();
   {
     namespace r = core::settings::root;
     const core::RegKey root = core::settings::OpenKey(r::key, {}, true);

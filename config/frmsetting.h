@@ -19,6 +19,7 @@
 #include "core/ipuserfile.h"
 #include "core/language.h"
 #include "kit/custform.h"
+#include "kit/langtexts.h"
 
 class QAbstractButton;
 class QCheckBox;
@@ -65,6 +66,8 @@ class TFrmSetting : public kit::TCustForm {
 
   // --- Tips (Tips_ToolBox 0-70, weekday names 71-77).
   const QString& Tip(int index) const;
+  // A message or caption of the window in the current language.
+  QString Word(const kit::WordText& word) const;
   // --- Containers and navigation.
   kit::TNotebook* container(const QString& name) const;  // "about", "network", ... or an inner notebook
   void showContainer(const QString& name);
@@ -142,8 +145,6 @@ class TFrmSetting : public kit::TCustForm {
  private:
   struct BackupBinding;
   std::map<std::string, BackupBinding, std::less<>> systemBindings();
-  // Writes the telephone tariffs of an imported backup file.
-  void WritePendingTelephone();
   void FormCreate(const QStringList& args);
   void LoadLanguageTips();
   void buildNavigationBar();
@@ -187,7 +188,6 @@ class TFrmSetting : public kit::TCustForm {
   TPlanPages* planPages_ = nullptr;
   TSchedulePages* schedulePages_ = nullptr;
   TMailPages* mailPages_ = nullptr;
-  std::optional<core::TBackup> pendingTelephone_;
 
   QToolBox* navBar_ = nullptr;
   QWidget* pages_ = nullptr;

@@ -14,7 +14,7 @@ constexpr kit::ControlText kNetTexts[] = {
     {"701", "rbtnADSL", TextRole::Caption, "ADSL(pppoe方式)"},
     {"702", "rbtnCM", TextRole::Caption, "CM/DSL(长城宽带)"},
     {"703", "rbtnMODEM", TextRole::Caption, "普通MODEM"},
-    {"704", "lblMODEMspeed", TextRole::Caption, "MODEM的速率(Bps)"},
+    {"704", "lblMODEMspeed", TextRole::Caption, "MODEM的速率(kbit/s)"},
     {"705", "chkOptimizeSpeed", TextRole::Caption, "仅优化上网速度"},
     {"706", "chkOptimizeInternet", TextRole::Caption, "优化Internet连网性能"},
     {"707", "chkOptimize", TextRole::Caption, "自动优化Windows启动性能"},

@@ -10,6 +10,7 @@
 
 #include "config/frmsetting.h"
 #include "config/pagewidgets.h"
+#include "config/toolboxtexts.h"
 #include "core/pub.h"
 #include "core/settings.h"
 #include "core/winreg.h"
@@ -50,7 +51,6 @@ constexpr std::pair<core::RubList, core::MailFilter> kImportOrder[] = {
     {core::kRubMail, core::kFilterAddr},
 };
 
-constexpr const char* kMailCaption = "注意";
 
 }  // namespace
 
@@ -247,7 +247,7 @@ void TMailPages::SpeedButton12Click() {
   const std::string password = core::Trim(s(edtMkey->text()));
   const std::string server = core::Trim(s(edtMpop->text()));
   if (user.empty() || password.empty() || server.empty()) {
-    frame_.notify(frame_.Tip(60), QString::fromUtf8(kMailCaption));
+    frame_.notify(frame_.Tip(60), frame_.Word(toolboxwords::NoteCaption));
     return;
   }
   for (int i = 0; i < lvmail->topLevelItemCount(); ++i) {
@@ -274,7 +274,7 @@ void TMailPages::SpeedButton45Click() {
 
 void TMailPages::SpeedButton46Click() {
   const QString file =
-      kit::ChooseProgramFile(q(platform::programDir()), frame_.Tip(59) + "(.exe)|*.exe", frame_.window());
+      kit::ChooseProgramFile(QDir::homePath(), frame_.Tip(59) + "(.exe)|*.exe", frame_.window());
   if (!file.isEmpty()) edtMailprog->setText(file);
 }
 
@@ -362,13 +362,13 @@ bool TMailPages::ImportFilterFile(const QString& path) {
 void TMailPages::SpeedButton48Click() {
   const QString path = kit::SaveFileDialog(modalDir(), frame_.Tip(58) + "(*.rub)|*.rub", QString(), frame_.window());
   if (!path.isEmpty() && !ExportFilterFile(path))
-    frame_.notify(frame_.Tip(58) + ": " + path, QString::fromUtf8(kMailCaption));
+    frame_.notify(frame_.Tip(58) + ": " + path, frame_.Word(toolboxwords::NoteCaption));
 }
 
 void TMailPages::SpeedButton49Click() {
   const QString path = kit::OpenFileDialog(modalDir(), frame_.Tip(58) + "(*.rub)|*.rub", frame_.window());
   if (!path.isEmpty() && !ImportFilterFile(path))
-    frame_.notify(frame_.Tip(58) + ": " + path, QString::fromUtf8(kMailCaption));
+    frame_.notify(frame_.Tip(58) + ": " + path, frame_.Word(toolboxwords::NoteCaption));
 }
 
 }  // namespace tarrivo::config

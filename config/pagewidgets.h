@@ -4,6 +4,7 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,6 +32,28 @@ inline QCheckBox* checkBox(QWidget* parent, const QString& name) { return named(
 inline QLabel* label(QWidget* parent, const QString& name) { return named(new QLabel(parent), name); }
 inline QPushButton* button(QWidget* parent, const QString& name) { return named(new QPushButton(parent), name); }
 inline QRadioButton* radio(QWidget* parent, const QString& name) { return named(new QRadioButton(parent), name); }
+// Breaks a button's caption into lines no wider than `width` pixels: at the
+// last blank where the line has one, else between two characters (Chinese).
+inline void wrapCaption(QAbstractButton* b, int width) {
+  const QFontMetrics fm(b->font());
+  QStringList lines;
+  QString line;
+  for (const QChar c : b->text()) {
+    if (c == QLatin1Char('\n')) {
+      lines << line;
+      line.clear();
+      continue;
+    }
+    line += c;
+    if (fm.horizontalAdvance(line) <= width) continue;
+    const int blank = line.lastIndexOf(QLatin1Char(' '));
+    const int cut = blank > 0 ? blank : line.size() - 1;
+    lines << line.left(cut);
+    line = line.mid(blank > 0 ? cut + 1 : cut);
+  }
+  lines << line;
+  b->setText(lines.join(QLatin1Char('\n')));
+}
 // The label in front of a field is named "lbl" + the field's name.
 inline QLabel* fieldLabel(QWidget* parent, const QWidget* field) { return label(parent, "lbl" + field->objectName()); }
 inline QLineEdit* lineEdit(QWidget* parent, const QString& name) { return named(new QLineEdit(parent), name); }

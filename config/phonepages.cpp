@@ -13,6 +13,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <cstdlib>
+
 #include "config/frmsetting.h"
 #include "config/pagefields.h"
 #include "config/pagewidgets.h"
@@ -38,31 +40,7 @@ using namespace fields;
 // The price field after a code was added.
 const char* const kFeeCleared = "000.00";
 
-// The declarations of one long-distance kind.
-struct Kind {
-  const settings::SettingKey* list;
-  const settings::SettingKey* standard;
-  const char* seed;
-  const settings::TimeTextSetting *tb1, *te1, *tb2, *te2;
-  const settings::IntTextSetting *agio1, *agio2, *units;
-  const settings::IntegerSetting* unitKind;
-  const settings::BooleanSetting* holiday;
-};
-
-const Kind& kind(int index) {
-  namespace i = settings::international;
-  namespace d = settings::domestic;
-  static const Kind kinds[2] = {
-      {&settings::internationalarea::key, &i::key, "feecnty.ini", &i::timeStart1, &i::timeStop1, &i::timeStart2,
-       &i::timeStop2, &i::everyDayAgio, &i::SpecialDayAgio, &i::Pwhile, &i::cbdphour, &i::chkHoliday},
-      {&settings::domesticarea::key, &d::key, "feecity.ini", &d::timeStart1, &d::timeStop1, &d::timeStart2,
-       &d::timeStop2, &d::everyDayAgio, &d::SpecialDayAgio, &d::Pwhile, &d::cbdphour, &d::chkHoliday}};
-  return kinds[index == 1 ? 1 : 0];
-}
-
 using widgets::fieldLabel;
-
-QString stored(const core::RegKey& k, const settings::Setting& v) { return q(k.text(v.name, v.def)); }
 
 void addCodeRow(QTreeWidget* list, const CallCodeRow& r) { new QTreeWidgetItem(list, {r.code, r.name, r.price}); }
 
@@ -202,107 +180,127 @@ void TPhoneTariffPages::buildLongDistancePage(QWidget* page) {
   connect(add, &QPushButton::clicked, this, [this] { SpeedButton24Click(); });
   connect(take, &QPushButton::clicked, this, [this] { SpeedButton25Click(); });
   connect(edtSearch, &QLineEdit::textChanged, this, [this] { edtSearchChange(); });
-  // The kind leaving the screen is saved before the chosen one is shown.
+  // The kind leaving the screen is kept until the window closes.
   connect(cbxPhone, &QComboBox::currentIndexChanged, this, [this](int index) {
-    saveKind(shownKind_);
-    loadKind(index);
+    keepShown();
+    showKind(index);
   });
 }
 
-void TPhoneTariffPages::LoadLocalCallTariff() {
-  namespace v = settings::local;
-  const core::RegKey k = settings::OpenKey(v::key, {}, true);
-  edPcounter->setText(stored(k, v::times));
-  setUnit(cblphour, settings::Read(k, v::cblphour));
-  mePphone->setText(stored(k, v::fees));
-  chkFirstCall->setChecked(settings::Read(k, v::chkFirstCall));
-  meFirstCall->setText(stored(k, v::FirstCall));
-  mePpt1->setText(stored(k, v::agioSDelay));
-  mePpt2->setText(stored(k, v::agioEDelay));
-  mePprt0->setText(stored(k, v::agioSitem));
-  mePprt1->setText(stored(k, v::agioEitem));
-  mePprate->setText(stored(k, v::agioRate));
-  chklocal->setChecked(settings::Read(k, v::agioHoliday));
-  mepday->setText(QString::number(settings::Read(k, v::Day)));
-  chkbphone->setChecked(settings::Read(k, v::canDay));
+// --- The values behind the pages: the telephone part of the backup file's
+// form (core/backupfile.h), read and written by core. The long-distance
+// kind not on screen waits there; the local tariff and the kind on screen
+// are their controls.
+
+namespace {
+
+const char* standardSection(int kind) { return kind == 1 ? "0086_standard" : "Country_standard"; }
+std::size_t codeList(int kind) { return kind == 1 ? core::kFbkDomesticArea : core::kFbkForeignArea; }
+bool telephoneSection(std::string_view section) {
+  return section == "0086_standard" || section == "Country_standard" || section == "local";
 }
 
-void TPhoneTariffPages::SaveLocalCallTariff() {
-  namespace v = settings::local;
-  const core::RegKey k = settings::OpenKey(v::key, {}, true);
-  if (!k.isOpen()) return;
-  settings::Write(k, v::times, s(norm(edPcounter)));
-  settings::Write(k, v::cblphour, unitIndex(cblphour));
-  settings::Write(k, v::fees, s(norm(mePphone)));
-  settings::Write(k, v::chkFirstCall, chkFirstCall->isChecked());
-  settings::Write(k, v::FirstCall, s(norm(meFirstCall)));
-  settings::Write(k, v::agioSDelay, s(norm(mePpt1)));
-  settings::Write(k, v::agioEDelay, s(norm(mePpt2)));
-  settings::Write(k, v::agioSitem, s(norm(mePprt0)));
-  settings::Write(k, v::agioEitem, s(norm(mePprt1)));
-  settings::Write(k, v::agioRate, s(norm(mePprate)));
-  settings::Write(k, v::agioHoliday, chklocal->isChecked());
-  settings::Write(k, v::Day, norm(mepday).toInt());
-  settings::Write(k, v::canDay, chkbphone->isChecked());
-}
+}  // namespace
 
-void TPhoneTariffPages::loadKind(int index) {
-  const Kind& kd = kind(index);
-  shownKind_ = index == 1 ? 1 : 0;
-  lvCountry->clear();
-  if (core::RegKey list = settings::OpenKey(*kd.list); list.isOpen()) {
-    for (const platform::RegValue& v : platform::RegListValues(list.handle())) {
-      const QString data = q(list.text(v.name));
-      const int open = data.indexOf('[');
-      const int close = data.indexOf(']', open < 0 ? 0 : open);
-      addCodeRow(lvCountry, {q(v.name), data.left(open < 0 ? data.size() : open),
-                             open < 0 ? QString() : data.mid(open + 1, close < 0 ? -1 : close - open - 1)});
-    }
-  } else {
-    // First use: the key is created and the list shows the shipped codes;
-    // they are stored with the next save.
-    settings::OpenKey(*kd.list, {}, true);
-    const QString seed = q(platform::resolvePath(platform::joinPath(platform::programDir(), kd.seed)));
-    for (const CallCodeRow& r : ReadCallCodeSeed(seed)) addCodeRow(lvCountry, r);
+std::vector<TPhoneTariffPages::Binding> TPhoneTariffPages::bindings(const char* section) const {
+  auto number = [](kit::TMaskEdit* e) {
+    return Binding{[e] { return core::NormalizeNumberText(s(e->Text())); }, [e](const std::string& v) { e->setText(q(v)); }};
+  };
+  auto box = [](QCheckBox* c) {
+    return Binding{[c] { return std::string(c->isChecked() ? "1" : "0"); },
+                   [c](const std::string& v) { c->setChecked(v == "1"); }};
+  };
+  auto unit = [](QComboBox* c) {
+    return Binding{[c] { return std::to_string(unitIndex(c)); },
+                   [c](const std::string& v) { setUnit(c, std::atoi(v.c_str())); }};
+  };
+  std::vector<Binding> b;
+  auto add = [&](const char* key, Binding x) {
+    x.key = key;
+    b.push_back(std::move(x));
+  };
+  if (std::string_view(section) == "local") {
+    add("times", number(edPcounter));
+    add("fees", number(mePphone));
+    add("FirstCall", number(meFirstCall));
+    add("agioSDelay", number(mePpt1));
+    add("agioEDelay", number(mePpt2));
+    add("agioSitem", number(mePprt0));
+    add("agioEitem", number(mePprt1));
+    add("agioRate", number(mePprate));
+    add("chkfirstCall", box(chkFirstCall));
+    add("agioHoliday", box(chklocal));
+    add("cblphour", unit(cblphour));
+    add("day", Binding{[this] { return std::to_string(std::max(norm(mepday).toInt(), 1)); },
+                       [this](const std::string& v) { mepday->setText(q(v)); }});
+    add("balance", box(chkbphone));
+    return b;
   }
-  const core::RegKey k = settings::OpenKey(*kd.standard, {}, true);
-  pWhile->setText(stored(k, *kd.units));
-  setUnit(cbdphour, settings::Read(k, *kd.unitKind));
-  edTb1->setText(stored(k, *kd.tb1));
-  edTe1->setText(stored(k, *kd.te1));
-  edAgio1->setText(stored(k, *kd.agio1));
-  edTb2->setText(stored(k, *kd.tb2));
-  edTe2->setText(stored(k, *kd.te2));
-  edAgio2->setText(stored(k, *kd.agio2));
-  chkHoliday->setChecked(settings::Read(k, *kd.holiday));
+  add("Pwhile", number(pWhile));
+  add("timeStart1", number(edTb1));
+  add("timeStop1", number(edTe1));
+  add("everyDayAgio", number(edAgio1));
+  add("timeStart2", number(edTb2));
+  add("timeStop2", number(edTe2));
+  add("SpecialDayAgio", number(edAgio2));
+  add("chkHoliday", box(chkHoliday));
+  add("cbdphour", unit(cbdphour));
+  return b;
 }
 
-void TPhoneTariffPages::saveKind(int index) {
-  const Kind& kd = kind(index);
-  // The whole list in one change.
-  std::vector<platform::RegValue> values;
+void TPhoneTariffPages::keepShown() {
+  for (const Binding& b : bindings(standardSection(shownKind_))) values_.set(standardSection(shownKind_), b.key, b.get());
+  std::vector<core::FbkRow> rows;
   for (int i = 0; i < lvCountry->topLevelItemCount(); ++i) {
     const auto* it = lvCountry->topLevelItem(i);
-    const std::string data = core::ListRowData(s(it->text(1).trimmed() + "[" + norm(it->text(2)) + "]"));
-    values.push_back({s(it->text(0).trimmed()), platform::REG_SZ, std::vector<std::uint8_t>(data.begin(), data.end())});
+    rows.push_back({s(it->text(0).trimmed()), s(it->text(1).trimmed()), s(norm(it->text(2)))});
   }
-  settings::OpenKey(*kd.list, {}, true).replaceValues(values);
-  const core::RegKey k = settings::OpenKey(*kd.standard, {}, true);
-  settings::Write(k, *kd.units, s(norm(pWhile)));
-  settings::Write(k, *kd.unitKind, unitIndex(cbdphour));
-  settings::Write(k, *kd.tb1, s(norm(edTb1)));
-  settings::Write(k, *kd.te1, s(norm(edTe1)));
-  settings::Write(k, *kd.agio1, s(norm(edAgio1)));
-  settings::Write(k, *kd.tb2, s(norm(edTb2)));
-  settings::Write(k, *kd.te2, s(norm(edTe2)));
-  settings::Write(k, *kd.agio2, s(norm(edAgio2)));
-  settings::Write(k, *kd.holiday, chkHoliday->isChecked());
+  values_.lists[codeList(shownKind_)] = rows;
+}
+
+void TPhoneTariffPages::showKind(int index) {
+  shownKind_ = index == 1 ? 1 : 0;
+  for (const Binding& b : bindings(standardSection(shownKind_)))
+    if (const auto& v = values_.value(standardSection(shownKind_), b.key)) b.set(*v);
+  lvCountry->clear();
+  if (const auto& rows = values_.lists[codeList(shownKind_)])
+    for (const core::FbkRow& r : *rows) addCodeRow(lvCountry, {q(r[0]), q(r[1]), q(r[2])});
+}
+
+void TPhoneTariffPages::LoadTelephoneTariffs() {
+  const core::TBackup stored = core::ReadBackupFromRegistry();
+  values_ = core::TBackup{};
+  TakeTelephoneTariffs(stored);
+}
+
+void TPhoneTariffPages::TakeTelephoneTariffs(const core::TBackup& from) {
+  // What is on screen first goes into the values, so that what the file
+  // does not carry stays as shown.
+  keepShown();
+  for (const Binding& b : bindings("local")) values_.set("local", b.key, b.get());
+  const auto& all = core::FbkValues();
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (telephoneSection(all[i].section) && from.values[i]) values_.values[i] = from.values[i];
+  for (int kind : {0, 1})
+    if (const auto& rows = from.lists[codeList(kind)]; rows && !rows->empty()) values_.lists[codeList(kind)] = rows;
+  for (const Binding& b : bindings("local"))
+    if (const auto& v = values_.value("local", b.key)) b.set(*v);
+  showKind(cbxPhone->currentIndex());
+}
+
+void TPhoneTariffPages::GiveTelephoneTariffs(core::TBackup& into) {
+  keepShown();
+  for (const Binding& b : bindings("local")) values_.set("local", b.key, b.get());
+  const auto& all = core::FbkValues();
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (telephoneSection(all[i].section)) into.values[i] = values_.values[i];
+  for (int kind : {0, 1}) into.lists[codeList(kind)] = values_.lists[codeList(kind)];
 }
 
 void TPhoneTariffPages::SaveOnClose() {
-  if (cbxPhone->currentIndex() != 0) SaveDomesticTariffs();
-  SaveLocalCallTariff();
-  if (cbxPhone->currentIndex() != 1) SaveCountryTariffs();
+  core::TBackup telephone;
+  GiveTelephoneTariffs(telephone);
+  core::WriteBackupToRegistry(telephone);
 }
 
 void TPhoneTariffPages::SpeedButton24Click() {

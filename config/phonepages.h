@@ -8,7 +8,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <string>
 #include <vector>
+
+#include "core/backupfile.h"
 
 class QCheckBox;
 class QComboBox;
@@ -40,13 +44,14 @@ class TPhoneTariffPages : public QObject {
  public:
   explicit TPhoneTariffPages(TFrmSetting& form);
 
-  void LoadLocalCallTariff();
-  void SaveLocalCallTariff();
-  void LoadCountryTariffs() { loadKind(0); }
-  void SaveCountryTariffs() { saveKind(0); }
-  void LoadDomesticTariffs() { loadKind(1); }
-  void SaveDomesticTariffs() { saveKind(1); }
-  // At window close: the kind on screen and the local tariff.
+  // Both long-distance kinds, their code lists (the shipped seed where none
+  // is stored) and the local tariff, from the registry.
+  void LoadTelephoneTariffs();
+  // What the pages show, in the backup file's form (the telephone part),
+  // and what a backup file carries put into the pages.
+  void GiveTelephoneTariffs(core::TBackup& into);
+  void TakeTelephoneTariffs(const core::TBackup& from);
+  // At window close: everything the pages hold.
   void SaveOnClose();
 
   // Local tariff.
@@ -87,11 +92,19 @@ class TPhoneTariffPages : public QObject {
  private:
   void buildLocalPage(QWidget* page);
   void buildLongDistancePage(QWidget* page);
-  void loadKind(int kind);
-  void saveKind(int kind);
+  // A value of the backup file's form and the control that shows it.
+  struct Binding {
+    std::function<std::string()> get;
+    std::function<void(const std::string&)> set;
+    const char* key = "";
+  };
+  std::vector<Binding> bindings(const char* section) const;
+  void keepShown();
+  void showKind(int kind);
 
   TFrmSetting& form_;
   int shownKind_ = 0;
+  core::TBackup values_;
 };
 
 }  // namespace tarrivo::config

@@ -14,6 +14,7 @@
 
 #include "config/frmsetting.h"
 #include "config/pagewidgets.h"
+#include "config/toolboxtexts.h"
 #include "core/account.h"
 #include "core/pub.h"
 #include "core/settings.h"
@@ -33,7 +34,6 @@ namespace settings = core::settings;
 namespace p = core::settings::plan;
 
 // The notice of a second window with the same start.
-constexpr const char* kDuplicateWindow = "已存在相同的时间限制计划！";
 // The reminder interval is at least this many minutes.
 constexpr int kMentionMinimum = 3;
 
@@ -188,7 +188,7 @@ void TSoundPage::SpeedButton29Click() {
     play(trimmed);
     return;
   }
-  frame_.notify(frame_.Tip(19), QStringLiteral("注意！"));
+  frame_.notify(frame_.Tip(19), frame_.Word(toolboxwords::AttentionCaption));
 }
 
 // --- Plan pages.
@@ -231,14 +231,16 @@ void TPlanPages::buildMenu(QWidget* menu) {
   mention->addWidget(label(menu, "lblMention"));
   mention->addStretch();
   col->insertLayout(stretch, mention);
-  const auto b = buttonRow(menu, col, {"btnPlanShow", "btnPlanSave"}, stretch + 1);
+  const auto b = buttonRow(menu, col, {"btnPlanShow", "btnPlanSave", "btnPlanCancel"}, stretch + 1);
   QPushButton* set = b[0];
   QPushButton* save = b[1];
+  // Cancel: the stored plan again, the edits of every plan page dropped.
+  connect(b[2], &QPushButton::clicked, this, [this] { LoadPlanPages(); });
   switches_.emplace_back(&p::chkMention, chkMention);
   texts_.emplace_back(&p::meMention, meMention);
   connect(chkMention, &QCheckBox::toggled, this, [this] { updateEnabling(); });
   connect(meMention, &QLineEdit::editingFinished, this, [this] { meMentionChange(); });
-  connect(set, &QPushButton::clicked, this, [this] { showChosenPage(); });
+  connect(set, &QPushButton::clicked, this, [this] { ShowChosenPage(); });
   connect(save, &QPushButton::clicked, this, [this] { SavePlanPages(cbxUser0->currentText()); });
 }
 
@@ -411,21 +413,18 @@ void TPlanPages::buildAccountProperties() {
   }
 }
 
-std::vector<std::string> TPlanPages::weekdayNames() const {
-  std::vector<std::string> names;
-  for (int i = 71; i <= 77; ++i) names.push_back(s(frame_.Tip(i)));
-  return names;
-}
-
 std::string TPlanPages::accountKeyOf(const QString& connection) const {
+  // The key the tariff pages and the monitor use for the connection: the
+  // phone book's account name; a LAN client's (whose listed name is only its
+  // user) as the monitor builds it.
   const auto& accounts = frame_.accounts();
-  for (std::size_t i = 0; i < accounts.connectionNames.size() && i < accounts.accountNames.size(); ++i)
-    if (q(accounts.connectionNames[i]) == connection) return accounts.accountNames[i];
-  const core::TAccountCredentials c = core::GetAccountCredentials(s(connection), accounts.enterNet, accounts.localNet);
-  return core::MakeAccountName(c.userName, c.phoneNumber);
+  if (!accounts.localNet.present)
+    for (std::size_t i = 0; i < accounts.connectionNames.size() && i < accounts.accountNames.size(); ++i)
+      if (q(accounts.connectionNames[i]) == connection) return accounts.accountNames[i];
+  return core::AccountKeyOf(s(connection), accounts.enterNet, accounts.localNet);
 }
 
-void TPlanPages::showChosenPage() {
+void TPlanPages::ShowChosenPage() {
   for (int i = 0; i < 5; ++i) {
     const auto* item = frame_.findChild<QRadioButton*>(QString("rbPlan%1").arg(i));
     if (item == nullptr || !item->isChecked()) continue;
@@ -439,12 +438,19 @@ void TPlanPages::showChosenPage() {
   }
 }
 
-void TPlanPages::LoadPlanPages() {
-  const QString connection = cbxUser0->currentText();
+QString TPlanPages::connectionName() const { return cbxUser0->currentText(); }
+
+void TPlanPages::ShowCredentials() {
   const auto& accounts = frame_.accounts();
-  const core::TAccountCredentials c = core::GetAccountCredentials(s(connection), accounts.enterNet, accounts.localNet);
+  const core::TAccountCredentials c =
+      core::GetAccountCredentials(s(connectionName()), accounts.enterNet, accounts.localNet);
   edtUserShow->setText(q(c.userName));
   edtPasswordShow->setText(q(c.password));
+}
+
+void TPlanPages::LoadPlanPages() {
+  const QString connection = cbxUser0->currentText();
+  ShowCredentials();
   const std::string account = accountKeyOf(connection);
   const core::RegKey key = settings::OpenKey(p::key, {account});
   for (const auto& [value, box] : switches_) box->setChecked(settings::Read(key, *value));
@@ -459,7 +465,7 @@ void TPlanPages::LoadPlanPages() {
     edit->setText(q(text));
   }
   sounds_->load(core::ReadPlanSounds(account));
-  const std::array<bool, 7> days = core::ReadWeekdays(account, weekdayNames());
+  const std::array<bool, 7> days = core::ReadWeekdays(account);
   for (int i = 0; i < 7; ++i) {
     QListWidgetItem* item = chlNetday->item(i);
     item->setText(frame_.Tip(71 + i));
@@ -494,7 +500,7 @@ void TPlanPages::SavePlanPages(const QString& connection) {
   core::WritePlanSounds(account, sounds_->choices());
   std::array<bool, 7> days{};
   for (int i = 0; i < 7; ++i) days[static_cast<std::size_t>(i)] = chlNetday->item(i)->checkState() == Qt::Checked;
-  core::WriteWeekdays(account, weekdayNames(), days);
+  core::WriteWeekdays(account, days);
   std::vector<core::DialUser> users;
   for (int i = 0; i < lvDialAccount->topLevelItemCount(); ++i) {
     const QTreeWidgetItem* it = lvDialAccount->topLevelItem(i);
@@ -538,7 +544,7 @@ void TPlanPages::addTimeWindow() {
   const QString end = q(core::NormalizeNumberText(s(edtTime1->Text())));
   for (int i = 0; i < lvTimeLimited->topLevelItemCount(); ++i)
     if (lvTimeLimited->topLevelItem(i)->text(0).compare(start, Qt::CaseInsensitive) == 0) {
-      frame_.notify(QString::fromUtf8(kDuplicateWindow), QStringLiteral("错误"));
+      frame_.notify(frame_.Word(toolboxwords::SameTimeWindow), frame_.Word(toolboxwords::ErrorCaption));
       return;
     }
   new QTreeWidgetItem(lvTimeLimited, {start, end});

@@ -73,10 +73,16 @@ class TPlanPages : public QObject {
 
   // Fills every page for the connection shown in cbxUser0.
   void LoadPlanPages();
+  // Shows the page of the item chosen on the plan menu.
+  void ShowChosenPage();
   // Writes every page for `connection`.
   void SavePlanPages(const QString& connection);
   // The account key of a connection (its account name).
   std::string accountKeyOf(const QString& connection) const;
+  // The connection the pages show (cbxUser0), and its user and password
+  // shown again (after its dial-up entry was edited).
+  QString connectionName() const;
+  void ShowCredentials();
 
   TSoundPage* soundPage() const { return sounds_; }
 
@@ -87,7 +93,6 @@ class TPlanPages : public QObject {
   void buildWindows(QWidget* page);
   void buildAccountProperties();
   QAbstractButton* backButton(QWidget* page, const QString& name);
-  void showChosenPage();
   void chkidlesseClick();
   void chkReConnectClick();
   void updateEnabling();
@@ -96,7 +101,6 @@ class TPlanPages : public QObject {
   void removeTimeWindow();
   void addDialUser();
   void removeDialUser();
-  std::vector<std::string> weekdayNames() const;
 
   TFrmSetting& frame_;
   QComboBox* cbxUser0 = nullptr;

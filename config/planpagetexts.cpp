@@ -3,11 +3,12 @@
 namespace tarrivo::config {
 
 // Section "Control_ToolBox": key, control, role, built-in (Chinese) text.
-const std::array<kit::ControlText, 132> kPlanPageTexts = {{
+const std::array<kit::ControlText, 133> kPlanPageTexts = {{
     {"1801", "chkMention", kit::TextRole::Caption, "每隔"},
     {"1802", "lblMention", kit::TextRole::Caption, "分钟提醒一次已用时间"},
     {"1803", "btnPlanShow", kit::TextRole::Caption, "设置"},
     {"1804", "btnPlanSave", kit::TextRole::Caption, "保存"},
+    {"1935", "btnPlanCancel", kit::TextRole::Caption, "取消"},
     {"1805", "chkNowFee", kit::TextRole::Caption, "每次上网网费不超过"},
     {"1806", "lbledtNowFeeUnit", kit::TextRole::Caption, "元"},
     {"1807", "chkNowTime", kit::TextRole::Caption, "每次上网时间不超过"},
@@ -82,8 +83,8 @@ const std::array<kit::ControlText, 132> kPlanPageTexts = {{
     {"1876", "chkWeek5", kit::TextRole::Caption, "星期五"},
     {"1877", "chkWeek6", kit::TextRole::Caption, "星期六"},
     {"1878", "chkWeek7", kit::TextRole::Caption, "星期日"},
-    {"1879", "SpeedButton41", kit::TextRole::Caption, "将执行程序增加到列表中"},
-    {"1880", "SpeedButton13", kit::TextRole::Caption, "从列表中移出程序。"},
+    {"1879", "SpeedButton41", kit::TextRole::Caption, "将拨号时间增加到列表中"},
+    {"1880", "SpeedButton13", kit::TextRole::Caption, "从列表中移出拨号时间。"},
     {"1881", "lvProg[0]", kit::TextRole::Caption, "程序名称"},
     {"1882", "lvProg[1]", kit::TextRole::Caption, "自动运行"},
     {"1883", "lvProg[2]", kit::TextRole::Caption, "自动关闭"},
@@ -92,8 +93,8 @@ const std::array<kit::ControlText, 132> kPlanPageTexts = {{
     {"1886", "SpeedButton9", kit::TextRole::Caption, "浏览..."},
     {"1887", "chkAutoRun", kit::TextRole::Caption, "连线后自动运行"},
     {"1888", "chkautoclose", kit::TextRole::Caption, "断线后自动关闭"},
-    {"1889", "SpeedButton11", kit::TextRole::Caption, "将执行程序增加到列表中"},
-    {"1890", "SpeedButton10", kit::TextRole::Caption, "从列表中移出程序。"},
+    {"1889", "SpeedButton11", kit::TextRole::Caption, "将程序或网址增加到列表中"},
+    {"1890", "SpeedButton10", kit::TextRole::Caption, "从列表中移出程序或网址。"},
     {"1891", "lvmail[0]", kit::TextRole::Caption, "POP3"},
     {"1892", "lvmail[1]", kit::TextRole::Caption, "用户"},
     {"1893", "lvmail[2]", kit::TextRole::Caption, "密码"},

@@ -9,8 +9,10 @@
 
 #include "config/frmsetting.h"
 #include "config/pagewidgets.h"
+#include "config/toolboxtexts.h"
 #include "core/pub.h"
 #include "core/settings.h"
+#include "core/weekdays.h"
 #include "core/winreg.h"
 #include "kit/notebook.h"
 #include "kit/opendialog.h"
@@ -24,7 +26,6 @@ namespace {
 using namespace widgets;
 namespace settings = core::settings;
 
-constexpr const char* kNoProgram = "请预定要自动运行的程序或网址！";
 
 // Sunday-first index of chkWeek<n> (n = 1 Monday ... 7 Sunday).
 std::size_t sundayFirst(std::size_t box) { return (box + 1) % 7; }
@@ -120,20 +121,34 @@ core::ScheduleWeekdayWords TSchedulePages::weekdayWords() const {
 
 // --- Rows.
 
+// A row keeps the stored texts of its weekday and connection columns beside
+// the texts shown in the window's language.
 void TSchedulePages::addScheduleRow(const core::ScheduleRow& row) {
-  new QTreeWidgetItem(lvTimer, {q(row.dialTime), q(row.hangupTime), q(row.weekdays), q(row.connection)});
+  const std::string stored = core::StoredScheduleWeekdays(row.weekdays);
+  auto* it = new QTreeWidgetItem(lvTimer, {q(row.dialTime), q(row.hangupTime),
+                                           q(core::ShownScheduleWeekdays(stored, weekdayWords())),
+                                           connectionShown(q(row.connection))});
+  it->setData(2, Qt::UserRole, q(stored));
+  it->setData(3, Qt::UserRole, q(row.connection));
 }
 
 void TSchedulePages::addProgramRow(const core::ProgramRow& row) {
-  new QTreeWidgetItem(
-      lvProg, {q(core::Trim(row.program)), row.start ? "on" : "off", row.close ? "on" : "off", q(row.connection)});
+  auto* it = new QTreeWidgetItem(lvProg, {q(core::Trim(row.program)), row.start ? "on" : "off",
+                                          row.close ? "on" : "off", connectionShown(q(row.connection))});
+  it->setData(3, Qt::UserRole, q(row.connection));
+}
+
+QString TSchedulePages::connectionShown(const QString& stored) const {
+  return stored == QString::fromUtf8(toolboxwords::AllConnections.def) ? frame_.Word(toolboxwords::AllConnections)
+                                                                        : stored;
 }
 
 std::vector<core::ScheduleRow> TSchedulePages::scheduleRows() const {
   std::vector<core::ScheduleRow> rows;
   for (int i = 0; i < lvTimer->topLevelItemCount(); ++i) {
     const QTreeWidgetItem* it = lvTimer->topLevelItem(i);
-    rows.push_back({s(it->text(0)), s(it->text(1)), s(it->text(2)), s(it->text(3))});
+    rows.push_back({s(it->text(0)), s(it->text(1)), s(it->data(2, Qt::UserRole).toString()),
+                    s(it->data(3, Qt::UserRole).toString())});
   }
   return rows;
 }
@@ -147,7 +162,7 @@ std::vector<core::ProgramRow> TSchedulePages::programRows() const {
   std::vector<core::ProgramRow> rows;
   for (int i = 0; i < lvProg->topLevelItemCount(); ++i) {
     const QTreeWidgetItem* it = lvProg->topLevelItem(i);
-    rows.push_back({s(it->text(0)), it->text(1) == "on", it->text(2) == "on", s(it->text(3))});
+    rows.push_back({s(it->text(0)), it->text(1) == "on", it->text(2) == "on", s(it->data(3, Qt::UserRole).toString())});
   }
   return rows;
 }
@@ -178,7 +193,7 @@ void TSchedulePages::SpeedButton41Click() {
   std::array<bool, 7> days{};
   for (std::size_t box = 0; box < chkWeek_.size(); ++box) days[sundayFirst(box)] = chkWeek_[box]->isChecked();
   addScheduleRow({core::NormalizeNumberText(s(mestart->Text())), core::NormalizeNumberText(s(mestop->Text())),
-                  core::ScheduleWeekdayText(weekdayWords(), days), s(cbxAutoDial->currentText())});
+                  core::ScheduleWeekdayText(core::StoredScheduleWeekdayWords(), days), s(cbxAutoDial->currentText())});
 }
 
 void TSchedulePages::SpeedButton13Click() {
@@ -186,11 +201,9 @@ void TSchedulePages::SpeedButton13Click() {
   if (it == nullptr) return;
   mestart->setText(it->text(0));
   mestop->setText(it->text(1));
-  const std::string weekdays = s(it->text(2));
-  const core::ScheduleWeekdayWords words = weekdayWords();
-  for (std::size_t box = 0; box < chkWeek_.size(); ++box)
-    chkWeek_[box]->setChecked(core::ScheduleWeekdayChosen(weekdays, words.names[sundayFirst(box)]));
-  selectText(cbxAutoDial, it->text(3));
+  const std::array<bool, 7> days = core::ScheduleWeekdaysChosen(s(it->data(2, Qt::UserRole).toString()));
+  for (std::size_t box = 0; box < chkWeek_.size(); ++box) chkWeek_[box]->setChecked(days[sundayFirst(box)]);
+  selectText(cbxAutoDial, it->data(3, Qt::UserRole).toString());
   delete it;
 }
 
@@ -205,12 +218,12 @@ void TSchedulePages::SpeedButton9Click() {
 void TSchedulePages::SpeedButton11Click() {
   const QString program = edtRun->text().trimmed();
   if (program.isEmpty()) {
-    frame_.notify(QString::fromUtf8(kNoProgram), QStringLiteral("注意！"));
+    frame_.notify(frame_.Word(toolboxwords::NoProgram), frame_.Word(toolboxwords::AttentionCaption));
     return;
   }
   // The row's columns are separated by "|": a path holding one cannot be stored.
   if (!kit::ProgramPathAcceptable(program)) {
-    frame_.notify(kit::ProgramPathRefusedText(), QStringLiteral("注意！"));
+    frame_.notify(kit::ProgramPathRefusedText(), frame_.Word(toolboxwords::AttentionCaption));
     return;
   }
   for (int i = 0; i < lvProg->topLevelItemCount(); ++i)
@@ -218,7 +231,10 @@ void TSchedulePages::SpeedButton11Click() {
       delete lvProg->takeTopLevelItem(i);
       break;
     }
-  addProgramRow({s(program), chkAutoRun->isChecked(), chkautoclose->isChecked(), s(cbxDialAccount->currentText())});
+  // The "all connections" item stores its Chinese text in every language.
+  const QVariant stored = cbxDialAccount->currentData();
+  addProgramRow({s(program), chkAutoRun->isChecked(), chkautoclose->isChecked(),
+                 s(stored.isValid() ? stored.toString() : cbxDialAccount->currentText())});
 }
 
 void TSchedulePages::SpeedButton10Click() {
@@ -227,7 +243,9 @@ void TSchedulePages::SpeedButton10Click() {
   edtRun->setText(it->text(0));
   chkAutoRun->setChecked(it->text(1) == "on");
   chkautoclose->setChecked(it->text(2) == "on");
-  selectText(cbxDialAccount, it->text(3));
+  const QString stored = it->data(3, Qt::UserRole).toString();
+  const int all = cbxDialAccount->findData(stored);
+  cbxDialAccount->setCurrentIndex(all >= 0 ? all : cbxDialAccount->findText(stored));
   delete it;
 }
 

@@ -48,6 +48,8 @@ class TSchedulePages : public QObject {
   void buildSchedule(QWidget* page);
   void buildPrograms(QWidget* page);
   core::ScheduleWeekdayWords weekdayWords() const;
+  // The connection column as shown ("所有连接" in the window's language).
+  QString connectionShown(const QString& stored) const;
   void addScheduleRow(const core::ScheduleRow& row);
   void addProgramRow(const core::ProgramRow& row);
 

@@ -20,7 +20,9 @@
 
 #include "config/frmsetting.h"
 #include "config/pagewidgets.h"
+#include "config/toolboxtexts.h"
 #include "core/autostart.h"
+#include "core/historyreport.h"
 #include "core/hotkeytext.h"
 #include "core/mgmtpassword.h"
 #include "core/pub.h"
@@ -47,9 +49,6 @@ constexpr const settings::BooleanSetting* kStartupFlags[] = {
     &r::ExitShutDown, &r::OfflineShutDown, &r::OfflineExit, &r::AutoSaveStatus, &r::NoRunDial,
 };
 
-// The display style the page offers when none is stored yet: a page choice,
-// not a value anything is computed with.
-constexpr int kDispMsgStatPageDefault = 1;
 // The record time written when the field does not hold a number.
 constexpr int kTempRecTimeNotANumber = 30;
 
@@ -98,7 +97,7 @@ void TFrmSetting::buildDisplayPage(QWidget* page) {
   auto* form = new QFormLayout(page);
   cbxDispMsg = new QComboBox(page);
   cbxDispMsg->setObjectName("cbxDispMsg");
-  for (int i = 0; i < 7; ++i) cbxDispMsg->addItem(QString());
+  for (int i = 0; i < settings::kDispMsgStatCount; ++i) cbxDispMsg->addItem(QString());
   form->addRow(label(page, "lblDispMsg"), cbxDispMsg);
   cbxDispLineSpeed = new QComboBox(page);
   cbxDispLineSpeed->setObjectName("cbxDispLineSpeed");
@@ -378,7 +377,7 @@ void TFrmSetting::chkNstartClick() {
 }
 
 void TFrmSetting::dxButton45Click() {
-  const QString dir = kit::ChooseFolder(QStringLiteral("请选择文件夹"), this);
+  const QString dir = kit::ChooseFolder(Word(toolboxwords::ChooseFolder), this);
   if (!dir.isEmpty()) edtSavedir->setText(dir);
 }
 
@@ -389,13 +388,14 @@ void TFrmSetting::CHKautoClick() { core::SetStartWithSystem(CHKauto->isChecked()
 
 void TFrmSetting::LoadSystemPages() {
   const core::RegKey root = settings::OpenKey(r::key);
-  const int style =
-      settings::Has(root, r::DispMsgStat) ? settings::Read(root, r::DispMsgStat) : kDispMsgStatPageDefault;
-  cbxDispMsg->setCurrentIndex(std::clamp(style, 0, 6));
+  // The monitor's style as it reads it; one it does not know stays unchosen
+  // (and is not written back).
+  const int style = settings::Read(root, r::DispMsgStat);
+  cbxDispMsg->setCurrentIndex(style >= 0 && style < cbxDispMsg->count() ? style : -1);
   cbxDispLineSpeed->setCurrentIndex(std::clamp(settings::Read(root, r::DispSpeedMax), 0, 5));
   edtUserMaxSpeedValue->setText(QString::number(settings::Read(root, r::DispSpeedUserMax)));
   edtmsgDisplay->setText(QString::number(settings::Read(root, r::MsgDisplayTime)));
-  edtSavedir->setText(q(settings::Read(root, r::savedir)));
+  edtSavedir->setText(q(core::ReportSaveDir()));
   for (std::size_t i = 0; i < std::size(kStartupFlags); ++i)
     startupFlags_[i]->setChecked(settings::Read(root, *kStartupFlags[i]));
   Edit1->clear();
@@ -432,11 +432,13 @@ void TFrmSetting::SaveSystemPages() {
   // The ordinary telephone tariffs, the schedule, the program list and the
   // web filter are saved by their pages when those exist.
   const core::RegKey root = settings::OpenKey(r::key, {}, true);
-  settings::Write(root, r::DispMsgStat, std::max(cbxDispMsg->currentIndex(), 0));
+  if (cbxDispMsg->currentIndex() >= 0) settings::Write(root, r::DispMsgStat, cbxDispMsg->currentIndex());
   settings::Write(root, r::DispSpeedMax, std::max(cbxDispLineSpeed->currentIndex(), 0));
   settings::Write(root, r::DispSpeedUserMax, numberOf(edtUserMaxSpeedValue, 1));
   settings::Write(root, r::MsgDisplayTime, numberOf(edtmsgDisplay, settings::NoKeyValue(r::MsgDisplayTime)));
-  settings::Write(root, r::savedir, core::Trim(s(edtSavedir->text())));
+  // The folder shown is the one in use; only another one is stored.
+  if (const std::string dir = core::Trim(s(edtSavedir->text())); dir != core::ReportSaveDir())
+    settings::Write(root, r::savedir, dir);
   settings::Write(root, r::language, 1);
   for (std::size_t i = 0; i < std::size(kStartupFlags); ++i)
     settings::Write(root, *kStartupFlags[i], startupFlags_[i]->isChecked());
@@ -505,7 +507,7 @@ std::vector<core::TIpRange> TFrmSetting::ipRows() const {
 bool TFrmSetting::SaveIPList() {
   if (ipListDamaged_ && !ipListEdited_) return true;
   if (core::SaveIpUserList(ipRows())) return true;
-  notify(Tip(66), QStringLiteral("信息！"));
+  notify(Tip(66), Word(toolboxwords::InfoCaption));
   return false;
 }
 
@@ -540,7 +542,7 @@ void TFrmSetting::IPDeleteCheckedClick() {
 bool TFrmSetting::ImportIPFile(const QString& path) {
   const core::TIpFile file = core::ReadIpListFile(s(path));
   if (!file.ok()) {
-    notify(Tip(66) + "\n" + QFileInfo(path).fileName() + ": " + q(core::IpFileErrorText(file)), QStringLiteral("注意"));
+    notify(Tip(66) + "\n" + QFileInfo(path).fileName() + ": " + q(core::IpFileErrorText(file)), Word(toolboxwords::NoteCaption));
     return false;
   }
   std::vector<core::TIpRange> rows = ipRows();
@@ -548,16 +550,16 @@ bool TFrmSetting::ImportIPFile(const QString& path) {
   core::MergeIpRanges(rows, file.rows);
   for (std::size_t i = before; i < rows.size(); ++i) addIPRow(rows[i]);
   ipListEdited_ = true;
-  notify(Tip(67), QStringLiteral("注意"));
+  notify(Tip(67), Word(toolboxwords::NoteCaption));
   return true;
 }
 
 bool TFrmSetting::ExportIPFile(const QString& path) {
   if (!core::WriteIpListFile(s(path), ipRows())) {
-    notify(Tip(66), QStringLiteral("注意"));
+    notify(Tip(66), Word(toolboxwords::NoteCaption));
     return false;
   }
-  notify(Tip(69), QStringLiteral("注意"));
+  notify(Tip(69), Word(toolboxwords::NoteCaption));
   return true;
 }
 

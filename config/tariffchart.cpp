@@ -29,12 +29,18 @@ TTariffChart::TTariffChart(QWidget* parent) : QWidget(parent) {
 }
 
 void TTariffChart::loadTexts(const core::TLanguage& language) {
+  language_ = &language;
+  readTexts();
+  update();
+}
+
+void TTariffChart::readTexts() {
+  if (language_ == nullptr) return;
   for (std::size_t i = 0; i < titles_.size(); ++i) {
-    const std::string t = language.Text("Tips_History", kFirstTitleKey + static_cast<int>(i));
+    const std::string t = language_->Text("Tips_History", kFirstTitleKey + static_cast<int>(i));
     titles_[i] = t.empty() ? QString::fromUtf8(kDefaultTitles[i]) : QString::fromStdString(t);
   }
-  fluxSentence_ = kit::LanguageWord(language, kToolboxTipSection, tariffwords::FluxChart);
-  update();
+  fluxSentence_ = kit::LanguageWord(*language_, kToolboxTipSection, tariffwords::FluxChart);
 }
 
 int TTariffChart::rowHeight() const {
@@ -65,6 +71,7 @@ const std::array<TTariffChart::Column, 16>& TTariffChart::columns() {
 }
 
 void TTariffChart::paintEvent(QPaintEvent*) {
+  readTexts();
   QPainter p(this);
   p.fillRect(rect(), palette().window());
   const TariffChartData d = source ? source() : TariffChartData{};

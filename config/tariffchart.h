@@ -34,8 +34,9 @@ class TTariffChart : public QWidget {
  public:
   explicit TTariffChart(QWidget* parent = nullptr);
 
-  // Reads the titles (Tips_History 88-100) and the traffic tariff's sentence
-  // once; painting uses the copies.
+  // The titles (Tips_History 88-100) and the traffic tariff's sentence come
+  // from `language`, read again before each paint (the language may change
+  // while the window is open).
   void loadTexts(const core::TLanguage& language);
   std::function<TariffChartData()> source;
 
@@ -53,6 +54,8 @@ class TTariffChart : public QWidget {
  private:
   std::array<QString, 13> titles_;  // keys 88..100
   QString fluxSentence_;            // the whole chart of a traffic tariff
+  const core::TLanguage* language_ = nullptr;
+  void readTexts();
 };
 
 }  // namespace tarrivo::config

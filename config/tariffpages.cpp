@@ -3,11 +3,15 @@
 // LoadAccountPages / SaveAccountPages and the tariff model files.
 #include "config/tariffpages.h"
 
+#include <QLocale>
+#include <QRegularExpression>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
 #include <QDateEdit>
+#include <QFormLayout>
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
@@ -28,6 +32,7 @@
 #include "config/frmsetting.h"
 #include "config/pagefields.h"
 #include "config/pagewidgets.h"
+#include "config/planpages.h"
 #include "config/tariffchart.h"
 #include "config/tariffpagetexts.h"
 #include "config/toolboxtexts.h"
@@ -67,9 +72,26 @@ const char* const kModelDir = "modal";
 // A stored text as the load shows it: the no-key value when the key is
 // absent (the loaders price an absent key with it), else the stored text or
 // the default.
+// A stored number as typed: the zeros that fill the field's places when it
+// is saved ("000.110", "060") are not shown again ("0.11", "60"). Times and
+// other texts stay as stored.
+QString shownNumber(const QString& stored) {
+  const QString t = stored.trimmed();
+  static const QRegularExpression number(QStringLiteral("^[0-9 ]*(\\.[0-9 ]*)?$"));
+  if (t.isEmpty() || !number.match(t).hasMatch()) return stored;
+  QString n = t;
+  n.remove(QLatin1Char(' '));
+  // Money keeps its two decimals ("50.00"); a third place filled with a
+  // zero goes ("0.110" is 0.11).
+  if (const int dot = n.indexOf(QLatin1Char('.')); dot >= 0)
+    while (n.size() - dot - 1 > 2 && n.endsWith(QLatin1Char('0'))) n.chop(1);
+  while (n.size() > 1 && n.startsWith(QLatin1Char('0')) && n.at(1) != QLatin1Char('.')) n.remove(0, 1);
+  return n.isEmpty() ? QStringLiteral("0") : n;
+}
+
 QString loadText(const core::RegKey& k, const settings::Setting& v) {
-  if (!k.isOpen()) return q(std::string(settings::NoKeyText(v)));
-  return q(k.text(v.name, v.def));
+  if (!k.isOpen()) return shownNumber(q(std::string(settings::NoKeyText(v))));
+  return shownNumber(q(k.text(v.name, v.def)));
 }
 void writeText(const core::RegKey& k, const settings::Setting& v, const QString& text) {
   settings::WriteText(k.handle(), v, s(text));
@@ -212,6 +234,8 @@ TTariffPages::TTariffPages(TFrmSetting& form) : QObject(&form), form_(form) {
   buildTelephoneWizard();
   buildAccountProperties();
   kit::ApplyLanguageTexts(&form_, form_.language(), kToolboxTextSection, TariffPageTexts());
+  // The long caption breaks into lines within the page.
+  widgets::wrapCaption(chkbagsover, 560);
   connect(cbUser, &QComboBox::currentIndexChanged, this, [this] { LoadAccountPages(); });
 }
 
@@ -281,10 +305,13 @@ void TTariffPages::buildTariffWizard() {
     edtPassword = new QLineEdit(menu);
     edtPassword->setObjectName("edtPassword");
     edtPassword->setEchoMode(QLineEdit::Password);
+    // Each shown with its label, the two aligned.
+    auto* credentials = new QFormLayout;
     for (QLineEdit* e : {edtUsername, edtPassword}) {
       e->setReadOnly(true);
-      col->insertWidget(at++, e);
+      credentials->addRow(fieldLabel(menu, e), e);
     }
+    col->insertLayout(at, credentials);
     chooseMethod(rbtnMonthBag);
   }
 
@@ -369,9 +396,15 @@ void TTariffPages::buildTariffWizard() {
     chkPhoneMonth = b.add(widgets::checkBox(b.page, "chkPhoneMonth"));
     chkmonthlow = widgets::checkBox(b.page, "chkmonthlow");
     meMinutelow = mask(b.page, "meMinutelow", kit::kMaskDigits4);
-    b.pair(chkmonthlow, meMinutelow);
+    {
+      auto* h = new QHBoxLayout;
+      h->addWidget(chkmonthlow);
+      h->addWidget(meMinutelow);
+      h->addWidget(widgets::label(b.page, "lblmeMinutelowUnit"));
+      h->addStretch();
+      b.grid->addLayout(h, b.row++, 0, 1, 2);
+    }
     chkbagsover = b.add(widgets::checkBox(b.page, "chkbagsover"));
-    chkbagsover->setStyleSheet("QCheckBox { max-width: 600px; }");
     connect(chkPhoneMonth, &QCheckBox::toggled, this, [this] { chkPhoneMonthClick(); });
     auto* h = b.buttons();
     h->addWidget(back(b.page, "btnBagNormalBack"));
@@ -697,7 +730,10 @@ void TTariffPages::buildHolidayPage(QWidget* page) {
   edtHolidayDate = new QDateEdit(QDate::currentDate(), page);
   edtHolidayDate->setObjectName("edtHolidayDate");
   b.add(edtHolidayDate, true);
-  edtHolidayDate->setDisplayFormat("yyyy-MM-dd");
+  // The long date of the window's language.
+  const QLocale dates(form_.language().Int("Language", "CharSet", 0) == 134 ? QLocale::Chinese : QLocale::English);
+  edtHolidayDate->setLocale(dates);
+  edtHolidayDate->setDisplayFormat(dates.dateFormat(QLocale::LongFormat));
   mehlday = b.add(mask(page, "mehlday", kit::kMaskDigits2), true);
   lvHoliday = b.add(list(page, "lvHoliday", 2));
   auto* add = button(page, "SpeedButton8");
@@ -727,6 +763,7 @@ void TTariffPages::buildAccountProperties() {
   connect(create, &QPushButton::clicked, this, [this] {
     connection::StartNewConnectionWizard();
     LoadAccountPages();
+    form_.planPages()->ShowCredentials();
   });
   connect(edit, &QPushButton::clicked, this, [this] { editEntryClick(); });
 }
@@ -920,11 +957,13 @@ void TTariffPages::removeHoliday() {
 }
 
 void TTariffPages::editEntryClick() {
-  const std::string name = s(connectionName());
+  // The connection whose user the account page shows (the plan pages' choice).
+  const std::string name = s(form_.planPages()->connectionName());
   const std::size_t suffix = name.find(core::kEnterNetSuffix);
   if (suffix == std::string::npos) {
     platform::RasEditPhonebookEntryA(static_cast<QWidget*>(&form_), {}, name);
     LoadAccountPages();
+    form_.planPages()->ShowCredentials();
     return;
   }
   // EnterNet edits its own profile; the closing bracket belongs to the switch.
@@ -946,7 +985,7 @@ void TTariffPages::SpeedButton15Click() {
   const std::string dir = recordDir();
   core::SettleAccount(dir, form_.accounts().accountNames, std::max(index, 0), true);
   core::SettlePhoneCalls(dir, true, {});
-  notice(text, caption);
+  notice(form_.Word(toolboxwords::SettleDone).arg(connectionName()), caption);
 }
 
 // ------------------------------------------------------------------ load / save
@@ -1020,6 +1059,7 @@ void TTariffPages::LoadAccountPages() {
     meMinutelow->setText(loadText(k, mon::meMinuteLow));
     chkMonth->setChecked(settings::Read(k, mon::chkmonth));
     chkPhoneMonth->setChecked(settings::Read(k, mon::chkPhoneMonth));
+    chkbagsover->setChecked(settings::Read(k, mon::chkbagsover));
     lvBags->clear();
     const settings::Setting* groups[3][3] = {{&mon::meMonth, &mon::meHour, &mon::chkMonthPack1},
                                              {&mon::meMonth1, &mon::meHour1, &mon::chkMonthPack2},
@@ -1074,7 +1114,10 @@ void TTariffPages::SaveAccountPages(const QString& connection) {
   const std::string account = core::MakeAccountName(c.userName, c.phoneNumber);
   if (core::Trim(account).empty() || account == "[]") return;
 
-  settings::Write(settings::OpenKey(settings::isp::key, {}, true), settings::isp::account, account, {c.phoneNumber});
+  // The ISP list maps phone numbers to accounts; an account without a number
+  // (a LAN client's) has no row there, not the key's default value.
+  if (!core::Trim(c.phoneNumber).empty())
+    settings::Write(settings::OpenKey(settings::isp::key, {}, true), settings::isp::account, account, {c.phoneNumber});
   {
     namespace bal = settings::balance;
     const core::RegKey k = settings::OpenKey(bal::key, {account}, true);
@@ -1134,6 +1177,7 @@ void TTariffPages::SaveAccountPages(const QString& connection) {
     writeText(k, mon::meMinuteLow, norm(meMinutelow));
     settings::Write(k, mon::chkmonth, chkMonth->isChecked());
     settings::Write(k, mon::chkPhoneMonth, chkPhoneMonth->isChecked());
+    settings::Write(k, mon::chkbagsover, chkbagsover->isChecked());
     const settings::Setting* groups[3][3] = {{&mon::meMonth, &mon::meHour, &mon::chkMonthPack1},
                                              {&mon::meMonth1, &mon::meHour1, &mon::chkMonthPack2},
                                              {&mon::memonth2, &mon::meHour2, &mon::chkMonthPack3}};

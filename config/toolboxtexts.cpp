@@ -3,7 +3,7 @@
 namespace tarrivo::config {
 
 // Section "Control_ToolBox": key, control, role, built-in (Chinese) text.
-const std::array<kit::ControlText, 131> kToolboxTexts = {{
+const std::array<kit::ControlText, 133> kToolboxTexts = {{
     {"0", "OutlookBar[0]", kit::TextRole::Caption, "版权说明"},
     {"1", "navIntro", kit::TextRole::Caption, "软件介绍"},
     {"2", "OutlookBar[1]", kit::TextRole::Caption, "计费管理"},
@@ -48,13 +48,17 @@ const std::array<kit::ControlText, 131> kToolboxTexts = {{
     {"41", "rbPlan3", kit::TextRole::Caption, "限制拨号时段"},
     {"42", "rbPlan4", kit::TextRole::Caption, "管理该帐号的密码属性。"},
     {"43", "btnTelecomBack", kit::TextRole::Caption, "返回"},
+    // The monitor's status styles 0 to 8, in its order (the list's index is
+    // the stored style).
     {"44", "cbxDispMsg[0]", kit::TextRole::Caption, "[网络费/电话费][使用时间][上传速率/下传速率]"},
     {"45", "cbxDispMsg[1]", kit::TextRole::Caption, "次拨号总费-月拨号总费 [使用时间] [传输速率]"},
-    {"46", "cbxDispMsg[2]", kit::TextRole::Caption, "今天拨号计划剩余费用 [今天拨号计划剩余时间] [传输速率]"},
-    {"47", "cbxDispMsg[3]", kit::TextRole::Caption, "本月拨号计划剩余费用 [本月拨号计划剩余时间] [传输速率]"},
-    {"48", "cbxDispMsg[4]", kit::TextRole::Caption, "当次拨号计划剩余费用 [当次拨号计划剩余时间] [传输速率]"},
-    {"49", "cbxDispMsg[5]", kit::TextRole::Caption, "本月累计已使用时间 [本日累计已使用时间] (本次已用时间)"},
-    {"50", "cbxDispMsg[6]", kit::TextRole::Caption, "本月累计已使用费用 [本日累计已使用费用] (本次已用费用)"},
+    {"48", "cbxDispMsg[2]", kit::TextRole::Caption, "当次拨号计划剩余费用 [当次拨号计划剩余时间] [传输速率]"},
+    {"46", "cbxDispMsg[3]", kit::TextRole::Caption, "今天拨号计划剩余费用 [今天拨号计划剩余时间] [传输速率]"},
+    {"47", "cbxDispMsg[4]", kit::TextRole::Caption, "本月拨号计划剩余费用 [本月拨号计划剩余时间] [传输速率]"},
+    {"1933", "cbxDispMsg[5]", kit::TextRole::Caption, "包月时间 [包月已用时间] [包月剩余时间] (本次已用时间)"},
+    {"49", "cbxDispMsg[6]", kit::TextRole::Caption, "本月累计已使用时间 [本日累计已使用时间] (本次已用时间)"},
+    {"50", "cbxDispMsg[7]", kit::TextRole::Caption, "本月累计已使用费用 [本日累计已使用费用] (本次已用费用)"},
+    {"1934", "cbxDispMsg[8]", kit::TextRole::Caption, "本月流量 [本日流量] (本次流量)"},
     {"51", "lblDispMsg", kit::TextRole::Caption, "浮动条显示："},
     {"52", "lblDispLineSpeed", kit::TextRole::Caption, "速率图最大值："},
     {"53", "cbxDispLineSpeed[5]", kit::TextRole::Caption, "自定义最大值"},

@@ -294,6 +294,10 @@ void LoadAccountTariff(std::string_view name, TAccountTariff& tariff, const std:
 // PPPoE client and the LAN client (present = false when not in use).
 TAccountCredentials GetAccountCredentials(std::string_view connectionName, const TPseudoAccounts& enterNet,
                                           const TPseudoAccounts& localNet);
+// The account key of a connection, as the monitor meters it: user name "["
+// phone number "]" of its credentials (a LAN client's "root" is "root[]").
+std::string AccountKeyOf(std::string_view connectionName, const TPseudoAccounts& enterNet,
+                         const TPseudoAccounts& localNet);
 
 // A money or rate text as stored ("3.00", " 0.50"): blanks count as zeros;
 // 0 when it is no number.

@@ -311,11 +311,43 @@ std::string fileText(const FbkValue& f, const RegKey& key) {
   }
 }
 
-std::vector<FbkRow> areaRows(const s::TextSetting& entry) {
+// The shipped code list: lines code "=" name "[" price "]".
+std::vector<FbkRow> seedRows(std::string_view file) {
+  std::vector<FbkRow> rows;
+  std::string bytes;
+  if (!platform::readWholeFile(platform::resolvePath(platform::joinPath(platform::programDir(), file)), &bytes))
+    return rows;
+  const std::string text = platform::textFromFile(bytes);
+  for (std::size_t from = 0; from < text.size();) {
+    std::size_t end = text.find('\n', from);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = Trim(std::string_view(text).substr(from, end - from));
+    from = end + 1;
+    if (line.empty()) continue;
+    const std::size_t eq = line.find('=');
+    const std::string rest = eq == std::string::npos ? std::string() : line.substr(eq + 1);
+    const std::size_t open = rest.find('[');
+    std::string price;
+    if (open != std::string::npos) {
+      const std::size_t close = rest.find(']', open + 1);
+      price = rest.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+    }
+    rows.push_back(cleanRow(kFbkDomesticArea, {line.substr(0, eq), rest.substr(0, open), price}));
+  }
+  return rows;
+}
+
+}  // namespace
+
+std::vector<FbkRow> CallCodeRows(bool international) {
+  const s::TextSetting& entry = international ? s::internationalarea::code : s::domesticarea::code;
   std::vector<FbkRow> rows;
   const RegKey key = s::OpenKey(*entry.key);
-  if (!key.isOpen()) return rows;
-  for (const platform::RegValue& v : platform::RegListValues(key.handle())) {
+  const std::vector<platform::RegValue> values =
+      key.isOpen() ? platform::RegListValues(key.handle()) : std::vector<platform::RegValue>{};
+  // Nothing stored: the list the pages start from.
+  if (values.empty()) return seedRows(international ? kInternationalSeed : kDomesticSeed);
+  for (const platform::RegValue& v : values) {
     // Data: name "[" price "]".
     const std::string data = s::Read(key, entry, {v.name});
     const std::size_t open = data.find('[');
@@ -328,8 +360,6 @@ std::vector<FbkRow> areaRows(const s::TextSetting& entry) {
   }
   return rows;
 }
-
-}  // namespace
 
 // --- Text.
 
@@ -491,6 +521,9 @@ std::optional<TBackup> ParseBackup(std::string_view bytes, std::string* error) {
       if (kFbkListColumns[list] == 1 && row[0].empty()) continue;
       rows.push_back(std::move(row));
     }
+    // An empty code list is no list: it never replaces one (the pages would
+    // have nothing to price calls with).
+    if (rows.empty() && (list == kFbkDomesticArea || list == kFbkForeignArea)) continue;
     b.lists[list] = std::move(rows);
   }
   return b;
@@ -534,8 +567,8 @@ TBackup ReadBackupFromRegistry() {
     schedule.push_back(cleanRow(kFbkAutoDial, {row.dialTime, row.hangupTime, row.weekdays, row.connection}));
   }
   b.lists[kFbkAutoDial] = std::move(schedule);
-  b.lists[kFbkDomesticArea] = areaRows(s::domesticarea::code);
-  b.lists[kFbkForeignArea] = areaRows(s::internationalarea::code);
+  b.lists[kFbkDomesticArea] = CallCodeRows(false);
+  b.lists[kFbkForeignArea] = CallCodeRows(true);
   std::vector<FbkRow> mail;
   for (const MailAccountRow& m : ReadMailAccounts().value_or(std::vector<MailAccountRow>{}))
     mail.push_back({m.server, m.user, m.password});
@@ -593,7 +626,7 @@ bool WriteBackupToRegistry(const TBackup& backup) {
                                                                  {kFbkForeignArea, &s::internationalarea::code}};
   for (const auto& [list, entry] : areas) {
     const auto& rows = backup.lists[list];
-    if (!rows) continue;
+    if (!rows || rows->empty()) continue;
     std::vector<platform::RegValue> values;
     for (const FbkRow& r0 : *rows) {
       const FbkRow row = cleanRow(list, r0);

@@ -123,14 +123,21 @@ std::optional<TBackup> LoadBackupFile(const std::string& path, std::string* erro
 
 // --- The registry.
 
+// The shipped seeds of the telephone code lists (program directory).
+inline constexpr std::string_view kDomesticSeed = "feecity.ini";
+inline constexpr std::string_view kInternationalSeed = "feecnty.ini";
+// A telephone code list (code, name, price) as the pages use it: the stored
+// rows, or the shipped seed where nothing is stored.
+std::vector<FbkRow> CallCodeRows(bool international);
+
 // Everything the file carries, as the registry holds it now (each kind of
 // telephone tariff from its own keys).
 TBackup ReadBackupFromRegistry();
 // Writes what `backup` carries: the single values of each key in one change
 // of that key (other values of the key stay), each list present replacing
-// its key's values in one change; all of it one registry transaction, kept
-// only when every key was written. False (the registry as it was) when a
-// key could not be written.
+// its key's values in one change (an empty code list replaces nothing); all
+// of it one registry transaction, kept only when every key was written.
+// False (the registry as it was) when a key could not be written.
 bool WriteBackupToRegistry(const TBackup& backup);
 
 }  // namespace tarrivo::core

@@ -74,8 +74,8 @@ std::string AlignRight(std::string_view text, std::size_t width);
 // The report files and where they go.
 inline constexpr std::string_view kReportTextFile = "Dial.txt";
 inline constexpr std::string_view kReportHtmlFile = "Dial.htm";
-// The stored save folder ("savedir"), the program directory when none or a
-// blank one is stored.
+// The stored save folder ("savedir"), the program directory when none, a
+// blank one or a Windows drive path ("c:\download\") is stored.
 std::string ReportSaveDir();
 
 struct ReportWriteResult {

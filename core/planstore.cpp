@@ -3,8 +3,10 @@
 #include "core/listrows.h"
 #include "core/pub.h"
 #include "core/storedpassword.h"
+#include "core/weekdays.h"
 #include "core/winreg.h"
 #include "platform/registry.h"
+#include "platform/textutil.h"
 
 namespace tarrivo::core {
 
@@ -70,21 +72,38 @@ bool WriteDialUsers(std::string_view accountKey, const std::vector<DialUser>& us
   return key.replaceValues(values) == platform::ERROR_SUCCESS;
 }
 
-std::array<bool, 7> ReadWeekdays(std::string_view accountKey, const std::vector<std::string>& weekdayNames) {
+std::array<bool, 7> ReadWeekdays(std::string_view accountKey) {
   const RegKey key = s::OpenKey(s::week::key, {accountKey});
   std::array<bool, 7> days{};
-  for (std::size_t i = 0; i < days.size(); ++i)
-    days[i] = i < weekdayNames.size() ? s::Read(key, s::week::day, {weekdayNames[i]}) : s::NoKeyValue(s::week::day);
+  bool otherSpelling = false;
+  const auto spellings = WeekdaySpellings();
+  for (std::size_t i = 0; i < days.size(); ++i) {
+    days[i] = ReadWeekdayAllowed(key, static_cast<int>(i));
+    for (std::size_t n = 1; n < spellings[i].size(); ++n)
+      otherSpelling = otherSpelling || s::Has(key, s::week::day, {spellings[i][n]});
+  }
+  if (otherSpelling) WriteWeekdays(accountKey, days);
   return days;
 }
 
-bool WriteWeekdays(std::string_view accountKey, const std::vector<std::string>& weekdayNames,
-                   const std::array<bool, 7>& allowed) {
+bool WriteWeekdays(std::string_view accountKey, const std::array<bool, 7>& allowed) {
   const RegKey key = s::OpenKey(s::week::key, {accountKey}, true);
-  bool ok = key.isOpen();
-  for (std::size_t i = 0; i < allowed.size() && i < weekdayNames.size(); ++i)
-    ok = s::Write(key, s::week::day, allowed[i], {weekdayNames[i]}) == platform::ERROR_SUCCESS && ok;
-  return ok;
+  if (!key.isOpen()) return false;
+  // Every other value stays; the days are written under their stored names
+  // only, in one change.
+  const auto spellings = WeekdaySpellings();
+  std::vector<platform::RegValue> values;
+  for (platform::RegValue& v : platform::RegListValues(key.handle())) {
+    bool day = false;
+    for (const auto& names : spellings)
+      for (const std::string& n : names) day = day || platform::equalsNoCase(n, v.name);
+    if (!day) values.push_back(std::move(v));
+  }
+  for (std::size_t i = 0; i < allowed.size(); ++i) {
+    const std::uint8_t fill = allowed[i] ? 0xFF : 0x00;
+    values.push_back({StoredWeekdayNames()[i], platform::REG_BINARY, std::vector<std::uint8_t>(4, fill)});
+  }
+  return key.replaceValues(values) == platform::ERROR_SUCCESS;
 }
 
 std::array<PlanSoundChoice, kPlanSoundCount> ReadPlanSounds(std::string_view accountKey) {
@@ -92,8 +111,9 @@ std::array<PlanSoundChoice, kPlanSoundCount> ReadPlanSounds(std::string_view acc
   std::array<PlanSoundChoice, kPlanSoundCount> out;
   for (std::size_t i = 0; i < kPlanSoundCount; ++i) {
     const PlanSound& p = kPlanSounds[i];
-    out[i].on = s::Has(key, *p.on) ? s::Read(key, *p.on) : p.pageOn;
-    out[i].file = s::Has(key, *p.file) ? Trim(s::Read(key, *p.file)) : std::string(p.pageFile);
+    // The catalogue's defaults, as the monitor reads them.
+    out[i].on = s::Read(key, *p.on);
+    out[i].file = Trim(s::Read(key, *p.file));
   }
   return out;
 }

@@ -37,12 +37,14 @@ std::vector<DialUser> ReadDialUsers(std::string_view accountKey);
 // Passwords are written in the "hex:" form.
 bool WriteDialUsers(std::string_view accountKey, const std::vector<DialUser>& users);
 
-// --- Weekdays: one boolean per day, named by the language's weekday names
-// (Sunday first); true allows dialing on that day.
+// --- Weekdays: one boolean per day (Sunday first), named by the stored
+// weekday names of core/weekdays.h; true allows dialing on that day.
 
-std::array<bool, 7> ReadWeekdays(std::string_view accountKey, const std::vector<std::string>& weekdayNames);
-bool WriteWeekdays(std::string_view accountKey, const std::vector<std::string>& weekdayNames,
-                   const std::array<bool, 7>& allowed);
+// Values under another language's names are read, and converted to the
+// stored names.
+std::array<bool, 7> ReadWeekdays(std::string_view accountKey);
+// Writes the stored names; values under other spellings go.
+bool WriteWeekdays(std::string_view accountKey, const std::array<bool, 7>& allowed);
 
 // --- Sounds: a switch and a file per event, in the order of the sound page
 // (connection up, down, automatic hang-up, new mail, line idle, stream
@@ -52,8 +54,10 @@ inline constexpr std::size_t kPlanSoundCount = 9;
 struct PlanSound {
   const settings::BooleanSetting* on;
   const settings::TextSetting* file;
-  bool pageOn;                // shown for an account that stores none
-  std::string_view pageFile;  // shown for an account that stores none (below the program directory)
+  // The catalogue's defaults of `on` and `file` (what an account that stores
+  // none plays); kept here for the shipped files' check.
+  bool pageOn;
+  std::string_view pageFile;  // below the program directory
 };
 extern const std::array<PlanSound, kPlanSoundCount> kPlanSounds;
 

@@ -82,6 +82,8 @@ struct MultiTextSetting : Setting {};
 
 // Defaults shared by several declarations.
 inline constexpr std::string_view kMakerHost = "www.velquor.com";
+// The monitor's status styles (root `DispMsgStat`): 0 to this - 1.
+inline constexpr int kDispMsgStatCount = 9;
 
 // --- The declarations: namespace `group` holds `key` and its values.
 #define TARRIVO_KEY(group, hive, path)               \

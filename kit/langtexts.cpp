@@ -4,14 +4,17 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTranslator>
 #include <QTableWidget>
 #include <QToolBox>
 #include <QTreeWidget>
@@ -183,6 +186,27 @@ void ApplyProgramTitle(QWidget* window, const core::TLanguage& language, core::P
   // The desktop appends the display name to a title that does not end in it.
   QGuiApplication::setApplicationDisplayName(QString::fromStdString(core::ProductName(language)));
   if (window) window->setWindowTitle(QString::fromStdString(core::ProgramWindowTitle(language, program, version)));
+}
+
+QString InstallQtTranslations(const core::TLanguage& language) {
+  // One translator for the whole program, replaced when the language changes.
+  static QTranslator* installed = nullptr;
+  const QString locale = language.Int("Language", "CharSet", 0) == 134 ? QStringLiteral("zh_CN") : QStringLiteral("en");
+  auto* app = QCoreApplication::instance();
+  if (app == nullptr) return locale;
+  if (installed != nullptr) {
+    QCoreApplication::removeTranslator(installed);
+    delete installed;
+    installed = nullptr;
+  }
+  auto* translator = new QTranslator(app);
+  if (translator->load(QStringLiteral("qtbase_") + locale, QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+      QCoreApplication::installTranslator(translator)) {
+    installed = translator;
+  } else {
+    delete translator;
+  }
+  return locale;
 }
 
 }  // namespace tarrivo::kit

@@ -64,4 +64,11 @@ void ApplyProgramTitle(QWidget* window, const core::TLanguage& language, core::P
 // texts are Unicode.
 void ApplyLanguageFont(QWidget* window, const core::TLanguage& language);
 
+// Qt's own texts (the buttons and labels of the standard file, folder and
+// message dialogs) in the language of `language`: Chinese for a file whose
+// "CharSet" is 134, else English. Qt's translation files come from the
+// system (Debian: qt6-translations-l10n); the one installed before is
+// replaced. Returns the locale name chosen.
+QString InstallQtTranslations(const core::TLanguage& language);
+
 }  // namespace tarrivo::kit

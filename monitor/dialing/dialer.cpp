@@ -8,6 +8,7 @@
 #include "core/account.h"
 #include "core/pub.h"
 #include "core/settings.h"
+#include "core/weekdays.h"
 #include "core/winreg.h"
 #include "monitor/meter/connlink.h"
 #include "monitor/dialing/datetimeformat.h"
@@ -456,7 +457,10 @@ void TDialer::ScheduleCheck(bool connectionPresent, double now) {
   if (today.empty()) return;
   const double timeOfDay = core::TimeOf(now);
   for (const ScheduleEntry& e : entries) {
-    if (e.weekdays.find(today) == std::string::npos) continue;
+    // A row names its days in the stored spelling or in any language's.
+    if (e.weekdays.find(today) == std::string::npos &&
+        !core::ScheduleWeekdaysChosen(e.weekdays)[static_cast<std::size_t>(core::DayOfWeek(now) - 1)])
+      continue;
     if (!connectionPresent && e.dialTime && InScheduleSecond(*e.dialTime, timeOfDay)) {
       int index = 0;
       for (int i = 0; i < view_.IspCount(); ++i)

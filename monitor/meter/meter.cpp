@@ -59,8 +59,7 @@ int MeterCore::MeteredIndex() const {
 }
 
 std::string MeterCore::AccountKeyOf(const std::string& connectionName) const {
-  const auto c = core::GetAccountCredentials(connectionName, acct_.EnterNetAccounts, acct_.LocalNetAccounts);
-  return core::Trim(c.userName) + "[" + core::Trim(c.phoneNumber) + "]";
+  return core::AccountKeyOf(connectionName, acct_.EnterNetAccounts, acct_.LocalNetAccounts);
 }
 
 void MeterCore::LoadAccount(const std::string& key) {

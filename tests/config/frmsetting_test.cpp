@@ -1,3 +1,8 @@
+#include <QDateEdit>
+#include <QFileDialog>
+#include <QTimer>
+#include <QLocale>
+#include <QDir>
 #include <QLabel>
 #include <QRadioButton>
 #include <QTest>
@@ -9,6 +14,7 @@
 #include "config/planpagetexts.h"
 #include "config/toolboxtexts.h"
 #include "core/autostart.h"
+#include "core/historyreport.h"
 #include "core/ipuserfile.h"
 #include "core/language.h"
 #include "core/mgmtpassword.h"
@@ -29,7 +35,8 @@ core::RegKey root() { return core::RegKey::root({}, true); }
 
 TEST_F(FrmSettingTest, FreshSystemShowsTheDefaults) {
   open();
-  EXPECT_EQ(child<QComboBox>("cbxDispMsg")->currentIndex(), 1);
+  // The monitor's style when nothing is stored.
+  EXPECT_EQ(child<QComboBox>("cbxDispMsg")->currentIndex(), 0);
   EXPECT_EQ(child<QComboBox>("cbxDispLineSpeed")->currentText(), "15Kbps");
   EXPECT_FALSE(child<QLineEdit>("edtUserMaxSpeedValue")->isEnabled());
   EXPECT_EQ(child<QLineEdit>("edtUserMaxSpeedValue")->text(), "6");
@@ -40,7 +47,7 @@ TEST_F(FrmSettingTest, FreshSystemShowsTheDefaults) {
   EXPECT_FALSE(child<QCheckBox>("chkHide")->isChecked());
   // The monitor's own defaults, so that a first save leaves it as it was.
   EXPECT_TRUE(child<QCheckBox>("chkrunwatch")->isChecked());
-  EXPECT_EQ(child<QLineEdit>("edtSavedir")->text(), QString::fromUtf8(core::settings::root::savedir.def));
+  EXPECT_EQ(child<QLineEdit>("edtSavedir")->text().toStdString(), platform::programDir());
   // Values the plan and modem-log loaders read show the loaders' defaults.
   EXPECT_TRUE(child<QRadioButton>("rbLOGNO")->isChecked());
   EXPECT_TRUE(child<QRadioButton>("rbNetFlag1")->isChecked());
@@ -60,7 +67,7 @@ TEST_F(FrmSettingTest, FreshSystemShowsTheDefaults) {
   // A first save without edits writes the defaults the monitor assumes.
   close();
   const core::RegKey r = root();
-  EXPECT_EQ(r.integer("DispMsgStat", -1), 1);
+  EXPECT_EQ(r.integer("DispMsgStat", -1), 0);
   EXPECT_EQ(r.integer("DispSpeedMax", -1), 1);
   EXPECT_EQ(r.integer("TempRecTime", -1), 90);
   EXPECT_EQ(r.text("hotkeyDial1"), "Ctrl+F11");
@@ -71,7 +78,7 @@ TEST_F(FrmSettingTest, FreshSystemShowsTheDefaults) {
   EXPECT_FALSE(r.boolean("FirstReg", true));
   EXPECT_EQ(r.integer("language", 0), 1);
   EXPECT_TRUE(r.boolean("DispWatch", false));
-  EXPECT_EQ(r.text("savedir"), core::settings::root::savedir.def);
+  EXPECT_EQ(core::ReportSaveDir(), platform::programDir());
   EXPECT_EQ(core::ReadManagementPassword(), "");
 }
 
@@ -157,7 +164,7 @@ TEST_F(FrmSettingTest, NavigationButtonsShowTheirPages) {
     const char* page;
   } cases[] = {
       {"navIntro", "about", "nbkMain", "about"},         {"navTariff", "network", "nbk_isp_step2", "menu"},
-      {"navLimits", "network", "nbk_isp_step4", "menu"}, {"navAutoDial", "system", "nbk_sys_step2", "2"},
+      {"navLimits", "network", "nbk_isp_step4", "0"},    {"navAutoDial", "system", "nbk_sys_step2", "2"},
       {"navPrograms", "system", "nbk_sys_step2", "3"},   {"navHotKeys", "system", "nbk_sys_step2", "4"},
       {"navLanguage", "system", "nbk_sys_step2", "0"},   {"navStartup", "system", "nbk_sys_step2", "1"},
       {"navTiming", "network", "nbk_sys_step1", "menu"}, {"navLan", "system", "nbk_sys_step2", "8"},
@@ -169,14 +176,14 @@ TEST_F(FrmSettingTest, NavigationButtonsShowTheirPages) {
     EXPECT_EQ(f.activeContainer(), c.container) << c.button;
     EXPECT_EQ(f.activePage(c.book), c.page) << c.button;
   }
-  // The plan buttons leave one item of the plan menu enabled and chosen.
+  // The plan buttons go straight to their page, their item of the plan menu
+  // chosen and every item still there to choose.
   click("navSounds");
+  EXPECT_EQ(f.activePage("nbk_isp_step4"), "2");
   for (int i = 0; i < 5; ++i) {
     auto* item = child<QRadioButton>(QString("rbPlan%1").arg(i).toLatin1().constData());
-    EXPECT_EQ(item->isEnabled(), i == 2) << i;
-    if (i == 2) {
-      EXPECT_TRUE(item->isChecked());
-    }
+    EXPECT_TRUE(item->isEnabled()) << i;
+    EXPECT_EQ(item->isChecked(), i == 2) << i;
   }
   // The timing menu opens the chosen page; its "back" returns.
   click("navTiming");
@@ -503,5 +510,36 @@ TEST_F(IpListPage, ExportWritesEveryRow) {
   EXPECT_EQ(notices_.back(), "注意:" + f.Tip(66));
 }
 
+// Small things of several pages, each as the user meets it.
+TEST_F(FrmSettingTest, SmallThingsOfThePages) {
+  TFrmSetting& f = open();
+  // "ＩＥ过滤" starts on the title tab.
+  f.SYS_Step2("6");
+  child<kit::TTabStrip>("FlatTabControl3")->showTab(2);
+  ASSERT_NE(f.activePage("nbk_filter"), "title");
+  click("navFilter");
+  EXPECT_EQ(f.activePage("nbk_filter"), "title");
+  // The holiday picker shows the language's long date.
+  EXPECT_EQ(child<QDateEdit>("edtHolidayDate")->displayFormat(),
+            QLocale(QLocale::Chinese).dateFormat(QLocale::LongFormat));
+  // The texts say what the buttons and fields mean.
+  EXPECT_TRUE(f.Tip(60).contains(QStringLiteral("密码"))) << f.Tip(60).toStdString();
+  EXPECT_TRUE(child<QAbstractButton>("SpeedButton11")->text().contains(QStringLiteral("网址")));
+  EXPECT_FALSE(child<QAbstractButton>("SpeedButton41")->text().contains(QStringLiteral("程序")));
+  EXPECT_FALSE(child<QLabel>("lblMODEMspeed")->text().contains("Bps"));
+  EXPECT_FALSE(child<QCheckBox>("chkMmoreRub")->isChecked());
+  // The mail program is looked for from the user's home.
+  QString startDir;
+  QTimer::singleShot(100, [&] {
+    if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+      startDir = d->directory().absolutePath();
+      d->reject();
+    }
+  });
+  click("SpeedButton46");
+  EXPECT_EQ(startDir, QDir::homePath());
+}
+
 }  // namespace
 }  // namespace tarrivo::config
+

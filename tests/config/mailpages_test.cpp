@@ -15,6 +15,9 @@
 #include "core/settings.h"
 #include "core/storedpassword.h"
 #include "core/winreg.h"
+#include "config/phonepages.h"
+#include "core/phonefee.h"
+#include "core/account.h"
 #include "frmsetting_fixture.h"
 #include "kit/maskedit.h"
 
@@ -108,7 +111,8 @@ TEST_F(MailPagesTest, FilterFilesKeepEntriesWithEqualsAndBrackets) {
 
 TEST_F(MailPagesTest, OptionsLoadTheirDefaultsAndSaveWhatIsShown) {
   open();
-  EXPECT_TRUE(child<QCheckBox>("chkMmoreRub")->isChecked());
+  // Emptying the mailbox is never on by default.
+  EXPECT_FALSE(child<QCheckBox>("chkMmoreRub")->isChecked());
   EXPECT_EQ(child<kit::TMaskEdit>("meMoreRub")->Text(), " 250");
   EXPECT_EQ(child<kit::TMaskEdit>("meMmin")->Text(), " 5");
   child<QCheckBox>("chkMauto")->setChecked(true);
@@ -169,10 +173,11 @@ TEST_F(MailPagesTest, AnImportWithoutMailCheckGivesItsDefaultsAndKeepsAbsentList
   EXPECT_EQ(child<kit::TMaskEdit>("meMmin")->Text(), "30");
   EXPECT_EQ(child<kit::TMaskEdit>("meMoreRub")->Text(), "1000");
   EXPECT_EQ(rows("lvRtitle"), QStringList{"keep"});
-  // The telephone tariff has no page here: it is stored at the close.
+  // The telephone page shows the imported tariff; it is stored at the close.
+  EXPECT_NEAR(static_cast<double>(core::MoneyFromText(f.phonePages()->mePphone->Text().toStdString())), 0.33, 1e-9);
   EXPECT_NE(core::RegKey::root("local").text("fees"), "0.330");
   close();
-  EXPECT_EQ(core::RegKey::root("local").text("fees"), "0.330");
+  EXPECT_NEAR(static_cast<double>(core::LoadLocalCallTariff().price), 0.33, 1e-9);
 }
 
 TEST_F(MailPagesTest, AMalformedBackupFileIsRefusedAndTheControlsStay) {
@@ -182,7 +187,7 @@ TEST_F(MailPagesTest, AMalformedBackupFileIsRefusedAndTheControlsStay) {
   EXPECT_FALSE(f.ImportBackupFile(QString::fromStdString(env.path("setting/bad.fbk"))));
   EXPECT_TRUE(child<QCheckBox>("chkMauto")->isChecked());
   ASSERT_EQ(notices_.size(), 1);
-  EXPECT_TRUE(notices_[0].contains("checkTime: not a number")) << notices_[0].toStdString();
+  EXPECT_TRUE(notices_[0].contains("[MailCheck] checkTime")) << notices_[0].toStdString();
   // A record interval that is no number stops the export; no file is written.
   child<QLineEdit>("speTempTime")->setText("abc");
   EXPECT_FALSE(f.ExportBackupFile(QString::fromStdString(env.path("setting/x.fbk"))));

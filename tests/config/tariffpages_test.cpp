@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 
 #include <QImage>
+#include <QLabel>
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <filesystem>
@@ -343,6 +344,26 @@ TEST_F(TariffPagesTest, ModelExportAndImportRestoreEveryField) {
   EXPECT_EQ(core::MoneyFromText(p.meNet->Text().toStdString()), 0.0L);
   EXPECT_EQ(p.cbIhour->currentIndex(), 0);
   EXPECT_EQ(p.lvAgioNetTime->topLevelItemCount(), 0);
+}
+
+// The wizard after a save: numbers as they were typed (not the zeros that
+// fill the field's places), the package switch remembered, the long switch
+// within the page, the fields with a label and a unit.
+TEST_F(TariffPagesTest, TheWizardShowsWhatWasTypedAfterASave) {
+  open();
+  pages().meNet->setText("0.11");
+  pages().encounter->setText("60");
+  pages().chkbagsover->setChecked(true);
+  pages().SaveAccountPages("Demo ISP");
+  form_.reset();
+  open();
+  TTariffPages& p = pages();
+  EXPECT_EQ(p.meNet->Text().trimmed(), "0.11");
+  EXPECT_EQ(p.encounter->Text().trimmed(), "60");
+  EXPECT_TRUE(p.chkbagsover->isChecked());
+  EXPECT_LE(p.chkbagsover->sizeHint().width(), 640 - 20);
+  for (const char* name : {"lblmeMinutelowUnit", "lbledtUsername", "lbledtPassword"})
+    EXPECT_FALSE(child<QLabel>(name)->text().isEmpty()) << name;
 }
 
 TEST(CallCodeSeed, LineLayout) {

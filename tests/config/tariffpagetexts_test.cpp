@@ -7,6 +7,9 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QTimer>
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +17,7 @@
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QTabBar>
+#include <QToolBox>
 #include <QTreeWidget>
 
 #include <functional>
@@ -30,7 +34,11 @@
 #include "core/netoptimise.h"
 #include "frmsetting_fixture.h"
 #include "kit/entrydialog.h"
+#include "core/listrows.h"
+#include "core/settings.h"
+#include "kit/langtexts.h"
 #include "kit/maskedit.h"
+#include "kit/savedialog.h"
 #include "kit/notebook.h"
 #include "platform/ras.h"
 #include "platform/services.h"
@@ -345,5 +353,98 @@ TEST_F(EnglishPages, EntryDialogIsEnglish) {
   }
 }
 
+// The whole window, every page and every navigation button, under the
+// English file: not one Chinese text; nor in its title, nor in the notices
+// of the pages' refusals and the backup file.
+TEST_F(EnglishPages, TheWholeWindowShowsNoChineseText) {
+  TFrmSetting& f = open();
+  for (QAbstractButton* b : f.navigationBar()->findChildren<QAbstractButton*>()) b->click();
+  EXPECT_FALSE(hasChinese(f.windowTitle())) << f.windowTitle().toStdString();
+  for (int i = 0; i < f.navigationBar()->count(); ++i)
+    EXPECT_FALSE(hasChinese(f.navigationBar()->itemText(i))) << f.navigationBar()->itemText(i).toStdString();
+  const QStringList found = chineseTexts(&f);
+  EXPECT_TRUE(found.isEmpty()) << joined(found);
+
+  click("SpeedButton11");  // a program row without a program
+  f.OpenPlanMenu(3);
+  for (int i = 0; i < 2; ++i) {  // the same window twice
+    child<QLineEdit>("edtTime0")->setText("08:00");
+    child<QLineEdit>("edtTime1")->setText("09:00");
+    click("btnTimeAdd");
+  }
+  env.writeFile("setting/bad.fbk", "[System]\nnot a line\n");
+  EXPECT_FALSE(f.ImportBackupFile(QString::fromStdString(env.path("setting/bad.fbk"))));
+  EXPECT_TRUE(f.ExportBackupFile(QString::fromStdString(env.path("setting/out.fbk"))));
+  child<QLineEdit>("speTempTime")->setText("x");
+  EXPECT_FALSE(f.ExportBackupFile(QString::fromStdString(env.path("setting/out2.fbk"))));
+  ASSERT_EQ(notices_.size(), 5) << joined(notices_);
+  for (const QString& n : notices_) EXPECT_FALSE(hasChinese(n)) << n.toStdString();
+  EXPECT_TRUE(notices_[2].contains("line 2")) << notices_[2].toStdString();
+  EXPECT_TRUE(notices_[3].contains(QString::fromStdString(env.path("setting/out.fbk")))) << notices_[3].toStdString();
+}
+
+// "所有连接" is stored as it is in every language and shown translated.
+TEST_F(EnglishPages, AllConnectionsIsStoredInChineseAndShownInEnglish) {
+  TFrmSetting& f = open();
+  f.SYS_Step2("3");
+  child<QLineEdit>("edtRun")->setText("/usr/bin/xclock");
+  QComboBox* box = child<QComboBox>("cbxDialAccount");
+  box->setCurrentIndex(box->count() - 1);
+  EXPECT_EQ(box->currentText(), "All connections");
+  click("SpeedButton11");
+  EXPECT_EQ(child<QTreeWidget>("lvProg")->topLevelItem(0)->text(3), "All connections");
+  close();
+  const auto rows = core::ReadListRows(core::settings::program::entry);
+  ASSERT_TRUE(rows && rows->size() == 1u);
+  EXPECT_EQ(core::SplitProgramRow(rows->at(0)).connection, "所有连接");
+}
+
+TEST_F(FrmSettingTest, BackupFileNoticesAreInTheWindowsLanguageAndSayWhere) {
+  TFrmSetting& f = open();
+  env.writeFile("setting/bad.fbk", "[System]\nnot a line\n");
+  EXPECT_FALSE(f.ImportBackupFile(QString::fromStdString(env.path("setting/bad.fbk"))));
+  EXPECT_TRUE(f.ExportBackupFile(QString::fromStdString(env.path("setting/out.fbk"))));
+  ASSERT_EQ(notices_.size(), 2) << joined(notices_);
+  EXPECT_TRUE(notices_[0].contains(QStringLiteral("第2行"))) << notices_[0].toStdString();
+  EXPECT_FALSE(notices_[0].contains("neither")) << notices_[0].toStdString();
+  EXPECT_TRUE(notices_[1].contains(QString::fromStdString(env.path("setting/out.fbk")))) << notices_[1].toStdString();
+  // The file dialogs show the pattern once; Qt's own texts follow the
+  // window's language.
+  for (const char* button : {"sbtn2", "sbtn3"}) {
+    QStringList filters;
+    QTimer::singleShot(100, [&] {
+      if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+        filters = d->nameFilters();
+        d->reject();
+      }
+    });
+    click(button);
+    EXPECT_EQ(filters, QStringList{QStringLiteral("备份文件 (*.fbk)")}) << button;
+  }
+  EXPECT_EQ(kit::InstallQtTranslations(f.language()), "zh_CN");
+  EXPECT_NE(QCoreApplication::translate("QFileDialog", "&Open"), "&Open");
+  core::TLanguage english;
+  ASSERT_TRUE(english.Load("setting/English.ln"));
+  EXPECT_EQ(kit::InstallQtTranslations(english), "en");
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "&Open"), "&Open");
+}
+
+// The chart reads its texts again before each paint: a language loaded
+// after it was made shows at the next paint.
+TEST_F(FrmSettingTest, TheChartReadsItsTextsBeforeEachPaint) {
+  core::TLanguage lang;
+  ASSERT_TRUE(lang.Load("setting/Chinese.ln"));
+  TTariffChart chart;
+  chart.resize(600, 200);
+  chart.loadTexts(lang);
+  const QStringList chinese = paintedTexts(&chart);
+  EXPECT_TRUE(std::any_of(chinese.begin(), chinese.end(), hasChinese)) << joined(chinese);
+  ASSERT_TRUE(lang.Load("setting/English.ln"));
+  const QStringList english = paintedTexts(&chart);
+  EXPECT_FALSE(english.isEmpty());
+  for (const QString& t : english) EXPECT_FALSE(hasChinese(t)) << t.toStdString();
+}
+
 }  // namespace
 }  // namespace tarrivo::config
+

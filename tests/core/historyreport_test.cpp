@@ -216,8 +216,13 @@ TEST_F(HistoryReportTest, SaveFolder) {
   EXPECT_EQ(ReportSaveDir(), platform::programDir());
   s::Write(s::OpenKey(s::root::key, {}, true), s::root::savedir, "   ");
   EXPECT_EQ(ReportSaveDir(), platform::programDir());
-  s::Write(s::OpenKey(s::root::key, {}, true), s::root::savedir, " C:\\Rep ");
-  EXPECT_EQ(ReportSaveDir(), "C:\\Rep");
+  // A Windows drive (the old default "c:\\download\\") cannot be a folder here.
+  for (const char* drive : {" C:\\Rep ", "c:\\download\\", "D:"}) {
+    s::Write(s::OpenKey(s::root::key, {}, true), s::root::savedir, drive);
+    EXPECT_EQ(ReportSaveDir(), platform::programDir()) << drive;
+  }
+  s::Write(s::OpenKey(s::root::key, {}, true), s::root::savedir, env.path("reports"));
+  EXPECT_EQ(ReportSaveDir(), env.path("reports"));
 
   // "C:\Rep" and "C:\Rep\" reach one file; the folder is made when missing.
   const ReportWriteResult a = WriteReportFile("C:\\Rep", kReportTextFile, "one");

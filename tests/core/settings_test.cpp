@@ -219,7 +219,7 @@ TEST_F(SettingsListTest, AbsentValuesSecretsAndStoredValues) {
       {root, "xpos", "integer", "340", "50"},
       {root, "OnTop", "boolean", "true", "false"},
       {root, "ypos", "integer", "0", "-"},
-      {root, "savedir", "text", "c:\\download\\", "d:\\temp"},
+      {root, "savedir", "text", "", "d:\\temp"},
       {root, "current_value", "text", "", "a\\x09b\\x0ac"},  // one line per value
       {root, "version", "extended", "1.4301", "9"},
       {root, "cbisp", "integer", "0", "bytes:0102"},  // not the 4 bytes of an integer

@@ -10,6 +10,7 @@
 #include "feetest_util.h"
 #include "fixtures/testenv.h"
 #include "platform/clock.h"
+#include "platform/paths.h"
 #include "platform/ras_fake.h"
 
 namespace tarrivo::core {
@@ -343,7 +344,7 @@ TEST_F(TariffLoadTest, PlanDefaultsForAbsentValuesAndAbsentKey) {
     EXPECT_EQ(f.get(absent), f.absent) << f.what << " absent";
     EXPECT_EQ(f.get(noKey), f.noKey) << f.what << " no key";
   }
-  EXPECT_EQ(absent.saveDir, "c:\\download\\");
+  EXPECT_EQ(absent.saveDir, platform::programDir());
   EXPECT_EQ(absent.siteOnLine, kDefaultSiteOnLine);
   EXPECT_EQ(noKey.siteOnLine, kDefaultSiteOnLine);
 }

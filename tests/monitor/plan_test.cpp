@@ -291,10 +291,10 @@ TEST_F(PlanTest, SoundsFollowTheAccountsSoundKey) {
   }
   guard->Play(kSoundConnected);
   guard->Play(kSoundEnded);
-  guard->Play(kSoundMonthLimit);  // no file value: "-1"
+  guard->Play(kSoundMonthLimit);  // no file value: the shipped sound
   guard->Play(0);
   guard->Play(10);
-  EXPECT_EQ(played, (std::vector<std::string>{"sound\\on.wav", "-1"}));
+  EXPECT_EQ(played, (std::vector<std::string>{"sound\\on.wav", "sound\\dycs.wav"}));
   // The connection-up actions play sound 1.
   played.clear();
   dialConnected();
