@@ -33,8 +33,8 @@ namespace tarrivo::catcher {
 namespace {
 
 constexpr const char* kApplicationTitle = "Havrel-Sitehaul";
-// The maker's site (caption and the link on the options page).
-constexpr const char* kMakerSite = core::kMakerHomePage;
+// The maker's site, "" when not set (nothing names it then).
+std::string makerSite() { return core::MakerHomePage(); }
 
 const char* const kNoPagesText = "没有找到打开的IE网页!\r你必须正在使用IE浏览\r一个网页，然后才能捕\r获并下载网页！";
 
@@ -137,8 +137,9 @@ TfrmDownPlan::~TfrmDownPlan() {
 
 void TfrmDownPlan::FormCreate() {
   setObjectName(QStringLiteral("frmDownPlan"));
-  setWindowTitle(QString::fromUtf8(kApplicationTitle) + QStringLiteral("（") + QString::fromLatin1(kMakerSite) +
-                 QStringLiteral("）"));
+  const QString site = QString::fromStdString(makerSite());
+  setWindowTitle(site.isEmpty() ? QString::fromUtf8(kApplicationTitle)
+                                : QString::fromUtf8(kApplicationTitle) + QStringLiteral("（") + site + QStringLiteral("）"));
   setClientSize(451, 356);
   setClientPainting(true);
 
@@ -262,7 +263,8 @@ void TfrmDownPlan::createOptionsPage(QWidget* page) {
 
   connect(FlatButton2, &QPushButton::clicked, this, &TfrmDownPlan::FlatButton2Click);
   connect(lblHomePage, &kit::TRHttpLabel::clicked, this,
-          [] { platform::ShellExecuteA("open", std::string("IEXPLORE.EXE"), kMakerSite, {}); });
+          [] { platform::ShellExecuteA("open", std::string("IEXPLORE.EXE"), makerSite(), {}); });
+  lblHomePage->setVisible(!makerSite().empty());
   // A tick in either list sets the rows of the pages and types.
   for (QListWidget* list : {chklstTitle, chklstType})
     connect(list, &QListWidget::itemChanged, this, &TfrmDownPlan::chklstTitleClickCheck);

@@ -11,6 +11,7 @@
 #include <QToolBox>
 #include <QVBoxLayout>
 
+#include "core/language.h"
 #include "config/phonepages.h"
 #include "config/tariffpages.h"
 #include "config/favpages.h"
@@ -237,16 +238,18 @@ void TFrmSetting::buildAboutPage(QWidget* page) {
   stIssue->setFrameShape(QFrame::StyledPanel);
   col->addWidget(stIssue, 1);
   // Contacts: mail to the enquiry and support mailboxes, and the web site.
-  const std::pair<const char*, const char*> links[] = {
-      {"lblMailEnquiry", core::kMakerEnquiryMail},
-      {"lblMailSupport", core::kMakerMail},
-      {"lblHomePage", core::kMakerHomePage},
+  // An address that is not set hides its link.
+  const std::pair<const char*, std::string> links[] = {
+      {"lblMailEnquiry", core::MakerMail()},
+      {"lblMailSupport", core::MakerMail()},
+      {"lblHomePage", core::MakerHomePage()},
   };
   auto* row = new QHBoxLayout;
   for (const auto& [name, target] : links) {
     auto* link = new kit::TRHttpLabel(QString(), page);
     link->setObjectName(name);
     const std::string address = target;
+    if (address.empty()) link->setVisible(false);
     connect(link, &kit::TRHttpLabel::clicked, this, [address] {
       if (address.rfind("mailto:", 0) == 0)
         platform::ShellExecuteA("open", address, "", "");
@@ -434,7 +437,7 @@ void TFrmSetting::FormCreate(const QStringList& args) {
   const std::string program = platform::programPathFor("toolbox.exe");
   const QString version = q(platform::fileVersionText(
       program.empty() ? platform::joinPath(platform::programDir(), "toolbox") : program));
-  setWindowTitle((platform::GetACP() == 936 ? QStringLiteral("系统配置(Build ") : QStringLiteral("Configure (Build ")) +
+  setWindowTitle((core::ChineseTexts() ? QStringLiteral("系统配置(Build ") : QStringLiteral("Configure (Build ")) +
                  version + QStringLiteral(" 豪华版") + ")");
   // 10. About text.
   QString about = "\n    " + Tip(3) + "\n\n";

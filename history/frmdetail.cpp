@@ -28,6 +28,7 @@
 #include <chrono>
 #include <future>
 
+#include "core/language.h"
 #include "core/datetime.h"
 #include "core/feefile.h"
 #include "core/pub.h"
@@ -123,7 +124,7 @@ TfrmDetail::TfrmDetail(std::vector<std::string> accountNames, QWidget* parent)
   LayoutGridColumns(false);
 
   const std::string version = GetFileVersionText(platform::joinPath(platform::programDir(), "browser"));
-  setWindowTitle(platform::GetACP() == 936
+  setWindowTitle(core::ChineseTexts()
                      ? QStringLiteral("历史记录(版本号 ") + qs(version) + QStringLiteral(" 豪华版)")
                      : QStringLiteral("Records (Build ") + qs(version) + QStringLiteral(" 豪华版)"));
 

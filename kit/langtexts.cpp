@@ -4,21 +4,27 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLibraryInfo>
 #include <QListWidget>
+#include <QLocale>
 #include <QMenu>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolBox>
+#include <QTranslator>
 #include <QTreeWidget>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 #include <string>
+
+#include "platform/log.h"
 
 namespace tarrivo::kit {
 
@@ -175,6 +181,28 @@ void ApplyLanguageFont(QWidget* window, const core::TLanguage& language) {
   families.prepend(name);
   f.setFamilies(families);
   window->setFont(f);
+}
+
+void InstallQtTranslations() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr) return;
+  core::SettleLanguageChoice();
+  static constexpr const char* kName = "tarrivoQtTranslations";
+  for (QTranslator* old : app->findChildren<QTranslator*>(QLatin1String(kName), Qt::FindDirectChildrenOnly)) {
+    QCoreApplication::removeTranslator(old);
+    delete old;
+  }
+  // Qt's built-in texts are English; Chinese needs its translation.
+  if (!core::ChineseTexts()) return;
+  auto* translator = new QTranslator(app);
+  translator->setObjectName(QLatin1String(kName));
+  if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(translator);
+  } else {
+    platform::logInfo("language", "Qt's Chinese translations are not installed (qt6-translations-l10n)");
+    delete translator;
+  }
 }
 
 }  // namespace tarrivo::kit

@@ -58,4 +58,11 @@ AppliedTexts ApplyLanguageTexts(QWidget* window, const core::TLanguage& language
 // texts are Unicode.
 void ApplyLanguageFont(QWidget* window, const core::TLanguage& language);
 
+// The language of every program of the suite, decided in one place: with
+// no stored choice the locale's language is stored (core::
+// SettleLanguageChoice), and Qt's own texts (the buttons of its standard
+// dialogs) follow the chosen language file through Qt's translations.
+// Called once a program's application exists and again after a switch.
+void InstallQtTranslations();
+
 }  // namespace tarrivo::kit

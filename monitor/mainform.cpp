@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "core/language.h"
 #include "connection/accountlist.h"
 #include "core/autostart.h"
 #include "core/datetime.h"
@@ -175,7 +176,7 @@ void TMainForm::startState() {
   createDirectories();
   // 11. Lists and language: the language menu, the captions, the texts and
   // the weekday names.
-  meter_->Options.chinese = platform::GetACP() == 936;
+  meter_->Options.chinese = core::ChineseTexts();
   face_->LoadLanguage(opts_.DispMsgStat, meter_->Options.chinese);
   progress(60);
   // 12. Counting interface and a first sample.
@@ -185,12 +186,12 @@ void TMainForm::startState() {
   // 14. Values of the root key.
   readStartupValues();
   // 15. First run: start with the system.
-  if (FirstRun) {
-    settings::WriteValue(settings::run::Tarrivo, executablePath());
-  }
+  // The Run value is kept for the other programs; the desktop's autostart
+  // entry is what starts the monitor at log-in.
+  if (FirstRun) core::SetStartWithSystem(true, core::MonitorProgramPath());
   progress(70);
   // 16. Hint window, counters, code page.
-  meter_->Options.chinese = platform::GetACP() == 936;
+  meter_->Options.chinese = core::ChineseTexts();
   meter_->ClearIdleCounts();
   // 17.
   meter_->ClearSpeedHistory();
@@ -251,7 +252,7 @@ void TMainForm::startAccountsAndTotals() {
     }
   }
   // 24. Is the autostart value there (for the configuration menu)?
-  { AutostartRegistered = settings::Has(settings::OpenKey(settings::run::key), settings::run::Tarrivo); }
+  AutostartRegistered = core::StartWithSystemRegistered();
   // 25. The connection list.
   CBIsp->blockSignals(true);
   CBIsp->clear();
@@ -518,6 +519,12 @@ void TMainForm::ShowMainWindow() {
 }
 
 void TMainForm::HideToTray() {
+  // Asked each time: a notification area may come or go with the session.
+  if (!kit::trayAvailable()) {
+    setWindowFlag(Qt::Tool, false);
+    showMinimized();
+    return;
+  }
   hide();
   ZTopWindow();
   if (meter_->Connection().ConnPresent && RunTiny1->isChecked() && !kit::FindWindowA(kit::kClassTinyTimer))

@@ -126,7 +126,7 @@ TEST_F(MenusTest, NoLanguageFileGivesSystemDesignCaptionsAndEmptyNotices) {
   EXPECT_FALSE(r.loaded);
   EXPECT_EQ(menus->languageNames(), std::vector<std::string>{"System"});
   EXPECT_TRUE(menus->muLanguage->actions().front()->isChecked() == false);
-  EXPECT_FALSE(menus->muLanguage->menuAction()->isVisible());
+  EXPECT_TRUE(menus->muLanguage->menuAction()->isVisible());  // the user can switch
   for (int n = 0; n <= 166; ++n) EXPECT_EQ(lang.Label(n), "") << n;
   for (int n = 0; n <= 69; ++n) EXPECT_EQ(lang.TipsMain(n), "") << n;
   EXPECT_EQ(menus->ShowWindows1->text(), QStringLiteral("Show Window"));
