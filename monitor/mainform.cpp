@@ -31,6 +31,7 @@
 #include "core/winreg.h"
 #include "kit/hotkey.h"
 #include "kit/msg.h"
+#include "kit/notify.h"
 #include "kit/sound.h"
 #include "kit/tray.h"
 #include "monitor/dialing/dialer.h"
@@ -650,6 +651,11 @@ void TMainForm::CloseSiblingWindows() {
 bool TMainForm::ShowPopupMessage(const std::string& text) {
   if (inPopup_) return false;
   inPopup_ = true;
+  // The desktop's notification service shows the notice too (it keeps a
+  // history and reaches a user away from the corner of the screen), unless
+  // the user keeps only the suite's popup.
+  if (!text.empty() && !settings::ReadValue(settings::root::OwnPopupOnly))
+    kit::DesktopNotify(QApplication::applicationDisplayName(), windowTitle(), lines(text));
   const bool ok = kit::ShowMessagePopup(lines(text));
   inPopup_ = false;
   return ok;

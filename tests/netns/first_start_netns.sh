@@ -48,7 +48,7 @@ ip -n "$host" route add default via "$peer_ip"
 # A first start: an empty program directory with the shipped data, an empty
 # registry, no phone book, the default settings.
 home="$work/home"
-mkdir -p "$home" "$work/run" "$work/config" "$work/data" "$work/cache"
+mkdir -p "$home" "$work/run" "$work/config"; chmod 700 "$work/run"; mkdir -p "$work/data" "$work/cache"
 cp -r "$src/data/." "$home/"
 port=1024
 env -i PATH="$PATH" HOME="$work" TARRIVO_HOME="$home" TARRIVO_REGISTRY="$home/registry.db" \
