@@ -16,6 +16,10 @@ constexpr int kTimeoutMs = 8000;  // the service's display time of a notice
 
 bool DesktopNotify(const QString& appName, const QString& summary, const QString& body) {
   QDBusConnection bus = QDBusConnection::sessionBus();
+  return DesktopNotify(bus, appName, summary, body);
+}
+
+bool DesktopNotify(QDBusConnection& bus, const QString& appName, const QString& summary, const QString& body) {
   if (!bus.isConnected() || !bus.interface()) return false;
   if (!bus.interface()->isServiceRegistered(QLatin1String(kService)).value()) return false;
   QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(kService), QLatin1String(kPath),
