@@ -113,6 +113,10 @@ inline constexpr DWORD ERROR_PORT_OR_DEVICE = 692;  // hardware failure in port 
 inline constexpr DWORD ERROR_PPP_TIMEOUT = 718;
 inline constexpr DWORD ERROR_PROJECTION_NOT_COMPLETE = 730;
 inline constexpr DWORD ERROR_PROTOCOL_NOT_CONFIGURED = 731;
+// Not a Windows code: pppd may not be run for the line by this user, or
+// cannot open the modem device for want of the right (the dip group, a peer
+// file written by root).
+inline constexpr DWORD ERROR_PPPD_NOT_PERMITTED = 990;
 
 // --- Limits (characters, as the fixed arrays of the Windows structures).
 inline constexpr std::size_t RAS_MaxEntryName = 256;
