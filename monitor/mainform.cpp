@@ -528,7 +528,9 @@ void TMainForm::HideToTray() {
   }
   hide();
   ZTopWindow();
-  if (meter_->Connection().ConnPresent && RunTiny1->isChecked() && !kit::FindWindowA(kit::kClassTinyTimer))
+  // The tiny window is an outside program that may not be installed here.
+  if (meter_->Connection().ConnPresent && RunTiny1->isChecked() && !kit::FindWindowA(kit::kClassTinyTimer) &&
+      !platform::programPathFor("tinyvane.exe").empty())
     platform::WinExec("tinyvane.exe", platform::SW_SHOW);
 }
 

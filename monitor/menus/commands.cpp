@@ -19,6 +19,7 @@
 #include "platform/codepage.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
+#include "platform/system.h"
 
 namespace tarrivo::monitor {
 
@@ -178,6 +179,8 @@ void TMonitorCommands::PopupMenu1Popup() {
   menus_->SpeedDial1->setData(QString::fromStdString(def));
   menus_->ReDial1->setText(caption(38, last));
   menus_->ReDial1->setData(QString::fromStdString(last));
+  // The tiny window is an outside program: its option only where it exists.
+  menus_->RunTiny1->setEnabled(!platform::programPathFor("tinyvane.exe").empty());
   // The maker's items only with an address; news and upgrade say when off.
   menus_->homepage1->setVisible(!core::MakerHomePage().empty());
   menus_->MailtoAuthor1->setVisible(!core::MakerMail().empty());

@@ -461,5 +461,54 @@ TEST_F(MenusTest, BrowserToolbarButtonValues) {
   EXPECT_EQ(env.readFile("tollgauge.ico"), "mine");
 }
 
+// Controls whose outside program is not part of the suite use the desktop's
+// equivalent, or say that it is not installed.
+TEST_F(MenusTest, OutsideProgramsFallBackToTheDesktop) {
+  env.copyProgramData();
+  const std::string opener = fakeProgram("opener");
+  tarrivo::testing::ScopedEnv vars;
+  vars.set("TARRIVO_OPEN_CMD", env.path("opener"));
+  // The editor item: the desktop's editor opens the notes file.
+  menus->Editor1->trigger();
+  ASSERT_TRUE(pumpUntil([&] { return logOf("opener").find("notes.txt") != std::string::npos; })) << logOf("opener");
+  EXPECT_TRUE(env.exists("tmp/notes.txt"));
+  // Help: the user guide of the chosen language (Chinese here).
+  menus->Search1->trigger();
+  ASSERT_TRUE(pumpUntil([&] { return logOf("opener").find("guide.zh.html") != std::string::npos; }))
+      << logOf("opener");
+  // Mail: without the suite's checker, the desktop's mail program...
+  std::filesystem::create_directories(env.path("bin"));
+  writeScript(env.path("bin/xdg-email"), "echo \"$@\" >> \"" + env.path("xdg-email.log") + "\"\n");
+  vars.set("PATH", env.path("bin"));
+  commands->ButtonClick(7);
+  ASSERT_TRUE(pumpUntil([&] { return env.exists("xdg-email.log"); }));
+  EXPECT_TRUE(host.popups.empty());
+  // ...and when there is none, a notice says so.
+  vars.set("PATH", env.path("nothing"));
+  commands->ButtonClick(7);
+  ASSERT_EQ(host.popups.size(), 1u);
+  EXPECT_NE(host.popups[0].find("xdg-email"), std::string::npos) << host.popups[0];
+  // The background check never opens a window.
+  commands->CheckMailSilently();
+  EXPECT_EQ(host.popups.size(), 1u);
+}
+
+// The maker's items need an address; news and upgrade say when they are off.
+TEST_F(MenusTest, HelpItemsFollowTheirSettings) {
+  QMetaObject::invokeMethod(menus->PopupMenu1, "aboutToShow");
+  EXPECT_FALSE(menus->homepage1->isVisible());
+  EXPECT_FALSE(menus->MailtoAuthor1->isVisible());
+  EXPECT_FALSE(menus->CheckNewVersion1->isEnabled());
+  EXPECT_TRUE(menus->CheckNewVersion1->text().endsWith(QStringLiteral(" (off: no server set)")));
+  core::RegKey root = core::RegKey::root({}, true);
+  root.setText("MakerHomePage", "http://home.test.lan/");
+  root.setText("UpgradeServer", "up.test.lan");
+  QMetaObject::invokeMethod(menus->PopupMenu1, "aboutToShow");
+  EXPECT_TRUE(menus->homepage1->isVisible());
+  EXPECT_FALSE(menus->MailtoAuthor1->isVisible());
+  EXPECT_TRUE(menus->CheckNewVersion1->isEnabled());
+  EXPECT_FALSE(menus->CheckNewVersion1->text().contains(QStringLiteral("(off")));
+}
+
 }  // namespace
 }  // namespace tarrivo::monitor
