@@ -105,7 +105,10 @@ void TSiblingPrograms::CheckMail(bool silent) {
 bool TSiblingPrograms::StartEditor() {
   if (!platform::programPathFor("editvane.exe").empty()) return platform::WinExec("editvane.exe", platform::SW_HIDE);
   const std::string notes = platform::resolvePath("tmp\\notes.txt");
-  if (!platform::fileExists(notes)) platform::writeFileReplacing(notes, "", 0600, false);
+  if (!platform::fileExists(notes)) {
+    platform::makeDirectories(notes.substr(0, notes.rfind('/')));
+    platform::writeFileReplacing(notes, "", 0600, false);
+  }
   if (platform::ShellExecuteA("open", notes, "", "", platform::SW_SHOWNORMAL)) return true;
   missing("xdg-open");
   return false;

@@ -412,6 +412,7 @@ TEST_F(MainFormTest, ExitWithOfflineExitHangsUpAndWritesTheRecordFirst) {
 
 TEST_F(MainFormTest, LanServerTellsItsClientsTheConnectionEverySecond) {
   const platform::HRASCONN h = ras.addConnection("Sim");
+  root().setBoolean("LanShare", true);  // the user shares the line
   TMainForm form(false);
   ASSERT_NE(form.lanWindow(), nullptr);
   EXPECT_FALSE(form.lanWindow()->IsClient());  // this machine can dial: a server

@@ -365,11 +365,19 @@ TEST_F(MenusTest, PopupCleanerAndMailCheck) {
 }
 
 TEST_F(MenusTest, MissingProgramsSimplyDoNotStart) {
-  for (int b : {3, 4, 5, 6, 7, 8}) commands->ButtonClick(b);
-  commands->EditorClick();
+  // Neither the suite's programs nor the desktop's opener or mail program.
+  tarrivo::testing::ScopedEnv vars;
+  vars.set("PATH", env.path("nothing"));
+  vars.set("TARRIVO_OPEN_CMD", env.path("nothing/xdg-open"));
+  for (int b : {3, 4, 5, 6}) commands->ButtonClick(b);
   EXPECT_FALSE(commands->programs().StartCatcher());
-  EXPECT_FALSE(commands->programs().StartEditor());
   EXPECT_TRUE(host.popups.empty());
+  // What has a desktop equivalent, and the user guide, say what is missing.
+  commands->ButtonClick(7);
+  commands->ButtonClick(8);
+  EXPECT_FALSE(commands->programs().StartEditor());
+  EXPECT_EQ(host.popups, (std::vector<std::string>{"xdg-email is not installed.", "help/guide.html is not installed.",
+                                                   "xdg-open is not installed."}));
 }
 
 TEST_F(MenusTest, PhoneDialerFromTheWindowsDirectoryOrLabel51) {
