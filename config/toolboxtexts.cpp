@@ -3,7 +3,7 @@
 namespace tarrivo::config {
 
 // Section "Control_ToolBox": key, control, role, built-in (Chinese) text.
-const std::array<kit::ControlText, 131> kToolboxTexts = {{
+const std::array<kit::ControlText, 134> kToolboxTexts = {{
     {"0", "OutlookBar[0]", kit::TextRole::Caption, "版权说明"},
     {"1", "navIntro", kit::TextRole::Caption, "软件介绍"},
     {"2", "OutlookBar[1]", kit::TextRole::Caption, "计费管理"},

@@ -11,6 +11,6 @@ namespace tarrivo::config {
 inline constexpr const char* kToolboxTextSection = "Control_ToolBox";
 // Messages and texts put together at run time.
 inline constexpr const char* kToolboxTipSection = "Tips_ToolBox";
-extern const std::array<kit::ControlText, 131> kToolboxTexts;
+extern const std::array<kit::ControlText, 134> kToolboxTexts;
 
 }  // namespace tarrivo::config
