@@ -8,8 +8,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
+#include <sstream>
 #include <memory>
 #include <string>
 
@@ -18,6 +23,7 @@
 #include "core/winreg.h"
 #include "monitor/mainform.h"
 #include "monitor/meter/meter.h"
+#include "netman/nmbackend.h"
 #include "platform/clock.h"
 #include "platform/ras_fake.h"
 #include "platform/services.h"
@@ -157,6 +163,89 @@ void TickWithWindow(benchmark::State& state, bool online) {
 }
 
 void BM_TickWithWindow(benchmark::State& state) { TickWithWindow(state, state.range(0) != 0); }
+
+std::string shell(const std::string& command) {
+  std::string out;
+  if (FILE* f = popen(command.c_str(), "r")) {
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, f)) out += buf;
+    if (pclose(f) != 0) out.clear();
+  }
+  return out;
+}
+
+// The real NetworkManager in network namespaces of the benchmark's own
+// (tests/fixtures/nm/nm-fixture) with a metered Ethernet profile up.
+struct NmLine {
+  NmLine() {
+    std::random_device rd;
+    prefix = "bn" + std::to_string(rd() % 100000);
+    script = std::string(TARRIVO_SOURCE_DIR) + "/tests/fixtures/nm/nm-fixture";
+    std::istringstream in(shell("NMFIX_PREFIX=" + prefix + " bash " + script + " up 2>/dev/null"));
+    std::string word, iface;
+    while (in >> word) {
+      if (word.rfind("DBUS_SYSTEM_BUS_ADDRESS=", 0) == 0) setenv("DBUS_SYSTEM_BUS_ADDRESS", word.substr(24).c_str(), 1);
+      if (word.rfind("NMFIX_IFACE=", 0) == 0) iface = word.substr(12);
+    }
+    if (iface.empty()) {
+      std::fprintf(stderr, "nm-fixture up failed\n");
+      return;
+    }
+    shell("nmcli connection add type ethernet ifname " + iface +
+          " con-name Metered autoconnect no ipv4.method manual ipv4.addresses 192.0.2.2/24 ipv6.method disabled"
+          " connection.metered yes >/dev/null && nmcli connection up Metered >/dev/null && echo ok");
+    std::string note;
+    ok = netman::InstallRasProvider(&note);
+    if (!ok) std::fprintf(stderr, "%s\n", note.c_str());
+  }
+  ~NmLine() {
+    shell("NMFIX_PREFIX=" + prefix + " bash " + script + " down 2>/dev/null");
+    unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+  }
+  std::string prefix, script;
+  bool ok = false;
+};
+
+NmLine* gNmLine = nullptr;
+
+// BM_TickOnline with the connection a NetworkManager profile's: the tick
+// reads the backend's cache (kept by the daemon's signals) and no D-Bus
+// round trip is made.
+void BM_TickOnlineNetworkManager(benchmark::State& state) {
+  if (geteuid() != 0) {
+    state.SkipWithError("needs root (NetworkManager in network namespaces)");
+    return;
+  }
+  BenchHome home;
+  platform::FakeClock clock{core::EncodeDateTime(2024, 3, 9, 18, 30, 0)};
+  platform::setClock(&clock);
+  // One daemon for every run of this benchmark: the backend stays on the
+  // bus it first reached.
+  if (!gNmLine) gNmLine = new NmLine;
+  if (!gNmLine->ok) {
+    state.SkipWithError("the NetworkManager fixture could not be set up");
+    return;
+  }
+  writeTariff("[]");
+  monitor::MeterHost host;
+  monitor::MeterCore meter(&host, nullptr);
+  meter.ListPhoneBookAccounts();
+  meter.SelectConnection("Metered");
+  meter.LoadAccount("[]");
+  meter.LoadSpecialLists();
+  for (int i = 0; i < 5; ++i) {
+    clock.advanceSeconds(1);
+    meter.Tick();
+  }
+  for (auto _ : state) {
+    clock.advanceSeconds(1);
+    meter.Tick();
+  }
+  if (!meter.Connection().NetConnected) state.SkipWithError("the connection was not metered");
+  state.SetItemsProcessed(state.iterations());
+  state.SetLabel("per tick (one tick a second), NetworkManager connection");
+}
+BENCHMARK(BM_TickOnlineNetworkManager)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TickWithWindow)->ArgName("online")->Arg(1)->Arg(0)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
@@ -168,5 +257,6 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  delete gNmLine;
   return 0;
 }

@@ -5,7 +5,7 @@
 # holds links to exactly those folders, so "#include "monitor/..."" from core/
 # does not compile. Programs (monitor, config, history, catcher, clock) stand
 # on the whole engine and the kit; the console companion and the tests see all.
-set(TARRIVO_ENGINE_LAYERS platform core connection kit)
+set(TARRIVO_ENGINE_LAYERS platform core connection netman kit)
 
 # tarrivo_layer_root(OUT FOLDER): the include root of FOLDER, created on demand.
 function(tarrivo_layer_root out folder)

@@ -12,6 +12,7 @@
 #include "kit/tray.h"
 #include "kit/winmsg.h"
 #include "monitor/mainform.h"
+#include "netman/nmbackend.h"
 #include "platform/log.h"
 #include "platform/system.h"
 #include "platform/termsignal.h"
@@ -55,6 +56,8 @@ int RunMonitor() {
   QApplication::setQuitOnLastWindowClosed(false);
   kit::InstallQtTranslations();
 
+  // NetworkManager's profiles are entries beside the phone book.
+  netman::InstallRasProvider();
   // Without a notification area a hidden window could not be reached at all.
   const bool onlineHide = settings::ReadValue(settings::root::OnlineHide) && kit::trayAvailable();
   int rc = 0;

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/codepage.h"
+#include "platform/ras_internal.h"
 #include "platform/system.h"
 
 namespace tarrivo::platform {
@@ -71,6 +72,7 @@ constexpr ErrorText kErrorTexts[] = {
      "pppd 不允许当前用户拨号或无法打开调制解调器：用户必须属于 dip 组，拨号对端文件必须由 root 编写（见使用指南）。"},
     {ERROR_PROJECTION_NOT_COMPLETE, "The network settings of the connection are not complete yet.",
      "连接的网络设置尚未完成。"},
+    {ERROR_PPP_LCP_TERMINATED, "The PPP link control protocol was terminated.", "PPP 链路控制协议被终止。"},
     {ERROR_PROTOCOL_NOT_CONFIGURED, "The network protocol is not configured.", "未配置该网络协议。"},
 };
 
@@ -86,7 +88,8 @@ bool fits(DWORD* lpcb, DWORD recordSize, std::size_t count) {
 
 RasBackend& rasBackend() {
   std::lock_guard lock(gBackendMutex);
-  return gBackend ? *gBackend : systemRasBackend();
+  if (gBackend) return *gBackend;
+  return rasimpl::combinedRasBackend();
 }
 
 void setRasBackend(RasBackend* backend) {

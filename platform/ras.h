@@ -112,6 +112,7 @@ inline constexpr DWORD ERROR_AUTHENTICATION_FAILURE = 691;
 inline constexpr DWORD ERROR_PORT_OR_DEVICE = 692;  // hardware failure in port or attached device
 inline constexpr DWORD ERROR_PPP_TIMEOUT = 718;
 inline constexpr DWORD ERROR_PROJECTION_NOT_COMPLETE = 730;
+inline constexpr DWORD ERROR_PPP_LCP_TERMINATED = 734;  // the PPP link could not be set up or ended
 inline constexpr DWORD ERROR_PROTOCOL_NOT_CONFIGURED = 731;
 // Not a Windows code: pppd may not be run for the line by this user, or
 // cannot open the modem device for want of the right (the dip group, a peer
@@ -330,6 +331,26 @@ class RasBackend {
 
 // The process-based backend (phone book file, linesim/pppd helpers).
 RasBackend& systemRasBackend();
+
+// A second source of entries and connections beside the phone book: the
+// connection profiles of the system's network manager (a program installs
+// it at start, see netman/). Its entries follow those of the default phone
+// book and never share a name with one; its connection handles have
+// kRasProviderHandleBit set. Passwords saved for its entries are kept in
+// the phone book's own password file. Used only with the system backend.
+inline constexpr HRASCONN kRasProviderHandleBit = HRASCONN{1} << 62;
+class RasProvider : public RasBackend {
+ public:
+  // Whether the provider could reach its service; `note` gets a sentence
+  // for the user when it could not.
+  virtual bool reachable(std::string* note) = 0;
+  // Entries of the provider whose names collide with `taken` (the phone
+  // book's names) are renamed; the same `taken` gives the same names.
+  virtual void setTakenNames(std::vector<std::string> taken) = 0;
+};
+// Not owned; nullptr removes it.
+void setRasProvider(RasProvider* provider);
+RasProvider* rasProvider();
 // The current backend; setRasBackend(nullptr) restores the system one.
 // Not owned.
 RasBackend& rasBackend();

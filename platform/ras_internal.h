@@ -123,4 +123,8 @@ RAS_STATS statisticsOf(const LineState& state);
 // "ready" or "fail <code>", then "state <n> <error>" lines until the dial ends.
 int runLineHelper(int argc, char** argv);
 
+// The system backend together with the installed provider (platform/ras_combined.cpp):
+// the system backend alone while no provider is installed.
+RasBackend& combinedRasBackend();
+
 }  // namespace tarrivo::platform::rasimpl

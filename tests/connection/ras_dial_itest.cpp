@@ -377,6 +377,10 @@ TEST_F(DialTest, ConnectionDialledByTheConsoleOutlivesIt) {
   r = run({tarrivo(), "ras", "new", "Busy", "--set", "SimFail=676", "--set", "SimPace=5"});
   ASSERT_EQ(r.status, 0) << r.out;
   r = run({tarrivo(), "ras", "list"});
+  // Standard error comes along: its first line says that NetworkManager
+  // (whose profiles would follow) was not reachable here.
+  const std::string note = "tarrivo: NetworkManager was not reachable";
+  if (r.out.rfind(note, 0) == 0) r.out.erase(0, r.out.find('\n') + 1);
   EXPECT_EQ(r.out, "Shared ISP\nBusy\n");
 
   r = run({tarrivo(), "ras", "dial", "Shared ISP"});

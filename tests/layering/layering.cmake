@@ -8,6 +8,9 @@ set(cases
   "core|platform/registry.h|connection/ras.h"
   "core|core/pub.h|monitor/meter/meter.h"
   "connection|core/pub.h|kit/custform.h"
+  "connection|connection/ras.h|netman/nmbackend.h"
+  "netman|connection/ras.h|kit/custform.h"
+  "monitor|netman/nmbackend.h|tools/tarrivo/commands.h"
   "kit|connection/ras.h|monitor/meter/meter.h"
   "monitor|connection/ras.h|tools/tarrivo/commands.h")
 file(MAKE_DIRECTORY ${WORK})

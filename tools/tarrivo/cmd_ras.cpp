@@ -17,6 +17,10 @@
 #include "core/pub.h"
 #include "platform/ras.h"
 #include "tools/tarrivo/commands.h"
+#ifdef TARRIVO_NETMAN
+#include "netman/nmbackend.h"
+#include "tools/tarrivo/qtconsole.h"
+#endif
 
 namespace tarrivo::cli {
 namespace {
@@ -275,6 +279,14 @@ int rasDelete(const Args& args) {
 }
 
 int runRas(const Args& args) {
+#ifdef TARRIVO_NETMAN
+  // NetworkManager's profiles answer beside the phone book; its D-Bus thread
+  // wants the process's Qt application.
+  ConsoleApplication app;
+  std::string note;
+  if (!netman::InstallRasProvider(&note) && !args.empty() && args[0] == "list")
+    std::cerr << "tarrivo: " << note << "; only the phone book's entries are listed\n";
+#endif
   if (!args.empty()) {
     const Args rest(args.begin() + 1, args.end());
     if (args[0] == "new") return rasNew(rest);
