@@ -36,8 +36,8 @@ namespace tarrivo::catcher {
 
 namespace {
 
-// The maker's site (caption and the link on the options page).
-constexpr const char* kMakerSite = core::kMakerHomePage;
+// The maker's site, "" when not set (nothing names it then).
+std::string makerSite() { return core::MakerHomePage(); }
 
 const char* const kNoPagesText = "抓网页的浏览器里没有打开的网页。请先在这个浏览器里打开网页，然后再获取网页链接。";
 
@@ -353,7 +353,8 @@ void TfrmDownPlan::createOptionsPage(QWidget* page) {
 
   connect(FlatButton2, &QPushButton::clicked, this, &TfrmDownPlan::FlatButton2Click);
   connect(lblHomePage, &kit::TRHttpLabel::clicked, this,
-          [] { platform::ShellExecuteA("open", std::string("IEXPLORE.EXE"), kMakerSite, {}); });
+          [] { platform::ShellExecuteA("open", std::string("IEXPLORE.EXE"), makerSite(), {}); });
+  lblHomePage->setVisible(!makerSite().empty());
   // A tick in either list sets the rows of the pages and types.
   for (QListWidget* list : {chklstTitle, chklstType})
     connect(list, &QListWidget::itemChanged, this, &TfrmDownPlan::chklstTitleClickCheck);

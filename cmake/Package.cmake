@@ -25,4 +25,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # with the glyphs; a real dial-up line runs through pppd.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "chromium, fonts-wqy-microhei")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "ppp")
+# Removal ends the suite's line helpers (no line stays up unseen).
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/debian/prerm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -11,6 +11,7 @@
 #include <QToolBox>
 #include <QVBoxLayout>
 
+#include "core/language.h"
 #include "config/phonepages.h"
 #include "config/tariffpages.h"
 #include "config/favpages.h"
@@ -74,7 +75,7 @@ void TFrmSetting::LoadLanguageTips() {
   for (int i = 0; i <= 70; ++i) tips_[static_cast<std::size_t>(i)] = q(language_.Text("Tips_ToolBox", i));
   for (int i = 1; i <= 7; ++i) tips_[static_cast<std::size_t>(70 + i)] = q(language_.TipsMain(i));
   kit::ApplyLanguageFont(this, language_);
-  kit::InstallQtTranslations(language_);
+  kit::InstallQtTranslations();
 }
 
 kit::TNotebook* TFrmSetting::addNotebook(QWidget* parent, const QString& name, const QStringList& pages) {
@@ -247,16 +248,18 @@ void TFrmSetting::buildAboutPage(QWidget* page) {
   stIssue->setFrameShape(QFrame::StyledPanel);
   col->addWidget(stIssue, 1);
   // Contacts: mail to the enquiry and support mailboxes, and the web site.
-  const std::pair<const char*, const char*> links[] = {
-      {"lblMailEnquiry", core::kMakerEnquiryMail},
-      {"lblMailSupport", core::kMakerMail},
-      {"lblHomePage", core::kMakerHomePage},
+  // An address that is not set hides its link.
+  const std::pair<const char*, std::string> links[] = {
+      {"lblMailEnquiry", core::MakerMail()},
+      {"lblMailSupport", core::MakerMail()},
+      {"lblHomePage", core::MakerHomePage()},
   };
   auto* row = new QHBoxLayout;
   for (const auto& [name, target] : links) {
     auto* link = new kit::TRHttpLabel(QString(), page);
     link->setObjectName(name);
     const std::string address = target;
+    if (address.empty()) link->setVisible(false);
     connect(link, &kit::TRHttpLabel::clicked, this, [address] {
       if (address.rfind("mailto:", 0) == 0)
         platform::ShellExecuteA("open", address, "", "");

@@ -227,6 +227,14 @@ class TFrmSetting : public kit::TCustForm {
   kit::TMaskEdit* edtServer = nullptr;
   QLabel* Label195 = nullptr;
   QCheckBox* chkNoSrvCli = nullptr;
+  // LAN sharing: off, or on one interface; the warning says who can dial.
+  QCheckBox* chkLanShare = nullptr;
+  QComboBox* cbxLanShareInterface = nullptr;
+  QLabel* lblLanShareWarning = nullptr;
+  // Language: automatic (the locale's) or one of the language files.
+  QRadioButton* rbLangAuto = nullptr;
+  QRadioButton* rbLangManual = nullptr;
+  QComboBox* cbxLanguage = nullptr;
   // Timing correction and monitoring without the program.
   QRadioButton* rbPhoneFlag0 = nullptr;
   QRadioButton* rbPhoneFlag1 = nullptr;

@@ -13,6 +13,7 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkInterface>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -24,11 +25,13 @@
 #include "core/autostart.h"
 #include "core/historyreport.h"
 #include "core/hotkeytext.h"
+#include "core/language.h"
 #include "core/mgmtpassword.h"
 #include "core/pub.h"
 #include "core/settings.h"
 #include "core/winreg.h"
 #include "kit/dialogs.h"
+#include "kit/langtexts.h"
 #include "kit/maskedit.h"
 #include "kit/notebook.h"
 #include "kit/opendialog.h"
@@ -130,10 +133,20 @@ void TFrmSetting::buildDisplayPage(QWidget* page) {
   auto* langBox = new QGroupBox(page);
   langBox->setObjectName("gbLanguage");
   auto* langCol = new QVBoxLayout(langBox);
-  auto* manual = new QRadioButton(langBox);
-  manual->setObjectName("rbLangManual");
-  manual->setChecked(true);
-  langCol->addWidget(manual);
+  rbLangAuto = new QRadioButton(langBox);
+  rbLangAuto->setObjectName("rbLangAuto");
+  langCol->addWidget(rbLangAuto);
+  auto* manualRow = new QHBoxLayout;
+  rbLangManual = new QRadioButton(langBox);
+  rbLangManual->setObjectName("rbLangManual");
+  rbLangManual->setChecked(true);
+  cbxLanguage = new QComboBox(langBox);
+  cbxLanguage->setObjectName("cbxLanguage");
+  for (const std::string& name : core::ListLanguageNames()) cbxLanguage->addItem(q(name), q(name));
+  manualRow->addWidget(rbLangManual);
+  manualRow->addWidget(cbxLanguage, 1);
+  langCol->addLayout(manualRow);
+  connect(rbLangManual, &QRadioButton::toggled, cbxLanguage, &QWidget::setEnabled);
   form->addRow(langBox);
   connect(cbxDispLineSpeed, &QComboBox::currentIndexChanged, this, &TFrmSetting::cbxDispLineSpeedChange);
   connect(edtUserMaxSpeedValue, &QLineEdit::editingFinished, this, [this] {
@@ -219,6 +232,27 @@ void TFrmSetting::buildLanPage(QWidget* page) {
   col->addWidget(Label195);
   chkNoSrvCli = checkBox(page, "chkNoSrvCli");
   col->addWidget(chkNoSrvCli);
+  // Sharing the line: off by default; on, the server listens on the chosen
+  // interface only, and everyone on that network may dial.
+  auto* shareRow = new QHBoxLayout;
+  chkLanShare = checkBox(page, "chkLanShare");
+  cbxLanShareInterface = new QComboBox(page);
+  cbxLanShareInterface->setObjectName("cbxLanShareInterface");
+  for (const QNetworkInterface& iface : QNetworkInterface::allInterfaces()) {
+    if (iface.flags() & QNetworkInterface::IsLoopBack) continue;
+    QString shown = iface.humanReadableName();
+    for (const QNetworkAddressEntry& e : iface.addressEntries())
+      if (e.ip().protocol() == QAbstractSocket::IPv4Protocol)
+        shown += QStringLiteral("  %1/%2").arg(e.ip().toString()).arg(e.prefixLength());
+    cbxLanShareInterface->addItem(shown, iface.name());
+  }
+  shareRow->addWidget(chkLanShare);
+  shareRow->addWidget(cbxLanShareInterface, 1);
+  col->addLayout(shareRow);
+  lblLanShareWarning = label(page, "lblLanShareWarning");
+  lblLanShareWarning->setWordWrap(true);
+  col->addWidget(lblLanShareWarning);
+  connect(chkLanShare, &QCheckBox::toggled, cbxLanShareInterface, &QWidget::setEnabled);
   col->addStretch();
 }
 
@@ -423,6 +457,25 @@ void TFrmSetting::LoadSystemPages() {
   if (cbUser->count() > 0) cbUser->setCurrentIndex(isp >= 0 && isp < cbUser->count() ? isp : 0);
   if (clientMode_) edtServer->setText(q(settings::Read(root, r::server)));
   chkNoSrvCli->setChecked(settings::Read(root, r::NoSrvCli));
+  {
+    const QString iface = q(settings::Read(root, r::LanShareInterface));
+    int at = cbxLanShareInterface->findData(iface);
+    if (at < 0 && !iface.isEmpty()) {  // an interface that is down now
+      cbxLanShareInterface->addItem(iface, iface);
+      at = cbxLanShareInterface->count() - 1;
+    }
+    if (at >= 0) cbxLanShareInterface->setCurrentIndex(at);
+    chkLanShare->setChecked(settings::Read(root, r::LanShare));
+    cbxLanShareInterface->setEnabled(chkLanShare->isChecked());
+  }
+  {
+    const std::string stored = core::StoredLanguageChoice();
+    const bool automatic = core::SameTextNoCase(stored, core::kAutomaticLanguage);
+    (automatic ? rbLangAuto : rbLangManual)->setChecked(true);
+    const int at = cbxLanguage->findData(q(core::CurrentLanguageName("Chinese")), Qt::UserRole, Qt::MatchFixedString);
+    if (at >= 0) cbxLanguage->setCurrentIndex(at);
+    cbxLanguage->setEnabled(!automatic);
+  }
   cbxDispLineSpeedChange();
   chkPstartClick();
   chkNstartClick();
@@ -474,6 +527,14 @@ void TFrmSetting::SaveSystemPages() {
   settings::Write(root, r::cbisp, std::max(cbUser->currentIndex(), 0));
   if (clientMode_) settings::Write(root, r::server, core::Trim(s(edtServer->Text())));
   settings::Write(root, r::NoSrvCli, chkNoSrvCli->isChecked());
+  settings::Write(root, r::LanShare, chkLanShare->isChecked() && cbxLanShareInterface->currentIndex() >= 0);
+  settings::Write(root, r::LanShareInterface, s(cbxLanShareInterface->currentData().toString()));
+  const std::string language = rbLangAuto->isChecked() ? std::string(core::kAutomaticLanguage)
+                                                       : s(cbxLanguage->currentData().toString());
+  if (!language.empty() && language != core::StoredLanguageChoice()) {
+    core::StoreLanguageChoice(language);
+    kit::InstallQtTranslations();
+  }
 }
 
 // --- IP list.

@@ -1,6 +1,7 @@
 // The account and tariff pages: the tariff wizard, the telephone wizard,
 // their lists, the holiday page, the account properties, the finish page,
 // LoadAccountPages / SaveAccountPages and the tariff model files.
+#include "core/language.h"
 #include "config/tariffpages.h"
 
 #include <QLocale>
@@ -1236,8 +1237,8 @@ void TTariffPages::SaveAccountPages(const QString& connection) {
     settings::OpenKey(settings::specdial::key, {}, true).replaceValues(values);
   }
   loadedDay_ = mePedate->Text().trimmed().isEmpty() ? 1 : mePedate->Text().trimmed().toInt();
-  // The notice is Chinese under code page 936 whatever the language file.
-  if (platform::GetACP() == 936)
+  // The notice is Chinese whenever the chosen language file is.
+  if (core::ChineseTexts())
     notice(QString::fromUtf8(tariffwords::kSavedChinese), QString::fromUtf8(tariffwords::kSavedCaptionChinese));
   else
     notice(word(tariffwords::Saved), word(tariffwords::SavedCaption));

@@ -3,7 +3,7 @@
 namespace tarrivo::config {
 
 // Section "Control_ToolBox": key, control, role, built-in (Chinese) text.
-const std::array<kit::ControlText, 133> kToolboxTexts = {{
+const std::array<kit::ControlText, 136> kToolboxTexts = {{
     {"0", "OutlookBar[0]", kit::TextRole::Caption, "版权说明"},
     {"1", "navIntro", kit::TextRole::Caption, "软件介绍"},
     {"2", "OutlookBar[1]", kit::TextRole::Caption, "计费管理"},
@@ -95,6 +95,10 @@ const std::array<kit::ControlText, 133> kToolboxTexts = {{
     {"84", "lblHotKey6", kit::TextRole::Caption, "邮件检索"},
     {"85", "lblServer", kit::TextRole::Caption, "拨号服务器地址："},
     {"86", "chkNoSrvCli", kit::TextRole::Caption, "禁用虚拟拨号功能！"},
+    {"1960", "chkLanShare", kit::TextRole::Caption, "在局域网上共享本机的拨号连接："},
+    {"1961", "lblLanShareWarning", kit::TextRole::Caption,
+     "注意：共享后，该局域网上的任何人都可以拨号和挂断本机的连接。"},
+    {"1962", "rbLangAuto", kit::TextRole::Caption, "自动识别（按系统区域设置）"},
     {"87", "rbTiming0", kit::TextRole::Caption, "校正上网计时的启动时间"},
     {"88", "rbTiming1", kit::TextRole::Caption, "设置未启动本软件时的监测参数"},
     {"89", "btnTimingStart", kit::TextRole::Caption, "开始设置"},

@@ -31,6 +31,25 @@ std::string quotedExec(const std::string& path) {
   return out + "\"";
 }
 
+// A string value of a desktop entry: backslash and the control characters
+// escaped as the format asks.
+std::string entryString(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\t')
+      out += "\\t";
+    else if (c == '\r')
+      out += "\\r";
+    else
+      out += c;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string MonitorProgramPath() {
@@ -40,7 +59,10 @@ std::string MonitorProgramPath() {
 }
 
 bool StartWithSystemRegistered() {
-  return !settings::Read(settings::OpenKey(settings::run::key), settings::run::Tarrivo).empty();
+  // What starts the monitor at log-in is the desktop's entry, not the Run
+  // value kept beside it.
+  const std::string entry = AutostartEntryPath();
+  return !entry.empty() && platform::fileExists(entry);
 }
 
 std::string AutostartEntryPath() {
@@ -64,6 +86,8 @@ std::string AutostartEntryText(const std::string& monitorPath) {
       "Comment=Meter Internet connections from the start of the session\n"
       "Comment[zh_CN]=登录后即开始计时计费\nIcon=tarrivo-tollgauge\nExec=";
   text += quotedExec(monitorPath);
+  // Once the suite is removed the entry starts nothing (and shows no error).
+  text += "\nTryExec=" + entryString(monitorPath);
   text += "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
   return text;
 }

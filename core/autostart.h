@@ -21,7 +21,7 @@ inline constexpr std::string_view kAutostartEntry = "tollgauge.desktop";
 // The monitor's path: in the program directory, else beside the running
 // program (installed programs keep no data beside them).
 std::string MonitorProgramPath();
-// Whether the Run value exists and is not empty.
+// Whether the desktop's autostart entry exists.
 bool StartWithSystemRegistered();
 // On: writes the Run value (`monitorPath`) and the autostart entry whose
 // Exec is that path. Off: deletes both. False when a part failed (logged).
@@ -29,7 +29,8 @@ bool SetStartWithSystem(bool on, const std::string& monitorPath);
 // "$XDG_CONFIG_HOME/autostart/tollgauge.desktop" ($HOME/.config without it);
 // "" when neither is set.
 std::string AutostartEntryPath();
-// The entry's text: a desktop application entry starting `monitorPath`.
+// The entry's text: a desktop application entry starting `monitorPath`,
+// with TryExec so that it does nothing once that program is gone.
 std::string AutostartEntryText(const std::string& monitorPath);
 
 }  // namespace tarrivo::core

@@ -1,19 +1,56 @@
-#include "core/language.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
+#include "core/language.h"
 #include "core/pub.h"
+#include "platform/codepage.h"
 #include "platform/paths.h"
 
 namespace tarrivo::core {
 
 namespace fs = std::filesystem;
 
+std::string LocaleLanguageName() {
+  // The order in which the C library itself looks for the messages' locale.
+  for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(var);
+    if (value == nullptr || value[0] == '\0') continue;
+    const std::string_view v(value);
+    return v.size() >= 2 && (v[0] == 'z' || v[0] == 'Z') && (v[1] == 'h' || v[1] == 'H') ? "Chinese" : "English";
+  }
+  return "English";
+}
+
+std::string StoredLanguageChoice() {
+  return Trim(platform::GetPrivateProfileStringA("Now", "langset", "", platform::resolvePath(kLanguageIni)));
+}
+
 std::string CurrentLanguageName(std::string_view def) {
-  std::string name = platform::GetPrivateProfileStringA("Now", "langset", "", platform::resolvePath(kLanguageIni));
-  if (name.empty()) return std::string(def);
-  return name;
+  const std::string name = StoredLanguageChoice();
+  if (!name.empty() && !SameTextNoCase(name, kAutomaticLanguage)) return name;
+  const std::string locale = LocaleLanguageName();
+  if (platform::fileExists(LanguageFilePath(locale))) return locale;
+  return std::string(def);
+}
+
+bool StoreLanguageChoice(std::string_view name) {
+  return platform::WritePrivateProfileStringA("Now", "langset", std::string(name), platform::resolvePath(kLanguageIni));
+}
+
+void SettleLanguageChoice() {
+  if (!StoredLanguageChoice().empty()) return;
+  const std::string locale = LocaleLanguageName();
+  if (platform::fileExists(LanguageFilePath(locale))) StoreLanguageChoice(locale);
+}
+
+bool ChineseTexts() {
+  TLanguage lang;
+  if (!lang.LoadCurrent("Chinese")) return platform::GetACP() == 936;
+  const int charSet = lang.Int("Language", "CharSet", -1);
+  if (charSet < 0) return platform::GetACP() == 936;
+  return charSet == 134 || charSet == 136;  // GB2312_CHARSET, CHINESEBIG5_CHARSET
 }
 
 std::string LanguageFilePath(std::string_view name) {

@@ -17,9 +17,28 @@ inline constexpr std::string_view kLanguageIni = "setting\\language.ini";
 // The largest language file read (the shipped ones are under 30 KB).
 inline constexpr std::uint64_t kLanguageFileMaxBytes = std::uint64_t{1} << 20;
 
-// The name of the current language (section "Now", key "langset"), `def`
-// when the file or the key is missing or empty.
+// The stored choice meaning "follow the user's locale".
+inline constexpr std::string_view kAutomaticLanguage = "Automatic";
+
+// The language of the user's locale (the first set of LC_ALL, LC_MESSAGES,
+// LANG): "Chinese" for zh, "English" for anything else, C included.
+std::string LocaleLanguageName();
+// What "setting\language.ini" holds (section "Now", key "langset"); "" when
+// nothing was chosen yet.
+std::string StoredLanguageChoice();
+// The name of the current language: the stored choice; with none, or with
+// "Automatic", the locale's language when its file exists; else `def`.
 std::string CurrentLanguageName(std::string_view def);
+// Stores `name` (a language file's name or kAutomaticLanguage). False when
+// the file cannot be written.
+bool StoreLanguageChoice(std::string_view name);
+// The first start of any program: with no stored choice, stores the
+// locale's language, so every program of the suite agrees from then on.
+void SettleLanguageChoice();
+// Whether the current language file holds Chinese texts (its "Language"
+// section's CharSet is GB2312 or Big5). The chosen file decides every text,
+// not the locale; with no file at all the ANSI code page decides.
+bool ChineseTexts();
 // Path of the language file of `name`: <program dir>/setting/<name>.ln. The
 // name is kept inside the setting directory.
 std::string LanguageFilePath(std::string_view name);

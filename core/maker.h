@@ -1,12 +1,20 @@
 #pragma once
-// The maker's addresses: home page, help on the web, the mailboxes. The
-// monitor's menus and the configuration program's about page link to them.
+// The maker's addresses and the user guide. The addresses are settings,
+// empty unless the user or a distributor sets them; the monitor's Help menu
+// hides the items whose address is empty.
+
+#include <string>
 
 namespace tarrivo::core {
 
-inline constexpr const char* kMakerHomePage = "http://www.orvane.example/";
-inline constexpr const char* kMakerHelpPage = "http://www.orvane.example/help/";
-inline constexpr const char* kMakerMail = "mailto:support@orvane.example";
-inline constexpr const char* kMakerEnquiryMail = "mailto:info@orvane.example";
+// The settings "MakerHomePage" and "MakerMail" (a "mailto:" is added to a
+// bare address); "" when not set.
+std::string MakerHomePage();
+std::string MakerMail();
+
+// The user guide of the current language: "help/guide.<zh|en>.html" of the
+// program directory (the shipped data), the English one when the current
+// language's is missing; "" when there is none.
+std::string UserGuidePath();
 
 }  // namespace tarrivo::core

@@ -30,6 +30,7 @@
 #include <chrono>
 #include <future>
 
+#include "core/language.h"
 #include "core/datetime.h"
 #include "core/feefile.h"
 #include "core/pub.h"

@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "core/language.h"
 #include "kit/custdraw.h"
 #include "kit/tray.h"
 #include "platform/codepage.h"
@@ -158,7 +159,7 @@ void TCustForm::rebuildBitmaps() const {
 
 // ---------------------------------------------------------------- caption
 QFont TCustForm::captionFont() {
-  const bool chinese = platform::GetACP() == 936;
+  const bool chinese = core::ChineseTexts();
   const QStringList wanted = chinese
                                  ? QStringList{QStringLiteral("隶书"),
                                                QStringLiteral("LiSu"),

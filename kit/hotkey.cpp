@@ -8,6 +8,8 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
+#include "platform/log.h"
+
 #include <map>
 #include <mutex>
 #include <vector>
@@ -190,7 +192,17 @@ class HotKeyTable : public QObject, public QAbstractNativeEventFilter {
 
   bool add(const HWND& window, int id, UINT modifiers, UINT vk) {
     xcb_connection_t* c = x11Connection();
-    if (!c || window.endpointId() == 0) return false;
+    if (!c) {
+      // Said once: a Wayland session (or no display) grabs no global keys.
+      if (!toldNoGrab_) {
+        toldNoGrab_ = true;
+        platform::logWarning("hotkey", "global hot keys cannot be grabbed on the \"" +
+                                           QGuiApplication::platformName().toStdString() +
+                                           "\" display; they stay unregistered");
+      }
+      return false;
+    }
+    if (window.endpointId() == 0) return false;
     const std::uint16_t xmods = xModifiers(modifiers);
     for (const HotKey& k : keys_) {
       if (k.window.endpointId() == window.endpointId() && k.id == id) return false;
@@ -263,6 +275,7 @@ class HotKeyTable : public QObject, public QAbstractNativeEventFilter {
   }
 
  private:
+  bool toldNoGrab_ = false;
   explicit HotKeyTable(QObject* parent) : QObject(parent) {}
 
   std::vector<HotKey> keys_;

@@ -10,19 +10,24 @@
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
+#include <QLibraryInfo>
 #include <QListWidget>
+#include <QLocale>
 #include <QMenu>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTranslator>
 #include <QTableWidget>
 #include <QToolBox>
+#include <QTranslator>
 #include <QTreeWidget>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 #include <string>
+
+#include "platform/log.h"
 
 namespace tarrivo::kit {
 
@@ -181,32 +186,26 @@ void ApplyLanguageFont(QWidget* window, const core::TLanguage& language) {
   window->setFont(f);
 }
 
-void ApplyProgramTitle(QWidget* window, const core::TLanguage& language, core::ProgramTitle program,
-                       std::string_view version) {
-  // The desktop appends the display name to a title that does not end in it.
-  QGuiApplication::setApplicationDisplayName(QString::fromStdString(core::ProductName(language)));
-  if (window) window->setWindowTitle(QString::fromStdString(core::ProgramWindowTitle(language, program, version)));
-}
-
-QString InstallQtTranslations(const core::TLanguage& language) {
-  // One translator for the whole program, replaced when the language changes.
-  static QTranslator* installed = nullptr;
-  const QString locale = language.Int("Language", "CharSet", 0) == 134 ? QStringLiteral("zh_CN") : QStringLiteral("en");
-  auto* app = QCoreApplication::instance();
-  if (app == nullptr) return locale;
-  if (installed != nullptr) {
-    QCoreApplication::removeTranslator(installed);
-    delete installed;
-    installed = nullptr;
+void InstallQtTranslations() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr) return;
+  core::SettleLanguageChoice();
+  static constexpr const char* kName = "tarrivoQtTranslations";
+  for (QTranslator* old : app->findChildren<QTranslator*>(QLatin1String(kName), Qt::FindDirectChildrenOnly)) {
+    QCoreApplication::removeTranslator(old);
+    delete old;
   }
+  // Qt's built-in texts are English; Chinese needs its translation.
+  if (!core::ChineseTexts()) return;
   auto* translator = new QTranslator(app);
-  if (translator->load(QStringLiteral("qtbase_") + locale, QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
-      QCoreApplication::installTranslator(translator)) {
-    installed = translator;
+  translator->setObjectName(QLatin1String(kName));
+  if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(translator);
   } else {
+    platform::logInfo("language", "Qt's Chinese translations are not installed (qt6-translations-l10n)");
     delete translator;
   }
-  return locale;
 }
 
 }  // namespace tarrivo::kit

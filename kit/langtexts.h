@@ -64,11 +64,11 @@ void ApplyProgramTitle(QWidget* window, const core::TLanguage& language, core::P
 // texts are Unicode.
 void ApplyLanguageFont(QWidget* window, const core::TLanguage& language);
 
-// Qt's own texts (the buttons and labels of the standard file, folder and
-// message dialogs) in the language of `language`: Chinese for a file whose
-// "CharSet" is 134, else English. Qt's translation files come from the
-// system (Debian: qt6-translations-l10n); the one installed before is
-// replaced. Returns the locale name chosen.
-QString InstallQtTranslations(const core::TLanguage& language);
+// The language of every program of the suite, decided in one place: with
+// no stored choice the locale's language is stored (core::
+// SettleLanguageChoice), and Qt's own texts (the buttons of its standard
+// dialogs) follow the chosen language file through Qt's translations.
+// Called once a program's application exists and again after a switch.
+void InstallQtTranslations();
 
 }  // namespace tarrivo::kit

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 
+#include "core/language.h"
 #include "platform/codepage.h"
 
 namespace tarrivo::kit {
@@ -364,7 +365,7 @@ void TMaskEdit::contextMenuEvent(QContextMenuEvent* e) {
     QLineEdit::contextMenuEvent(e);
     return;
   }
-  const bool zh = platform::GetACP() == 936;
+  const bool zh = core::ChineseTexts();
   QMenu menu(this);
   QAction* cut = menu.addAction(zh ? QStringLiteral("剪切(&T)") : QStringLiteral("Cu&t"));
   QAction* copy = menu.addAction(zh ? QStringLiteral("复制(&C)") : QStringLiteral("&Copy"));

@@ -7,6 +7,7 @@
 #include <QFileSystemModel>
 #include <QStringList>
 
+#include "core/language.h"
 #include "kit/msg.h"
 #include "kit/savedialog.h"
 #include "platform/codepage.h"
@@ -15,7 +16,7 @@ namespace tarrivo::kit {
 
 namespace {
 
-bool chinese() { return platform::GetACP() == 936; }
+bool chinese() { return core::ChineseTexts(); }
 
 // The Qt form of the executable-files filter: every name, narrowed by the
 // proxy model.

@@ -5,6 +5,10 @@
 #include <QSocketNotifier>
 #include <QWidget>
 
+#include <cstdlib>
+
+#include "kit/langtexts.h"
+#include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/system.h"
 #include "platform/termsignal.h"
@@ -13,8 +17,22 @@ namespace tarrivo::kit {
 
 bool MonitorWindowExists() { return static_cast<bool>(FindWindowA(kClassMainForm)); }
 
+void PreferX11OnWayland() {
+  const char* chosen = std::getenv("QT_QPA_PLATFORM");
+  if (chosen != nullptr && chosen[0] != '\0') return;
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* x11 = std::getenv("DISPLAY");
+  if (wayland == nullptr || wayland[0] == '\0' || x11 == nullptr || x11[0] == '\0') return;
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  platform::logInfo("display", "Wayland session: running through XWayland");
+}
+
 ProgramEntry::ProgramEntry(int& argc, char** argv, ProgramOptions options) : argc_(argc) {
-  if (!QCoreApplication::instance()) app_ = std::make_unique<QApplication>(argc_, argv);
+  if (!QCoreApplication::instance()) {
+    PreferX11OnWayland();
+    app_ = std::make_unique<QApplication>(argc_, argv);
+  }
+  InstallQtTranslations();
 
   if (!options.mutexName.empty()) {
     mutex_ = platform::CreateMutexA(options.mutexName);

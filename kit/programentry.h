@@ -84,6 +84,12 @@ class ProgramEntry {
   int terminationFd_ = -1;
 };
 
+// Before the application exists: on a Wayland session that also offers X
+// (XWayland), run on X, where windows may be placed at screen positions (the
+// mini bar at an edge, notices at a corner) and global hot keys can be
+// grabbed. A platform the user chose (QT_QPA_PLATFORM) is kept.
+void PreferX11OnWayland();
+
 // Whether the monitor's main window ("TMainform") exists, here or in another
 // program.
 bool MonitorWindowExists();

@@ -67,7 +67,12 @@ class TrayTable : public QObject {
   void apply(const NOTIFYICONDATAA& d, bool adding) {
     Entry& e = icons_[Key{d.hWnd.endpointId(), d.uID}];
     if ((d.uFlags & NIF_ICON) || adding) e.icon->setIcon(d.hIcon.isNull() ? applicationIcon() : d.hIcon);
-    if (d.uFlags & NIF_TIP) e.icon->setToolTip(QString::fromStdString(trayTipText(d.szTip)));
+    if (d.uFlags & NIF_TIP) {
+      // The design ends the tip's lines with "\r" (or "\r\n").
+      QString tip = QString::fromStdString(trayTipText(d.szTip));
+      tip.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+      e.icon->setToolTip(tip);
+    }
     if (d.uFlags & NIF_MESSAGE) {
       e.callback = d.uCallbackMessage;
       QObject::disconnect(e.activation);
@@ -125,7 +130,7 @@ QSystemTrayIcon* trayIconOf(const HWND& window, UINT id) {
   return table ? table->find(window, id) : nullptr;
 }
 
-std::string trayTipText(const std::string& tip) { return platform::truncateToAnsiBytes(tip, 63); }
+std::string trayTipText(const std::string& tip) { return tip; }
 
 QIcon applicationIcon() {
   const QIcon appIcon = QApplication::windowIcon();

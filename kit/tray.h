@@ -33,7 +33,7 @@ struct NOTIFYICONDATAA {
   UINT uFlags = 0;  // NIF_* saying which of the fields below count
   UINT uCallbackMessage = 0;
   QIcon hIcon;        // null: the application's icon
-  std::string szTip;  // UTF-8; as much as fits in 63 bytes of the ANSI code page
+  std::string szTip;  // UTF-8, whole (the 63-byte limit is Windows' own)
 };
 
 // NIM_ADD (false when the icon exists), NIM_MODIFY and NIM_DELETE (false
@@ -47,8 +47,7 @@ bool trayAvailable();
 // at the tool tip and icon.
 QSystemTrayIcon* trayIconOf(const HWND& window, UINT id);
 
-// The tool tip as it is kept: at most 63 bytes in the ANSI code page, never
-// cutting a character.
+// The tool tip as it is kept: whole; a desktop tray has no length limit.
 std::string trayTipText(const std::string& tip);
 
 // The application's icon, or a plain built-in one when the program has none.

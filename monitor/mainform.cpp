@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "core/language.h"
 #include "connection/accountlist.h"
 #include "core/autostart.h"
 #include "core/datetime.h"
@@ -31,6 +32,7 @@
 #include "core/winreg.h"
 #include "kit/hotkey.h"
 #include "kit/msg.h"
+#include "kit/notify.h"
 #include "kit/sound.h"
 #include "kit/tray.h"
 #include "monitor/dialing/dialer.h"
@@ -178,7 +180,7 @@ void TMainForm::startState() {
   createDirectories();
   // 11. Lists and language: the language menu, the captions, the texts and
   // the weekday names.
-  meter_->Options.chinese = platform::GetACP() == 936;
+  meter_->Options.chinese = core::ChineseTexts();
   face_->LoadLanguage(opts_.DispMsgStat, meter_->Options.chinese);
   progress(60);
   // 12. Counting interface and a first sample.
@@ -188,12 +190,12 @@ void TMainForm::startState() {
   // 14. Values of the root key.
   readStartupValues();
   // 15. First run: start with the system.
-  if (FirstRun) {
-    settings::WriteValue(settings::run::Tarrivo, executablePath());
-  }
+  // The Run value is kept for the other programs; the desktop's autostart
+  // entry is what starts the monitor at log-in.
+  if (FirstRun) core::SetStartWithSystem(true, core::MonitorProgramPath());
   progress(70);
   // 16. Hint window, counters, code page.
-  meter_->Options.chinese = platform::GetACP() == 936;
+  meter_->Options.chinese = core::ChineseTexts();
   meter_->ClearIdleCounts();
   // 17.
   meter_->ClearSpeedHistory();
@@ -254,7 +256,7 @@ void TMainForm::startAccountsAndTotals() {
     }
   }
   // 24. Is the autostart value there (for the configuration menu)?
-  { AutostartRegistered = settings::Has(settings::OpenKey(settings::run::key), settings::run::Tarrivo); }
+  AutostartRegistered = core::StartWithSystemRegistered();
   // 25. The connection list.
   CBIsp->blockSignals(true);
   CBIsp->clear();
@@ -521,9 +523,17 @@ void TMainForm::ShowMainWindow() {
 }
 
 void TMainForm::HideToTray() {
+  // Asked each time: a notification area may come or go with the session.
+  if (!kit::trayAvailable()) {
+    setWindowFlag(Qt::Tool, false);
+    showMinimized();
+    return;
+  }
   hide();
   ZTopWindow();
-  if (meter_->Connection().ConnPresent && RunTiny1->isChecked() && !kit::FindWindowA(kit::kClassTinyTimer))
+  // The tiny window is an outside program that may not be installed here.
+  if (meter_->Connection().ConnPresent && RunTiny1->isChecked() && !kit::FindWindowA(kit::kClassTinyTimer) &&
+      !platform::programPathFor("tinyvane.exe").empty())
     platform::WinExec("tinyvane.exe", platform::SW_SHOW);
 }
 
@@ -646,6 +656,11 @@ void TMainForm::CloseSiblingWindows() {
 bool TMainForm::ShowPopupMessage(const std::string& text) {
   if (inPopup_) return false;
   inPopup_ = true;
+  // The desktop's notification service shows the notice too (it keeps a
+  // history and reaches a user away from the corner of the screen), unless
+  // the user keeps only the suite's popup.
+  if (!text.empty() && !settings::ReadValue(settings::root::OwnPopupOnly))
+    kit::DesktopNotify(QApplication::applicationDisplayName(), windowTitle(), lines(text));
   const bool ok = kit::ShowMessagePopup(lines(text));
   inPopup_ = false;
   return ok;

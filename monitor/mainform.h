@@ -111,7 +111,7 @@ class TMainForm : public QWidget, public MeterHost {
   double OwnVersion = 0;  // from the version text of the program
   bool Win95OrNT4 = false;
   bool FirstRun = false;
-  bool AutostartRegistered = false;            // the Run value exists (configuration menu)
+  bool AutostartRegistered = false;            // the autostart entry exists (configuration menu)
   std::array<std::uint16_t, 7> HotKeyAtoms{};  // index 1..6
   std::array<bool, 7> HotKeyRegistered{};
   std::vector<int> SplashProgress;  // the values the splash went through

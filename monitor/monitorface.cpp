@@ -62,6 +62,8 @@ void TMonitorFace::languageLoaded(const LanguageResult& r) {
   title_ = r.title;
   MeterCore* m = form_->meter();
   if (m) m->SetWeekdayNames({r.weekdayNames.begin(), r.weekdayNames.end()});
+  // The chosen file decides whether the built-in texts are Chinese.
+  if (m) m->Options.chinese = core::ChineseTexts();
   auto words = std::make_shared<const DisplayWords>(*lang_, m ? m->Options.chinese : true);
   if (m) m->Words = *words;
   words_ = words;

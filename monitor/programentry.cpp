@@ -8,6 +8,8 @@
 
 #include "core/settings.h"
 #include "core/winreg.h"
+#include "kit/langtexts.h"
+#include "kit/tray.h"
 #include "kit/winmsg.h"
 #include "monitor/mainform.h"
 #include "netman/nmbackend.h"
@@ -52,10 +54,12 @@ int RunMonitor() {
   QApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
   // The window lives on in the tray when hidden; only the orderly close ends.
   QApplication::setQuitOnLastWindowClosed(false);
+  kit::InstallQtTranslations();
 
   // NetworkManager's profiles are entries beside the phone book.
   netman::InstallRasProvider();
-  const bool onlineHide = settings::ReadValue(settings::root::OnlineHide);
+  // Without a notification area a hidden window could not be reached at all.
+  const bool onlineHide = settings::ReadValue(settings::root::OnlineHide) && kit::trayAvailable();
   int rc = 0;
   {
     TMainForm form;

@@ -66,6 +66,10 @@ constexpr ErrorText kErrorTexts[] = {
      "用户名或密码无效，访问被拒绝。"},
     {ERROR_PORT_OR_DEVICE, "There is a hardware failure in the modem or the port.", "调制解调器或端口出现硬件故障。"},
     {ERROR_PPP_TIMEOUT, "The remote computer did not respond in time.", "远程计算机没有及时响应。"},
+    {ERROR_PPPD_NOT_PERMITTED,
+     "pppd may not dial for this user or cannot open the modem: the user must be in the dip group and the peer "
+     "file written by root (see the user guide).",
+     "pppd 不允许当前用户拨号或无法打开调制解调器：用户必须属于 dip 组，拨号对端文件必须由 root 编写（见使用指南）。"},
     {ERROR_PROJECTION_NOT_COMPLETE, "The network settings of the connection are not complete yet.",
      "连接的网络设置尚未完成。"},
     {ERROR_PPP_LCP_TERMINATED, "The PPP link control protocol was terminated.", "PPP 链路控制协议被终止。"},

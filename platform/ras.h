@@ -114,6 +114,10 @@ inline constexpr DWORD ERROR_PPP_TIMEOUT = 718;
 inline constexpr DWORD ERROR_PROJECTION_NOT_COMPLETE = 730;
 inline constexpr DWORD ERROR_PPP_LCP_TERMINATED = 734;  // the PPP link could not be set up or ended
 inline constexpr DWORD ERROR_PROTOCOL_NOT_CONFIGURED = 731;
+// Not a Windows code: pppd may not be run for the line by this user, or
+// cannot open the modem device for want of the right (the dip group, a peer
+// file written by root).
+inline constexpr DWORD ERROR_PPPD_NOT_PERMITTED = 990;
 
 // --- Limits (characters, as the fixed arrays of the Windows structures).
 inline constexpr std::size_t RAS_MaxEntryName = 256;

@@ -285,6 +285,12 @@ struct PppdFailure {
 
 // Output of pppd (and of the chat script it runs) that names why a dial failed.
 constexpr PppdFailure kPppdFailures[] = {
+    // A missing right first: the fix is the user's group or root's peer
+    // file, not the modem.
+    {"Permission denied", ERROR_PPPD_NOT_PERMITTED},
+    {"must be root", ERROR_PPPD_NOT_PERMITTED},
+    {"not setuid-root", ERROR_PPPD_NOT_PERMITTED},
+    {"not authorized", ERROR_PPPD_NOT_PERMITTED},
     {"authentication failed", ERROR_AUTHENTICATION_FAILURE},
     {"BUSY", ERROR_LINE_BUSY},
     {"NO CARRIER", ERROR_NO_CARRIER},
@@ -316,10 +322,11 @@ DWORD errorOfExitStatus(int status) {
       return ERROR_AUTHENTICATION_FAILURE;
     case 16:  // modem hangup
       return ERROR_PORT_DISCONNECTED;
+    case 4:  // not privileged: not in the dip group, or a peer file not root's
+      return ERROR_PPPD_NOT_PERMITTED;
     case 1:
     case 2:
-    case 3:
-    case 4:  // fatal error, bad options, not privileged, no PPP in the kernel
+    case 3:  // fatal error, bad options, no PPP in the kernel
       return ERROR_PORT_OR_DEVICE;
     default:
       return ERROR_PORT_DISCONNECTED;

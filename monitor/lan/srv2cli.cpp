@@ -72,6 +72,15 @@ QList<QNetworkAddressEntry> LocalNetworkEntries() {
 
 bool IsLocalNetworkPeer(const QHostAddress& peer) { return IsLocalNetworkPeer(peer, LocalNetworkEntries()); }
 
+QNetworkAddressEntry SharedLanEntry(const std::string& name) {
+  if (name.empty()) return {};
+  const QNetworkInterface iface = QNetworkInterface::interfaceFromName(QString::fromStdString(name));
+  if (!iface.isValid() || !(iface.flags() & QNetworkInterface::IsUp)) return {};
+  for (const QNetworkAddressEntry& entry : iface.addressEntries())
+    if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol && entry.prefixLength() > 0) return entry;
+  return {};
+}
+
 // --- Window --------------------------------------------------------------------
 
 TfrmSrv2cli::TfrmSrv2cli(QWidget* parent) : TfrmSrv2cli(Options{}, parent) {}
@@ -113,14 +122,27 @@ TfrmSrv2cli* TfrmSrv2cli::CreateFromSettings(bool asClient, QWidget* parent, con
   const core::RegKey root = settings::OpenKey(settings::root::key);
   if (settings::Read(root, settings::root::NoSrvCli)) return nullptr;
   const std::string server = settings::Read(root, settings::root::server);
-  auto* window = new TfrmSrv2cli(options, parent);
+  Options o = options;
+  bool share = false;
+  if (!asClient && settings::Read(root, settings::root::LanShare)) {
+    const QNetworkAddressEntry lan = SharedLanEntry(settings::Read(root, settings::root::LanShareInterface));
+    if (!lan.ip().isNull()) {
+      o.peerNetworks = {lan};
+      if (o.listenAddress.isNull()) o.listenAddress = lan.ip();
+    }
+    share = !o.listenAddress.isNull();
+  }
+  auto* window = new TfrmSrv2cli(o, parent);
   window->Start(asClient, server);
+  // Not shared (or the shared interface is gone): no port at all.
+  if (!asClient && !share) window->SetServerActive(false);
   return window;
 }
 
 void TfrmSrv2cli::Start(bool asClient, const std::string& serverSetting) {
   isClient_ = asClient;
-  SetClientAddress(core::NormalizeIPText(serverSetting));
+  // No server named: a client that connects nowhere.
+  SetClientAddress(core::Trim(serverSetting).empty() ? std::string() : core::NormalizeIPText(serverSetting));
   if (asClient) {
     SetServerActive(false);
     SetClientActive(true);
@@ -135,6 +157,7 @@ void TfrmSrv2cli::SetClientAddress(const std::string& address) { clientAddress_ 
 void TfrmSrv2cli::SetServerActive(bool active) {
   if (active) {
     if (server_->isListening()) return;
+    if (options_.listenAddress.isNull()) return;  // nothing shared
     if (!server_->listen(options_.listenAddress, options_.port)) SetLanStatusText(shown(Word::kLanServerError));
     return;
   }
@@ -203,7 +226,9 @@ void TfrmSrv2cli::SendToClients(const std::string& name, const std::string& payl
 void TfrmSrv2cli::onNewConnection() {
   while (QTcpSocket* socket = server_->nextPendingConnection()) {
     const QHostAddress peer = socket->peerAddress();
-    if (!IsLocalNetworkPeer(peer)) {
+    const bool known = options_.peerNetworks.isEmpty() ? IsLocalNetworkPeer(peer)
+                                                       : IsLocalNetworkPeer(peer, options_.peerNetworks);
+    if (!known) {
       // Commands come only from this machine's own networks.
       emit peerRefused(plain(peer).toString());
       socket->abort();

@@ -77,11 +77,18 @@ bool IsLocalNetworkPeer(const QHostAddress& peer, const QList<QNetworkAddressEnt
 // The same against the address entries of this machine's interfaces that are up.
 bool IsLocalNetworkPeer(const QHostAddress& peer);
 QList<QNetworkAddressEntry> LocalNetworkEntries();
+// The IPv4 address entry of the interface named `name` while it is up;
+// null ip when there is none.
+QNetworkAddressEntry SharedLanEntry(const std::string& name);
 
 struct LanOptions {
   quint16 port = LanPort();
-  // Where the server listens (all local addresses; tests use loopback).
-  QHostAddress listenAddress = QHostAddress(QHostAddress::Any);
+  // Where the server listens: null takes the address of the shared LAN's
+  // interface (tests give loopback).
+  QHostAddress listenAddress;
+  // The networks whose peers the server answers (besides loopback); empty:
+  // the networks of every interface that is up.
+  QList<QNetworkAddressEntry> peerNetworks;
   // The texts shown (status and popups).
   DisplayWords words;
 };
@@ -96,8 +103,11 @@ class TfrmSrv2cli : public QWidget {
   ~TfrmSrv2cli() override;
 
   // The start-up step of the monitor: null when `NoSrvCli` is set (no window,
-  // no port); otherwise the window, started with the `server` value (default
-  // "192.168.000.001") as a client or as a server.
+  // no port); otherwise the window, started with the `server` value as a
+  // client (connecting only when a server is named) or as a server. The
+  // server listens only while `LanShare` is on, and then only on the IPv4
+  // address of the interface `LanShareInterface`, answering only peers of
+  // that interface's network: off by default, nobody can dial.
   static TfrmSrv2cli* CreateFromSettings(bool asClient, QWidget* parent = nullptr, const Options& options = {});
 
   // Gives the client socket the server address (after NormalizeIPText);

@@ -6,14 +6,20 @@
 #include <QMenu>
 #include <QWidget>
 
+#include "core/language.h"
+#include "core/maker.h"
 #include "core/pub.h"
 #include "core/settings.h"
 #include "core/winreg.h"
+#include "kit/langtexts.h"
+#include "kit/tray.h"
 #include "monitor/display/maindisplay.h"
 #include "monitor/meter/displaywords.h"
+#include "monitor/news/fetch.h"
 #include "platform/codepage.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
+#include "platform/system.h"
 
 namespace tarrivo::monitor {
 
@@ -27,10 +33,11 @@ TMonitorCommands::TMonitorCommands(CommandHost* host, TMonitorMenus* menus, QWid
       window_(window),
       lang_(lang),
       programs_(new TSiblingPrograms(window)) {
-  chinese_ = platform::GetACP() == 936;
+  chinese_ = core::ChineseTexts();
   programs_->collapseToMiniBar = [this] {
     if (display_ && host_->MainWindowVisible() && !display_->MiniBarMode()) display_->ToggleMiniBar();
   };
+  programs_->notice = [this](const std::string& text) { host_->ShowPopupMessage(text); };
   connectMenus();
 }
 
@@ -172,6 +179,42 @@ void TMonitorCommands::PopupMenu1Popup() {
   menus_->SpeedDial1->setData(QString::fromStdString(def));
   menus_->ReDial1->setText(caption(38, last));
   menus_->ReDial1->setData(QString::fromStdString(last));
+  // The tiny window is an outside program: its option only where it exists.
+  menus_->RunTiny1->setEnabled(!platform::programPathFor("tinyvane.exe").empty());
+  // The maker's items only with an address; news and upgrade say when off.
+  menus_->homepage1->setVisible(!core::MakerHomePage().empty());
+  menus_->MailtoAuthor1->setVisible(!core::MakerMail().empty());
+  {
+    const std::string off = lang_ ? lang_->Text("Tips_Desktop", 2, " (off: no server set)") : " (off: no server set)";
+    const MakerHosts hosts = ReadMakerHosts();
+    for (auto [action, on] : {std::pair{menus_->ReadHistoryNews1, !hosts.news.empty()},
+                              std::pair{menus_->CheckNewVersion1, !hosts.upgrade.empty()}}) {
+      QString text = action->text();
+      const QString mark = QString::fromStdString(off);
+      if (text.endsWith(mark)) text.chop(mark.size());
+      action->setText(on ? text : text + mark);
+      action->setEnabled(on || action == menus_->ReadHistoryNews1);  // stored news stay readable
+    }
+  }
+  // Without a notification area the tray menu's commands (the history views
+  // among them) are offered here.
+  QMenu* popup = menus_->PopupMenu1;
+  for (QMenu* old : popup->findChildren<QMenu*>(QStringLiteral("TrayMenu"), Qt::FindDirectChildrenOnly)) {
+    popup->removeAction(old->menuAction());
+    old->deleteLater();
+  }
+  if (!kit::trayAvailable()) {
+    const core::TLanguage none;
+    QMenu* tray = TMonitorMenus::BuildTrayMenu(lang_ ? *lang_ : none, def, last, popup);
+    const std::string title = lang_ ? lang_->Text("Tips_Desktop", 0, "Tray commands") : std::string("Tray commands");
+    tray->setTitle(QString::fromStdString(title));
+    for (QAction* a : tray->findChildren<QAction*>()) {
+      if (!a->data().isValid() || a->isSeparator() || a->menu()) continue;
+      const unsigned id = a->data().toUInt();
+      connect(a, &QAction::triggered, this, [this, id] { WMCommand(id); });
+    }
+    popup->insertMenu(menus_->exit1, tray);
+  }
 }
 
 void TMonitorCommands::SpeedDial1Click() {
@@ -418,13 +461,16 @@ void TMonitorCommands::ShowPopupMenu() {
 // --- Language ---------------------------------------------------------------------------
 
 LanguageResult TMonitorCommands::SwitchLanguage(const std::string& name) {
-  platform::WritePrivateProfileStringA("Now", "langset", name, platform::resolvePath(core::kLanguageIni));
+  core::StoreLanguageChoice(name);
+  chinese_ = core::ChineseTexts();
+  kit::InstallQtTranslations();
   return applyLanguage(name);
 }
 
 LanguageResult TMonitorCommands::LoadStartLanguage(int dispMsgStat, bool chinese) {
   dispMsgStat_ = dispMsgStat;
   chinese_ = chinese;
+  core::SettleLanguageChoice();
   return applyLanguage(core::CurrentLanguageName("Chinese(GB-T)"));
 }
 
@@ -436,6 +482,7 @@ LanguageResult TMonitorCommands::applyLanguage(const std::string& name) {
   core::TLanguage& lang = lang_ ? *lang_ : scratch;
   const LanguageResult r = menus_->LoadLanguage(lang, core::LanguageFilePath(name), dispMsgStat_, chinese_);
   if (cbIsp_) cbIsp_->setToolTip(QString::fromStdString(lang.TipsMain(21)));
+  programs_->notInstalledText = lang.Text("Tips_Desktop", 1, "%1 is not installed.");
   emit languageLoaded(r);
   return r;
 }

@@ -46,7 +46,7 @@ TfrmVersion::TfrmVersion(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Q
   // current one itself, so that it names the program as the window will.
   core::TLanguage lang;
   lang.LoadCurrent("Chinese(GB-T)");
-  const bool chinese = platform::GetACP() == 936;
+  const bool chinese = core::ChineseTexts();
   setWindowTitle(q(WordText(&lang, Word::kSplashCaption, chinese)));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(6, 6, 6, 6);
@@ -89,7 +89,7 @@ TfrmClose::TfrmClose(QWidget* parent) : kit::TCustForm(bsToolWindow, parent) {
   setAttribute(Qt::WA_DeleteOnClose, false);
   core::TLanguage lang;
   lang.LoadCurrent("Chinese");
-  const DisplayWords words(lang, platform::GetACP() == 936);
+  const DisplayWords words(lang, core::ChineseTexts());
   setWindowTitle(q(lang.Text("control_Exit", 2, "Quit!?")));
   if (windowTitle().isEmpty()) setWindowTitle(QStringLiteral("退出校验！"));
 

@@ -136,8 +136,6 @@ TMonitorMenus::TMonitorMenus(QWidget* window) : QObject(window), window_(window)
   checkDialTime1 = item(Options1, "checkDialTime1", "Check the Dial Timer", true);
 
   muLanguage = submenu(m, "muLanguage", "Language");
-  // The language list is kept but not offered in the menu.
-  muLanguage->menuAction()->setVisible(false);
   languageGroup_ = new QActionGroup(this);
 
   m->addSeparator();

@@ -3,8 +3,11 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "core/maker.h"
 #include "core/mgmtpassword.h"
 #include "monitor/menus/dialogs.h"
+#include "platform/fileio.h"
+#include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/system.h"
 
@@ -89,10 +92,34 @@ void TSiblingPrograms::CheckMail(bool silent) {
     kit::PostMessageA(w, kit::WM_MAIL_CHECKNOW, 0, 0);
     return;
   }
-  platform::WinExec("mailvane.exe -a", silent ? platform::SW_HIDE : platform::SW_SHOW);
+  if (!platform::programPathFor("mailvane.exe").empty()) {
+    platform::WinExec("mailvane.exe -a", silent ? platform::SW_HIDE : platform::SW_SHOW);
+    return;
+  }
+  // Checking in the background needs the suite's own checker; asked for,
+  // the desktop's mail program does the job.
+  if (silent) return;
+  if (!platform::WinExec("xdg-email", platform::SW_SHOW)) missing("xdg-email");
 }
 
-bool TSiblingPrograms::StartEditor() { return platform::WinExec("editvane.exe", platform::SW_HIDE); }
+bool TSiblingPrograms::StartEditor() {
+  if (!platform::programPathFor("editvane.exe").empty()) return platform::WinExec("editvane.exe", platform::SW_HIDE);
+  const std::string notes = platform::resolvePath("tmp\\notes.txt");
+  if (!platform::fileExists(notes)) {
+    platform::makeDirectories(notes.substr(0, notes.rfind('/')));
+    platform::writeFileReplacing(notes, "", 0600, false);
+  }
+  if (platform::ShellExecuteA("open", notes, "", "", platform::SW_SHOWNORMAL)) return true;
+  missing("xdg-open");
+  return false;
+}
+
+void TSiblingPrograms::missing(const std::string& program) {
+  platform::logWarning("monitor", program + " is not installed; the command does nothing");
+  std::string text = notInstalledText;
+  if (const std::size_t at = text.find("%1"); at != std::string::npos) text.replace(at, 2, program);
+  if (notice) notice(text);
+}
 
 bool TSiblingPrograms::StartPhoneDialer() {
   const std::string windir = platform::windowsDir();
@@ -107,18 +134,23 @@ bool TSiblingPrograms::StartPhoneDialer() {
 }
 
 void TSiblingPrograms::Help() {
-  const std::string dir = platform::programDir();
-  const std::string chm = platform::joinPath(dir, "ledgora.chm");
-  if (platform::fileExists(chm)) {
-    platform::ShellExecuteA("open", chm, "", dir, platform::SW_SHOWNORMAL);
+  const std::string guide = core::UserGuidePath();
+  if (guide.empty()) {
+    missing("help/guide.html");
     return;
   }
-  platform::ShellExecuteA("open", kMakerHelpPage, "", dir, platform::SW_SHOWNORMAL);
+  if (!platform::ShellExecuteA("open", guide, "", "", platform::SW_SHOWNORMAL)) missing("xdg-open");
 }
 
-void TSiblingPrograms::HomePage() { platform::ShellExecuteA("open", kMakerHomePage, "", "", platform::SW_SHOWNORMAL); }
+void TSiblingPrograms::HomePage() {
+  const std::string page = core::MakerHomePage();
+  if (!page.empty()) platform::ShellExecuteA("open", page, "", "", platform::SW_SHOWNORMAL);
+}
 
-void TSiblingPrograms::MailToAuthor() { platform::ShellExecuteA("open", kMakerMail, "", "", platform::SW_SHOWNORMAL); }
+void TSiblingPrograms::MailToAuthor() {
+  const std::string mail = core::MakerMail();
+  if (!mail.empty()) platform::ShellExecuteA("open", mail, "", "", platform::SW_SHOWNORMAL);
+}
 
 void TSiblingPrograms::PostWhenPresent(const std::string& className, kit::UINT msg, int timeoutMs) {
   if (const kit::HWND w = kit::FindWindowA(className)) {

@@ -27,10 +27,6 @@ inline constexpr const char* kClassClock = "TfrmWorldTimer";
 inline constexpr const char* kClassPopupCleaner = "TfrmPopvanes";
 inline constexpr const char* kClassMailChecker = "TfrmCheckMail";
 
-// The maker's addresses (home page, help on the web, mail).
-inline constexpr const char* kMakerHomePage = core::kMakerHomePage;
-inline constexpr const char* kMakerHelpPage = core::kMakerHelpPage;
-inline constexpr const char* kMakerMail = core::kMakerMail;
 
 class TSiblingPrograms : public QObject {
   Q_OBJECT
@@ -42,6 +38,10 @@ class TSiblingPrograms : public QObject {
   std::function<bool()> passwordCheck;
   // Collapses the full window to the mini bar (when it is shown).
   std::function<void()> collapseToMiniBar;
+  // Shows a notice (a missing program); the text is already in the language.
+  std::function<void(const std::string&)> notice;
+  // The texts of those notices: "%1" is the program.
+  std::string notInstalledText = "%1 is not installed.";
 
   // History browser: unless the password dialog is open; unless its window
   // exists: the password check, the mini bar, "browser.exe". True when the
@@ -58,16 +58,19 @@ class TSiblingPrograms : public QObject {
   // Popup cleaner: closes a running one, or starts "popvane.exe" hidden.
   void TogglePopupCleaner();
   // Mail check: a running mail checker is told (1625), else "mailvane.exe -a"
-  // starts (hidden when `silent`).
+  // starts (hidden when `silent`); without it the desktop's mail program
+  // (xdg-email) opens, unless `silent`.
   void CheckMail(bool silent = false);
-  // Editor: "editvane.exe", hidden.
+  // Editor: "editvane.exe", hidden; without it the desktop's text editor
+  // opens the notes file "tmp/notes.txt" (xdg-open).
   bool StartEditor();
   // Windows phone dialer: "Dialer.exe" of the Windows directory, else
   // "\Program Files\Windows NT\Dialer.exe" on its drive. False when neither
   // exists (the caller shows label 51).
   bool StartPhoneDialer();
-  // Help: "ledgora.chm" of the program directory, else the maker's web help.
+  // Help: the user guide of the current language (core::UserGuidePath).
   void Help();
+  // The maker's home page and mail (settings; nothing when not set).
   void HomePage();
   void MailToAuthor();
 
@@ -78,6 +81,7 @@ class TSiblingPrograms : public QObject {
   bool passwordDialogOpen() const { return judgeOpen_; }
 
  private:
+  void missing(const std::string& program);
   // The common path of the history browser and the configuration program.
   bool startGuarded(const char* windowClass, const std::string& commandLine);
 

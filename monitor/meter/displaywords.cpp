@@ -124,7 +124,7 @@ std::string DisplayWords::operator()(Word w, std::initializer_list<std::string_v
 DisplayWords CurrentWords() {
   core::TLanguage lang;
   lang.LoadCurrent("Chinese(GB-T)");
-  return DisplayWords(lang, platform::GetACP() == 936);
+  return DisplayWords(lang, core::ChineseTexts());
 }
 
 std::string FillPattern(std::string_view pattern, std::initializer_list<std::string_view> args) {

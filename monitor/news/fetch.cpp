@@ -25,7 +25,7 @@ std::string hostValue(const core::RegKey& root, const settings::TextSetting& hos
   // "http://host/" typed by hand still names the host.
   if (v.size() > 7 && (v.compare(0, 7, "http://") == 0 || v.compare(0, 7, "HTTP://") == 0)) v.erase(0, 7);
   while (!v.empty() && v.back() == '/') v.pop_back();
-  return v.empty() ? std::string(host.def) : v;
+  return v;
 }
 
 std::string encodeQueryValue(const std::string& value) {
@@ -38,6 +38,7 @@ std::string encodeQueryValue(const std::string& value) {
 bool readUrl(const std::string& url, const std::atomic<bool>* cancel,
              const std::function<bool(const char*, std::size_t)>& sink) {
   using namespace platform;
+  if (url.empty()) return false;
   HINTERNET session = InternetOpenA(kInternetAgent, INTERNET_OPEN_TYPE_PRECONFIG);
   if (!session) return false;
   if (cancel) InternetSetCancelFlag(session, cancel);
@@ -76,12 +77,22 @@ MakerHosts ReadMakerHosts() {
   return h;
 }
 
-std::string NewsAddress(const MakerHosts& hosts) { return "http://" + hosts.news + kNewsPath; }
-std::string VersionAddress(const MakerHosts& hosts) { return "http://" + hosts.upgrade + kVersionPath; }
-std::string InstallerAddress(const MakerHosts& hosts) { return "http://" + hosts.upgrade + kInstallerPath; }
-std::string SignatureAddress(const MakerHosts& hosts) { return InstallerAddress(hosts) + kSignatureSuffix; }
+// No host: no address, and nothing is fetched.
+std::string NewsAddress(const MakerHosts& hosts) { return hosts.news.empty() ? "" : "http://" + hosts.news + kNewsPath; }
+std::string VersionAddress(const MakerHosts& hosts) {
+  return hosts.upgrade.empty() ? "" : "http://" + hosts.upgrade + kVersionPath;
+}
+std::string InstallerAddress(const MakerHosts& hosts) {
+  return hosts.upgrade.empty() ? "" : "http://" + hosts.upgrade + kInstallerPath;
+}
+std::string SignatureAddress(const MakerHosts& hosts) {
+  return hosts.upgrade.empty() ? "" : InstallerAddress(hosts) + kSignatureSuffix;
+}
 
 std::string CounterAddress(const MakerHosts& hosts) {
+  // Without a counter the installer is fetched from its own address.
+  if (hosts.counter.empty()) return InstallerAddress(hosts);
+  if (hosts.upgrade.empty()) return {};
   return "http://" + hosts.counter + kCounterPath + "?url=" + encodeQueryValue(InstallerAddress(hosts)) +
          "&file=" + encodeQueryValue(hosts.counterFile) + "&mark=" + kInstallerMark;
 }

@@ -3,10 +3,11 @@
 //
 // The hosts are settings (values of the suite's root key, each "host" or
 // "host:port"; see docs/lan-news.md):
-//   NewsServer     news file "/news/news.dat"            default www.velquor.com
-//   UpgradeServer  version file and installer "/upgrade/" default www.velquor.com
-//   CounterServer  click counter "/cgi-bin/clickcount.cgi" default www.velquor.com
+//   NewsServer     news file "/news/news.dat"
+//   UpgradeServer  version file "/upgrade/ver_amber.txt"
+//   CounterServer  click counter "/cgi-bin/clickcount.cgi"
 //   CounterFile    the counter's `file` key                default /count/pkg_amber.txt
+// Each host is empty by default: that feature is off, nothing is fetched.
 
 #include <atomic>
 #include <cstddef>
@@ -28,17 +29,16 @@ inline constexpr const char* kSignatureSuffix = ".sig";
 // The public key the installer's signature must verify against.
 inline constexpr const char* kUpgradeKeyFile = "setting\\upgrade.pub";
 
-inline constexpr const char* kDefaultMakerHost = core::settings::kMakerHost.data();
 inline constexpr const char* kDefaultCounterFile = core::settings::root::CounterFile.def.data();
 
 struct MakerHosts {
-  std::string news = kDefaultMakerHost;
-  std::string upgrade = kDefaultMakerHost;
-  std::string counter = kDefaultMakerHost;
+  std::string news;     // empty: no news
+  std::string upgrade;  // empty: no upgrade check
+  std::string counter;  // empty: the installer's own address
   std::string counterFile = kDefaultCounterFile;
 };
 
-// The hosts from the settings (an empty or unreadable value takes its default).
+// The hosts from the settings (empty when not set).
 MakerHosts ReadMakerHosts();
 
 std::string NewsAddress(const MakerHosts& hosts);

@@ -4,6 +4,7 @@
 
 #include "monitor/news/frmnews.h"
 #include "monitor/news/newsstore.h"
+#include "monitor/news/newsthreads.h"
 #include "monitor/news/upgrade.h"
 
 namespace tarrivo::monitor {
@@ -23,13 +24,19 @@ void TNewsAgent::SetHosts(const MakerHosts& hosts) {
   hostsSet_ = true;
 }
 
-bool TNewsAgent::StartNewsThread() { return news_.start(TObtainNewsThread(hosts().news, mainWindow_)); }
+bool TNewsAgent::StartNewsThread() {
+  const std::string host = hosts().news;
+  // No news server set: the news are off.
+  if (host.empty()) return false;
+  return news_.start(TObtainNewsThread(host, mainWindow_));
+}
 
 std::string TNewsAgent::NewsToShow() const { return LatestNewsText(); }
 
 void TNewsAgent::ShowNewsHistory() { TfrmNews::Execute(owner_); }
 
 bool TNewsAgent::StartKeepAlive(const std::string& siteOnLine) {
+  if (KeepAliveAddress(siteOnLine).empty()) return false;
   return keepAlive_.start(TAccessSrvThread(siteOnLine));
 }
 
@@ -37,6 +44,7 @@ bool TNewsAgent::UpgradeCheckRunning() const { return upgrade_ && upgrade_->Chec
 
 bool TNewsAgent::CheckNewVersion() {
   if (UpgradeCheckRunning()) return false;
+  if (hosts().upgrade.empty()) return false;
   if (!upgrade_) upgrade_ = new TfrmUpgrade(ownVersion_, mainWindow_, owner_);
   return upgrade_->CheckNewVersion(hosts());
 }

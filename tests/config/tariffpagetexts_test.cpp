@@ -31,6 +31,7 @@
 #include "config/tariffpagetexts.h"
 #include "config/toolboxtexts.h"
 #include "core/bookmarkfile.h"
+#include "core/language.h"
 #include "core/netoptimise.h"
 #include "frmsetting_fixture.h"
 #include "kit/entrydialog.h"
@@ -421,12 +422,13 @@ TEST_F(FrmSettingTest, BackupFileNoticesAreInTheWindowsLanguageAndSayWhere) {
     click(button);
     EXPECT_EQ(filters, QStringList{QStringLiteral("备份文件 (*.fbk)")}) << button;
   }
-  EXPECT_EQ(kit::InstallQtTranslations(f.language()), "zh_CN");
+  kit::InstallQtTranslations();  // the chosen language: Chinese
   EXPECT_NE(QCoreApplication::translate("QFileDialog", "&Open"), "&Open");
-  core::TLanguage english;
-  ASSERT_TRUE(english.Load("setting/English.ln"));
-  EXPECT_EQ(kit::InstallQtTranslations(english), "en");
+  ASSERT_TRUE(core::StoreLanguageChoice("English"));
+  kit::InstallQtTranslations();
   EXPECT_EQ(QCoreApplication::translate("QFileDialog", "&Open"), "&Open");
+  ASSERT_TRUE(core::StoreLanguageChoice("Chinese"));
+  kit::InstallQtTranslations();
 }
 
 // The chart reads its texts again before each paint: a language loaded

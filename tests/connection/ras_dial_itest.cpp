@@ -464,6 +464,14 @@ case "$2" in
     echo "Serial connection established."
     echo "NO CARRIER"
     exit 16 ;;
+  noright)
+    echo "/usr/sbin/pppd: must be root to run pppd, since it is not setuid-root" >&2
+    exit 4 ;;
+  nodevice)
+    echo "Failed to open /dev/ttyS0: Permission denied"
+    exit 7 ;;
+  unprivileged)
+    exit 4 ;;
 esac
 while :; do sleep 0.05; done
 )");
@@ -472,7 +480,9 @@ while :; do sleep 0.05; done
     ::setenv("TARRIVO_SYSNET", env.path("sys").c_str(), 1);
     env.writeFile("rasphone.pbk",
                   "[Real]\nDevice=pppd:good\nDeviceType=PPPoE\n[Auth]\nDevice=pppd:badauth\n"
-                  "[Busy]\nDevice=pppd:busy\n[Silent]\nDevice=pppd:silent\n[NoCarrier]\nDevice=pppd:nocarrier\n");
+                  "[Busy]\nDevice=pppd:busy\n[Silent]\nDevice=pppd:silent\n[NoCarrier]\nDevice=pppd:nocarrier\n"
+                  "[NoRight]\nDevice=pppd:noright\n[NoDevice]\nDevice=pppd:nodevice\n"
+                  "[Unprivileged]\nDevice=pppd:unprivileged\n");
   }
   void TearDown() override {
     DialTest::TearDown();
@@ -538,6 +548,10 @@ TEST_F(PppdTest, FailuresBecomeRasErrors) {
       {"Busy", ERROR_LINE_BUSY},
       {"Silent", ERROR_PORT_DISCONNECTED},
       {"NoCarrier", ERROR_NO_CARRIER},
+      // The user lacks the right: said as such, not as a dropped port.
+      {"NoRight", ERROR_PPPD_NOT_PERMITTED},
+      {"NoDevice", ERROR_PPPD_NOT_PERMITTED},
+      {"Unprivileged", ERROR_PPPD_NOT_PERMITTED},
   };
   for (const auto& [entry, error] : cases) {
     Recorder rec;

@@ -5,8 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "fixtures/testenv.h"
 #include "platform/codepage.h"
+#include "platform/services.h"
 
 namespace tarrivo::core {
 namespace {
@@ -72,6 +79,64 @@ TEST_F(LanguageTest, ALanguageFileThatIsNoRegularFileIsRefusedAtOnce) {
 
 TEST_F(LanguageTest, LanguageNameStaysInsideTheSettingDirectory) {
   EXPECT_EQ(LanguageFilePath("../../etc/passwd"), env.home() + "/setting/passwd.ln");
+}
+
+// The first start: no stored choice; the locale decides, and is stored so
+// that every program agrees from then on.
+TEST_F(LanguageTest, FirstStartTakesTheLanguageOfTheLocale) {
+  // The locale of the test run is put back afterwards.
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+  for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* v = std::getenv(var);
+    saved.emplace_back(var, v ? std::optional<std::string>(v) : std::nullopt);
+  }
+  env.writeFile("setting/Chinese.ln", "[Language]\nCharSet=134\n");
+  env.writeFile("setting/English.ln", "[Language]\nCharSet=0\n");
+  struct Case {
+    const char* lcAll;
+    const char* lcMessages;
+    const char* lang;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"", "", "en_US.UTF-8", "English"},      {"", "", "zh_CN.UTF-8", "Chinese"},
+      {"", "", "C.UTF-8", "English"},          {"", "", "", "English"},
+      {"", "zh_TW.UTF-8", "en_US.UTF-8", "Chinese"}, {"en_GB.UTF-8", "zh_CN.UTF-8", "zh_CN.UTF-8", "English"},
+  };
+  for (const Case& c : cases) {
+    setenv("LC_ALL", c.lcAll, 1);
+    setenv("LC_MESSAGES", c.lcMessages, 1);
+    setenv("LANG", c.lang, 1);
+    env.writeFile("setting/language.ini", "[Now]\n");
+    EXPECT_EQ(StoredLanguageChoice(), "");
+    EXPECT_EQ(CurrentLanguageName("Chinese(GB-T)"), c.expected) << c.lang;
+    SettleLanguageChoice();
+    EXPECT_EQ(StoredLanguageChoice(), c.expected) << c.lang;
+    EXPECT_EQ(ChineseTexts(), std::string(c.expected) == "Chinese") << c.lang;
+  }
+  // A stored choice holds whatever the locale; "Automatic" follows it.
+  setenv("LANG", "en_US.UTF-8", 1);
+  setenv("LC_ALL", "", 1);
+  setenv("LC_MESSAGES", "", 1);
+  ASSERT_TRUE(StoreLanguageChoice("Chinese"));
+  SettleLanguageChoice();
+  EXPECT_EQ(CurrentLanguageName("English"), "Chinese");
+  EXPECT_TRUE(ChineseTexts());
+  ASSERT_TRUE(StoreLanguageChoice(kAutomaticLanguage));
+  EXPECT_EQ(CurrentLanguageName("Chinese"), "English");
+  EXPECT_FALSE(ChineseTexts());
+  for (const auto& [var, value] : saved) value ? setenv(var, value->c_str(), 1) : unsetenv(var);
+}
+
+// The chosen file decides the built-in texts, not the locale's code page.
+TEST_F(LanguageTest, TheChosenFileDecidesChineseTexts) {
+  env.writeFile("setting/Chinese.ln", "[Language]\nCharSet=134\n");
+  env.writeFile("setting/language.ini", "[Now]\nlangset=Chinese\n");
+  setenv("TARRIVO_ACP", "1252", 1);  // C.UTF-8 or en_US
+  platform::resetServices();
+  EXPECT_TRUE(ChineseTexts());
+  unsetenv("TARRIVO_ACP");
+  platform::resetServices();
 }
 
 }  // namespace

@@ -263,12 +263,13 @@ TEST_F(SkinnedForm, TrayIconCallbacksRestoreTheWindowAndAskForTheMenu) {
   pump();
   EXPECT_EQ(form.menus, 1);
 
-  // Tips keep at most 63 bytes of the ANSI code page and never cut a character.
+  // Tips are kept whole (63 bytes is a limit of Windows' tray only); the
+  // design's line breaks ("\r") are lines of the tip.
   setenv("TARRIVO_ACP", "936", 1);
   platform::resetServices();
-  const QString longTip = QString("本日计费").repeated(10);  // 80 bytes in GBK
+  const QString longTip = QString("本日计费").repeated(10) + "\r" + QString("本月计时").repeated(5);
   ASSERT_TRUE(form.modifyTray(longTip));
-  EXPECT_EQ(icon->toolTip(), QString("本日计费").repeated(7) + "本日计");  // 62 bytes
+  EXPECT_EQ(icon->toolTip(), QString("本日计费").repeated(10) + "\n" + QString("本月计时").repeated(5));
   unsetenv("TARRIVO_ACP");
   platform::resetServices();
 

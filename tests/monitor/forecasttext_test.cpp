@@ -106,7 +106,7 @@ TEST_P(ForecastTextTest, TipPlanAndStatusTexts) {
   EXPECT_EQ(StatusLineFor(1, t, words).find(l.tip), std::string::npos) << "only the plan styles";
 }
 
-// The tip as the tray keeps it (63 characters) with the design's month line
+// The tip as the tray keeps it (whole) with the design's month line
 // first: the forecast survives the cut.
 TEST_P(ForecastTextTest, RendersTheTrayTip) {
   const Language& l = GetParam();

@@ -100,13 +100,19 @@ TEST_F(LanTest, NoSrvCliOpensNoPort) {
   EXPECT_FALSE(probe.waitForConnected(1000));
   EXPECT_EQ(probe.error(), QAbstractSocket::ConnectionRefusedError);
 
-  // Sharing on: the same start-up listens.
+  // The window without LAN sharing: still no port.
   core::RegKey::root({}, true).setBoolean("NoSrvCli", false);
+  std::unique_ptr<TfrmSrv2cli> unshared(TfrmSrv2cli::CreateFromSettings(false, nullptr, options));
+  ASSERT_NE(unshared, nullptr);
+  EXPECT_FALSE(unshared->ServerActive());
+  unshared.reset();
+  // Sharing on: the same start-up listens.
+  core::RegKey::root({}, true).setBoolean("LanShare", true);
   std::unique_ptr<TfrmSrv2cli> server(TfrmSrv2cli::CreateFromSettings(false, nullptr, options));
   ASSERT_NE(server, nullptr);
   EXPECT_TRUE(server->ServerActive());
   EXPECT_FALSE(server->ClientActive());
-  EXPECT_EQ(server->ClientAddress(), "192.168.0.1");  // the default "192.168.000.001"
+  EXPECT_EQ(server->ClientAddress(), "");  // no server named by default
   QTcpSocket probe2;
   probe2.connectToHost(QHostAddress::LocalHost, port);
   EXPECT_TRUE(spinUntil([&] { return probe2.state() == QAbstractSocket::ConnectedState; }));

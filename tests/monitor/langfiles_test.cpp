@@ -283,8 +283,9 @@ TEST(LanguageKeysDoc, ListsEveryTextOfTheMonitorsOwnSection) {
 
 using LanguageIniTest = tarrivo::testing::TarrivoTest;
 
-TEST_F(LanguageIniTest, NamesChineseAsTheCurrentLanguage) {
-  EXPECT_EQ(platform::GetPrivateProfileStringA("Now", "langset", "", shipped("language.ini")), "Chinese");
+// Shipped without a choice: the first start takes the user's locale.
+TEST_F(LanguageIniTest, NamesNoLanguageSoTheFirstStartTakesTheLocale) {
+  EXPECT_EQ(platform::GetPrivateProfileStringA("Now", "langset", "", shipped("language.ini")), "");
 }
 
 // The two files offer texts for the same keys, so switching languages never

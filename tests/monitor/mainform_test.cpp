@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "core/autostart.h"
@@ -132,6 +133,16 @@ TEST_F(MainFormTest, FirstRunOnACleanMachine) {
     EXPECT_EQ(root().text("defaultname"), kAccount);
     core::RegKey run(platform::HKEY_LOCAL_MACHINE, core::kRunKey, false);
     EXPECT_FALSE(run.text(core::kRunValue).empty());
+    // The desktop's autostart entry is what starts the monitor at log-in; its
+    // TryExec makes it do nothing once the suite is removed.
+    const std::string entry = core::AutostartEntryPath();
+    ASSERT_FALSE(entry.empty());
+    EXPECT_TRUE(std::filesystem::exists(entry)) << entry;
+    EXPECT_TRUE(core::StartWithSystemRegistered());
+    EXPECT_TRUE(form.AutostartRegistered);
+    std::ifstream in(entry);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\nTryExec=" + core::MonitorProgramPath() + "\n"), std::string::npos) << text;
     for (const char* dir : {"tmp", "setting", "icons", "Fee", "URL"}) EXPECT_TRUE(env.exists(dir)) << dir;
     // No settlement on the first run.
     EXPECT_EQ(core::FeeRecordCount(env.path("Fee/ThisMon.fic")), 1u);
@@ -401,6 +412,7 @@ TEST_F(MainFormTest, ExitWithOfflineExitHangsUpAndWritesTheRecordFirst) {
 
 TEST_F(MainFormTest, LanServerTellsItsClientsTheConnectionEverySecond) {
   const platform::HRASCONN h = ras.addConnection("Sim");
+  root().setBoolean("LanShare", true);  // the user shares the line
   TMainForm form(false);
   ASSERT_NE(form.lanWindow(), nullptr);
   EXPECT_FALSE(form.lanWindow()->IsClient());  // this machine can dial: a server

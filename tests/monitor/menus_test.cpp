@@ -126,7 +126,7 @@ TEST_F(MenusTest, NoLanguageFileGivesSystemDesignCaptionsAndEmptyNotices) {
   EXPECT_FALSE(r.loaded);
   EXPECT_EQ(menus->languageNames(), std::vector<std::string>{"System"});
   EXPECT_TRUE(menus->muLanguage->actions().front()->isChecked() == false);
-  EXPECT_FALSE(menus->muLanguage->menuAction()->isVisible());
+  EXPECT_TRUE(menus->muLanguage->menuAction()->isVisible());  // the user can switch
   for (int n = 0; n <= 166; ++n) EXPECT_EQ(lang.Label(n), "") << n;
   for (int n = 0; n <= 69; ++n) EXPECT_EQ(lang.TipsMain(n), "") << n;
   EXPECT_EQ(menus->ShowWindows1->text(), QStringLiteral("Show Window"));
@@ -366,11 +366,19 @@ TEST_F(MenusTest, PopupCleanerAndMailCheck) {
 }
 
 TEST_F(MenusTest, MissingProgramsSimplyDoNotStart) {
-  for (int b : {3, 4, 5, 6, 7, 8}) commands->ButtonClick(b);
-  commands->EditorClick();
+  // Neither the suite's programs nor the desktop's opener or mail program.
+  tarrivo::testing::ScopedEnv vars;
+  vars.set("PATH", env.path("nothing"));
+  vars.set("TARRIVO_OPEN_CMD", env.path("nothing/xdg-open"));
+  for (int b : {3, 4, 5, 6}) commands->ButtonClick(b);
   EXPECT_FALSE(commands->programs().StartCatcher());
-  EXPECT_FALSE(commands->programs().StartEditor());
   EXPECT_TRUE(host.popups.empty());
+  // What has a desktop equivalent, and the user guide, say what is missing.
+  commands->ButtonClick(7);
+  commands->ButtonClick(8);
+  EXPECT_FALSE(commands->programs().StartEditor());
+  EXPECT_EQ(host.popups, (std::vector<std::string>{"xdg-email is not installed.", "help/guide.html is not installed.",
+                                                   "xdg-open is not installed."}));
 }
 
 TEST_F(MenusTest, PhoneDialerFromTheWindowsDirectoryOrLabel51) {
@@ -460,6 +468,55 @@ TEST_F(MenusTest, BrowserToolbarButtonValues) {
   env.writeFile("tollgauge.ico", "mine");
   RegisterBrowserButton(exe + ".exe", "t", "h", QIcon(QPixmap::fromImage(img)));
   EXPECT_EQ(env.readFile("tollgauge.ico"), "mine");
+}
+
+// Controls whose outside program is not part of the suite use the desktop's
+// equivalent, or say that it is not installed.
+TEST_F(MenusTest, OutsideProgramsFallBackToTheDesktop) {
+  env.copyProgramData();
+  const std::string opener = fakeProgram("opener");
+  tarrivo::testing::ScopedEnv vars;
+  vars.set("TARRIVO_OPEN_CMD", env.path("opener"));
+  // The editor item: the desktop's editor opens the notes file.
+  menus->Editor1->trigger();
+  ASSERT_TRUE(pumpUntil([&] { return logOf("opener").find("notes.txt") != std::string::npos; })) << logOf("opener");
+  EXPECT_TRUE(env.exists("tmp/notes.txt"));
+  // Help: the user guide of the chosen language (Chinese here).
+  menus->Search1->trigger();
+  ASSERT_TRUE(pumpUntil([&] { return logOf("opener").find("guide.zh.html") != std::string::npos; }))
+      << logOf("opener");
+  // Mail: without the suite's checker, the desktop's mail program...
+  std::filesystem::create_directories(env.path("bin"));
+  writeScript(env.path("bin/xdg-email"), "echo \"$@\" >> \"" + env.path("xdg-email.log") + "\"\n");
+  vars.set("PATH", env.path("bin"));
+  commands->ButtonClick(7);
+  ASSERT_TRUE(pumpUntil([&] { return env.exists("xdg-email.log"); }));
+  EXPECT_TRUE(host.popups.empty());
+  // ...and when there is none, a notice says so.
+  vars.set("PATH", env.path("nothing"));
+  commands->ButtonClick(7);
+  ASSERT_EQ(host.popups.size(), 1u);
+  EXPECT_NE(host.popups[0].find("xdg-email"), std::string::npos) << host.popups[0];
+  // The background check never opens a window.
+  commands->CheckMailSilently();
+  EXPECT_EQ(host.popups.size(), 1u);
+}
+
+// The maker's items need an address; news and upgrade say when they are off.
+TEST_F(MenusTest, HelpItemsFollowTheirSettings) {
+  QMetaObject::invokeMethod(menus->PopupMenu1, "aboutToShow");
+  EXPECT_FALSE(menus->homepage1->isVisible());
+  EXPECT_FALSE(menus->MailtoAuthor1->isVisible());
+  EXPECT_FALSE(menus->CheckNewVersion1->isEnabled());
+  EXPECT_TRUE(menus->CheckNewVersion1->text().endsWith(QStringLiteral(" (off: no server set)")));
+  core::RegKey root = core::RegKey::root({}, true);
+  root.setText("MakerHomePage", "http://home.test.lan/");
+  root.setText("UpgradeServer", "up.test.lan");
+  QMetaObject::invokeMethod(menus->PopupMenu1, "aboutToShow");
+  EXPECT_TRUE(menus->homepage1->isVisible());
+  EXPECT_FALSE(menus->MailtoAuthor1->isVisible());
+  EXPECT_TRUE(menus->CheckNewVersion1->isEnabled());
+  EXPECT_FALSE(menus->CheckNewVersion1->text().contains(QStringLiteral("(off")));
 }
 
 }  // namespace

@@ -176,12 +176,16 @@ TEST(KeepAlive, AddressGetsHttpUnlessItHasIt) {
 }
 
 TEST_F(NewsTest, MakerHostsComeFromTheSettings) {
+  // By default no host is set: nothing is fetched from anywhere.
   MakerHosts defaults = ReadMakerHosts();
-  EXPECT_EQ(defaults.news, kDefaultMakerHost);
-  EXPECT_EQ(defaults.upgrade, kDefaultMakerHost);
-  EXPECT_EQ(defaults.counter, kDefaultMakerHost);
+  EXPECT_EQ(defaults.news, "");
+  EXPECT_EQ(defaults.upgrade, "");
+  EXPECT_EQ(defaults.counter, "");
   EXPECT_EQ(defaults.counterFile, kDefaultCounterFile);
-  EXPECT_EQ(NewsAddress(defaults), std::string("http://") + kDefaultMakerHost + "/news/news.dat");
+  for (const std::string& address : {NewsAddress(defaults), VersionAddress(defaults), InstallerAddress(defaults),
+                                     SignatureAddress(defaults), CounterAddress(defaults)})
+    EXPECT_EQ(address, "");
+  EXPECT_EQ(FetchText(NewsAddress(defaults)), "");
 
   const core::RegKey root = core::RegKey::root({}, true);
   root.setText("NewsServer", "  news.test.lan:8080 ");
@@ -193,9 +197,12 @@ TEST_F(NewsTest, MakerHostsComeFromTheSettings) {
   EXPECT_EQ(VersionAddress(h), "http://up.test.lan/upgrade/ver_amber.txt");
   EXPECT_EQ(InstallerAddress(h), "http://up.test.lan/upgrade/pkg_amber.exe");
   EXPECT_EQ(SignatureAddress(h), "http://up.test.lan/upgrade/pkg_amber.exe.sig");
-  EXPECT_EQ(CounterAddress(h), std::string("http://") + kDefaultMakerHost +
-                                   "/cgi-bin/clickcount.cgi?url=http%3A%2F%2Fup.test.lan%2Fupgrade%2Fpkg_amber.exe"
-                                   "&file=%2Fstats%2Famber.txt&mark=pkg_amber");
+  // No counter: the installer is fetched from its own address.
+  EXPECT_EQ(CounterAddress(h), InstallerAddress(h));
+  root.setText("CounterServer", "count.test.lan");
+  EXPECT_EQ(CounterAddress(ReadMakerHosts()),
+            "http://count.test.lan/cgi-bin/clickcount.cgi?url=http%3A%2F%2Fup.test.lan%2Fupgrade%2Fpkg_amber.exe"
+            "&file=%2Fstats%2Famber.txt&mark=pkg_amber");
 }
 
 }  // namespace
