@@ -391,11 +391,12 @@ TEST_F(NetworkManagerTest, RendersOfTheMonitorMeteringTheVpn) {
   const QString dir = QStringLiteral(TARRIVO_TEST_BUILD_DIR) + QStringLiteral("/renders/monitor");
   QDir().mkpath(dir);
   struct Language {
-    const char* acp;
+    const char* file;
     const char* name;
-  } languages[] = {{"936", "chinese"}, {"1252", "english"}};
+  } languages[] = {{"Chinese", "chinese"}, {"English", "english"}};
   for (const Language& l : languages) {
-    setenv("TARRIVO_ACP", l.acp, 1);
+    // The chosen language file decides every text.
+    env.writeFile("setting/language.ini", std::string("[Now]\nlangset=") + l.file + "\n");
     {
       TMainForm form(false);
       form.ShowMainWindow();
@@ -412,7 +413,6 @@ TEST_F(NetworkManagerTest, RendersOfTheMonitorMeteringTheVpn) {
       waitFor([&] { return !form.meter()->RecordThreadsActive(); }, 5000);
     }
   }
-  unsetenv("TARRIVO_ACP");
   EXPECT_EQ(RasHangUpA(h), 0u);
 }
 
