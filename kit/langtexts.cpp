@@ -186,6 +186,13 @@ void ApplyLanguageFont(QWidget* window, const core::TLanguage& language) {
   window->setFont(f);
 }
 
+void ApplyProgramTitle(QWidget* window, const core::TLanguage& language, core::ProgramTitle program,
+                       std::string_view version) {
+  // The desktop appends the display name to a title that does not end in it.
+  QGuiApplication::setApplicationDisplayName(QString::fromStdString(core::ProductName(language)));
+  if (window) window->setWindowTitle(QString::fromStdString(core::ProgramWindowTitle(language, program, version)));
+}
+
 void InstallQtTranslations() {
   QCoreApplication* app = QCoreApplication::instance();
   if (app == nullptr) return;

@@ -769,7 +769,7 @@ void MeterCore::ComposeOnlineTexts(const std::string& ip) {
   // The month's traffic of every account, as the month's fee and time.
   t.TrayTip = Label(39) + t.MonthFeeText + Label(40) + t.MonthTimeText + "\r" + Label(41) + t.DayFeeText + Label(42) +
               t.DayTimeText + "\r" +
-              Words(Word::kTotalTraffic, {core::AmountInUnit(suite.monthBytes + bytes, core::kBytesPerMB)});
+              Words(Word::kTotalTraffic, {core::AmountInUnit(totals.monthBytes, core::kBytesPerMB)});
   t.TrayTip = WithTrayForecast(t.TrayTip, acct_.Forecast.get(), lang_);
 
   // 45. Tray icon.

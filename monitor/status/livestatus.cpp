@@ -158,8 +158,8 @@ QJsonObject LiveStatusOf(const MeterCore& m) {
   const long long netSeconds = online ? core::HMSTextToSeconds(t.NetTimeText) : 0;
   // The running connection counts as the record it will be, as on screen.
   const std::int64_t onlineSeconds = online && m.Running ? core::RecordOnlineSeconds(*m.Running) : 0;
-  const std::int64_t bytes = online ? static_cast<std::int64_t>(traffic.RxConn) + traffic.TxConn : 0;
-  const RunningTotals totals = m.TotalsWith(phone + net, onlineSeconds, bytes);
+  const std::int64_t connectionBytes = online ? static_cast<std::int64_t>(traffic.RxConn) + traffic.TxConn : 0;
+  const RunningTotals totals = m.TotalsWith(phone + net, onlineSeconds, connectionBytes);
   const PlanRemaining left = m.RemainingWith(phone, net, phoneSeconds);
 
   auto period = [](long double fee, long long seconds, std::int64_t bytes) {

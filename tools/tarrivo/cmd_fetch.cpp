@@ -45,8 +45,8 @@ int fetch(const Invocation& inv) {
   options.useInnerText = false;
   catcher::ReadDownloadLimits(&options);
   // No single download may outlast the command's own limit.
-  const auto limit = static_cast<std::uint32_t>(timeoutMs);
-  if (options.timeLimitMs == 0 || options.timeLimitMs > limit) options.timeLimitMs = limit;
+  const auto commandLimit = static_cast<std::uint32_t>(timeoutMs);
+  if (options.timeLimitMs == 0 || options.timeLimitMs > commandLimit) options.timeLimitMs = commandLimit;
   core::TLanguage language;
   language.LoadCurrent("Chinese");
   auto run = std::make_shared<catcher::DownloadRun>(rows, options);
