@@ -72,9 +72,16 @@ TEST_F(LiveStatusTest, FiguresAreThoseTheWindowShows) {
   EXPECT_EQ(core::MegabytesText(integer(month["bytes"])), t.MonthTrafficText);
   EXPECT_EQ(core::MegabytesText(integer(today["bytes"])), t.DayTrafficText);
   const QJsonObject plan = doc["plan"].toObject();
-  EXPECT_EQ(SignedHMS(integer(plan["connection_time"].toObject()["left_seconds"])), t.NowTimeLeftText);
-  EXPECT_EQ(SignedHMS(integer(plan["day_time"].toObject()["left_seconds"])), t.DayTimeLeftText);
-  EXPECT_EQ(MoneyText(plan["month_fee"].toObject()["left"].toDouble()), t.MonthFeeLeftText);
+  // A limit that is off shows nothing on screen; its figure is still there.
+  const auto shown = [&](const char* limit, const std::string& text) {
+    return plan[QLatin1String(limit)].toObject()["on"].toBool() ? text : std::string();
+  };
+  EXPECT_EQ(shown("connection_time", SignedHMS(integer(plan["connection_time"].toObject()["left_seconds"]))),
+            t.NowTimeLeftText);
+  EXPECT_EQ(shown("day_time", SignedHMS(integer(plan["day_time"].toObject()["left_seconds"]))), t.DayTimeLeftText);
+  EXPECT_EQ(shown("month_fee", MoneyText(plan["month_fee"].toObject()["left"].toDouble())), t.MonthFeeLeftText);
+  const QJsonObject package = plan["package"].toObject();
+  EXPECT_EQ(integer(package["used_seconds"]) + integer(package["left_seconds"]), integer(package["hours"]) * 3600);
   const QJsonObject texts = doc["texts"].toObject();
   EXPECT_EQ(text(texts["status_line"]), t.StatusLine);
   EXPECT_EQ(text(texts["connection_fee"]), t.ConnFeeText);
