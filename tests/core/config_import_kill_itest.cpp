@@ -70,6 +70,14 @@ TBackup changedSettings() {
 }
 
 TEST_F(TarrivoTest, AKilledConfigImportLeavesAllOldOrAllNewSettings) {
+  // The old settings hold code lists of their own (an empty list in a file
+  // never replaces a list, so "all old" needs lists to go back to).
+  {
+    TBackup base = ReadBackupFromRegistry();
+    for (std::size_t list : {kFbkDomesticArea, kFbkForeignArea}) base.lists[list] = {{"20000", "old", "0.10"}};
+    ASSERT_TRUE(WriteBackupToRegistry(base));
+    platform::RegResetStore();
+  }
   const TBackup before = ReadBackupFromRegistry();
   const std::string file = env.path("settings.fbk");
   ASSERT_TRUE(SaveBackupFile(file, changedSettings()));

@@ -67,7 +67,7 @@ TEST_F(TarrivoTest, PriceCommandFindsARecordFolderCopiedFromACaseBlindFileSystem
   const CommandRun copied = tarrivo({"price"});
   ASSERT_EQ(copied.rc, 0) << copied.out;
   EXPECT_EQ(copied.out, usual.out);
-  EXPECT_EQ(table(copied.out).size(), 7u) << copied.out;
+  EXPECT_EQ(table(copied.out).size(), 6u) << copied.out;  // the header and five records
 }
 
 TEST_F(TarrivoTest, RecordsCommandListsEveryFieldAndMarksUnreadableRecords) {
