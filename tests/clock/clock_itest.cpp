@@ -1,6 +1,8 @@
 // The clock program and "tarrivo daytime" as processes, beside a stand-in
 // for the monitor's window and a Daytime server on loopback.
 
+#include <QDateTime>
+#include <QTime>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -90,7 +92,9 @@ TEST_F(DaytimeCommand, PrintsWhatTheClockWouldShow) {
 
   CommandRun r = runTarrivo({"daytime", QString::fromStdString(ctime.address())});
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.out, "15:15:00\n");
+  // With no offset stored, the machine's own offset from UTC.
+  const int ownOffset = QDateTime::currentDateTime().offsetFromUtc();
+  EXPECT_EQ(r.out, QTime(3, 15).addSecs(ownOffset).toString(QStringLiteral("HH:mm:ss")).toStdString() + "\n");
 
   // Host and offset from the clock's settings.
   env.writeFile("setting\\timer.ini", "[timer]\ntimezone=-1\ntimesecond=3600\nurl=" + nist.address() + "\n");
@@ -147,8 +151,10 @@ TEST_F(DaytimeCommand, JsonHoldsTheShownTime) {
   const CommandRun r = runTarrivo({"daytime", "--json", QString::fromStdString(ctime.address())});
   ASSERT_EQ(r.code, 0) << r.err;
   const QJsonObject doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
-  EXPECT_EQ(doc.value("time").toString(), "15:15:00");
-  EXPECT_EQ(doc.value("offset_seconds").toInt(), 12 * 3600);
+  // With no offset stored, the machine's own offset from UTC.
+  const int ownOffset = QDateTime::currentDateTime().offsetFromUtc();
+  EXPECT_EQ(doc.value("time").toString(), QTime(3, 15).addSecs(ownOffset).toString(QStringLiteral("HH:mm:ss")));
+  EXPECT_EQ(doc.value("offset_seconds").toInt(), ownOffset);
   EXPECT_EQ(doc.value("server").toString().toStdString(), ctime.address());
 }
 

@@ -54,7 +54,7 @@ class TariffPriceRun : public FrmSettingTest {
   }
   // The rows of `tarrivo price` for the period's files, without the header.
   std::vector<std::vector<std::string>> price() {
-    const testing::CommandRun run = tarrivo({"price"});
+    const testing::CommandRun run = tarrivo({"price", "--totals"});
     EXPECT_EQ(run.rc, 0) << run.out;
     auto rows = table(run.out);
     if (!rows.empty()) rows.erase(rows.begin());

@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     auto* style = child<QComboBox>(f, "cbxDispMsg");
     style->setFocus();
     QTest::keyClick(style, Qt::Key_Down);
-    QTest::keyClick(style, Qt::Key_Down);  // 1 -> 3
+    QTest::keyClick(style, Qt::Key_Down);  // 0 -> 2 (nothing stored: the monitor's style 0)
 
     child<QAbstractButton>(f, "navHotKeys")->click();
     choose(child<QComboBox>(f, "ComboBox1"), "Shift");

@@ -82,7 +82,7 @@ TEST_F(ToolboxRun, EditsThroughTheControlsAreSavedOnCloseAndTheMonitorIsTold) {
   ASSERT_TRUE(closeWindow(driven));
   ASSERT_TRUE(waitUntil([&] { return saved_ == 1; }, 5000));
 
-  EXPECT_EQ(regGet("DispMsgStat"), "REG_DWORD\t3 (0x00000003)");
+  EXPECT_EQ(regGet("DispMsgStat"), "REG_DWORD\t2 (0x00000002)");
   EXPECT_EQ(regGet("hotkeyDial1"), "REG_SZ\tShift+F5");
   EXPECT_EQ(regGet("hotkeyDial2"), "REG_SZ\tCtrl+F12");
   EXPECT_EQ(regGet("cbisp"), "REG_DWORD\t0 (0x00000000)");

@@ -46,7 +46,8 @@ std::string rowKey(const std::vector<std::string>& cells) {
 }
 
 // The data rows of a `history` listing (keys and totals line taken off).
-Table historyRows(const std::vector<std::string>& args) {
+Table historyRows(std::vector<std::string> args) {
+  args.push_back("--totals");
   const testing::CommandRun r = testing::tarrivo(args);
   EXPECT_EQ(r.rc, 0) << r.out;
   Table t = testing::table(r.out);

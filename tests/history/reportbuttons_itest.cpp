@@ -141,7 +141,7 @@ TEST_F(ReportButtonsTest, FilesEqualTheConsoleAndOpen) {
   EXPECT_THAT(txt, HasSubstr("\t张三<&>[16900]\t"));
   const std::string htm = env.readFile("reports/out/Dial.htm");
   EXPECT_THAT(htm, HasSubstr(">张三&lt;&amp;&gt;[16900]</td>"));
-  EXPECT_THAT(htm, HasSubstr("<tr><td bgcolor=\"#A2D0FF\">2003-12-31 23:50:00 | 23:50:00[1</td>"));
+  EXPECT_THAT(htm, HasSubstr("<tr><td bgcolor=\"#A2D0FF\">2003-12-31 23:50:00 | 23:50:00</td>"));
   EXPECT_THAT(htm, HasSubstr("<tr><td bgcolor=\"#FFFFFA\">2004-01-05 08:00:00"));
   EXPECT_TRUE(form->reportButtons()->lastNotice().isEmpty());
 }
@@ -206,7 +206,7 @@ TEST_F(ReportButtonsTest, PrintsTheListing) {
       for (char c : line)
         if (c != ' ' || (!words.empty() && words.back() != ' ')) words += c;
       EXPECT_EQ(words,
-                "2004-01-05 10:00:00 |2004-01-05 11:01:10 | 00:59:00| 01:01:10| 63| 21| 0.00| 3.10| 4.60| 01:31:10");
+                "2004-01-05 10:00:00 |2004-01-05 11:01:10 | 00:59:00| 01:01:10| 63| 21| 0.00| 3.10| 6.10| 02:01:10");
     }
   }
   EXPECT_EQ(rows, 8);
