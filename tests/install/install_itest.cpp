@@ -169,7 +169,9 @@ TEST_F(InstalledSuiteTest, KeepsTheProgramDirectoryPerUserAndMetersIntoIt) {
   // refuses to close).
   ASSERT_TRUE(waitWithEvents(
       [&] {
-        return core::RegKey::root({}, true).text("LastDialStatus", "").find("今日上网1次") != std::string::npos;
+        // In the language of the locale, which a first start takes.
+        const std::string status = core::RegKey::root({}, true).text("LastDialStatus", "");
+        return status.find("今日上网1次") != std::string::npos || status.find("Online today 1 times") != std::string::npos;
       },
       15000));
   ASSERT_TRUE(kit::PostMessageA(kit::kClassMainForm, kit::WM_CLOSE, 0, 0));

@@ -286,6 +286,9 @@ TEST_F(NetworkManagerTest, MonitorMetersTheVpnAndAnOutsideConnection) {
     int index = 0;
     while (index < static_cast<int>(entries.size()) && entries[static_cast<std::size_t>(index)].szEntryName != "VPN") ++index;
     core::RegKey::root({}, true).setInteger("cbisp", index);
+    // The dial commands below come over the LAN dial server, which listens
+    // only while the line is shared.
+    core::RegKey::root({}, true).setBoolean("LanShare", true);
   }
   auto* monitor = new QProcess;
   monitors_.push_back(monitor);
