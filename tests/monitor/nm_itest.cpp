@@ -336,6 +336,7 @@ TEST_F(NetworkManagerTest, MonitorMetersTheVpnAndAnOutsideConnection) {
   {
     std::istringstream status(run({"ras", "status"}));
     std::string field;
+    std::getline(status, field);  // the header line
     for (int i = 0; i < 6; ++i) std::getline(status, field, '\t');
     long long received = -1;
     status >> received;
@@ -351,7 +352,7 @@ TEST_F(NetworkManagerTest, MonitorMetersTheVpnAndAnOutsideConnection) {
   // The tunnel's kernel counters, within one packet.
   EXPECT_NEAR(recs[0].record.bytesReceived, tunRx, 1500);
   EXPECT_NEAR(recs[0].record.bytesSent, tunTx, 1500);
-  const std::string priced = run({"price", QString::fromStdString(thisMon)}, {}, &rc);
+  const std::string priced = run({"price", "--totals", QString::fromStdString(thisMon)}, {}, &rc);
   EXPECT_EQ(rc, 0);
   EXPECT_NE(priced.find("user[192.0.2.1]"), std::string::npos) << priced;
   // Priced with the entry's tariff: not free.
