@@ -1,11 +1,11 @@
 #include "catcher/devtools.h"
+#include "platform/browser.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalSocket>
 #include <QTimer>
 
-#include <unistd.h>
 
 namespace tarrivo::catcher {
 
@@ -30,7 +30,7 @@ QJsonObject objectOf(const QByteArray& bytes) {
 
 DevToolsPipe::DevToolsPipe(int fd, QObject* parent) : QObject(parent), socket_(new QLocalSocket(this)) {
   if (fd < 0 || !socket_->setSocketDescriptor(fd)) {
-    if (fd >= 0) ::close(fd);
+    platform::CloseBrowserPipe(fd);
     closed_ = true;
     return;
   }

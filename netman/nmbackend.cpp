@@ -14,8 +14,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <net/if.h>
-
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
@@ -31,6 +29,7 @@
 #include <thread>
 
 #include "core/settings.h"
+#include "platform/iphlp.h"
 #include "core/winreg.h"
 #include "netman/nmfacts.h"
 #include "platform/paths.h"
@@ -618,8 +617,8 @@ class Worker : public QObject {
     std::uint64_t rx = 0, tx = 0;
     // The kernel's counters where this process sees the interface (the same
     // index in the same namespace), else the daemon's device statistics.
-    bool local = !ipIface.isEmpty() && if_nametoindex(ipIface.toLocal8Bit().constData()) == ifindex &&
-                 ReadInterfaceBytes(ipIface.toStdString(), &rx, &tx);
+    bool local = !ipIface.isEmpty() && platform::InterfaceIndex(ipIface.toStdString()) == ifindex &&
+                 platform::ReadInterfaceBytes(ipIface.toStdString(), &rx, &tx);
     if (!local && !device.isEmpty()) {
       const std::uint32_t rate = get(device, kStatsIface, "RefreshRateMs").toUInt();
       if (rate == 0 || rate > 1000) {
@@ -901,7 +900,7 @@ class NmBackend final : public RasProvider {
     *stats = RAS_STATS{};
     if (!copy.connectedMs) return 0;
     std::uint64_t rx = copy.nmRx, tx = copy.nmTx;
-    if (copy.local) ReadInterfaceBytes(copy.ipInterface.toStdString(), &rx, &tx);
+    if (copy.local) platform::ReadInterfaceBytes(copy.ipInterface.toStdString(), &rx, &tx);
     // 32-bit counters that wrap, as the Windows ones.
     stats->dwBytesRcved = static_cast<DWORD>(rx >= copy.baseRx ? rx - copy.baseRx : 0);
     stats->dwBytesXmited = static_cast<DWORD>(tx >= copy.baseTx ? tx - copy.baseTx : 0);

@@ -154,23 +154,5 @@ DWORD ActivationRefused(std::string_view e) {
   return ERROR_UNKNOWN;
 }
 
-bool ReadInterfaceBytes(std::string_view name, std::uint64_t* received, std::uint64_t* sent) {
-  std::ifstream in("/proc/net/dev");
-  std::string line;
-  while (std::getline(in, line)) {
-    const auto colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    const auto first = line.find_first_not_of(' ');
-    if (line.compare(first, colon - first, name) != 0 || colon - first != name.size()) continue;
-    std::istringstream fields(line.substr(colon + 1));
-    std::uint64_t v[9] = {};
-    for (auto& x : v) fields >> x;
-    if (!fields) return false;
-    *received = v[0];
-    *sent = v[8];
-    return true;
-  }
-  return false;
-}
 
 }  // namespace tarrivo::netman

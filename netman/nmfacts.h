@@ -61,8 +61,4 @@ DWORD DialFailure(bool vpn, std::uint32_t reason, std::uint32_t deviceReason);
 // (the D-Bus error name).
 DWORD ActivationRefused(std::string_view dbusError);
 
-// Received and sent bytes of a network interface of this process's network
-// namespace (/proc/net/dev); false when it has no such interface.
-bool ReadInterfaceBytes(std::string_view interfaceName, std::uint64_t* received, std::uint64_t* sent);
-
 }  // namespace tarrivo::netman

@@ -145,4 +145,8 @@ BrowserStart StartBrowser(const BrowserOptions& options) {
   return result;
 }
 
+void CloseBrowserPipe(int fd) {
+  if (fd >= 0) ::close(fd);
+}
+
 }  // namespace tarrivo::platform

@@ -54,4 +54,8 @@ BrowserStart StartBrowser(const BrowserOptions& options = {});
 // The command line the browser is started with (without the program).
 std::vector<std::string> browserArguments(const BrowserOptions& options, const std::string& profileDir);
 
+// Closes this side of a DevTools pipe that no one took over (the browser
+// then ends).
+void CloseBrowserPipe(int fd);
+
 }  // namespace tarrivo::platform

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarrivo::platform {
@@ -98,5 +99,13 @@ DWORD GetIpAddrTable(MIB_IPADDRTABLE* pIpAddrTable, DWORD* pdwSize, bool bOrder)
 // Direct forms for code that needs no Windows buffer handling.
 std::vector<MIB_IFROW> readInterfaceRows();
 std::vector<MIB_IPADDRROW> readAddressRows();
+
+// Received and sent bytes of a network interface of this process's network
+// namespace, in full 64 bits (/proc/net/dev); false when it has no such
+// interface.
+bool ReadInterfaceBytes(std::string_view interfaceName, std::uint64_t* received, std::uint64_t* sent);
+// The kernel's index of a network interface of this process's namespace;
+// 0 when it has none of that name.
+unsigned InterfaceIndex(std::string_view interfaceName);
 
 }  // namespace tarrivo::platform

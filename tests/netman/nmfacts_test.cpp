@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "netman/nmfacts.h"
+#include "platform/iphlp.h"
 
 namespace tarrivo::netman {
 namespace {
@@ -79,9 +80,9 @@ TEST(NmFactsTest, ReasonsMapToResultCodes) {
 
 TEST(NmFactsTest, InterfaceCountersOfThisNamespace) {
   std::uint64_t rx = 1, tx = 1;
-  EXPECT_TRUE(ReadInterfaceBytes("lo", &rx, &tx));
-  EXPECT_FALSE(ReadInterfaceBytes("no-such-if0", &rx, &tx));
-  EXPECT_FALSE(ReadInterfaceBytes("l", &rx, &tx));
+  EXPECT_TRUE(platform::ReadInterfaceBytes("lo", &rx, &tx));
+  EXPECT_FALSE(platform::ReadInterfaceBytes("no-such-if0", &rx, &tx));
+  EXPECT_FALSE(platform::ReadInterfaceBytes("l", &rx, &tx));
 }
 
 }  // namespace
