@@ -85,7 +85,7 @@ struct Fixture {
           " con-name Line autoconnect no ipv4.method manual ipv4.addresses 192.0.2.2/24 ipv4.gateway 192.0.2.1"
           " ipv6.method disabled");
     nmcli("connection add type ethernet ifname " + iface +
-          " con-name 'Metered [DHCP]' autoconnect no ipv4.method auto ipv4.dhcp-timeout 3 ipv6.method disabled"
+          " con-name 'Metered [DHCP]' autoconnect no ipv4.method auto ipv4.dhcp-timeout 9 ipv6.method disabled"
           " connection.metered yes");
     // The password is the agent's to give (password-flags=1): never stored in the profile.
     nmcli("connection add type vpn con-name VPN vpn-type openvpn autoconnect no ipv6.method disabled vpn.data "
