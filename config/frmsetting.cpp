@@ -503,9 +503,9 @@ void TFrmSetting::WndProc(kit::UINT msg, kit::WPARAM wParam, kit::LPARAM lParam)
 
 // Saves page by page in a fixed order, then tells the monitor and the mail checker.
 void TFrmSetting::FormClose() {
-  mailPages_->SaveMailPages();
+  core::TSaveStatus status = mailPages_->SaveMailPages();
   SaveIPList();
-  SaveSystemPages();
+  status.merge(SaveSystemPages());
   phonePages_->SaveOnClose();
   webFilter_->SaveWebFilter();
   schedulePages_->SaveSchedulePages();
@@ -515,6 +515,9 @@ void TFrmSetting::FormClose() {
     core::settings::Write(root, r::tools_xpos, x());
     core::settings::Write(root, r::tools_ypos, y());
   }
+  if (!status.ok() && notify)
+    notify(Word(toolboxwords::NotSaved).arg("\n" + QString::fromStdString(status.describe())),
+           Word(toolboxwords::ErrorCaption));
   kit::PostMessageA(kit::kClassMainForm, kit::WM_SETTINGSSAVED, 0, 0);
   kit::PostMessageA(kit::kClassCheckMail, kit::WM_MAIL_SETTINGSCHANGED, 0, 0);
   historyBooks_.clear();
