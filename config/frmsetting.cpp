@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "core/language.h"
+#include "core/systemoptions.h"
 #include "config/phonepages.h"
 #include "config/tariffpages.h"
 #include "config/favpages.h"
@@ -508,13 +509,8 @@ void TFrmSetting::FormClose() {
   status.merge(SaveSystemPages());
   phonePages_->SaveOnClose();
   webFilter_->SaveWebFilter();
-  schedulePages_->SaveSchedulePages();
-  {
-    namespace r = core::settings::root;
-    const core::RegKey root = core::settings::OpenKey(r::key, {}, true);
-    core::settings::Write(root, r::tools_xpos, x());
-    core::settings::Write(root, r::tools_ypos, y());
-  }
+  status.merge(schedulePages_->SaveSchedulePages());
+  status.merge(core::SaveWindowPosition(core::kToolboxPosition, x(), y()));
   if (!status.ok() && notify)
     notify(Word(toolboxwords::NotSaved).arg("\n" + QString::fromStdString(status.describe())),
            Word(toolboxwords::ErrorCaption));

@@ -73,4 +73,12 @@ TSaveStatus SaveSystemOptions(const TSystemOptions& o) {
   return status;
 }
 
+TSaveStatus SaveWindowPosition(const TWindowPositionValues& where, int x, int y) {
+  TSaveStatus status;
+  const RegKey key = settings::OpenKey(*where.x->key, {}, true);
+  status.note(settings::Write(key, *where.x, x), key, *where.x->key, where.x->name);
+  status.note(settings::Write(key, *where.y, y), key, *where.y->key, where.y->name);
+  return status;
+}
+
 }  // namespace tarrivo::core

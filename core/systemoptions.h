@@ -55,4 +55,12 @@ TSystemOptions LoadSystemOptions();
 // Also marks the first run done and the language choice as made.
 TSaveStatus SaveSystemOptions(const TSystemOptions& options);
 
+// Where a window was left: its left and top values.
+struct TWindowPositionValues {
+  const settings::IntegerSetting* x;
+  const settings::IntegerSetting* y;
+};
+inline constexpr TWindowPositionValues kToolboxPosition{&settings::root::tools_xpos, &settings::root::tools_ypos};
+TSaveStatus SaveWindowPosition(const TWindowPositionValues& where, int x, int y);
+
 }  // namespace tarrivo::core
