@@ -507,7 +507,11 @@ void TFrmSetting::FormClose() {
   core::TSaveStatus status = mailPages_->SaveMailPages();
   SaveIPList();
   status.merge(SaveSystemPages());
-  phonePages_->SaveOnClose();
+  // The telephone tariffs are written in one change; a failure names their keys.
+  if (!phonePages_->SaveOnClose())
+    for (const core::settings::SettingKey* key :
+         {&core::settings::local::key, &core::settings::domestic::key, &core::settings::international::key})
+      status.note(core::kListNotWritten, core::RegKey(), *key, {});
   webFilter_->SaveWebFilter();
   status.merge(schedulePages_->SaveSchedulePages());
   status.merge(core::SaveWindowPosition(core::kToolboxPosition, x(), y()));
