@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "core/language.h"
+#include "core/systemoptions.h"
 #include "config/phonepages.h"
 #include "config/tariffpages.h"
 #include "config/favpages.h"
@@ -503,18 +504,20 @@ void TFrmSetting::WndProc(kit::UINT msg, kit::WPARAM wParam, kit::LPARAM lParam)
 
 // Saves page by page in a fixed order, then tells the monitor and the mail checker.
 void TFrmSetting::FormClose() {
-  mailPages_->SaveMailPages();
+  core::TSaveStatus status = mailPages_->SaveMailPages();
   SaveIPList();
-  SaveSystemPages();
-  phonePages_->SaveOnClose();
+  status.merge(SaveSystemPages());
+  // The telephone tariffs are written in one change; a failure names their keys.
+  if (!phonePages_->SaveOnClose())
+    for (const core::settings::SettingKey* key :
+         {&core::settings::local::key, &core::settings::domestic::key, &core::settings::international::key})
+      status.note(core::kListNotWritten, core::RegKey(), *key, {});
   webFilter_->SaveWebFilter();
-  schedulePages_->SaveSchedulePages();
-  {
-    namespace r = core::settings::root;
-    const core::RegKey root = core::settings::OpenKey(r::key, {}, true);
-    core::settings::Write(root, r::tools_xpos, x());
-    core::settings::Write(root, r::tools_ypos, y());
-  }
+  status.merge(schedulePages_->SaveSchedulePages());
+  status.merge(core::SaveWindowPosition(core::kToolboxPosition, x(), y()));
+  if (!status.ok() && notify)
+    notify(Word(toolboxwords::NotSaved).arg("\n" + QString::fromStdString(status.describe())),
+           Word(toolboxwords::ErrorCaption));
   kit::PostMessageA(kit::kClassMainForm, kit::WM_SETTINGSSAVED, 0, 0);
   kit::PostMessageA(kit::kClassCheckMail, kit::WM_MAIL_SETTINGSCHANGED, 0, 0);
   historyBooks_.clear();
