@@ -371,6 +371,7 @@ QString BuildAnalysisText(const HistoryTotals& t, const std::vector<std::string>
   return text;
 }
 
+// Long: the pies side by side: one pass over the accounts, then the fee buckets, then the notes of each pie.
 AnalysisPies BuildAnalysisPies(const HistoryTotals& t, const std::vector<std::string>& accountNames,
                                const TLanguage& language) {
   AnalysisPies out;

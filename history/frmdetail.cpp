@@ -155,6 +155,7 @@ TfrmDetail::~TfrmDetail() {
   }
 }
 
+// Long: the window's controls from top to bottom (tool bar, filters, grid, status bar), one block each.
 void TfrmDetail::buildControls() {
   auto* outer = new QVBoxLayout(Client());
   outer->setContentsMargins(0, 0, 0, 0);

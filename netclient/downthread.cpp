@@ -241,6 +241,7 @@ void TDownLoadThread::ShowTotalProgress() {
   emit totalProgress(std::min(percent, 100));
 }
 
+// Long: one download step by step (name, session, request, status, the read loop, page to text), each step with its own result when it fails.
 int TDownLoadThread::DownloadLink(const QString& address, const QString& fileName, const QString& linkText,
                                   const QString& directory) {
   savedPath_.clear();
