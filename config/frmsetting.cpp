@@ -35,6 +35,7 @@
 #include "kit/maskedit.h"
 #include "kit/msg.h"
 #include "kit/notebook.h"
+#include "kit/qtext.h"
 #include "kit/winmsg.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
@@ -44,7 +45,7 @@ namespace tarrivo::config {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+using kit::q;
 
 // The plan menu's five items, in the order of the navigation buttons.
 constexpr int kPlanItems = 5;

@@ -230,6 +230,7 @@ void TTariffPages::notice(const QString& text, const QString& caption) const {
 }
 
 // ------------------------------------------------------------------ building
+// Long: the tariff wizard's pages in the order they are shown, one block per page.
 void TTariffPages::buildTariffWizard() {
   kit::TNotebook* book = form_.container("nbk_isp_step2");
   auto next = [this](QWidget* p, const char* name, std::function<void()> go) {
@@ -563,6 +564,7 @@ void TTariffPages::buildTariffWizard() {
   connect(cbIhour, &QComboBox::currentIndexChanged, this, [this] { refreshTimerLabel(); });
 }
 
+// Long: the telephone wizard's pages in the order they are shown, one block per page.
 void TTariffPages::buildTelephoneWizard() {
   kit::TNotebook* book = form_.container("nbk_isp_step3");
   auto back = [this](QWidget* p, const char* name) {
@@ -967,6 +969,7 @@ void TTariffPages::SpeedButton15Click() {
 }
 
 // ------------------------------------------------------------------ load / save
+// Long: one line per stored value of the account, one block per registry key.
 void TTariffPages::LoadAccountPages() {
   const core::TAccountCredentials c =
       core::GetAccountCredentials(s(connectionName()), form_.accounts().enterNet, form_.accounts().localNet);
@@ -1057,6 +1060,7 @@ void TTariffPages::LoadAccountPages() {
   PaintBox1->update();
 }
 
+// Long: one line per stored value, one block per key, in the order LoadAccountPages reads them.
 void TTariffPages::SaveAccountPages(const QString& connection) {
   const core::TAccountCredentials c =
       core::GetAccountCredentials(s(connection), form_.accounts().enterNet, form_.accounts().localNet);

@@ -18,12 +18,12 @@
 
 #include <gtest/gtest.h>
 
-#include "clock/daytime.h"
 #include "clock/worldtimer.h"
 #include "fixtures/daytime_server.h"
 #include "fixtures/qt_wait.h"
 #include "fixtures/testenv.h"
 #include "kit/winmsg.h"
+#include "netclient/daytime.h"
 #include "platform/services.h"
 
 namespace tarrivo::clock {
