@@ -405,11 +405,13 @@ class Builder {
 
  private:
   static void appendEscaped(std::string& out, std::string_view text) {
-    if (text.find_first_of("<>&\"'") == std::string_view::npos) {
-      out += text;
-      return;
+    std::size_t plain = 0;
+    for (const char c : text) {
+      if (c == '<' || c == '>' || c == '&' || c == '"' || c == '\'') break;
+      ++plain;
     }
-    out += EscapeHtml(text);
+    out.append(text.substr(0, plain));
+    if (plain < text.size()) out += EscapeHtml(text.substr(plain));
   }
 
   ReportWriter& out_;
@@ -472,10 +474,12 @@ HistoryReportGrid ReportGridOfTable(const HistoryTable& table) {
   grid.keys.assign(kHistoryColumnKeys.begin(), kHistoryColumnKeys.end());
   grid.rowCount = table.size();
   grid.fill = [&table](std::size_t row, const std::vector<bool>& wanted, std::vector<std::string>& cells) {
+    const HistoryFigures& figures = table.shown(row);
+    const HistoryRunning running = table.running(row);
     for (std::size_t c = 0; c < cells.size(); ++c) {
       if (!wanted[c]) continue;
       cells[c].clear();
-      table.appendCell(cells[c], row, static_cast<int>(c));
+      AppendHistoryCell(cells[c], figures, table.texts(), static_cast<int>(c), table.style(), running);
     }
   };
   return grid;

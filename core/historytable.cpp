@@ -17,23 +17,36 @@ namespace {
 
 bool isNoteSpeed(std::int32_t speed) { return speed >= kLinePhoneCall && speed <= kLineInternational; }
 
-// Right-aligns what `write` appends to `width` characters (ASCII).
-template <typename Write>
-void padded(std::string& out, std::size_t width, Write write) {
-  const std::size_t start = out.size();
-  write();
-  const std::size_t len = out.size() - start;
-  if (len < width) out.insert(start, width - len, ' ');
+// Appends `text` right-aligned to `width` characters (ASCII).
+void appendPadded(std::string& out, std::string_view text, std::size_t width) {
+  if (text.size() < width) out.append(width - text.size(), ' ');
+  out.append(text);
+}
+
+// The decimal digits of `v` in `buf` (at least 24 bytes); their length.
+std::size_t intDigits(char* buf, long long v) {
+  const auto [end, ec] = std::to_chars(buf, buf + 24, v);
+  return static_cast<std::size_t>(end - buf);
 }
 
 void appendInt(std::string& out, long long v) {
   char buf[24];
-  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, end);
+  out.append(buf, intDigits(buf, v));
+}
+
+void appendIntPadded(std::string& out, long long v, std::size_t width) {
+  char buf[24];
+  appendPadded(out, std::string_view(buf, intDigits(buf, v)), width);
+}
+
+void appendTwo(std::string& out, unsigned v) {
+  const char digits[2] = {static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
+  out.append(digits, 2);
 }
 
 // At least `width` digits, the sign before the zeros (PadZeros).
 void appendZeros(std::string& out, long long v, int width) {
+  if (width == 2 && v >= 0 && v < 100) return appendTwo(out, static_cast<unsigned>(v));
   const unsigned long long mag = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
   char buf[24];
   const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, mag);
@@ -60,9 +73,9 @@ void appendDuration(std::string& out, long long seconds) {
 void appendTimeOfDay(std::string& out, std::int32_t seconds) {
   appendZeros(out, seconds / 3600, 2);
   out += ':';
-  appendZeros(out, seconds / 60 % 60, 2);
+  appendTwo(out, static_cast<unsigned>(seconds / 60 % 60));
   out += ':';
-  appendZeros(out, seconds % 60, 2);
+  appendTwo(out, static_cast<unsigned>(seconds % 60));
 }
 
 // "YYYY-MM-DD HH:MM:SS | HH:MM:SS[f": the flag tells the drawing whether
@@ -81,8 +94,13 @@ void appendDateCell(std::string& out, std::int32_t ymd, std::int32_t first, std:
   out += newDay ? '1' : '0';
 }
 
+// `value` with `decimals` decimals into `buf` (at least 128 bytes), as
+// printf's "%.*Lf" writes it; the length.
+std::size_t fixedDigits(char* buf, long double value, int decimals);
+
 void appendFee(std::string& out, long double fee, FeeStyle style) {
-  padded(out, 8, [&] { AppendFixed(out, fee, style == FeeStyle::kMils ? 3 : 2); });
+  char buf[128];
+  appendPadded(out, std::string_view(buf, fixedDigits(buf, fee, style == FeeStyle::kMils ? 3 : 2)), 8);
 }
 
 long double averageKBps(const HistoryFigures& f) {
@@ -173,22 +191,36 @@ std::int64_t FeeUnits(long double fee, FeeStyle style) {
   return std::signbit(fee) ? -units : units;
 }
 
-void AppendFixed(std::string& out, long double value, int decimals) {
+namespace {
+
+std::size_t fixedDigits(char* buf, long double value, int decimals) {
   if (!std::isfinite(value) || std::fabs(value) >= kLargestExact || decimals < 0 || decimals > 3) {
-    char buf[128];
-    const int n = std::snprintf(buf, sizeof buf, "%.*Lf", decimals, value);
-    if (n > 0) out.append(buf, static_cast<std::size_t>(std::min(n, static_cast<int>(sizeof buf) - 1)));
-    return;
+    const int n = std::snprintf(buf, 128, "%.*Lf", decimals, value);
+    return n > 0 ? static_cast<std::size_t>(std::min(n, 127)) : 0;
   }
-  std::int64_t units = magnitudeUnits(value, decimals);
+  const std::int64_t units = magnitudeUnits(value, decimals);
   std::int64_t scale = 1;
   for (int i = 0; i < decimals; ++i) scale *= 10;
-  if (std::signbit(value)) out += '-';
-  appendInt(out, units / scale);
+  char* p = buf;
+  if (std::signbit(value)) *p++ = '-';
+  p = std::to_chars(p, buf + 100, units / scale).ptr;
   if (decimals > 0) {
-    out += '.';
-    appendZeros(out, units % scale, decimals);
+    *p++ = '.';
+    std::int64_t frac = units % scale;
+    for (int i = decimals - 1; i >= 0; --i) {
+      p[i] = static_cast<char>('0' + frac % 10);
+      frac /= 10;
+    }
+    p += decimals;
   }
+  return static_cast<std::size_t>(p - buf);
+}
+
+}  // namespace
+
+void AppendFixed(std::string& out, long double value, int decimals) {
+  char buf[128];
+  out.append(buf, fixedDigits(buf, value, decimals));
 }
 
 void AppendHistoryCell(std::string& out, const HistoryFigures& f, const HistoryStrings& texts, int column,
@@ -233,10 +265,10 @@ void AppendHistoryCell(std::string& out, const HistoryFigures& f, const HistoryS
         out += texts[f.account];
       break;
     case kColPMin:
-      if (priced) padded(out, 6, [&] { appendInt(out, f.phoneMinutes); });
+      if (priced) appendIntPadded(out, f.phoneMinutes, 6);
       break;
     case kColPTimes:
-      if (priced) padded(out, 6, [&] { appendInt(out, f.phoneUnits); });
+      if (priced) appendIntPadded(out, f.phoneUnits, 6);
       break;
     case kColBytes:
       // A call's traffic cell holds the note pricing gave it.
@@ -244,10 +276,10 @@ void AppendHistoryCell(std::string& out, const HistoryFigures& f, const HistoryS
       if (isNoteSpeed(f.lineSpeed))
         out += texts[f.note];
       else
-        padded(out, 20, [&] { appendInt(out, f.bytes); });
+        appendIntPadded(out, f.bytes, 20);
       break;
     case kColSpeed:
-      if (priced) padded(out, 10, [&] { appendInt(out, f.lineSpeed); });
+      if (priced) appendIntPadded(out, f.lineSpeed, 10);
       break;
     case kColServerIp:
       out += texts[f.serverIp];
@@ -257,11 +289,12 @@ void AppendHistoryCell(std::string& out, const HistoryFigures& f, const HistoryS
       break;
     case kColTotalByte:
       // Kilobytes of 1000 bytes.
-      padded(out, 10, [&] { appendInt(out, running.bytes / 1000); });
+      appendIntPadded(out, running.bytes / 1000, 10);
       break;
     case kColAverageByte:
       if (priced && f.onlineSeconds != 0) {
-        padded(out, 6, [&] { AppendFixed(out, averageKBps(f), 2); });
+        char buf[128];
+        appendPadded(out, std::string_view(buf, fixedDigits(buf, averageKBps(f), 2)), 6);
         out += " KB/s";
       }
       break;
@@ -398,11 +431,22 @@ std::vector<std::uint32_t> HistorySortOrder(const HistorySortInput& in, int colu
           break;
       }
     }
-    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-      const Key& x = keys[a];
-      const Key& y = keys[b];
-      return x.n != y.n ? x.n < y.n : x.text < y.text;
-    });
+    const bool texts = std::any_of(keys.begin(), keys.end(), [](const Key& k) { return !k.text.empty(); });
+    if (texts) {
+      std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const Key& x = keys[a];
+        const Key& y = keys[b];
+        return x.n != y.n ? x.n < y.n : x.text < y.text;
+      });
+    } else {
+      // Numbers alone: key and read index side by side, so the comparisons
+      // stay in the cache; the index keeps equal keys in read order.
+      std::vector<std::pair<std::int64_t, std::uint32_t>> pairs(in.rows);
+      for (std::size_t i = 0; i < in.rows; ++i) pairs[i] = {keys[i].n, static_cast<std::uint32_t>(i)};
+      keys = {};
+      std::sort(pairs.begin(), pairs.end());
+      for (std::size_t i = 0; i < in.rows; ++i) order[i] = pairs[i].second;
+    }
   }
   if (descending) std::reverse(order.begin(), order.end());
   return order;
