@@ -255,6 +255,12 @@ int main(int argc, char** argv) {
   if (gDir.empty()) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  // Kept for a profile of one child by hand ("--window-child N" with its
+  // TARRIVO_HOME and TARRIVO_REGISTRY).
+  if (std::getenv("TARRIVO_BENCH_KEEP")) {
+    std::fprintf(stderr, "kept %s\n", gDir.c_str());
+    return 0;
+  }
   tarrivo::bench::RemoveBenchHome(gDir);
   return 0;
 }

@@ -99,8 +99,13 @@ class HistoryStrings {
   void clear();
 
  private:
+  // Looked up by a view of the text, without making a string of it.
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view t) const { return std::hash<std::string_view>()(t); }
+  };
   std::vector<std::string> texts_;
-  std::unordered_map<std::string, std::uint32_t> index_;
+  std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> index_;
 };
 
 // One listed record as numbers: every cell of its row is formatted from

@@ -161,7 +161,7 @@ void setDates(HistoryFigures& f, TDateTime startDate, TDateTime dial, TDateTime 
 
 std::uint32_t HistoryStrings::intern(std::string_view text) {
   if (text.empty()) return 0;
-  const auto it = index_.find(std::string(text));
+  const auto it = index_.find(text);
   if (it != index_.end()) return it->second;
   const auto i = static_cast<std::uint32_t>(texts_.size());
   texts_.emplace_back(text);
