@@ -37,12 +37,6 @@ std::string fixed(long double value, int decimals) {
   return buf;
 }
 
-// Right-aligns a number's text (ASCII, no blanks): the same as PadSpaces
-// without its code-page conversion, which would dominate a large read.
-std::string padNumber(std::string text, std::size_t width) {
-  if (text.size() < width) text.insert(0, width - text.size(), ' ');
-  return text;
-}
 
 // The first position of the largest positive value; -1 when none is positive.
 template <typename T, std::size_t N>
@@ -83,10 +77,6 @@ int HistoryColumnOfKey(std::string_view key) {
   for (int i = 0; i < kHistoryColumnCount; ++i)
     if (kHistoryColumnKeys[static_cast<std::size_t>(i)] == key) return i;
   return -1;
-}
-
-std::string FeeCell(long double fee, FeeStyle style) {
-  return padNumber(fixed(fee, style == FeeStyle::kMils ? 3 : 2), 8);
 }
 
 std::vector<std::string> MonthFileNames(std::string_view recordDir) {
@@ -346,8 +336,6 @@ HistoryTotals RunHistoryQuery(const HistoryQuery& query, const HistoryReadOption
   if (!query.period && !totals.terminated) addCarryOver(selection, options, accounts, totals);
   return totals;
 }
-
-std::string RunningTrafficCell(std::int64_t bytes) { return padNumber(std::to_string(bytes / 1000), 10); }
 
 HistoryTotals RunHistoryQuery(const HistoryQuery& query, const HistoryReadOptions& options, TAccountList& accounts,
                               const std::function<void(HistoryRow&&)>& row) {

@@ -1,9 +1,10 @@
 #pragma once
 // The history query: which record files a view of the history reads, which
 // of their records it keeps, their prices under the current tariffs, and one
-// row of cell texts per kept record with the running totals. The history
-// browser's reader and the console's `history` command run the same query,
-// so both list the same rows with the same texts.
+// row of figures per kept record (its cell texts are made from them, see
+// core/historytable.h). The history browser's reader and the console's
+// `history` command run the same query, so both list the same rows with the
+// same texts.
 
 #include <array>
 #include <atomic>

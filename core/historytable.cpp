@@ -186,6 +186,18 @@ void HistoryStrings::clear() {
   index_.clear();
 }
 
+std::string FeeCell(long double fee, FeeStyle style) {
+  std::string out;
+  appendFee(out, fee, style);
+  return out;
+}
+
+std::string RunningTrafficCell(std::int64_t bytes) {
+  std::string out;
+  appendIntPadded(out, bytes / 1000, 10);
+  return out;
+}
+
 std::int64_t FeeUnits(long double fee, FeeStyle style) {
   const std::int64_t units = magnitudeUnits(fee, style == FeeStyle::kMils ? 3 : 2);
   return std::signbit(fee) ? -units : units;

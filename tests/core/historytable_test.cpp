@@ -55,7 +55,8 @@ TEST(HistoryCellNumbers, DurationsAndRunningCellsAsTheHelpersWriteThem) {
     run.seconds = s;
     run.bytes = s * 1000 + 999;
     EXPECT_EQ(HistoryCellText(row, texts, kColAddupTime, FeeStyle::kCents, run), SecondsToHHMMSS(s));
-    EXPECT_EQ(HistoryCellText(row, texts, kColTotalByte, FeeStyle::kCents, run), RunningTrafficCell(run.bytes));
+    EXPECT_EQ(HistoryCellText(row, texts, kColTotalByte, FeeStyle::kCents, run),
+              PadSpaces(std::to_string(run.bytes / 1000), 10));
   }
 }
 
