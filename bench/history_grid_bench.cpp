@@ -98,15 +98,16 @@ void BM_FilledGridNextToPricingWalk(benchmark::State& state) {
 }
 BENCHMARK(BM_FilledGridNextToPricingWalk)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The query alone on this thread: reading, pricing and the row texts, no
-// thread and no model (what the reader thread spends of the time above).
+// The query alone on this thread: reading, pricing and the rows' figures,
+// no thread and no model (what the reader thread spends of the time above).
 void BM_HistoryQueryAlone(benchmark::State& state) {
   const HistoryReadOptions options = readOptions();
   for (auto _ : state) {
     TAccountList accounts = accountTable();
-    std::vector<HistoryRow> rows;
+    std::vector<HistoryFigures> rows;
     rows.reserve(kRecords);
-    RunHistoryQuery(HistoryQuery{}, options, accounts, [&](HistoryRow&& r) { rows.push_back(std::move(r)); });
+    RunHistoryQuery(HistoryQuery{}, options, accounts,
+                    [&](HistoryFigures&& r, const HistoryStrings&) { rows.push_back(r); });
     benchmark::DoNotOptimize(rows.data());
   }
   state.SetItemsProcessed(state.iterations() * kRecords);

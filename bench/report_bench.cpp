@@ -1,5 +1,5 @@
 // The history report of 100 000 rows (one year in ten of heavy use, rows as
-// the history query makes them): Dial.txt and Dial.htm built and written
+// the history query makes them, cells formatted from their numbers): Dial.txt and Dial.htm built and written
 // to real files each iteration, and the printed listing's lines alone.
 // Per-row costs show whether a report of a long period stays quick.
 #include <benchmark/benchmark.h>
@@ -13,6 +13,7 @@
 #include "core/feefile.h"
 #include "core/historyquery.h"
 #include "core/historyreport.h"
+#include "core/historytable.h"
 #include "core/language.h"
 
 namespace {
@@ -21,8 +22,7 @@ using namespace tarrivo::core;
 
 constexpr int kRecords = 100000;
 std::string gDir;
-std::vector<HistoryRow> gRows;
-std::vector<std::uint32_t> gOrder;
+HistoryTable gTable;
 
 HistoryReportTexts texts() {
   TLanguage language;
@@ -35,7 +35,7 @@ HistoryReportTexts texts() {
 
 void BM_ReportFiles(benchmark::State& state) {
   const HistoryReportTexts t = texts();
-  const HistoryReportGrid grid = ReportGridOfRows(gRows, gOrder);
+  const HistoryReportGrid grid = ReportGridOfTable(gTable);
   std::size_t bytes = 0;
   for (auto _ : state) {
     const std::string text = HistoryReportText(grid, t);
@@ -54,7 +54,7 @@ BENCHMARK(BM_ReportFiles)->Unit(benchmark::kMillisecond);
 
 void BM_PrintedListingLines(benchmark::State& state) {
   const HistoryReportTexts t = texts();
-  const HistoryReportGrid grid = ReportGridOfRows(gRows, gOrder);
+  const HistoryReportGrid grid = ReportGridOfTable(gTable);
   for (auto _ : state) {
     std::vector<std::string> lines = HistoryReportListing(grid, t);
     benchmark::DoNotOptimize(lines.data());
@@ -76,9 +76,10 @@ int main(int argc, char** argv) {
   if (!WriteFeeFile(gDir + "/Fee/ThisMon.fic", records)) return 1;
   const HistoryReadOptions o = tarrivo::bench::benchHistoryOptions(gDir);
   TAccountList accounts = tarrivo::bench::benchAccountTable();
-  RunHistoryQuery(HistoryQuery{}, o, accounts, [](HistoryRow&& r) { gRows.push_back(std::move(r)); });
-  gOrder = SortHistoryRows(gRows, kColStartDate, false);
-  if (gRows.size() != static_cast<std::size_t>(kRecords)) return 1;
+  RunHistoryQuery(HistoryQuery{}, o, accounts,
+                  [](HistoryFigures&& r, const HistoryStrings& texts) { gTable.append(std::move(r), texts); });
+  gTable.sort(kColStartDate, false);
+  if (gTable.size() != static_cast<std::size_t>(kRecords)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   tarrivo::bench::RemoveBenchHome(gDir);

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "core/feefile.h"
+#include "core/historytable.h"
 #include "core/language.h"
 #include "core/phonefee.h"
 #include "core/pricewalk.h"
@@ -36,74 +37,6 @@ std::string fixed(long double value, int decimals) {
   return buf;
 }
 
-std::string dateCell(TDateTime date, TDateTime first, TDateTime second) {
-  // The day-change flag is set once the display order is known.
-  return DateToYMDText(date) + " " + TimeToHMSText(first) + " | " + TimeToHMSText(second) + "[0";
-}
-
-// Right-aligns a number's text (ASCII, no blanks): the same as PadSpaces
-// without its code-page conversion, which would dominate a large read.
-std::string padNumber(std::string text, std::size_t width) {
-  if (text.size() < width) text.insert(0, width - text.size(), ' ');
-  return text;
-}
-
-bool isNoteSpeed(std::int32_t speed) { return speed >= kLinePhoneCall && speed <= kLineInternational; }
-
-HistoryRow makeRow(const TFeeItem& item, std::int64_t onlineSeconds, std::int64_t bytes, FeeStyle style) {
-  HistoryRow row;
-  auto& c = row.cells;
-  c[kColStartTag] = std::to_string(item.phoneMark);
-  c[kColStartDate] = dateCell(item.startDate, item.dialTime, item.onlineTime);
-  c[kColStopTag] = std::to_string(item.netMark);
-  c[kColStopDate] = dateCell(item.endDate, item.hangupTime, item.offlineTime);
-  c[kColNDelay] = SecondsToHHMMSS(onlineSeconds);
-  c[kColNetFee] = FeeCell(item.netFee, style);
-  c[kColPDelay] = SecondsToHHMMSS(item.phoneSeconds);
-  c[kColPhoneFee] = FeeCell(item.phoneFee, style);
-  c[kColTotalFee] = FeeCell(item.totalFee, style);
-  c[kColConnect] = item.accountName.empty() ? std::string("...") : item.accountName;
-  c[kColPMin] = padNumber(std::to_string(item.phoneMinutes), 6);
-  c[kColPTimes] = padNumber(std::to_string(item.phoneUnits), 6);
-  c[kColBytes] = isNoteSpeed(item.lineSpeed) ? item.note : padNumber(std::to_string(bytes), 20);
-  c[kColSpeed] = padNumber(std::to_string(item.lineSpeed), 10);
-  c[kColServerIp] = item.serverAddress;
-  c[kColLocalIp] = item.localAddress;
-  if (onlineSeconds != 0)
-    c[kColAverageByte] =
-        padNumber(fixed(static_cast<long double>(bytes) / static_cast<long double>(onlineSeconds) / 1000, 2), 6) +
-        " KB/s";
-  row.lineSpeed = item.lineSpeed;
-  row.phoneMark = item.phoneMark;
-  row.netMark = item.netMark;
-  row.phoneFee = item.phoneFee;
-  row.netFee = item.netFee;
-  row.totalFee = item.totalFee;
-  row.startDate = item.startDate;
-  row.stopDate = item.endDate;
-  row.bytes = bytes;
-  row.onlineSeconds = onlineSeconds;
-  return row;
-}
-
-// A record whose times cannot describe a connection (it ends before it
-// starts): its dates and who made it, no prices, nothing added up.
-HistoryRow makeCorrectionRow(const TFeeRecord& r) {
-  HistoryRow row;
-  auto& c = row.cells;
-  c[kColStartTag] = "0";
-  c[kColStartDate] = dateCell(r.startDate, r.dialTime, r.onlineTime);
-  c[kColStopTag] = "0";
-  c[kColStopDate] = dateCell(r.endDate, r.hangupTime, r.offlineTime);
-  c[kColConnect] = r.accountName.empty() ? std::string("...") : r.accountName;
-  c[kColServerIp] = r.serverAddress;
-  c[kColLocalIp] = r.localAddress;
-  row.lineSpeed = r.lineSpeed;
-  row.startDate = r.startDate;
-  row.stopDate = r.endDate;
-  row.needsCorrection = true;
-  return row;
-}
 
 // The first position of the largest positive value; -1 when none is positive.
 template <typename T, std::size_t N>
@@ -144,10 +77,6 @@ int HistoryColumnOfKey(std::string_view key) {
   for (int i = 0; i < kHistoryColumnCount; ++i)
     if (kHistoryColumnKeys[static_cast<std::size_t>(i)] == key) return i;
   return -1;
-}
-
-std::string FeeCell(long double fee, FeeStyle style) {
-  return padNumber(fixed(fee, style == FeeStyle::kMils ? 3 : 2), 8);
 }
 
 std::vector<std::string> MonthFileNames(std::string_view recordDir) {
@@ -315,7 +244,7 @@ void addCarryOver(const RecordSelection& selection, const HistoryReadOptions& op
 }  // namespace
 
 HistoryTotals RunHistoryQuery(const HistoryQuery& query, const HistoryReadOptions& options, TAccountList& accounts,
-                              const std::function<void(HistoryRow&&)>& row) {
+                              const HistoryFiguresSink& row) {
   HistoryTotals totals;
   ZeroMonthTotals(accounts);
   const RecordSelection selection(query);
@@ -326,15 +255,17 @@ HistoryTotals RunHistoryQuery(const HistoryQuery& query, const HistoryReadOption
   // the shown records.
   TAccountList work;
   bool skipAllDamaged = false;
+  HistoryStrings texts;
 
   // The listed files, with the month files before them walked first: the
   // earlier records of a listed record's billing period may sit in them.
   const std::vector<std::string> listed = HistoryFiles(query, options.recordDir);
   std::vector<std::string> files;
+  // Nothing listed: nothing to price, so nothing to walk either.
   const std::string firstListed = listed.empty() ? std::string() : listed.front();
-  for (const std::string& m : MonthFileNames(options.recordDir)) {
+  for (const std::string& m : listed.empty() ? std::vector<std::string>() : MonthFileNames(options.recordDir)) {
     const std::string path = platform::joinPath(options.recordDir, m);
-    if (!listed.empty() && path == firstListed) break;
+    if (path == firstListed) break;
     files.push_back(path);
   }
   const std::size_t settled = files.size();
@@ -362,9 +293,9 @@ HistoryTotals RunHistoryQuery(const HistoryQuery& query, const HistoryReadOption
         r.localAddress = addressCell(r.localAddress);
         if (!selection.Take(r)) continue;
         ++totals.needsCorrection;
-        HistoryRow out = makeCorrectionRow(r);
+        HistoryFigures out = FiguresOfCorrection(r, texts);
         out.accountIndex = FindAccountIndex(Trim(r.accountName), options.accountNames);
-        if (row) row(std::move(out));
+        if (row) row(std::move(out), texts);
         continue;
       }
       if (!readable) {
@@ -394,9 +325,9 @@ HistoryTotals RunHistoryQuery(const HistoryQuery& query, const HistoryReadOption
       const std::int64_t bytes = RecordBytes(r);
       addShownRecord(r, item, slot, online, bytes, options, totals, accounts);
 
-      HistoryRow out = makeRow(item, online, bytes, options.feeStyle);
+      HistoryFigures out = FiguresOfItem(item, online, bytes, texts);
       out.accountIndex = FindAccountIndex(Trim(item.accountName), options.accountNames);
-      if (row) row(std::move(out));
+      if (row) row(std::move(out), texts);
     }
     if (reader.readError() && !totals.terminated && shown) totals.abandonedFiles.push_back(file);
   }
@@ -406,19 +337,44 @@ HistoryTotals RunHistoryQuery(const HistoryQuery& query, const HistoryReadOption
   return totals;
 }
 
-std::string RunningTrafficCell(std::int64_t bytes) { return padNumber(std::to_string(bytes / 1000), 10); }
+HistoryTotals RunHistoryQuery(const HistoryQuery& query, const HistoryReadOptions& options, TAccountList& accounts,
+                              const std::function<void(HistoryRow&&)>& row) {
+  // The running columns stay empty and the day flags "0" until the display
+  // order is known.
+  const HistoryRunning none;
+  return RunHistoryQuery(query, options, accounts, [&](HistoryFigures&& f, const HistoryStrings& texts) {
+    HistoryRow r;
+    static_cast<HistoryFigures&>(r) = f;
+    for (int c = 0; c < kHistoryColumnCount; ++c)
+      if (c != kColCountFee && c != kColTotalByte && c != kColAddupTime)
+        AppendHistoryCell(r.cells[static_cast<std::size_t>(c)], f, texts, c, options.feeStyle, none);
+    if (row) row(std::move(r));
+  });
+}
+
+std::size_t HistoryRecordsAtMost(const HistoryQuery& query, std::string_view recordDir) {
+  std::size_t records = 0;
+  std::error_code ec;
+  for (const std::string& f : HistoryFiles(query, recordDir)) {
+    const auto size = fs::file_size(fs::path(f), ec);
+    if (!ec) records += static_cast<std::size_t>(size / kFeeRecordSize);
+  }
+  return records;
+}
 
 void FillRunningColumns(std::vector<HistoryRow>& rows, const std::vector<std::uint32_t>& order, FeeStyle style) {
-  long double fee = 0;
-  std::int64_t bytes = 0, seconds = 0;
+  const HistoryStrings none;
+  HistoryRunning run;
   for (std::uint32_t i : order) {
     HistoryRow& r = rows[i];
-    fee += r.totalFee;
-    bytes += r.bytes;
-    seconds += r.onlineSeconds;
-    r.cells[kColCountFee] = FeeCell(fee, style);
-    r.cells[kColTotalByte] = RunningTrafficCell(bytes);
-    r.cells[kColAddupTime] = SecondsToHHMMSS(seconds);
+    run.fee += r.totalFee;
+    run.bytes += r.bytes;
+    run.seconds += r.onlineSeconds;
+    for (int c : {kColCountFee, kColTotalByte, kColAddupTime}) {
+      std::string& cell = r.cells[static_cast<std::size_t>(c)];
+      cell.clear();
+      AppendHistoryCell(cell, r, none, c, style, run);
+    }
   }
 }
 
@@ -426,8 +382,8 @@ void MarkDayChanges(std::vector<HistoryRow>& rows, const std::vector<std::uint32
   const HistoryRow* previous = nullptr;
   for (std::uint32_t i : order) {
     HistoryRow& r = rows[i];
-    const bool newStart = !previous || DateOf(previous->startDate) != DateOf(r.startDate);
-    const bool newStop = !previous || DateOf(previous->stopDate) != DateOf(r.stopDate);
+    const bool newStart = !previous || previous->startDay != r.startDay;
+    const bool newStop = !previous || previous->stopDay != r.stopDay;
     if (!r.cells[kColStartDate].empty()) r.cells[kColStartDate].back() = newStart ? '1' : '0';
     if (!r.cells[kColStopDate].empty()) r.cells[kColStopDate].back() = newStop ? '1' : '0';
     previous = &r;
@@ -436,16 +392,20 @@ void MarkDayChanges(std::vector<HistoryRow>& rows, const std::vector<std::uint32
 
 std::vector<std::uint32_t> SortHistoryRows(std::vector<HistoryRow>& rows, int column, bool descending,
                                            FeeStyle style) {
-  std::vector<std::uint32_t> order(rows.size());
-  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  if (column >= 0 && column < kHistoryColumnCount) {
-    const auto c = static_cast<std::size_t>(column);
-    // Ordinal comparison of the texts; cells are padded so that numbers of
-    // equal width compare as numbers. Equal texts keep the read order.
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return rows[a].cells[c] < rows[b].cells[c]; });
-  }
-  if (descending) std::reverse(order.begin(), order.end());
+  HistorySortInput in;
+  in.rows = rows.size();
+  in.figures = [&](std::size_t i) -> const HistoryFigures& { return rows[i]; };
+  in.text = [&](std::size_t i, int c) -> std::string_view { return rows[i].cells[static_cast<std::size_t>(c)]; };
+  // The running columns as they show now: each row's own cells.
+  in.running = [&](std::size_t i) {
+    HistoryRunning run;
+    const auto& c = rows[i].cells;
+    run.fee = StrToExtendedDef(Trim(c[kColCountFee]), 0);
+    run.bytes = static_cast<std::int64_t>(StrToExtendedDef(Trim(c[kColTotalByte]), 0)) * 1000;
+    run.seconds = HMSTextToSeconds(c[kColAddupTime]);
+    return run;
+  };
+  std::vector<std::uint32_t> order = HistorySortOrder(in, column, descending, style);
   MarkDayChanges(rows, order);
   FillRunningColumns(rows, order, style);
   return order;

@@ -1,9 +1,10 @@
 #pragma once
 // The history query: which record files a view of the history reads, which
 // of their records it keeps, their prices under the current tariffs, and one
-// row of cell texts per kept record with the running totals. The history
-// browser's reader and the console's `history` command run the same query,
-// so both list the same rows with the same texts.
+// row of figures per kept record (its cell texts are made from them, see
+// core/historytable.h). The history browser's reader and the console's
+// `history` command run the same query, so both list the same rows with the
+// same texts.
 
 #include <array>
 #include <atomic>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/account.h"
@@ -83,25 +85,62 @@ int HistoryColumnOfKey(std::string_view key);  // -1 when unknown
 enum class FeeStyle { kCents = 0, kMils = 1 };
 std::string FeeCell(long double fee, FeeStyle style);  // right-aligned to 8
 
-// One grid row: the cells by column (not by display position) and what the
-// drawing needs besides the texts.
-struct HistoryRow {
-  std::array<std::string, kHistoryColumnCount> cells;
-  int accountIndex = -1;       // position in the account list; -1 when not listed
-  std::int32_t lineSpeed = 0;  // the priced record's line-speed field
-  std::int32_t phoneMark = 0;
-  std::int32_t netMark = 0;
+// Texts many listed records share (account names, addresses, pricing
+// notes), each kept once; a record holds their indexes. Index 0 is the
+// empty text.
+class HistoryStrings {
+ public:
+  HistoryStrings() { clear(); }
+  std::uint32_t intern(std::string_view text);
+  const std::string& operator[](std::uint32_t i) const { return texts_[i]; }
+  std::size_t size() const { return texts_.size(); }
+  // The texts from `first` on, as another copy takes them (appendTexts).
+  std::vector<std::string> textsFrom(std::size_t first) const;
+  void appendTexts(std::vector<std::string>&& texts);
+  void clear();
+
+ private:
+  // Looked up by a view of the text, without making a string of it.
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view t) const { return std::hash<std::string_view>()(t); }
+  };
+  std::vector<std::string> texts_;
+  std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> index_;
+};
+
+// One listed record as numbers: every cell of its row is formatted from
+// these when it is shown (HistoryCellText), and sorting compares them.
+struct HistoryFigures {
   long double phoneFee = 0;
   long double netFee = 0;
   long double totalFee = 0;
-  TDateTime startDate = 0;
-  TDateTime stopDate = 0;
+  std::int64_t bytes = 0;          // received + sent
+  std::int64_t onlineSeconds = 0;  // online to offline
+  // The dates as shown (year * 10000 + month * 100 + day) and as whole days.
+  std::int32_t startYmd = 0, stopYmd = 0;
+  std::int32_t startDay = 0, stopDay = 0;
+  // Times of the day as shown, in seconds.
+  std::int32_t dialTime = 0, onlineTime = 0, hangupTime = 0, offlineTime = 0;
+  std::int32_t phoneSeconds = 0;  // billed
+  std::int32_t phoneMinutes = 0;
+  std::int32_t phoneUnits = 0;
+  std::int32_t lineSpeed = 0;  // the priced record's line-speed field
+  std::int32_t phoneMark = 0;
+  std::int32_t netMark = 0;
+  int accountIndex = -1;  // position in the account list; -1 when not listed
+  // HistoryStrings indexes.
+  std::uint32_t account = 0, serverIp = 0, localIp = 0, note = 0;
   // The record ends before it starts (or lasts longer than any connection):
   // it is listed with its dates and account but without prices, and left
   // out of every total, until the correction repairs it.
   bool needsCorrection = false;
-  std::int64_t bytes = 0;          // received + sent
-  std::int64_t onlineSeconds = 0;  // online to offline
+};
+
+// One grid row with every cell as text, by column (not by display
+// position), for a caller that takes whole rows; formatted from its figures.
+struct HistoryRow : HistoryFigures {
+  std::array<std::string, kHistoryColumnCount> cells;
 };
 
 // Accumulators of one read, used by the summary line, the analysis page and
@@ -216,9 +255,16 @@ std::optional<RecordFileSpan> RecordFileDates(std::string_view path);
 // are left empty: they follow the display order (FillRunningColumns).
 HistoryTotals RunHistoryQuery(const HistoryQuery& query, const HistoryReadOptions& options, TAccountList& accounts,
                               const std::function<void(HistoryRow&&)>& row);
+// The same with each row as numbers: `row` receives its figures and the
+// texts they index (which only grow during the read).
+using HistoryFiguresSink = std::function<void(HistoryFigures&&, const HistoryStrings&)>;
+HistoryTotals RunHistoryQuery(const HistoryQuery& query, const HistoryReadOptions& options, TAccountList& accounts,
+                              const HistoryFiguresSink& row);
+// How many records the files a query lists hold at most (to reserve rows).
+std::size_t HistoryRecordsAtMost(const HistoryQuery& query, std::string_view recordDir);
 
-// The display order of `rows` sorted by one column's text (ordinal
-// comparison), reversed when descending; then the day-change flags of the
+// The display order of `rows` sorted by one column (its numbers; texts in
+// ordinal order), reversed when descending; then the day-change flags of the
 // date cells and the running columns are set for that order.
 std::vector<std::uint32_t> SortHistoryRows(std::vector<HistoryRow>& rows, int column, bool descending,
                                            FeeStyle style = FeeStyle::kCents);

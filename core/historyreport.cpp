@@ -7,6 +7,7 @@
 
 #include "core/account.h"
 #include "core/historyquery.h"
+#include "core/historytable.h"
 #include "core/language.h"
 #include "core/pub.h"
 #include "core/settings.h"
@@ -45,33 +46,46 @@ constexpr std::array<std::string_view, kReportColumns> kReportKeys = {
     "curTotalFee", "CurNetxMitByte", "curspeed", "curConnect", "localip", "serverip", "CurCountFee", "AddupTime"};
 
 const std::string kNoCell;
-const std::string kDash = " -";
 
-// Reads the cells of one row by report column.
+// Reads the cells of one row by report column: the grid writes the row's
+// cells into space used again for every row.
 class RowReader {
  public:
-  explicit RowReader(const HistoryReportGrid& grid) : grid_(grid) {
+  explicit RowReader(const HistoryReportGrid& grid)
+      : grid_(grid), wanted_(grid.keys.size(), false), cells_(grid.keys.size()) {
     for (std::size_t c = 0; c < kReportColumns; ++c) {
       positions_[c] = grid.keys.size();
       for (std::size_t p = 0; p < grid.keys.size(); ++p)
         if (grid.keys[p] == kReportKeys[c]) {
           positions_[c] = p;
+          wanted_[p] = true;
           break;
         }
     }
   }
-  const std::string& cell(std::size_t row, ReportColumn c) const {
+  void load(std::size_t row) {
+    if (grid_.fill) grid_.fill(row, wanted_, cells_);
+  }
+  const std::string& cell(ReportColumn c) const {
     const std::size_t p = positions_[c];
-    return p < grid_.keys.size() && grid_.cell ? grid_.cell(row, p) : kNoCell;
+    return p < cells_.size() && grid_.fill ? cells_[p] : kNoCell;
   }
 
  private:
   const HistoryReportGrid& grid_;
+  std::vector<bool> wanted_;
+  std::vector<std::string> cells_;
   std::array<std::size_t, kReportColumns> positions_{};
 };
 
+std::string_view trimmed(std::string_view t) {
+  while (!t.empty() && static_cast<unsigned char>(t.front()) <= ' ') t.remove_prefix(1);
+  while (!t.empty() && static_cast<unsigned char>(t.back()) <= ' ') t.remove_suffix(1);
+  return t;
+}
+
 bool readWhole(std::string_view text, long long* out) {
-  const std::string t = Trim(text);
+  const std::string_view t = trimmed(text);
   if (t.empty()) return false;
   const char* end = t.data() + t.size();
   const auto [ptr, ec] = std::from_chars(t.data() + (t[0] == '+' ? 1 : 0), end, *out);
@@ -79,7 +93,7 @@ bool readWhole(std::string_view text, long long* out) {
 }
 
 bool readNumber(std::string_view text, double* out) {
-  const std::string t = Trim(text);
+  const std::string_view t = trimmed(text);
   if (t.empty()) return false;
   const char* end = t.data() + t.size();
   const auto [ptr, ec] = std::from_chars(t.data() + (t[0] == '+' ? 1 : 0), end, *out, std::chars_format::fixed);
@@ -101,54 +115,70 @@ std::string twoDigits(long long n) {
 
 // A date cell as a reader sees it: without the grid's day flag ("[0"/"[1"),
 // which only tells the drawing whether to repeat the date.
-std::string readerDate(const std::string& cell) {
+std::string_view readerDate(std::string_view cell) {
   const std::size_t flag = cell.rfind('[');
-  if (flag != std::string::npos && flag + 2 == cell.size() && (cell.back() == '0' || cell.back() == '1'))
+  if (flag != std::string_view::npos && flag + 2 == cell.size() && (cell.back() == '0' || cell.back() == '1'))
     return cell.substr(0, flag);
   return cell;
 }
 
 // A telephone call's speed cell holds its line marker (-1000 to -777).
-bool isCallSpeed(const std::string& cell) {
+bool isCallSpeed(std::string_view cell) {
   long long n = 0;
   return readWhole(cell, &n) && n >= -1000 && n <= -777;
 }
 
-// What the text and HTML reports show of one row.
+// Appends `text` right-aligned to `width` columns of a fixed-pitch page.
+void appendAligned(std::string& out, std::string_view text, std::size_t width) {
+  const std::size_t cols = DisplayColumns(text);
+  if (cols < width) out.append(width - cols, ' ');
+  out += text;
+}
+
+// What the text and HTML reports show of one row (space used again for
+// every row).
 struct RowValues {
-  std::string phoneMinutes, phoneUnits, phoneFee, totalFee, netFee, traffic;
+  std::string_view phoneMinutes, phoneUnits, phoneFee, totalFee, netFee;
+  std::string traffic;
   bool negativeSpeed = false;
   std::string account;  // trimmed, less a closing "]" after a negative speed
-  std::string start, stop;  // the date cells without the day flag
+  std::string_view start, stop;  // the date cells without the day flag
 };
 
-RowValues rowValues(const RowReader& r, std::size_t row) {
-  RowValues v;
-  if (Trim(r.cell(row, kPTimes)) == "0") {
-    v.phoneMinutes = v.phoneUnits = v.phoneFee = v.totalFee = v.netFee = v.traffic = kDash;
+const std::string_view kDashView = " -";
+
+void rowValues(const RowReader& r, RowValues& v) {
+  v.traffic.clear();
+  if (trimmed(r.cell(kPTimes)) == "0") {
+    v.phoneMinutes = v.phoneUnits = v.phoneFee = v.totalFee = v.netFee = kDashView;
+    v.traffic = kDashView;
   } else {
-    v.phoneUnits = r.cell(row, kPTimes);
-    v.phoneMinutes = r.cell(row, kPMin);
-    v.phoneFee = r.cell(row, kPhoneFee);
-    v.totalFee = r.cell(row, kTotalFee);
-    v.netFee = r.cell(row, kNetFee);
+    v.phoneUnits = r.cell(kPTimes);
+    v.phoneMinutes = r.cell(kPMin);
+    v.phoneFee = r.cell(kPhoneFee);
+    v.totalFee = r.cell(kTotalFee);
+    v.netFee = r.cell(kNetFee);
     long long bytes = 0;
-    if (!readWhole(r.cell(row, kBytes), &bytes)) bytes = 0;
-    v.traffic = AlignRight(std::to_string(bytes), 8);
+    if (!readWhole(r.cell(kBytes), &bytes)) bytes = 0;
+    char buf[24];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, bytes);
+    appendAligned(v.traffic, std::string_view(buf, static_cast<std::size_t>(end - buf)), 8);
   }
-  if (Trim(r.cell(row, kNetFee)) == "0.00") v.netFee = v.traffic = kDash;
-  v.negativeSpeed = r.cell(row, kSpeed).find('-') != std::string::npos;
-  if (isCallSpeed(r.cell(row, kSpeed)) && Trim(r.cell(row, kPTimes)) != "0") {
+  if (trimmed(r.cell(kNetFee)) == "0.00") {
+    v.netFee = kDashView;
+    v.traffic = kDashView;
+  }
+  v.negativeSpeed = r.cell(kSpeed).find('-') != std::string::npos;
+  if (isCallSpeed(r.cell(kSpeed)) && trimmed(r.cell(kPTimes)) != "0") {
     // A call has no network part; its traffic cell holds the pricing note.
     v.netFee = "...";
-    v.traffic = Trim(r.cell(row, kBytes));
+    v.traffic = trimmed(r.cell(kBytes));
   }
-  v.account = Trim(r.cell(row, kConnect));
+  v.account = trimmed(r.cell(kConnect));
   // A call's number is kept whole: only a closing "]" goes.
   if (v.negativeSpeed && !v.account.empty() && v.account.back() == ']') v.account.pop_back();
-  v.start = readerDate(r.cell(row, kStart));
-  v.stop = readerDate(r.cell(row, kStop));
-  return v;
+  v.start = readerDate(r.cell(kStart));
+  v.stop = readerDate(r.cell(kStop));
 }
 
 // The totals over every row; a row whose numbers cannot be read is left out
@@ -158,35 +188,35 @@ struct Totals {
   long double phoneFee = 0;
   long double netFee = 0;
   std::size_t unreadable = 0;
-};
 
-Totals totalsOf(const RowReader& r, std::size_t rows) {
-  Totals t;
-  for (std::size_t i = 0; i < rows; ++i) {
+  void add(const RowReader& r) {
     long long minutes = 0;
     double phone = 0, net = 0;
-    if (readWhole(r.cell(i, kPMin), &minutes) && readNumber(r.cell(i, kPhoneFee), &phone) &&
-        readNumber(r.cell(i, kNetFee), &net)) {
-      t.phoneMinutes += minutes;
-      t.phoneFee += phone;
-      t.netFee += net;
+    if (readWhole(r.cell(kPMin), &minutes) && readNumber(r.cell(kPhoneFee), &phone) &&
+        readNumber(r.cell(kNetFee), &net)) {
+      phoneMinutes += minutes;
+      phoneFee += phone;
+      netFee += net;
     } else {
-      ++t.unreadable;
+      ++unreadable;
     }
   }
-  return t;
-}
+};
 
 std::string minutesText(long long minutes) {
   const long long s = minutes * 60;
   return twoDigits(s / 3600) + ":" + twoDigits(s / 60 % 60) + ":" + twoDigits(s % 60);
 }
 
+// One report of the grid's rows through a writer: the rows in one pass, the
+// totals after them.
 class Builder {
  public:
-  Builder(const HistoryReportGrid& grid, const HistoryReportTexts& texts, HistoryReportCounts* counts)
-      : grid_(grid), texts_(texts), reader_(grid), totals_(totalsOf(reader_, grid.rowCount)) {
-    if (counts) *counts = {grid.rowCount, totals_.unreadable};
+  Builder(ReportWriter& out, const HistoryReportGrid& grid, const HistoryReportTexts& texts,
+          HistoryReportCounts* counts)
+      : out_(out), grid_(grid), texts_(texts), reader_(grid), counts_(counts) {}
+  ~Builder() {
+    if (counts_) *counts_ = {grid_.rowCount, totals_.unreadable};
   }
 
   const std::string& tip(int key) const {
@@ -205,153 +235,190 @@ class Builder {
            tip(42);
   }
 
-  std::string plainName(const std::string& account) const {
+  std::string_view plainName(const std::string& account) const {
     for (std::size_t i = 0; i < texts_.accountNames.size() && i < texts_.plainNames.size(); ++i)
       if (texts_.accountNames[i] == account) return texts_.plainNames[i];
     return account;
   }
 
-  std::string text() const {
-    std::string out;
-    out.reserve(grid_.rowCount * 200 + 1024);
-    auto line = [&](std::string_view l) {
-      out += l;
-      out += '\n';
-    };
-    line(tip(55));
-    line("");
-    line(dateLine());
-    line("");
-    out += AlignRight(tip(60), 30) + "\t" + AlignRight(tip(61), 30) + "\t";
-    for (int k = 62; k <= 72; ++k) out += tip(k) + "\t";
-    line(tip(73));
+  void text() {
+    out_.line(tip(55));
+    out_.line("");
+    out_.line(dateLine());
+    out_.line("");
+    std::string& o = out_.buffer();
+    appendAligned(o, tip(60), 30);
+    o += '\t';
+    appendAligned(o, tip(61), 30);
+    o += '\t';
+    for (int k = 62; k <= 72; ++k) {
+      o += tip(k);
+      o += '\t';
+    }
+    out_.line(tip(73));
+    RowValues v;
     for (std::size_t i = 0; i < grid_.rowCount; ++i) {
-      const RowValues v = rowValues(reader_, i);
-      std::string speed;
+      reader_.load(i);
+      totals_.add(reader_);
+      rowValues(reader_, v);
+      std::string& b = out_.buffer();
+      for (std::string_view d : {v.start, v.stop}) {
+        appendAligned(b, d, 30);
+        b += '\t';
+      }
+      for (std::string_view f : {std::string_view(reader_.cell(kPDelay)), std::string_view(reader_.cell(kNDelay)),
+                                 v.phoneMinutes, v.phoneUnits, v.phoneFee, v.netFee, v.totalFee,
+                                 std::string_view(v.traffic)}) {
+        b += f;
+        b += '\t';
+      }
       if (!v.negativeSpeed) {
         long long n = 0;
-        if (!readWhole(reader_.cell(i, kSpeed), &n)) n = 0;
-        speed = AlignRight(std::to_string(n), 6) + "bps";
+        if (!readWhole(reader_.cell(kSpeed), &n)) n = 0;
+        char buf[24];
+        const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, n);
+        appendAligned(b, std::string_view(buf, static_cast<std::size_t>(end - buf)), 6);
+        b += "bps";
       }
-      for (const std::string* d : {&v.start, &v.stop}) {
-        out += AlignRight(*d, 30);
-        out += '\t';
-      }
-      for (const std::string* f : {&reader_.cell(i, kPDelay), &reader_.cell(i, kNDelay), &v.phoneMinutes, &v.phoneUnits,
-                                   &v.phoneFee, &v.netFee, &v.totalFee, &v.traffic}) {
-        out += *f;
-        out += '\t';
-      }
-      out += speed + "\t" + plainName(v.account) + "\t";
-      out += reader_.cell(i, kLocalIp) + "\t" + reader_.cell(i, kServerIp) + "\t";
-      out += '\n';
+      b += '\t';
+      b += plainName(v.account);
+      b += '\t';
+      b += reader_.cell(kLocalIp);
+      b += '\t';
+      b += reader_.cell(kServerIp);
+      b += "\t\n";
+      out_.next();
     }
-    line(summaryLine());
-    line("Orvane reported");
-    return out;
+    out_.line(summaryLine());
+    out_.line("Orvane reported");
   }
 
-  std::string html() const {
-    std::string out;
-    out.reserve(grid_.rowCount * 600 + 4096);
-    auto line = [&](std::string_view l) {
-      out += l;
-      out += '\n';
-    };
+  void html() {
     auto e = [](std::string_view t) { return EscapeHtml(t); };
-    line("<html><HEAD><META HTTP-EQUIV=Content-Type CONTENT=\"text/html; charset=utf-8\">");
-    line("<title>" + e(tip(55)) + "</title></head>");
-    line("<BODY aLink=#ff0000 bgColor=#ffffff link=#0066cc text=#000000 topMargin=0 vLink=#800080>");
-    line("<STYLE type=text/css> P {FONT-SIZE: 9pt; LINE-HEIGHT: 14pt}");
-    line("DIV {FONT-SIZE: 9pt; LINE-HEIGHT: 14pt}");
-    line(".calcurday {BACKGROUND-COLOR: #ffcc00; COLOR: #ffffff; FONT-SIZE: 14px}");
-    line(".p1 {FONT-SIZE: 9pt; TEXT-DECORATION: none}");
-    line(".p2 {FONT-SIZE: 9pt; LINE-HEIGHT: 16pt; TEXT-DECORATION: none}");
-    line(".p3 {FONT-SIZE: 10px; LINE-HEIGHT: 15pt}");
-    line(".p4 {FONT-SIZE: 10px; LINE-HEIGHT: 18pt}");
-    line(".p5 {FONT-SIZE: 10pt}");
-    line(".p6 {FONT-SIZE: 10px; TEXT-DECORATION: none}");
-    line("A:hover {COLOR: #000099}");
-    line("A.t1:visited {COLOR: #ff0000}");
-    line("</STYLE>");
-    line("<P align=center class=p5><div>");
-    line("<center><b>" + e(tip(55)) + "</b></center></div></p>");
-    line("<P align=left class=p3><div>");
-    line("<p align=right class=p3><font size=\"2\" face=\"Tahoma\">" + e(dateLine()) + "</p>");
-    line("</div>");
-    line(
+    out_.line("<html><HEAD><META HTTP-EQUIV=Content-Type CONTENT=\"text/html; charset=utf-8\">");
+    out_.line("<title>" + e(tip(55)) + "</title></head>");
+    out_.line("<BODY aLink=#ff0000 bgColor=#ffffff link=#0066cc text=#000000 topMargin=0 vLink=#800080>");
+    out_.line("<STYLE type=text/css> P {FONT-SIZE: 9pt; LINE-HEIGHT: 14pt}");
+    out_.line("DIV {FONT-SIZE: 9pt; LINE-HEIGHT: 14pt}");
+    out_.line(".calcurday {BACKGROUND-COLOR: #ffcc00; COLOR: #ffffff; FONT-SIZE: 14px}");
+    out_.line(".p1 {FONT-SIZE: 9pt; TEXT-DECORATION: none}");
+    out_.line(".p2 {FONT-SIZE: 9pt; LINE-HEIGHT: 16pt; TEXT-DECORATION: none}");
+    out_.line(".p3 {FONT-SIZE: 10px; LINE-HEIGHT: 15pt}");
+    out_.line(".p4 {FONT-SIZE: 10px; LINE-HEIGHT: 18pt}");
+    out_.line(".p5 {FONT-SIZE: 10pt}");
+    out_.line(".p6 {FONT-SIZE: 10px; TEXT-DECORATION: none}");
+    out_.line("A:hover {COLOR: #000099}");
+    out_.line("A.t1:visited {COLOR: #ff0000}");
+    out_.line("</STYLE>");
+    out_.line("<P align=center class=p5><div>");
+    out_.line("<center><b>" + e(tip(55)) + "</b></center></div></p>");
+    out_.line("<P align=left class=p3><div>");
+    out_.line("<p align=right class=p3><font size=\"2\" face=\"Tahoma\">" + e(dateLine()) + "</p>");
+    out_.line("</div>");
+    out_.line(
         "<center><table border=\"0\" cellpadding=\"0\" cellspacing=\"2\" width=\"1024\" bgcolor=\"#FFFFFF\" "
         "class=p3> ");
-    out += "<tr><th>" + e(tip(74)) + "</th>";
-    for (int k : {75, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72}) out += "<th>" + e(tip(k)) + "</th>";
-    line("<th>" + e(tip(73)) + "</th>");
+    out_ << "<tr><th>" + e(tip(74)) + "</th>";
+    for (int k : {75, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72}) out_ << "<th>" + e(tip(k)) + "</th>";
+    out_.line("<th>" + e(tip(73)) + "</th>");
+    RowValues v;
+    std::string speed;
     for (std::size_t i = 0; i < grid_.rowCount; ++i) {
-      const RowValues v = rowValues(reader_, i);
+      reader_.load(i);
+      totals_.add(reader_);
+      rowValues(reader_, v);
       // Rows count from 1: odd rows blue, even rows white.
-      const std::string_view b = i % 2 == 0 ? "bgcolor=\"#A2D0FF\"" : "bgcolor=\"#FFFFFA\"";
-      const std::string speed = v.negativeSpeed ? std::string() : reader_.cell(i, kSpeed) + "bps";
-      out += "<tr>";
-      for (const std::string* f :
-           {&v.start, &v.stop, &reader_.cell(i, kPDelay), &reader_.cell(i, kNDelay),
-            &v.phoneMinutes, &v.phoneUnits, &v.phoneFee, &v.netFee, &v.totalFee, &v.traffic, &speed, &v.account,
-            &reader_.cell(i, kLocalIp), &reader_.cell(i, kServerIp)}) {
-        out += "<td ";
-        out += b;
-        out += '>';
-        out += EscapeHtml(*f);
-        out += "</td>";
+      const std::string_view bg = i % 2 == 0 ? "<td bgcolor=\"#A2D0FF\">" : "<td bgcolor=\"#FFFFFA\">";
+      speed.clear();
+      if (!v.negativeSpeed) {
+        speed = reader_.cell(kSpeed);
+        speed += "bps";
       }
-      out += '\n';
+      std::string& b = out_.buffer();
+      b += "<tr>";
+      for (std::string_view f :
+           {v.start, v.stop, std::string_view(reader_.cell(kPDelay)), std::string_view(reader_.cell(kNDelay)),
+            v.phoneMinutes, v.phoneUnits, v.phoneFee, v.netFee, v.totalFee, std::string_view(v.traffic),
+            std::string_view(speed), std::string_view(v.account), std::string_view(reader_.cell(kLocalIp)),
+            std::string_view(reader_.cell(kServerIp))}) {
+        b += bg;
+        appendEscaped(b, f);
+        b += "</td>";
+      }
+      b += '\n';
+      out_.next();
     }
-    line("<tr><td colspan=1>" + e(tip(83)) + "</td>" + "<td colspan=10>" + e(tip(20)) + ":" +
-         std::to_string(grid_.rowCount) + e(tip(81)) + ";" + e(tip(82)) + ":" + minutesText(totals_.phoneMinutes) +
-         ";" + e(tip(66)) + ":" + fixed2(totals_.phoneFee) + e(tip(40)) + e(tip(67)) + ":" + fixed2(totals_.netFee) +
-         e(tip(42)) + "</td>");
-    line("</center></table>");
-    line("<div><div>");
-    line("<p align=right>Orvane Reported</p>");
-    line("</div></div>");
-    line("</body>");
-    line("</html>");
-    return out;
+    out_.line("<tr><td colspan=1>" + e(tip(83)) + "</td>" + "<td colspan=10>" + e(tip(20)) + ":" +
+              std::to_string(grid_.rowCount) + e(tip(81)) + ";" + e(tip(82)) + ":" +
+              minutesText(totals_.phoneMinutes) + ";" + e(tip(66)) + ":" + fixed2(totals_.phoneFee) + e(tip(40)) +
+              e(tip(67)) + ":" + fixed2(totals_.netFee) + e(tip(42)) + "</td>");
+    out_.line("</center></table>");
+    out_.line("<div><div>");
+    out_.line("<p align=right>Orvane Reported</p>");
+    out_.line("</div></div>");
+    out_.line("</body>");
+    out_.line("</html>");
   }
 
-  std::vector<std::string> listing() const {
-    std::vector<std::string> out;
-    out.reserve(grid_.rowCount + 10);
-    out.push_back(tip(55));
-    out.emplace_back();
-    out.push_back(dateLine());
-    out.emplace_back();
+  void listing() {
+    out_.line(tip(55));
+    out_.line("");
+    out_.line(dateLine());
+    out_.line("");
     std::string head = AlignRight(tip(60), 20) + "|" + AlignRight(tip(61), 20) + "|";
     for (int k = 62; k <= 67; ++k) head += AlignRight(tip(k), 10) + "|";
     head += AlignRight(texts_.countFeeCaption, 10) + "|" + AlignRight(texts_.addupTimeCaption, 10);
-    out.push_back(std::move(head));
-    auto dateTime = [](const std::string& cell) { return cell.substr(0, cell.find('|')); };
+    out_.line(head);
+    auto dateTime = [](std::string_view cell) { return cell.substr(0, cell.find('|')); };
     for (std::size_t i = 0; i < grid_.rowCount; ++i) {
-      const bool noPhone = Trim(reader_.cell(i, kPTimes)) == "0";
-      const std::string& netFee = reader_.cell(i, kNetFee);
-      std::string l = AlignRight(dateTime(reader_.cell(i, kStart)), 20) + "|" +
-                      AlignRight(dateTime(reader_.cell(i, kStop)), 20) + "|";
-      for (const std::string* f : {&reader_.cell(i, kPDelay), &reader_.cell(i, kNDelay)}) l += AlignRight(*f, 10) + "|";
-      for (const std::string* f : {&reader_.cell(i, kPMin), &reader_.cell(i, kPTimes), &reader_.cell(i, kPhoneFee)})
-        l += AlignRight(noPhone ? kDash : *f, 10) + "|";
-      const bool call = isCallSpeed(reader_.cell(i, kSpeed)) && !noPhone;
-      l += AlignRight(call ? std::string("...") : Trim(netFee) == "0.00" ? kDash : netFee, 10) + "|";
-      l += AlignRight(reader_.cell(i, kCountFee), 10) + "|";
-      l += AlignRight(reader_.cell(i, kAddupTime), 10);
-      out.push_back(std::move(l));
+      reader_.load(i);
+      totals_.add(reader_);
+      const bool noPhone = trimmed(reader_.cell(kPTimes)) == "0";
+      const std::string& netFee = reader_.cell(kNetFee);
+      std::string& l = out_.buffer();
+      appendAligned(l, dateTime(reader_.cell(kStart)), 20);
+      l += '|';
+      appendAligned(l, dateTime(reader_.cell(kStop)), 20);
+      l += '|';
+      for (ReportColumn c : {kPDelay, kNDelay}) {
+        appendAligned(l, reader_.cell(c), 10);
+        l += '|';
+      }
+      for (ReportColumn c : {kPMin, kPTimes, kPhoneFee}) {
+        appendAligned(l, noPhone ? kDashView : std::string_view(reader_.cell(c)), 10);
+        l += '|';
+      }
+      const bool call = isCallSpeed(reader_.cell(kSpeed)) && !noPhone;
+      appendAligned(l, call ? std::string_view("...") : trimmed(netFee) == "0.00" ? kDashView : std::string_view(netFee),
+                    10);
+      l += '|';
+      appendAligned(l, reader_.cell(kCountFee), 10);
+      l += '|';
+      appendAligned(l, reader_.cell(kAddupTime), 10);
+      l += '\n';
+      out_.next();
     }
-    out.emplace_back();
-    out.push_back(summaryLine());
-    out.emplace_back("Orvane reported");
-    return out;
+    out_.line("");
+    out_.line(summaryLine());
+    out_.line("Orvane reported");
   }
 
  private:
+  static void appendEscaped(std::string& out, std::string_view text) {
+    std::size_t plain = 0;
+    for (const char c : text) {
+      if (c == '<' || c == '>' || c == '&' || c == '"' || c == '\'') break;
+      ++plain;
+    }
+    out.append(text.substr(0, plain));
+    if (plain < text.size()) out += EscapeHtml(text.substr(plain));
+  }
+
+  ReportWriter& out_;
   const HistoryReportGrid& grid_;
   const HistoryReportTexts& texts_;
   RowReader reader_;
+  HistoryReportCounts* counts_;
   Totals totals_;
 };
 
@@ -394,8 +461,26 @@ HistoryReportGrid ReportGridOfRows(const std::vector<HistoryRow>& rows, const st
   HistoryReportGrid grid;
   grid.keys.assign(kHistoryColumnKeys.begin(), kHistoryColumnKeys.end());
   grid.rowCount = order.size();
-  grid.cell = [&rows, &order](std::size_t row, std::size_t column) -> const std::string& {
-    return rows[order[row]].cells[column];
+  grid.fill = [&rows, &order](std::size_t row, const std::vector<bool>& wanted, std::vector<std::string>& cells) {
+    const HistoryRow& r = rows[order[row]];
+    for (std::size_t c = 0; c < cells.size() && c < r.cells.size(); ++c)
+      if (wanted[c]) cells[c] = r.cells[c];
+  };
+  return grid;
+}
+
+HistoryReportGrid ReportGridOfTable(const HistoryTable& table) {
+  HistoryReportGrid grid;
+  grid.keys.assign(kHistoryColumnKeys.begin(), kHistoryColumnKeys.end());
+  grid.rowCount = table.size();
+  grid.fill = [&table](std::size_t row, const std::vector<bool>& wanted, std::vector<std::string>& cells) {
+    const HistoryFigures& figures = table.shown(row);
+    const HistoryRunning running = table.running(row);
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+      if (!wanted[c]) continue;
+      cells[c].clear();
+      AppendHistoryCell(cells[c], figures, table.texts(), static_cast<int>(c), table.style(), running);
+    }
   };
   return grid;
 }
@@ -416,19 +501,65 @@ HistoryReportTexts ReportTextsOf(const TLanguage& language, TDateTime now) {
   return t;
 }
 
+void WriteHistoryReportText(ReportWriter& out, const HistoryReportGrid& grid, const HistoryReportTexts& texts,
+                            HistoryReportCounts* counts) {
+  Builder(out, grid, texts, counts).text();
+}
+
+void WriteHistoryReportHtml(ReportWriter& out, const HistoryReportGrid& grid, const HistoryReportTexts& texts,
+                            HistoryReportCounts* counts) {
+  Builder(out, grid, texts, counts).html();
+}
+
+void WriteHistoryReportListing(ReportWriter& out, const HistoryReportGrid& grid, const HistoryReportTexts& texts,
+                               HistoryReportCounts* counts) {
+  Builder(out, grid, texts, counts).listing();
+}
+
 std::string HistoryReportText(const HistoryReportGrid& grid, const HistoryReportTexts& texts,
                               HistoryReportCounts* counts) {
-  return Builder(grid, texts, counts).text();
+  std::string whole;
+  whole.reserve(grid.rowCount * 200 + 1024);
+  ReportWriter out(&whole);
+  WriteHistoryReportText(out, grid, texts, counts);
+  return whole;
 }
 
 std::string HistoryReportHtml(const HistoryReportGrid& grid, const HistoryReportTexts& texts,
                               HistoryReportCounts* counts) {
-  return Builder(grid, texts, counts).html();
+  std::string whole;
+  whole.reserve(grid.rowCount * 600 + 4096);
+  ReportWriter out(&whole);
+  WriteHistoryReportHtml(out, grid, texts, counts);
+  return whole;
 }
 
 std::vector<std::string> HistoryReportListing(const HistoryReportGrid& grid, const HistoryReportTexts& texts,
                                               HistoryReportCounts* counts) {
-  return Builder(grid, texts, counts).listing();
+  std::vector<std::string> lines;
+  lines.reserve(grid.rowCount + 10);
+  std::string partial;
+  {
+    // Lines as the blocks come.
+    ReportWriter out(
+        [&](std::string_view block) {
+          for (std::size_t start = 0; start < block.size();) {
+            const std::size_t end = block.find('\n', start);
+            if (end == std::string_view::npos) {
+              partial += block.substr(start);
+              break;
+            }
+            partial += block.substr(start, end - start);
+            lines.push_back(std::move(partial));
+            partial.clear();
+            start = end + 1;
+          }
+        },
+        1 << 16);
+    WriteHistoryReportListing(out, grid, texts, counts);
+  }
+  if (!partial.empty()) lines.push_back(std::move(partial));
+  return lines;
 }
 
 namespace {

@@ -20,17 +20,63 @@ namespace tarrivo::core {
 
 class TLanguage;
 struct HistoryRow;
+class HistoryTable;
 
-// The listed rows: column keys by position and the cell of a row at a
+// The listed rows: column keys by position and the cells of a row by
 // position. Columns are found by key; a key that is missing reads as "".
 struct HistoryReportGrid {
   std::vector<std::string_view> keys;
   std::size_t rowCount = 0;
-  std::function<const std::string&(std::size_t row, std::size_t column)> cell;
+  // Writes the cells of `row` at the positions `wanted` marks into `cells`
+  // (as many as keys), each cleared first so its space is used again.
+  std::function<void(std::size_t row, const std::vector<bool>& wanted, std::vector<std::string>& cells)> fill;
 };
 
 // The grid of query rows shown in `order` (all columns, by key).
 HistoryReportGrid ReportGridOfRows(const std::vector<HistoryRow>& rows, const std::vector<std::uint32_t>& order);
+// The grid of a table's rows in its display order, each cell formatted
+// from the numbers as the grid shows it.
+HistoryReportGrid ReportGridOfTable(const HistoryTable& table);
+
+// The one writer of every report: texts are appended to its buffer, which
+// is handed on in blocks (or kept whole when no one takes the blocks).
+class ReportWriter {
+ public:
+  using Sink = std::function<void(std::string_view block)>;
+  // Keeps everything in `whole`.
+  explicit ReportWriter(std::string* whole) : out_(*whole) {}
+  ReportWriter(Sink sink, std::size_t blockSize) : out_(own_), sink_(std::move(sink)), block_(blockSize) {
+    own_.reserve(blockSize + blockSize / 4);
+  }
+  ~ReportWriter() { flush(); }
+  ReportWriter(const ReportWriter&) = delete;
+  ReportWriter& operator=(const ReportWriter&) = delete;
+
+  std::string& buffer() { return out_; }
+  ReportWriter& operator<<(std::string_view text) {
+    out_ += text;
+    return *this;
+  }
+  void line(std::string_view text) {
+    out_ += text;
+    out_ += '\n';
+  }
+  // Hands a full block on (call between rows).
+  void next() {
+    if (sink_ && out_.size() >= block_) flush();
+  }
+  void flush() {
+    if (!sink_ || out_.empty()) return;
+    sink_(out_);
+    out_.clear();
+  }
+
+ private:
+  std::string own_;
+  std::string& out_;
+  Sink sink_;
+  std::size_t block_ = 0;
+};
 
 // The texts a report takes from the language file and the moment it is made.
 struct HistoryReportTexts {
@@ -53,11 +99,19 @@ struct HistoryReportCounts {
   std::size_t unreadable = 0;  // rows left out of the totals: numbers that cannot be read
 };
 
+// Each report written through `out`.
+void WriteHistoryReportText(ReportWriter& out, const HistoryReportGrid& grid, const HistoryReportTexts& texts,
+                            HistoryReportCounts* counts = nullptr);
+void WriteHistoryReportHtml(ReportWriter& out, const HistoryReportGrid& grid, const HistoryReportTexts& texts,
+                            HistoryReportCounts* counts = nullptr);
+void WriteHistoryReportListing(ReportWriter& out, const HistoryReportGrid& grid, const HistoryReportTexts& texts,
+                               HistoryReportCounts* counts = nullptr);
+
 std::string HistoryReportText(const HistoryReportGrid& grid, const HistoryReportTexts& texts,
                               HistoryReportCounts* counts = nullptr);
 std::string HistoryReportHtml(const HistoryReportGrid& grid, const HistoryReportTexts& texts,
                               HistoryReportCounts* counts = nullptr);
-// The printed listing, one entry per line.
+// The printed listing, one entry per line (lines end with "\n" through a writer).
 std::vector<std::string> HistoryReportListing(const HistoryReportGrid& grid, const HistoryReportTexts& texts,
                                               HistoryReportCounts* counts = nullptr);
 

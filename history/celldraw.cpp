@@ -9,6 +9,7 @@
 #include "core/byteunits.h"
 #include "core/datetime.h"
 #include "core/historyquery.h"
+#include "core/historytable.h"
 #include "core/pub.h"
 #include "history/gridmodel.h"
 
@@ -25,10 +26,13 @@ const QColor kNavy(0, 0, 0x80);
 const QColor kGreen(0, 0x80, 0);
 const QColor kPurple(0x80, 0, 0x80);
 
-double number(const QString& text) {
-  bool ok = false;
-  const double v = text.trimmed().toDouble(&ok);
-  return ok ? v : 0;  // a failing conversion counts as zero
+// The amount a traffic text shows in `unit` (two decimals, half up), as
+// AmountInUnit writes it.
+double shownAmount(std::int64_t bytes, std::int64_t unit) {
+  const std::int64_t step = unit / 100;
+  const std::int64_t magnitude = bytes < 0 ? -bytes : bytes;
+  const auto hundredths = static_cast<double>((magnitude + step / 2) / step);
+  return (bytes < 0 ? -hundredths : hundredths) / 100.0;
 }
 
 void text(QPainter* p, const QRect& r, const QString& t, Qt::Alignment align, const QColor& colour, int margin = 1) {
@@ -40,11 +44,6 @@ void text(QPainter* p, const QRect& r, const QString& t, Qt::Alignment align, co
 void shadowed(QPainter* p, const QRect& r, const QString& t, Qt::Alignment align, const QColor& colour) {
   text(p, r.translated(1, 1), t, align, Qt::white);
   text(p, r, t, align, colour);
-}
-
-int hourOfDateCell(const std::string& cell) {
-  // "YYYY-MM-DD HH:MM:SS | HH:MM:SS[f"
-  return cell.size() >= 13 ? StrToIntDef(cell.substr(11, 2), 0) : 0;
 }
 
 void drawNight(QPainter* p, const QRect& r) {
@@ -107,7 +106,7 @@ void THistoryCellDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
   p->save();
   p->setClipRect(r);
   const int column = index.column();
-  const HistoryRow& row = model->row(index.row());
+  const HistoryFigures& row = model->row(index.row());
   p->fillRect(r, (option.state & QStyle::State_Selected) ? option.palette.highlight().color().lighter(170)
                  : row.needsCorrection                   ? BgrColor(kCorrectionBackground)
                                                          : kBackground);
@@ -116,7 +115,7 @@ void THistoryCellDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
     p->restore();
     return;
   }
-  const QString cell = QString::fromStdString(row.cells[static_cast<std::size_t>(column)]);
+  const QString cell = QString::fromStdString(model->cell(index.row(), column));
   if (cell.isEmpty()) {
     p->restore();
     return;
@@ -143,7 +142,7 @@ void THistoryCellDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
       break;
     case kColStartTag:
     case kColStopTag: {
-      const int hour = hourOfDateCell(row.cells[column == kColStartTag ? kColStartDate : kColStopDate]);
+      const int hour = (column == kColStartTag ? row.dialTime : row.hangupTime) / 3600;
       if (hour < 6 || hour > 19)
         drawNight(p, r);
       else
@@ -197,9 +196,8 @@ void THistoryCellDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
         text(p, r, cell, right, Qt::black, 3);
         break;
       }
-      const double bytes = number(cell);
-      const QString shown = BytesCellText(bytes);
-      const double n = number(shown.left(shown.size() - 2));
+      const QString shown = BytesCellText(static_cast<double>(row.bytes));
+      const double n = shownAmount(row.bytes, row.bytes <= kBytesPerKB ? kBytesPerKB : kBytesPerMB);
       p->fillRect(r, BgrColor(n < 100 ? 0xDBE6E3 : n < 500 ? 0xEDFED3 : n < 1000 ? 0xFAECFA : 0xE8EFFF));
       if (n > 5000)
         shadowed(p, r.adjusted(0, 0, -3, 0), shown, right, Qt::black);
@@ -208,10 +206,13 @@ void THistoryCellDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
       break;
     }
     case kColTotalByte: {
-      const double kb = cell.contains(context_->totalByteNone) && !context_->totalByteNone.isEmpty() ? 0 : number(cell);
-      const QString shown = KilobytesCellText(kb);
+      const std::int64_t kb = cell.contains(context_->totalByteNone) && !context_->totalByteNone.isEmpty()
+                                  ? 0
+                                  : model->running(index.row()).bytes / kBytesPerKB;
+      const QString shown = KilobytesCellText(static_cast<double>(kb));
       if (kb > 1000000) p->fillRect(r, BgrColor(0xFAECFA));
-      if (number(shown.left(shown.size() - 2)) > 5000)
+      const std::int64_t bytes = kb * kBytesPerKB;
+      if (shownAmount(bytes, bytes <= kBytesPerGB ? kBytesPerMB : kBytesPerGB) > 5000)
         shadowed(p, r, shown, right, Qt::black);
       else
         text(p, r, shown, right, Qt::black);
@@ -219,7 +220,8 @@ void THistoryCellDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
     }
     case kColNDelay:
     case kColPDelay: {
-      const int h = StrToIntDef(cell.section(QLatin1Char(':'), 0, 0).trimmed().toStdString(), 0);
+      const std::int64_t seconds = column == kColNDelay ? row.onlineSeconds : row.phoneSeconds;
+      const auto h = static_cast<int>(seconds < 0 ? -(-seconds / 3600) : seconds / 3600);
       QColor colour = Qt::black;
       if (h == 1)
         p->fillRect(r, BgrColor(0xAAEAFA));
@@ -239,20 +241,22 @@ void THistoryCellDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
     }
     case kColPMin:
     case kColPTimes:
-      text(p, r, number(cell) == 0 ? QStringLiteral("- ") : cell.trimmed(), right, Qt::black);
+      text(p, r, (column == kColPMin ? row.phoneMinutes : row.phoneUnits) == 0 ? QStringLiteral("- ") : cell.trimmed(),
+           right, Qt::black);
       break;
     case kColStartDate:
     case kColStopDate: {
       // "YYYY-MM-DD HH:MM:SS | HH:MM:SS[f"
       const QString date = cell.left(10), first = cell.mid(11, 8), second = cell.mid(22, 8);
-      const bool newDay = cell.endsWith(QLatin1Char('1'));
+      const HistoryRunning shownAbove = model->running(index.row());
+      const bool newDay = column == kColStartDate ? shownAbove.newStartDay : shownAbove.newStopDay;
       const QFontMetrics fm(p->font());
       int x = r.left() + 2;
       if (!newDay && context_->dateShowStyle == 1) {
         p->fillRect(r, BgrColor(0xE7F9FE));
         x += fm.horizontalAdvance(date);
       } else {
-        const int dow = DayOfWeek(column == kColStartDate ? row.startDate : row.stopDate);
+        const int dow = DayOfWeek(column == kColStartDate ? row.startDay : row.stopDay);
         p->setPen(dow == 1 || dow == 7 ? Qt::red : kNavy);
         p->drawText(QRect(x, r.top(), r.width(), r.height()), Qt::AlignLeft | Qt::AlignVCenter, date);
         x += fm.horizontalAdvance(date);
@@ -308,7 +312,7 @@ void THistoryCellDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
       break;
     }
     case kColSpeed: {
-      const double speed = number(cell);
+      const double speed = row.lineSpeed;
       QString shown = cell.trimmed();
       if (speed > 0) {
         const double n = std::floor(speed / 1000);

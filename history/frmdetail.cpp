@@ -837,7 +837,7 @@ QString TfrmDetail::DetailText(int displayRow) const {
 
 QString TfrmDetail::SummaryText(int displayRow) const {
   if (displayRow < 0 || displayRow >= model_->rowCount()) return totalsText_;
-  const std::string account = Trim(model_->row(displayRow).cells[kColConnect]);
+  const std::string account = Trim(model_->cell(displayRow, kColConnect));
   const int index = FindAccountIndex(account, accountNames_);
   if (index < 0 || index >= kMaxAccounts) return totalsText_;
   const HistoryAccountTotals& a = totals_.accounts[static_cast<std::size_t>(index)];

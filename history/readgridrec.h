@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/historyquery.h"
+#include "history/gridmodel.h"
 #include "kit/worker.h"
 
 namespace tarrivo::history {
@@ -35,7 +36,7 @@ class TReadGridRec : public QObject {
   // Asks the read to stop between records.
   void Terminate() { terminate_ = true; }
   // The rows read since the last call.
-  std::vector<core::HistoryRow> takeRows();
+  HistoryBatch takeRows();
   // Valid after the read finished.
   const core::HistoryTotals& totals() const { return totals_; }
   const core::TAccountList& accounts() const { return accounts_; }
@@ -53,9 +54,9 @@ class TReadGridRec : public QObject {
   core::TAccountList accounts_;
   core::HistoryTotals totals_;
   std::atomic<bool> terminate_{false};
-  std::vector<core::HistoryRow> local_;  // reader thread only
+  HistoryBatch local_;  // reader thread only
   std::mutex mutex_;
-  std::vector<core::HistoryRow> pending_;  // guarded by mutex_
+  HistoryBatch pending_;  // guarded by mutex_
   // Last: joined first when the reader goes, while the rest is still there.
   kit::Worker worker_;
 };

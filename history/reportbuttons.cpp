@@ -72,14 +72,8 @@ bool TReportButtons::haveRows() const {
 }
 
 core::HistoryReportGrid TReportButtons::grid() const {
-  const THistoryGridModel* model = form_->gridModel();
-  core::HistoryReportGrid g;
-  g.keys.assign(core::kHistoryColumnKeys.begin(), core::kHistoryColumnKeys.end());
-  g.rowCount = static_cast<std::size_t>(model->rowCount());
-  g.cell = [model](std::size_t row, std::size_t column) -> const std::string& {
-    return model->cell(static_cast<int>(row), static_cast<int>(column));
-  };
-  return g;
+  // The rows as the grid shows them, in its order.
+  return core::ReportGridOfTable(form_->gridModel()->table());
 }
 
 core::HistoryReportTexts TReportButtons::texts() const {

@@ -2,6 +2,7 @@
 // view: a period across the year end whose records sit in the previous
 // month's file. Its backup and restore keep what the console lists.
 #include <QApplication>
+#include <QComboBox>
 #include <QDate>
 #include <QDateEdit>
 #include <QDir>
@@ -36,6 +37,42 @@ TEST_F(BrowserTest, PeriodGridEqualsTheConsole) {
   EXPECT_EQ(form->shownRows(), table);
   EXPECT_EQ(table.size(), 6u);
   EXPECT_EQ(form->totalsText().toStdString(), summary);
+}
+
+// What the grid draws (its display role, in mils) is what the console
+// prints for the same view, cell by cell, after sorting by another column:
+// both format the same numbers.
+TEST_F(BrowserTest, DisplayedCellsEqualTheConsole) {
+  auto form = open();
+  form->cbxFeeStyle->setCurrentIndex(1);
+  form->dtpFrom->setDate(QDate(2003, 12, 1));
+  form->dtpTo->setDate(QDate(2004, 1, 31));
+  select(*form, 2);
+  const testing::CommandRun run =
+      testing::tarrivo({"history", "--period", "2003-12-01", "2004-01-31", "--fee-style", "1", "--sort", "asc"});
+  ASSERT_EQ(run.rc, 0) << run.out;
+  auto table = testing::table(run.out);
+  ASSERT_GE(table.size(), 8u);
+  const std::vector<std::string> keys = table.front();
+  table.erase(table.begin());
+  const THistoryGridModel* model = form->gridModel();
+  ASSERT_EQ(static_cast<std::size_t>(model->rowCount()), table.size());
+  for (int r = 0; r < model->rowCount(); ++r)
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      const int c = core::HistoryColumnOfKey(keys[k]);
+      ASSERT_GE(c, 0) << keys[k];
+      EXPECT_EQ(model->data(model->index(r, c), Qt::DisplayRole).toString().toStdString(), table[r][k])
+          << "row " << r << " " << keys[k];
+    }
+  // Sorted by the total fee, the running fee follows the rows shown.
+  form->SortGrid(core::kColTotalFee);
+  double previous = -1;
+  for (int r = 0; r < model->rowCount(); ++r) {
+    const double fee = model->data(model->index(r, core::kColTotalFee), THistoryGridModel::NumberRole).toDouble();
+    if (model->row(r).needsCorrection) continue;
+    EXPECT_GE(fee, previous);
+    previous = fee;
+  }
 }
 
 // Acts on the first visible top-level window of type T (that `accept`

@@ -10,6 +10,7 @@
 #include "core/datetime.h"
 #include "core/historyquery.h"
 #include "core/historyreport.h"
+#include "core/historytable.h"
 #include "core/language.h"
 #include "core/pub.h"
 #include "core/settings.h"
@@ -21,12 +22,10 @@ namespace {
 
 using namespace tarrivo::core;
 
-// Keeps a text on its line of a tab-separated table.
-std::string cell(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-  return out;
+// Keeps the text appended from `from` on on its line of a tab-separated table.
+void keepOnLine(std::string& out, std::size_t from) {
+  for (std::size_t i = from; i < out.size(); ++i)
+    if (out[i] == '\t' || out[i] == '\n' || out[i] == '\r') out[i] = ' ';
 }
 
 bool parseDate(const std::string& text, TDateTime* out) {
@@ -97,8 +96,7 @@ bool takeSelectors(const Invocation& inv, HistorySelection& s, int* rc) {
 
 struct HistoryListing {
   connection::TAccountListing accounts;
-  std::vector<HistoryRow> rows;
-  std::vector<std::uint32_t> order;  // grid order
+  HistoryTable table;  // in grid order
   HistoryTotals totals;
 };
 
@@ -117,9 +115,11 @@ HistoryListing listHistory(HistorySelection s) {
     std::cerr << "tarrivo: damaged records in " << file << " were skipped\n";
     return DamagedChoice::kSkipRecord;
   };
-  l.totals =
-      RunHistoryQuery(s.query, options, l.accounts.table, [&](HistoryRow&& r) { l.rows.push_back(std::move(r)); });
-  l.order = SortHistoryRows(l.rows, kColStartDate, s.descending, s.style);
+  l.table.setStyle(s.style);
+  l.table.reserve(HistoryRecordsAtMost(s.query, options.recordDir));
+  l.totals = RunHistoryQuery(s.query, options, l.accounts.table,
+                             [&](HistoryFigures&& r, const HistoryStrings& texts) { l.table.append(std::move(r), texts); });
+  l.table.sort(kColStartDate, s.descending);
   for (const std::string& f : l.totals.abandonedFiles) std::cerr << "tarrivo: reading " << f << " stopped early\n";
   if (l.totals.needsCorrection)
     std::cerr << "tarrivo: " << l.totals.needsCorrection
@@ -162,25 +162,36 @@ int runHistory(const Invocation& inv) {
   if (inv.has("--json")) {
     JsonWriter j;
     j.beginObject().key("rows").beginArray();
-    for (std::uint32_t i : l.order) {
+    for (std::size_t i = 0; i < l.table.size(); ++i) {
       j.beginObject();
       for (int c = 0; c < kHistoryColumnCount; ++c) {
         j.key(HistoryColumnKey(c));
-        jsonCell(j, l.rows[i].cells[static_cast<std::size_t>(c)]);
+        jsonCell(j, l.table.cell(i, c));
       }
       j.endObject();
     }
     j.endArray().key("totals").string(HistoryTotalsText(l.totals, language)).endObject();
     std::cout << j.text();
   } else {
-    for (int c = 0; c < kHistoryColumnCount; ++c) std::cout << (c ? "\t" : "") << HistoryColumnKey(c);
-    std::cout << '\n';
-    for (std::uint32_t i : l.order) {
-      for (int c = 0; c < kHistoryColumnCount; ++c)
-        std::cout << (c ? "\t" : "") << cell(l.rows[i].cells[static_cast<std::size_t>(c)]);
-      std::cout << '\n';
+    // The cells as the grid shows them, through one buffer.
+    ReportWriter out([](std::string_view block) { std::cout.write(block.data(), static_cast<std::streamsize>(block.size())); },
+                     1 << 16);
+    for (int c = 0; c < kHistoryColumnCount; ++c) out << (c ? "\t" : "") << HistoryColumnKey(c);
+    out << "\n";
+    for (std::size_t i = 0; i < l.table.size(); ++i) {
+      std::string& b = out.buffer();
+      for (int c = 0; c < kHistoryColumnCount; ++c) {
+        if (c) b += '\t';
+        const std::size_t from = b.size();
+        l.table.appendCell(b, i, c);
+        keepOnLine(b, from);
+      }
+      b += '\n';
+      out.next();
     }
-    if (inv.has("--totals")) std::cout << HistoryTotalsText(l.totals, language) << '\n';
+    if (inv.has("--totals")) out.line(HistoryTotalsText(l.totals, language));
+    out.flush();
+    std::cout.flush();
   }
   return l.totals.abandonedFiles.empty() ? kExitOk : kExitFailed;
 }
@@ -196,7 +207,7 @@ int runReport(const Invocation& inv) {
   const std::string dir = dirGiven ? CommandLinePath(inv.value("--out")) : std::string();
 
   const HistoryListing l = listHistory(s);
-  if (l.order.empty()) {
+  if (l.table.size() == 0) {
     std::cerr << "tarrivo: no records listed; nothing written\n";
     return 1;
   }
@@ -205,7 +216,7 @@ int runReport(const Invocation& inv) {
   HistoryReportTexts texts = ReportTextsOf(language, Now());
   texts.accountNames = l.accounts.accountNames;
   texts.plainNames = l.accounts.connectionNames;
-  const HistoryReportGrid grid = ReportGridOfRows(l.rows, l.order);
+  const HistoryReportGrid grid = ReportGridOfTable(l.table);
   HistoryReportCounts counts;
   const std::string content = html ? HistoryReportHtml(grid, texts, &counts) : HistoryReportText(grid, texts, &counts);
   const ReportWriteResult w =
