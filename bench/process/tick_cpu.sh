@@ -5,6 +5,9 @@
 # and its time on the CPU is read from /proc/PID/schedstat (nanoseconds;
 # /proc/PID/stat's ticks of 10 ms are too coarse for this).
 #
+# Beside the label, a Qt program whose timer does nothing once a second and
+# which shows no window ("qt,empty"): the floor of any Qt program woken once
+# a second.
 # Three states:
 #   minibar      connected (a simulated line), the mini bar shown; the
 #                offscreen platform.
@@ -51,14 +54,21 @@ cleanup() {
 trap cleanup EXIT
 
 # The environment of one monitor's own program directory, registry and
-# runtime directory.
-env_of() {
+# runtime directory, as a command prefix in env_cmd (a plain command, so
+# that $! of a started program is the program's own process).
+env_for() {
   local h=$1
+  env_cmd=(env -i PATH="$PATH" HOME="$h" TARRIVO_HOME="$h/home" TARRIVO_REGISTRY="$h/home/registry.db"
+    XDG_RUNTIME_DIR="$h/run" XDG_CONFIG_HOME="$h/config" XDG_DATA_HOME="$h/data" XDG_CACHE_HOME="$h/cache"
+    TARRIVO_LINESIM="$bin/linesim" TARRIVO_POWEROFF_CMD=true TARRIVO_OPEN_CMD=true LANG=C.UTF-8
+    QT_QPA_PLATFORM="$platform")
+  [ -n "${DISPLAY:-}" ] && env_cmd+=(DISPLAY="$DISPLAY")
+  return 0
+}
+env_of() {
+  env_for "$1"
   shift
-  env -i PATH="$PATH" HOME="$h" TARRIVO_HOME="$h/home" TARRIVO_REGISTRY="$h/home/registry.db" \
-    XDG_RUNTIME_DIR="$h/run" XDG_CONFIG_HOME="$h/config" XDG_DATA_HOME="$h/data" XDG_CACHE_HOME="$h/cache" \
-    TARRIVO_LINESIM="$bin/linesim" TARRIVO_POWEROFF_CMD=true TARRIVO_OPEN_CMD=true LANG=C.UTF-8 \
-    ${DISPLAY:+DISPLAY=$DISPLAY} QT_QPA_PLATFORM="$platform" "$@"
+  "${env_cmd[@]}" "$@"
 }
 
 # CPU nanoseconds of a process so far.
@@ -127,31 +137,39 @@ for state in $states; do
     if [ "$state" != idle-hidden ]; then
       env_of "$h" "$bin/tarrivo" ras dial Sim alice x >/dev/null </dev/null
     fi
-    env_of "$h" "$exe" >"$h/out.log" 2>&1 &
+    env_for "$h"
+    "${env_cmd[@]}" "$exe" >"$h/out.log" 2>&1 &
     run+=($!)
     pids+=($!)
     names+=("$name")
     i=$((i + 1))
   done
-  env_of "$work" "$bench/tick_label" >/dev/null 2>&1 &
+  env_for "$work"
+  "${env_cmd[@]}" "$bench/tick_label" >/dev/null 2>&1 &
   label=$!
   pids+=($label)
+  "${env_cmd[@]}" "$bench/tick_label" --empty >/dev/null 2>&1 &
+  floor=$!
+  pids+=($floor)
   sleep "$warmup"
   declare -A start=()
-  for p in "${run[@]}" "$label"; do start[$p]=$(cpu_ns "$p"); done
+  for p in "${run[@]}" "$label" "$floor"; do start[$p]=$(cpu_ns "$p"); done
   sleep "$measured"
   declare -A used=()
-  for p in "${run[@]}" "$label"; do used[$p]=$(($(cpu_ns "$p") - ${start[$p]})); done
+  for p in "${run[@]}" "$label" "$floor"; do used[$p]=$(($(cpu_ns "$p") - ${start[$p]})); done
   rss() { awk '/^VmRSS/ {printf "%.1f", $2 / 1024}' "/proc/$1/status"; }
   label_ms=$(awk -v ns="${used[$label]}" -v s="$measured" 'BEGIN {printf "%.3f", ns / 1e6 / s}')
   for k in "${!run[@]}"; do
     p=${run[$k]}
     ms=$(awk -v ns="${used[$p]}" -v s="$measured" 'BEGIN {printf "%.3f", ns / 1e6 / s}')
-    ratio=$(awk -v a="$ms" -v b="$label_ms" 'BEGIN {printf "%.2f", b > 0 ? a / b : 0}')
+    ratio=$(awk -v a="$ms" -v b="$label_ms" 'BEGIN {printf "%.2f", (b > 0) ? a / b : 0}')
     printf '%-12s %-10s %12s %14s %10s\n' "$state" "${names[$k]}" "$ms" "$ratio" "$(rss "$p")"
   done
   printf '%-12s %-10s %12s %14s %10s\n' "$state" tick_label "$label_ms" 1.00 "$(rss "$label")"
-  for p in "${run[@]}" "$label"; do
+  floor_ms=$(awk -v ns="${used[$floor]}" -v s="$measured" 'BEGIN {printf "%.3f", ns / 1e6 / s}')
+  floor_ratio=$(awk -v a="$floor_ms" -v b="$label_ms" 'BEGIN {printf "%.2f", (b > 0) ? a / b : 0}')
+  printf '%-12s %-10s %12s %14s %10s\n' "$state" "qt,empty" "$floor_ms" "$floor_ratio" "$(rss "$floor")"
+  for p in "${run[@]}" "$label" "$floor"; do
     kill "$p" 2>/dev/null || true
     wait "$p" 2>/dev/null || true
   done

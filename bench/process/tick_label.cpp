@@ -1,5 +1,7 @@
-// The baseline of the monitor's per-second cost: the smallest Qt window that
-// changes once a second, a label showing the time. Runs until killed.
+// The baselines of the monitor's per-second cost: the smallest Qt window
+// that changes once a second, a label showing the time; with "--empty" a
+// window never shown and a timer that does nothing once a second (the floor
+// of a Qt program woken once a second). Runs until killed.
 #include <QApplication>
 #include <QLabel>
 #include <QTime>
@@ -9,9 +11,12 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QLabel label;
   label.setMinimumWidth(200);
-  auto tick = [&label] { label.setText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))); };
+  const bool empty = app.arguments().contains(QStringLiteral("--empty"));
+  auto tick = [&label, empty] {
+    if (!empty) label.setText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+  };
   tick();
-  label.show();
+  if (!empty) label.show();
   QTimer timer;
   QObject::connect(&timer, &QTimer::timeout, tick);
   timer.start(1000);
