@@ -1,7 +1,9 @@
 // CPU cost of one metering tick of the monitor, priced with a tariff that
 // has discount windows and monthly packages: the metering core alone while a
-// connection is up, and the whole main window (painter, mini bar, LAN window,
-// offscreen) online and offline.
+// connection is up (on the in-process dial-up double, and on the real
+// dial-up layer with a simulated line), and the whole main window (painter,
+// mini bar, LAN window, offscreen) on the real line, online and offline,
+// shown and hidden. Only the clock is faked; the registry is the real store.
 #include <QApplication>
 #include <QTcpServer>
 #include <QTimer>
@@ -13,18 +15,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <sstream>
-#include <memory>
 #include <string>
 
 #include "core/account.h"
 #include "core/datetime.h"
 #include "core/winreg.h"
+#include "monitor/display/maindisplay.h"
 #include "monitor/mainform.h"
 #include "monitor/meter/meter.h"
+#include "monitor/monitorface.h"
 #include "netman/nmbackend.h"
 #include "platform/clock.h"
+#include "platform/fileio.h"
+#include "platform/ras.h"
 #include "platform/ras_fake.h"
 #include "platform/services.h"
 
@@ -92,6 +98,36 @@ struct BenchLine {
   platform::FakeRas ras;
 };
 
+// The program directory with the phone book entry "Sim" of the account
+// alice[16300] on a simulated line (the real line helper, state files in
+// the runtime directory), the fake clock and that account's tariff. The
+// line is dialled when `up`.
+struct RealLine {
+  explicit RealLine(bool up) {
+    setenv("TARRIVO_LINESIM", TARRIVO_BIN_DIR "/linesim", 1);
+    platform::setClock(&clock);
+    platform::writeFileReplacing(home.root + "/home/rasphone.pbk",
+                                 "[Sim]\nPhoneNumber=16300\nUserName=alice\nDevice=sim\nDeviceName=Sim Modem 1\n"
+                                 "SimPace=5\nSimRxRate=20000\nSimTxRate=5000\nSimSpeed=33600\n"
+                                 "SimClientIP=10.1.2.3\nSimServerIP=10.1.0.1\n",
+                                 0600, false);
+    writeTariff("alice[16300]");
+    if (!up) return;
+    platform::RASDIALPARAMSA params;
+    params.szEntryName = "Sim";
+    params.szUserName = "alice";
+    dialed = platform::RasDialA("", params, nullptr, &handle) == 0;
+  }
+  ~RealLine() {
+    if (handle) platform::RasHangUpA(handle);
+    unsetenv("TARRIVO_LINESIM");
+  }
+  BenchHome home;
+  platform::FakeClock clock{core::EncodeDateTime(2024, 3, 9, 18, 30, 0)};
+  platform::HRASCONN handle = 0;
+  bool dialed = false;
+};
+
 void BM_TickOnline(benchmark::State& state) {
   BenchLine line;
   platform::FakeClock& clock = line.clock;
@@ -114,20 +150,54 @@ void BM_TickOnline(benchmark::State& state) {
     ras.addTraffic(h, 3000, 600);
     meter.Tick();
   }
-  if (!meter.Connection().NetConnected || meter.Texts.ConnFeeText.empty()) state.SkipWithError("the connection was not metered");
+  if (!meter.Connection().NetConnected || meter.Texts.ConnFeeText.empty())
+    state.SkipWithError("the connection was not metered");
   state.SetItemsProcessed(state.iterations());
   state.SetLabel("per tick (one tick a second)");
 }
 BENCHMARK(BM_TickOnline)->Unit(benchmark::kMicrosecond);
 
-// The main window as the program runs it: start-up, the LAN dial server on
-// loopback, the window shown (the mini bar while online). Each iteration is
-// one tick a second later followed by one pass of the event loop, which
-// paints what the tick changed.
-void TickWithWindow(benchmark::State& state, bool online) {
-  BenchLine line;
+// BM_TickOnline on the real dial-up layer: the connection's state file and
+// the state folder as the system backend reads them.
+void BM_TickOnlineRealLine(benchmark::State& state) {
+  RealLine line(true);
+  if (!line.dialed) {
+    state.SkipWithError("the simulated line could not be dialled");
+    return;
+  }
+  monitor::MeterHost host;
+  monitor::MeterCore meter(&host, nullptr);
+  meter.ListPhoneBookAccounts();
+  meter.SelectConnection("Sim");
+  meter.LoadAccount("alice[16300]");
+  meter.LoadSpecialLists();
+  for (int i = 0; i < 5; ++i) {
+    line.clock.advanceSeconds(1);
+    meter.Tick();
+  }
+  for (auto _ : state) {
+    line.clock.advanceSeconds(1);
+    meter.Tick();
+  }
+  if (!meter.Connection().NetConnected || meter.Texts.ConnFeeText.empty())
+    state.SkipWithError("the connection was not metered");
+  state.SetItemsProcessed(state.iterations());
+  state.SetLabel("per tick, real dial-up layer (simulated line)");
+}
+BENCHMARK(BM_TickOnlineRealLine)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+
+// The main window as the program runs it, on the real line: start-up, the
+// LAN dial server on loopback, the window shown (the mini bar while online)
+// or hidden (as in the tray). Each iteration is one tick a second later
+// followed by one pass of the event loop, which paints what the tick
+// changed.
+void TickWithWindow(benchmark::State& state, bool online, bool shown) {
+  RealLine line(online);
+  if (online && !line.dialed) {
+    state.SkipWithError("the simulated line could not be dialled");
+    return;
+  }
   platform::FakeClock& clock = line.clock;
-  platform::FakeRas& ras = line.ras;
   {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
@@ -141,28 +211,34 @@ void TickWithWindow(benchmark::State& state, bool online) {
   form->show();
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();  // the first paint's collapse to the mini bar
   monitor::MeterCore& meter = *form->meter();
-  platform::HRASCONN h = 0;
-  if (online) h = ras.addConnection("Sim");
   auto tick = [&] {
     clock.advanceSeconds(1);
-    if (h) ras.addTraffic(h, 3000, 600);
     meter.Tick();
     QCoreApplication::processEvents();
   };
   for (int i = 0; i < 5; ++i) tick();  // up, metered, the mini bar shown
+  const bool miniBar = form->MiniBarShown();
+  if (!shown) {
+    form->hide();
+    QCoreApplication::processEvents();
+  }
+  const int paintsBefore = form->face()->display()->paintCount();
   for (auto _ : state) tick();
-  if (online && (!meter.Connection().NetConnected || !form->MiniBarShown()))
+  if (online && (!meter.Connection().NetConnected || !miniBar))
     state.SkipWithError("the connection was not metered in the mini bar");
   if (!online && meter.Connection().ConnPresent) state.SkipWithError("a connection was found");
   state.SetItemsProcessed(state.iterations());
-  state.SetLabel(online ? "per tick online, mini bar" : "per tick offline, full window");
+  state.counters["paints"] =
+      benchmark::Counter(form->face()->display()->paintCount() - paintsBefore, benchmark::Counter::kAvgIterations);
+  state.SetLabel(std::string(online ? "per tick online" : "per tick offline") +
+                 (shown ? (online ? ", mini bar" : ", full window") : ", hidden"));
   form.reset();
   QCoreApplication::processEvents();
   unsetenv("TARRIVO_LAN_PORT");
   unsetenv("TARRIVO_LAN_LISTEN");
 }
 
-void BM_TickWithWindow(benchmark::State& state) { TickWithWindow(state, state.range(0) != 0); }
+void BM_TickWithWindow(benchmark::State& state) { TickWithWindow(state, state.range(0) != 0, state.range(1) != 0); }
 
 std::string shell(const std::string& command) {
   std::string out;
@@ -246,7 +322,14 @@ void BM_TickOnlineNetworkManager(benchmark::State& state) {
   state.SetLabel("per tick (one tick a second), NetworkManager connection");
 }
 BENCHMARK(BM_TickOnlineNetworkManager)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TickWithWindow)->ArgName("online")->Arg(1)->Arg(0)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TickWithWindow)
+    ->ArgNames({"online", "shown"})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({0, 0})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -273,10 +273,9 @@ bool createMissingFile(const std::string& target, const std::string& data, mode_
   }
   bool ok = writeAll(fd, data);
   if (ok) {
-    const int linked = temporary.empty()
-                           ? linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(fd)).c_str(), AT_FDCWD,
-                                    target.c_str(), AT_SYMLINK_FOLLOW)
-                           : link(temporary.c_str(), target.c_str());
+    const int linked = temporary.empty() ? linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(fd)).c_str(), AT_FDCWD,
+                                                  target.c_str(), AT_SYMLINK_FOLLOW)
+                                         : link(temporary.c_str(), target.c_str());
     ok = linked == 0 || errno == EEXIST;
   }
   close(fd);
@@ -362,9 +361,7 @@ std::string shippedDataDir() { return installLayout().shipped; }
 
 bool installedCopy() { return installLayout().perUser; }
 
-bool fillFromShippedData(const std::string& dir, const std::string& shipped) {
-  return copyMissing(shipped, dir, 0);
-}
+bool fillFromShippedData(const std::string& dir, const std::string& shipped) { return copyMissing(shipped, dir, 0); }
 
 std::string resolvePath(std::string_view path) {
   std::string p = slashes(path);
@@ -420,29 +417,51 @@ std::string findRuntimeDir(const std::string& home) {
 
 }  // namespace
 
-// Asked for by every lock, window lookup and connection state read (several
-// times a second in the monitor): the answer is kept while what it was
-// found from is the same and the directory is still a private one of this
-// user, which nobody else can take from us. Anything else looks again.
-std::string runtimeDir() {
-  const std::string home = programDir();
+namespace {
+
+// What the runtime directory is found from: the program directory and the
+// variables that place it.
+std::string runtimeDirKey(const std::string& home) {
   std::string key = home;
   for (const char* name : {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "HOME"}) {
     const char* value = std::getenv(name);
     key += '\n';
     key += value ? value : "\x01";
   }
-  static std::mutex mutex;
-  static std::string keptKey, keptDir;
+  return key;
+}
+
+std::mutex gRuntimeMutex;
+std::string gKeptRuntimeKey, gKeptRuntimeDir;
+
+}  // namespace
+
+// Asked for by every lock, window lookup and connection state read (several
+// times a second in the monitor): the answer is kept while what it was
+// found from is the same and the directory is still a private one of this
+// user, which nobody else can take from us. Anything else looks again.
+std::string runtimeDir() {
+  const std::string home = programDir();
+  const std::string key = runtimeDirKey(home);
   {
-    std::lock_guard lock(mutex);
-    if (!keptDir.empty() && keptKey == key && isPrivateDirectory(keptDir)) return keptDir;
+    std::lock_guard lock(gRuntimeMutex);
+    if (!gKeptRuntimeDir.empty() && gKeptRuntimeKey == key && isPrivateDirectory(gKeptRuntimeDir))
+      return gKeptRuntimeDir;
   }
   const std::string dir = findRuntimeDir(home);
-  std::lock_guard lock(mutex);
-  keptKey = key;
-  keptDir = dir;
+  std::lock_guard lock(gRuntimeMutex);
+  gKeptRuntimeKey = key;
+  gKeptRuntimeDir = dir;
   return dir;
+}
+
+std::string keptRuntimeDir() {
+  {
+    const std::string key = runtimeDirKey(programDir());
+    std::lock_guard lock(gRuntimeMutex);
+    if (!gKeptRuntimeDir.empty() && gKeptRuntimeKey == key) return gKeptRuntimeDir;
+  }
+  return runtimeDir();
 }
 
 namespace {

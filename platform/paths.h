@@ -86,6 +86,10 @@ std::string registryPath();
 // can be had at all: callers must then refuse what needs it (a lock that
 // cannot be taken is never "nobody else").
 std::string runtimeDir();
+// The runtime directory as runtimeDir() last found it, without looking at it
+// again while what it was found from is the same; for a caller that checks
+// it once and again only after a failure of its own (runtimeDir()).
+std::string keptRuntimeDir();
 // The local socket at which the running monitor answers with its live state
 // (in the runtime directory; empty when that is unusable).
 std::string liveStatusSocketPath();

@@ -114,6 +114,15 @@ bool readLiveState(const std::string& dir, HRASCONN handle, LineState* state);
 // Handles of every state file in the directory, ascending (oldest first).
 std::vector<HRASCONN> listHandles(const std::string& dir);
 
+// The live connections (oldest first) and the state of one, as the backend
+// answers them (ras_watch.cpp): each state file is read once and what it
+// says kept while the state folder reports no change, so the questions of
+// one tick cost at most one read of each file, and none while nothing
+// changed. The folder is made once and looked for again only after it went
+// away. Without change reports (no inotify) every question reads the files.
+std::vector<LineState> liveConnections();
+bool liveState(HRASCONN handle, LineState* state);
+
 // Counters of a live connection: sim from its model, pppd from
 // <TARRIVO_SYSNET or /sys/class/net>/<interface>/statistics.
 RAS_STATS statisticsOf(const LineState& state);

@@ -221,13 +221,10 @@ class SystemRas final : public RasBackend {
   }
 
   DWORD enumConnections(std::vector<RASCONNA>* out) override {
-    const std::string dir = stateDir();
-    for (HRASCONN h : listHandles(dir)) {
-      LineState s;
-      if (!readLiveState(dir, h, &s)) continue;
-      remember(h);
+    for (const LineState& s : liveConnections()) {
+      remember(s.handle);
       RASCONNA c;
-      c.hrasconn = h;
+      c.hrasconn = s.handle;
       c.szEntryName = s.entry;
       c.szDeviceType = s.deviceType;
       c.szDeviceName = s.deviceName;
@@ -238,7 +235,7 @@ class SystemRas final : public RasBackend {
 
   DWORD getConnectStatus(HRASCONN h, RASCONNSTATUSA* status) override {
     LineState s;
-    if (!readLiveState(stateDir(), h, &s)) return RAS_ERROR_INVALID_HANDLE;
+    if (!liveState(h, &s)) return RAS_ERROR_INVALID_HANDLE;
     status->rasconnstate = s.state;
     status->dwError = s.error;
     status->szDeviceType = s.deviceType;
@@ -248,7 +245,7 @@ class SystemRas final : public RasBackend {
 
   DWORD getProjectionInfo(HRASCONN h, RASPPPIPA* info) override {
     LineState s;
-    if (!readLiveState(stateDir(), h, &s)) return RAS_ERROR_INVALID_HANDLE;
+    if (!liveState(h, &s)) return RAS_ERROR_INVALID_HANDLE;
     if (s.state != RASCS_Connected || s.clientIP.empty()) return ERROR_PROJECTION_NOT_COMPLETE;
     info->dwError = 0;
     info->szIpAddress = s.clientIP;
@@ -258,7 +255,7 @@ class SystemRas final : public RasBackend {
 
   DWORD getConnectionStatistics(HRASCONN h, RAS_STATS* stats) override {
     LineState s;
-    if (!readLiveState(stateDir(), h, &s)) return RAS_ERROR_INVALID_HANDLE;
+    if (!liveState(h, &s)) return RAS_ERROR_INVALID_HANDLE;
     *stats = statisticsOf(s);
     return 0;
   }
@@ -270,7 +267,7 @@ class SystemRas final : public RasBackend {
 
   bool getConnectionInfo(HRASCONN h, RasConnectionInfo* info) override {
     LineState s;
-    if (!readLiveState(stateDir(), h, &s)) return false;
+    if (!liveState(h, &s)) return false;
     info->handle = h;
     info->entryName = s.entry;
     info->device = s.device;

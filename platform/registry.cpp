@@ -284,8 +284,14 @@ RegStamp RegChangeStamp() {
   Store& st = store();
   RegStamp stamp;
   if (st.ensureOpen() != ERROR_SUCCESS) return stamp;  // unreadable: never equal to a good stamp
-  Query q(st, kDataVersion);
-  if (q.step() == SQLITE_ROW) stamp.dataVersion = static_cast<std::uint64_t>(q.integer(0));
+  if (st.sharedCommits) {
+    // Inside a transaction the stamp is that of its beginning: counted
+    // before its picture was taken, it can only be older than what was read.
+    stamp.dataVersion = tlsReadDepth > 0 ? st.othersAtBegin : st.othersCommits();
+  } else {
+    Query q(st, kDataVersion);
+    if (q.step() == SQLITE_ROW) stamp.dataVersion = static_cast<std::uint64_t>(q.integer(0));
+  }
   stamp.store = st.storeId;
   stamp.generation = st.generation;
   stamp.localWrites = st.localWrites;
@@ -302,13 +308,19 @@ RegReadTransaction::RegReadTransaction() {
   owner_ = true;
   tlsReadDepth = 1;
   Store& st = store();
-  began_ = st.ensureOpen() == ERROR_SUCCESS && Query(st, kBeginRead).step() == SQLITE_DONE;
+  const bool open = st.ensureOpen() == ERROR_SUCCESS;
+  if (open && st.sharedCommits) st.othersAtBegin = st.othersCommits();
+  writesAtBegin_ = st.localWrites;
+  began_ = open && Query(st, kBeginRead).step() == SQLITE_DONE;
 }
 
 RegReadTransaction::~RegReadTransaction() {
   if (--tlsReadDepth > 0 || !owner_) return;
   Store& st = store();
-  if (began_ && st.db && Query(st, kCommit).step() != SQLITE_DONE) Query(st, kRollback).step();
+  if (began_ && st.db) {
+    if (Query(st, kCommit).step() != SQLITE_DONE) Query(st, kRollback).step();
+    if (st.localWrites != writesAtBegin_) st.noteCommit();  // writes made inside it
+  }
   store().mutex.unlock();
 }
 
@@ -324,7 +336,9 @@ RegWriteTransaction::RegWriteTransaction() {
   owner_ = true;
   tlsReadDepth = 1;
   Store& st = store();
-  began_ = st.ensureOpen() == ERROR_SUCCESS && Query(st, kBeginWrite).step() == SQLITE_DONE;
+  const bool open = st.ensureOpen() == ERROR_SUCCESS;
+  if (open && st.sharedCommits) st.othersAtBegin = st.othersCommits();
+  began_ = open && Query(st, kBeginWrite).step() == SQLITE_DONE;
   if (began_) ++st.localWrites;
 }
 
@@ -333,7 +347,9 @@ bool RegWriteTransaction::commit() {
   done_ = true;
   if (!owner_) return true;  // the outer transaction commits
   Store& st = store();
-  if (st.db && Query(st, kCommit).step() == SQLITE_DONE) return true;
+  const bool committed = st.db && Query(st, kCommit).step() == SQLITE_DONE;
+  if (st.db) st.noteCommit();
+  if (committed) return true;
   if (st.db) Query(st, kRollback).step();
   return false;
 }

@@ -168,6 +168,7 @@ class RegReadTransaction {
  private:
   bool owner_ = false;
   bool began_ = false;
+  std::uint64_t writesAtBegin_ = 0;
 };
 
 // Makes the calls of this thread, while it lives, one write transaction

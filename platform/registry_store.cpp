@@ -17,9 +17,11 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -135,6 +137,7 @@ LONG Store::ensureOpen() {
 }
 
 void Store::close() {
+  unmapCommitCounter();
   for (auto*& s : stmts_) {
     if (s) sqlite3_finalize(s);
     s = nullptr;
@@ -240,6 +243,7 @@ LONG Store::open(pid_t pid) {
   }
   sqlite3_extended_result_codes(db, 0);
   sqlite3_busy_handler(db, &Store::busyHandler, this);
+  mapCommitCounter(path + "-stamp");
   jitter_ = static_cast<unsigned>(pid) * 2654435761u;
 
   // NORMAL is safe in WAL mode: a crash never damages the store; only the
@@ -293,11 +297,50 @@ LONG Store::createSchema() {
       return ERROR_CANTWRITE;
     }
   }
-  if (!execPragma("COMMIT")) {
+  const bool committed = execPragma("COMMIT");
+  noteCommit();
+  if (!committed) {
     execPragma("ROLLBACK");
     return ERROR_CANTWRITE;
   }
   return ERROR_SUCCESS;
+}
+
+static_assert(std::atomic_ref<std::uint64_t>::is_always_lock_free,
+              "the commit counter is shared between processes: it must not need a lock of this process");
+
+void Store::mapCommitCounter(const std::string& path) {
+  unmapCommitCounter();
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  restrictMode(path);
+  struct stat st {};
+  // Only ever grown (never cut while another program has it mapped); a
+  // concurrent grow to the same length keeps what was counted.
+  const bool sized =
+      fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+      (st.st_size >= static_cast<off_t>(sizeof(std::uint64_t)) || ftruncate(fd, sizeof(std::uint64_t)) == 0);
+  void* p = sized ? mmap(nullptr, sizeof(std::uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+  ::close(fd);
+  if (p == MAP_FAILED) return;
+  sharedCommits = static_cast<std::uint64_t*>(p);
+  ownCommits = 0;
+}
+
+void Store::unmapCommitCounter() {
+  if (sharedCommits) munmap(sharedCommits, sizeof(std::uint64_t));
+  sharedCommits = nullptr;
+  ownCommits = 0;
+}
+
+void Store::noteCommit() {
+  if (!sharedCommits) return;
+  std::atomic_ref<std::uint64_t>(*sharedCommits).fetch_add(1, std::memory_order_acq_rel);
+  ++ownCommits;
+}
+
+std::uint64_t Store::othersCommits() const {
+  return std::atomic_ref<std::uint64_t>(*sharedCommits).load(std::memory_order_acquire) - ownCommits;
 }
 
 bool Store::readStoreId() {

@@ -99,6 +99,22 @@ class Store {
   std::uint64_t generation = 0;
   std::uint64_t localWrites = 0;
 
+  // Commits of every program on this store, counted in a small file beside
+  // it (<store>-stamp) that each program maps: every writer adds one after
+  // its commit, so a reader learns of a change without a statement. Null
+  // where the file cannot be had; RegChangeStamp then asks SQLite.
+  std::uint64_t* sharedCommits = nullptr;
+  // Of those, this process's own on the current connection (counted through
+  // localWrites instead).
+  std::uint64_t ownCommits = 0;
+  // Other programs' commits when the open read or write transaction of
+  // RegReadTransaction / RegWriteTransaction began: what its stamp says.
+  std::uint64_t othersAtBegin = 0;
+  // Called after a commit of a transaction that wrote.
+  void noteCommit();
+  // Other programs' commits so far (sharedCommits must be set).
+  std::uint64_t othersCommits() const;
+
   // Opens the store when needed. Called with `mutex` held by every entry.
   LONG ensureOpen();
   void close();
@@ -123,6 +139,8 @@ class Store {
   void rememberEnv();
   LONG fail(LONG code, std::string text);
   LONG open(pid_t pid);
+  void mapCommitCounter(const std::string& path);
+  void unmapCommitCounter();
   bool execPragma(const char* sql);
   int userVersion();
   LONG createSchema();
@@ -204,12 +222,15 @@ class Transaction {
     if (nested_ && !write) return ERROR_SUCCESS;
     const int rc = Query(st_, nested_ ? kSavepoint : write ? kBeginWrite : kBeginRead).step();
     active_ = rc == SQLITE_DONE;
+    write_ = write;
     if (active_ && write) ++st_.localWrites;
     return active_ ? ERROR_SUCCESS : fromSqlite(rc == SQLITE_ROW ? SQLITE_ERROR : rc, write);
   }
   LONG commit() {
     if (nested_ && !active_) return ERROR_SUCCESS;  // a read joined to the outer transaction
     const int rc = Query(st_, nested_ ? kRelease : kCommit).step();
+    // A nested write is counted when the outer transaction commits.
+    if (write_ && !nested_) st_.noteCommit();
     if (rc != SQLITE_DONE) return fromSqlite(rc, true);
     active_ = false;
     return ERROR_SUCCESS;
@@ -219,6 +240,7 @@ class Transaction {
   Store& st_;
   bool active_ = false;
   bool nested_ = false;
+  bool write_ = false;
 };
 
 // --- Key and value rows (registry_rows.cpp) ------------------------------------

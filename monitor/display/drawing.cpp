@@ -67,24 +67,90 @@ QString withDots(const QString& text, int n) {
   return text.left(n) + QStringLiteral("...");
 }
 
-}  // namespace
-
-QString CutToWidth(const QString& text, int width, const QFontMetrics& fm) {
-  if (fm.horizontalAdvance(text) <= width) return text;
-  const int room = width - fm.horizontalAdvance(QStringLiteral("..."));
+// CutToWidth with `advance` measuring the widths.
+template <typename Advance>
+QString cutToWidth(const QString& text, int width, Advance advance) {
+  if (advance(text) <= width) return text;
+  const int room = width - advance(QStringLiteral("..."));
   // The longest start that fits (widths grow with the length).
   int lo = 0, hi = static_cast<int>(text.size());
   while (lo < hi) {
     const int mid = (lo + hi + 1) / 2;
-    if (fm.horizontalAdvance(text.left(mid)) <= room)
+    if (advance(text.left(mid)) <= room)
       lo = mid;
     else
       hi = mid - 1;
   }
   // The dots may sit closer to some letters than the sum of the widths says.
   QString cut = withDots(text, lo);
-  while (lo > 0 && fm.horizontalAdvance(cut) > width) cut = withDots(text, --lo);
+  while (lo > 0 && advance(cut) > width) cut = withDots(text, --lo);
   return cut;
+}
+
+}  // namespace
+
+QString CutToWidth(const QString& text, int width, const QFontMetrics& fm) {
+  return cutToWidth(text, width, [&fm](const QString& t) { return fm.horizontalAdvance(t); });
+}
+
+// --- Kept measures ------------------------------------------------------------------
+
+namespace {
+
+// Texts change every second: what was kept for them is dropped now and then
+// rather than grown without end.
+constexpr qsizetype kKeptTexts = 256;
+
+}  // namespace
+
+TextWidths::Face& TextWidths::face(const QFont& font) {
+  for (auto& f : faces_)
+    if (f->font == font) return *f;
+  if (faces_.size() >= 8) faces_.erase(faces_.begin());
+  faces_.push_back(std::make_unique<Face>(font));
+  return *faces_.back();
+}
+
+int TextWidths::ascent(const QFont& font) { return face(font).ascent; }
+
+int TextWidths::width(const QFont& font, const QString& text) {
+  Face& f = face(font);
+  if (const auto it = f.widths.constFind(text); it != f.widths.cend()) return *it;
+  if (f.widths.size() >= kKeptTexts) f.widths.clear();
+  const int w = f.metrics.horizontalAdvance(text);
+  f.widths.insert(text, w);
+  return w;
+}
+
+QString TextWidths::cut(const QFont& font, const QString& text, int width) {
+  Face& f = face(font);
+  const QString key = QString::number(width) + QLatin1Char('\n') + text;
+  if (const auto it = f.cuts.constFind(key); it != f.cuts.cend()) return *it;
+  if (f.cuts.size() >= kKeptTexts) f.cuts.clear();
+  // Only the whole text's width and the dots' are worth keeping; the
+  // starts tried while cutting are not asked for again.
+  const QString out = cutToWidth(text, width, [&](const QString& t) {
+    return t.size() == text.size() || t == QStringLiteral("...") ? this->width(font, t)
+                                                                 : f.metrics.horizontalAdvance(t);
+  });
+  f.cuts.insert(key, out);
+  return out;
+}
+
+void TextOut(QPainter& p, int x, int y, const QString& text, TextWidths& widths) {
+  p.drawText(QPoint(x, y + widths.ascent(p.font())), text);
+}
+
+void TextOutRight(QPainter& p, int right, int y, const QString& text, TextWidths& widths) {
+  TextOut(p, right - widths.width(p.font(), text), y, text, widths);
+}
+
+void ShadowText(QPainter& p, int x, int y, const QString& text, const QColor& color, const QColor& shadow,
+                TextWidths& widths) {
+  p.setPen(shadow);
+  TextOut(p, x + 1, y + 1, text, widths);
+  p.setPen(color);
+  TextOut(p, x, y, text, widths);
 }
 
 QString CutToUnits(const QString& text, int units) {

@@ -5,9 +5,14 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
+#include <QHash>
 #include <QImage>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
+#include <vector>
 
 class QPainter;
 class QFontMetrics;
@@ -29,6 +34,35 @@ void ShadowText(QPainter& p, int x, int y, const QString& text, const QColor& co
 void ShadowTextUpLeft(QPainter& p, int x, int y, const QString& text, const QColor& color, const QColor& shadow);
 // Draws `text` so that it ends at x = right (top of the cell at y).
 void TextOutRight(QPainter& p, int right, int y, const QString& text);
+
+// Widths of texts in the fonts of a panel, kept until the text or the font
+// changes: a panel repainted every second measures nearly the same texts
+// again, and each measure lays out the whole text.
+class TextWidths {
+ public:
+  int ascent(const QFont& font);
+  int width(const QFont& font, const QString& text);
+  // CutToWidth in `font`, the answer kept as well.
+  QString cut(const QFont& font, const QString& text, int width);
+
+ private:
+  struct Face {
+    explicit Face(const QFont& f) : font(f), metrics(f), ascent(metrics.ascent()) {}
+    QFont font;
+    QFontMetrics metrics;
+    int ascent;
+    QHash<QString, int> widths;
+    QHash<QString, QString> cuts;  // by the room and the text
+  };
+  Face& face(const QFont& font);
+  std::vector<std::unique_ptr<Face>> faces_;  // a few: one per font in use
+};
+
+// TextOut, TextOutRight and ShadowText with the measures kept in `widths`.
+void TextOut(QPainter& p, int x, int y, const QString& text, TextWidths& widths);
+void TextOutRight(QPainter& p, int right, int y, const QString& text, TextWidths& widths);
+void ShadowText(QPainter& p, int x, int y, const QString& text, const QColor& color, const QColor& shadow,
+                TextWidths& widths);
 
 // A copy of `image` in which every pixel of `transparent` is see-through.
 QImage WithTransparentColor(const QImage& image, QRgb transparent);

@@ -586,7 +586,8 @@ const QImage& TMonitorPainter::miniBase(QSize size, bool stripButtons, int graph
   return miniBase_;
 }
 
-MiniBarLines LayOutMiniBar(const DisplayState& s, QSize client, bool showButtons, const QFont& panelFont) {
+MiniBarLines LayOutMiniBar(const DisplayState& s, QSize client, bool showButtons, const QFont& panelFont,
+                           TextWidths* widths) {
   MiniBarLines out;
   const bool twoLine = client.height() > kMiniOneLine.height();
   const bool buttons = showButtons && !s.AutoSize;
@@ -598,26 +599,30 @@ MiniBarLines LayOutMiniBar(const DisplayState& s, QSize client, bool showButtons
   out.font1.setPointSize(8);
   out.font2 = out.font1;
   const DisplayTexts& t = s.texts;
+  auto cut = [widths](const QString& text, int room, const QFont& font) {
+    return widths ? widths->cut(font, text, room) : CutToWidth(text, room, QFontMetrics(font));
+  };
   if (!twoLine) {
     const bool online = s.online;
     if (online) out.font1.setPointSize(9);
     const int right = buttons || MiniSpeedGraphShown(s, false) ? beforeButtons : w - 4;
     out.line1Room = right - 20;
     const QString text = q(online ? OnlineOneLineText(s) : OfflineMiniBarText(s, false));
-    out.line1 = CutToWidth(text, out.line1Room, QFontMetrics(out.font1));
+    out.line1 = cut(text, out.line1Room, out.font1);
     return out;
   }
-  const QFontMetrics fm(out.font1);
   out.line2Room = (buttons ? beforeButtons : w - 4) - 5;
-  out.line2 = CutToWidth(q(t.StatusLine), out.line2Room, fm);
+  out.line2 = cut(q(t.StatusLine), out.line2Room, out.font1);
   if (s.online) {
     out.line1Right = q(TwoLineRightText(s));
-    const int rightStart = 228 - fm.horizontalAdvance(out.line1Right);
+    const int rightWidth =
+        widths ? widths->width(out.font1, out.line1Right) : QFontMetrics(out.font1).horizontalAdvance(out.line1Right);
+    const int rightStart = 228 - rightWidth;
     out.line1Room = rightStart - 6 - 20;
-    out.line1 = CutToWidth(q(t.MiniBarHint), out.line1Room, fm);
+    out.line1 = cut(q(t.MiniBarHint), out.line1Room, out.font1);
   } else {
     out.line1Room = w - 4 - 20;
-    out.line1 = CutToWidth(q(OfflineMiniBarText(s, true)), out.line1Room, fm);
+    out.line1 = cut(q(OfflineMiniBarText(s, true)), out.line1Room, out.font1);
   }
   return out;
 }
@@ -630,26 +635,27 @@ void TMonitorPainter::RePaintMiniStatus(const DisplayState& s, QSize client, boo
   p.drawImage(0, 0, miniBase(client, showButtons && !s.AutoSize, graph ? int(twoLine) : -1));
 
   p.setRenderHint(QPainter::TextAntialiasing, true);
-  const MiniBarLines lines = LayOutMiniBar(s, client, showButtons, panelFont_);
+  const MiniBarLines lines = LayOutMiniBar(s, client, showButtons, panelFont_, &miniWidths_);
+  TextWidths& w = miniWidths_;
   p.setFont(lines.font1);
   if (s.online) {
     if (twoLine) {
       p.setFont(lines.font2);
-      ShadowText(p, 5, 24, lines.line2, kBlack, kWhite);
+      ShadowText(p, 5, 24, lines.line2, kBlack, kWhite, w);
       p.setFont(lines.font1);
       p.setPen(kRed);
-      TextOut(p, 20, 4, lines.line1);
-      TextOutRight(p, 228, 4, lines.line1Right);
+      TextOut(p, 20, 4, lines.line1, w);
+      TextOutRight(p, 228, 4, lines.line1Right, w);
     } else {
       p.setPen(kRed);
-      TextOut(p, 20, 4, lines.line1);
+      TextOut(p, 20, 4, lines.line1, w);
     }
   } else {
     p.setPen(kBlack);
-    TextOut(p, 20, 4, lines.line1);
+    TextOut(p, 20, 4, lines.line1, w);
     if (twoLine) {
       p.setFont(lines.font2);
-      TextOut(p, 5, 24, lines.line2);
+      TextOut(p, 5, 24, lines.line2, w);
     }
   }
   if (graph) paintMinSpeedGraph(p, s, twoLine);
@@ -715,14 +721,18 @@ void TMonitorPainter::paintMinSpeedGraph(QPainter& p, const DisplayState& s, boo
     p.setFont(f);
     const QString speeds = q(t.DownSpeedText + " " + t.UpSpeedText);
     p.setPen(QColor(0xFF, 0xFF, 0x00));
-    TextOutRight(p, 291, 5, speeds);
+    TextOutRight(p, 291, 5, speeds, miniWidths_);
     p.setPen(QColor(0x00, 0x00, 0xFF));
-    TextOutRight(p, 290, 4, speeds);
+    TextOutRight(p, 290, 4, speeds, miniWidths_);
   } else if (!twoLine) {
     QFont f = panelFont_;
     f.setPointSize(9);
     p.setFont(f);
-    ShadowTextUpLeft(p, 155, 5, q(t.TotalSpeedText), kWhite, QColor(0x80, 0x80, 0x80));
+    const QString speed = q(t.TotalSpeedText);
+    p.setPen(QColor(0x80, 0x80, 0x80));
+    TextOut(p, 154, 4, speed, miniWidths_);
+    p.setPen(kWhite);
+    TextOut(p, 155, 5, speed, miniWidths_);
   }
 }
 

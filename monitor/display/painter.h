@@ -19,6 +19,7 @@
 #include <functional>
 
 #include "monitor/display/displaystate.h"
+#include "monitor/display/drawing.h"
 
 class QPainter;
 
@@ -64,7 +65,9 @@ struct MiniBarLines {
   int line2Room = 0;  // pixels line 2 may take
   QFont font1, font2;
 };
-MiniBarLines LayOutMiniBar(const DisplayState& s, QSize client, bool showButtons, const QFont& panelFont);
+// `widths`: measures kept between calls (none: measured anew).
+MiniBarLines LayOutMiniBar(const DisplayState& s, QSize client, bool showButtons, const QFont& panelFont,
+                           TextWidths* widths = nullptr);
 
 class TMonitorPainter {
  public:
@@ -118,6 +121,8 @@ class TMonitorPainter {
   QFont panelFont_;
   QColor panelTextColor_;
   bool chinese_ = true;
+  // The mini bar's texts measured once while they stay the same.
+  mutable TextWidths miniWidths_;
   QImage miniBase_;
   QSize miniBaseSize_;
   bool miniBaseButtons_ = false;

@@ -4,6 +4,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "fixtures/testenv.h"
 #include "platform/paths.h"
 #include "platform/ras.h"
@@ -119,6 +121,40 @@ TEST_F(LineStateTest, OnlyAHeldLockMakesAConnectionLive) {
   EXPECT_EQ(RasGetConnectionStatistics(h, &st), RAS_ERROR_INVALID_HANDLE);
   EXPECT_EQ(RasHangUpA(h), 0u);  // this process saw it: ending it again is no error
   EXPECT_EQ(RasHangUpA(h + 1000), RAS_ERROR_INVALID_HANDLE);
+}
+
+// What is kept of a connection between questions is never older than its
+// files: a state the helper writes, its end, and the state folder made anew
+// after it was removed are seen at the next question.
+TEST_F(LineStateTest, EveryChangeOfTheFilesIsSeenAtTheNextQuestion) {
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "first folder" : "folder made anew");
+    const std::string dir = stateDir();
+    const HRASCONN h = allocateHandle(dir);
+    LineState s = sample(h);
+    s.state = RASCS_Authenticate;
+    s.clientIP.clear();
+    ASSERT_TRUE(writeState(dir, s));
+    const int fd = ::open(lockFile(dir, h).c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    RASCONNSTATUSA status;
+    RASPPPIPA ip;
+    ASSERT_EQ(RasGetConnectStatusA(h, &status), 0u);
+    EXPECT_EQ(status.rasconnstate, static_cast<RASCONNSTATE>(RASCS_Authenticate));
+    EXPECT_EQ(RasGetProjectionInfoA(h, RASP_PppIp, &ip), ERROR_PROJECTION_NOT_COMPLETE);
+
+    s.state = RASCS_Connected;
+    s.clientIP = "10.0.0.9";
+    ASSERT_TRUE(writeState(dir, s));
+    ASSERT_EQ(RasGetConnectStatusA(h, &status), 0u);
+    EXPECT_EQ(status.rasconnstate, static_cast<RASCONNSTATE>(RASCS_Connected));
+    ASSERT_EQ(RasGetProjectionInfoA(h, RASP_PppIp, &ip), 0u);
+    EXPECT_EQ(ip.szIpAddress, "10.0.0.9");
+
+    ::close(fd);  // the helper ends without removing its files
+    EXPECT_EQ(RasGetConnectStatusA(h, &status), RAS_ERROR_INVALID_HANDLE);
+    std::filesystem::remove_all(dir);
+  }
 }
 
 TEST_F(LineStateTest, HandlesNeverRepeat) {
