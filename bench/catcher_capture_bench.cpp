@@ -10,10 +10,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "catcher/capture.h"
-#include "catcher/devtools.h"
-#include "catcher/linkrules.h"
 #include "fixtures/devtools_fake.h"
+#include "netclient/capture.h"
+#include "netclient/devtools.h"
+#include "netclient/linkrules.h"
 
 namespace {
 

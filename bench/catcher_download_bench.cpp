@@ -14,9 +14,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "catcher/downthread.h"
-#include "catcher/pagetext.h"
 #include "fixtures/http_test_server.h"
+#include "netclient/downthread.h"
+#include "netclient/pagetext.h"
 
 namespace {
 

@@ -30,6 +30,7 @@
 #include "platform/browser.h"
 #include "platform/codepage.h"
 #include "platform/fileio.h"
+#include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/system.h"
 
@@ -124,7 +125,9 @@ bool WriteSaveDirs(const QStringList& dirs) {
   QString text;
   for (const QString& d : dirs) text += d + QLatin1Char('\n');
   const std::string target = platform::resolvePath(kDownDirFile);
-  return platform::writeFileReplacing(target, text.toStdString(), platform::fileModeOr(target, 0644), true);
+  if (platform::writeFileReplacing(target, text.toStdString(), platform::fileModeOr(target, 0644), true)) return true;
+  platform::logWarning("catcher", "the list of download folders was not saved: " + target);
+  return false;
 }
 
 TfrmDownPlan::TfrmDownPlan(QWidget* parent) : kit::TCustForm(bsSizeable, parent) { FormCreate(); }

@@ -10,10 +10,10 @@
 
 #include <memory>
 
-#include "catcher/capture.h"
-#include "catcher/downthread.h"
 #include "core/language.h"
 #include "kit/custform.h"
+#include "netclient/capture.h"
+#include "netclient/downthread.h"
 
 class QCheckBox;
 class QComboBox;

@@ -159,6 +159,10 @@ void TfrmWorldTimer::QueryServerTime() {
 void TfrmWorldTimer::onReply(const QByteArray& reply) {
   shownTime_ = ShownTimeOfReply(std::string_view(reply.constData(), static_cast<std::size_t>(reply.size())),
                                 settings_.offsetSeconds());
+  // The strip only stays green: the log says what came instead of a time.
+  if (!shownTime_)
+    platform::logInfo("clock", "time server " + settings_.url + " answered without a time: \"" +
+                                   reply.left(80).simplified().toStdString() + "\"");
   setLabelColor(shownTime_ ? kKnownColor : kUnknownColor);
   queryRunning_ = false;
   updateHint(QString());

@@ -11,9 +11,9 @@
 
 #include <optional>
 
-#include "clock/daytime.h"
 #include "core/language.h"
 #include "kit/winmsg.h"
+#include "netclient/daytime.h"
 
 class QAction;
 class QTimer;

@@ -4,8 +4,10 @@
 # else. Each folder gets an include root of its own in the build tree that
 # holds links to exactly those folders, so "#include "monitor/..."" from core/
 # does not compile. Programs (monitor, config, history, catcher, clock) stand
-# on the whole engine and the kit; the console companion and the tests see all.
-set(TARRIVO_ENGINE_LAYERS platform core connection netman kit)
+# on the whole engine, the kit and the programs' engines in netclient/; the
+# console companion (tools/) sees those and itself, never a program folder;
+# the tests see all.
+set(TARRIVO_ENGINE_LAYERS platform core connection netman kit netclient)
 
 # tarrivo_layer_root(OUT FOLDER): the include root of FOLDER, created on demand.
 function(tarrivo_layer_root out folder)
@@ -130,6 +132,8 @@ endfunction()
 function(tarrivo_program library program)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   tarrivo_library(${library} QT LIBS ${ARG_LIBS})
+  # The layering test checks that the console links none of these.
+  set_property(GLOBAL APPEND PROPERTY TARRIVO_PROGRAM_LIBRARIES ${library})
   get_target_property(srcs ${library} SOURCES)
   list(FILTER srcs EXCLUDE REGEX "${CMAKE_CURRENT_SOURCE_DIR}/app/")
   set_property(TARGET ${library} PROPERTY SOURCES ${srcs})

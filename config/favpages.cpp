@@ -22,6 +22,7 @@
 #include "core/favexport.h"
 #include "core/pub.h"
 #include "core/sitecheck.h"
+#include "kit/qtext.h"
 #include "kit/savedialog.h"
 #include "platform/paths.h"
 
@@ -35,8 +36,8 @@ const QString kCheckOk = QStringLiteral("OK");
 const QString kCheckBad = QStringLiteral("??");
 constexpr const char* kHtmlFileName = "bookmarks.html";
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& t) { return core::Trim(t.toStdString()); }
+using kit::q;
+using kit::sTrimmed;
 
 using widgets::button;
 
@@ -176,7 +177,7 @@ std::vector<core::TBookmark> TFavouritesPage::rows() const {
   std::vector<core::TBookmark> out;
   for (int i = 0; i < lvBookMark->topLevelItemCount(); ++i) {
     const QTreeWidgetItem* it = lvBookMark->topLevelItem(i);
-    out.push_back({s(it->text(2)), s(it->text(3)), s(it->text(0)), s(it->text(1))});
+    out.push_back({sTrimmed(it->text(2)), sTrimmed(it->text(3)), sTrimmed(it->text(0)), sTrimmed(it->text(1))});
   }
   return out;
 }
@@ -223,7 +224,7 @@ void TFavouritesPage::VelquorButton3Click() {
   // so saving never drops a category the file held.
   if (QTreeWidgetItem* root = tvBookMark->topLevelItem(0)) {
     for (int i = 0; i < root->childCount(); ++i) {
-      const std::string name = s(root->child(i)->text(0));
+      const std::string name = sTrimmed(root->child(i)->text(0));
       if (name.empty()) continue;
       const bool used = std::any_of(out.begin(), out.end(),
                                     [&](const core::TBookmark& b) { return core::SameTextNoCase(b.category, name); });
@@ -273,7 +274,7 @@ void TFavouritesPage::btnCheckIEsiteClick() {
   std::vector<std::pair<quint64, std::string>> jobs;
   for (int i = 0; i < lvBookMark->topLevelItemCount(); ++i) {
     const QTreeWidgetItem* it = lvBookMark->topLevelItem(i);
-    jobs.emplace_back(it->data(0, kRowIdRole).toULongLong(), s(it->text(3)));
+    jobs.emplace_back(it->data(0, kRowIdRole).toULongLong(), sTrimmed(it->text(3)));
   }
   auto run = std::make_shared<CheckRun>();
   check_ = run;

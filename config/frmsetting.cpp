@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "core/language.h"
+#include "core/systemoptions.h"
 #include "config/phonepages.h"
 #include "config/tariffpages.h"
 #include "config/favpages.h"
@@ -34,6 +35,7 @@
 #include "kit/maskedit.h"
 #include "kit/msg.h"
 #include "kit/notebook.h"
+#include "kit/qtext.h"
 #include "kit/userguide.h"
 #include "kit/winmsg.h"
 #include "platform/codepage.h"
@@ -44,7 +46,7 @@ namespace tarrivo::config {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+using kit::q;
 
 // The plan menu's five items, in the order of the navigation buttons.
 constexpr int kPlanItems = 5;
@@ -508,18 +510,20 @@ void TFrmSetting::WndProc(kit::UINT msg, kit::WPARAM wParam, kit::LPARAM lParam)
 
 // Saves page by page in a fixed order, then tells the monitor and the mail checker.
 void TFrmSetting::FormClose() {
-  mailPages_->SaveMailPages();
+  core::TSaveStatus status = mailPages_->SaveMailPages();
   SaveIPList();
-  SaveSystemPages();
-  phonePages_->SaveOnClose();
+  status.merge(SaveSystemPages());
+  // The telephone tariffs are written in one change; a failure names their keys.
+  if (!phonePages_->SaveOnClose())
+    for (const core::settings::SettingKey* key :
+         {&core::settings::local::key, &core::settings::domestic::key, &core::settings::international::key})
+      status.note(core::kListNotWritten, core::RegKey(), *key, {});
   webFilter_->SaveWebFilter();
-  schedulePages_->SaveSchedulePages();
-  {
-    namespace r = core::settings::root;
-    const core::RegKey root = core::settings::OpenKey(r::key, {}, true);
-    core::settings::Write(root, r::tools_xpos, x());
-    core::settings::Write(root, r::tools_ypos, y());
-  }
+  status.merge(schedulePages_->SaveSchedulePages());
+  status.merge(core::SaveWindowPosition(core::kToolboxPosition, x(), y()));
+  if (!status.ok() && notify)
+    notify(Word(toolboxwords::NotSaved).arg("\n" + QString::fromStdString(status.describe())),
+           Word(toolboxwords::ErrorCaption));
   kit::PostMessageA(kit::kClassMainForm, kit::WM_SETTINGSSAVED, 0, 0);
   kit::PostMessageA(kit::kClassCheckMail, kit::WM_MAIL_SETTINGSCHANGED, 0, 0);
   historyBooks_.clear();

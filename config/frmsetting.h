@@ -18,6 +18,7 @@
 #include "core/backupfile.h"
 #include "core/ipuserfile.h"
 #include "core/language.h"
+#include "core/recordcodec.h"
 #include "kit/custform.h"
 #include "kit/langtexts.h"
 
@@ -100,7 +101,7 @@ class TFrmSetting : public kit::TCustForm {
 
   // --- Load and save (close calls the saves).
   void LoadSystemPages();
-  void SaveSystemPages();
+  core::TSaveStatus SaveSystemPages();
   void LoadIPList();
   bool SaveIPList();
   std::vector<core::TIpRange> ipRows() const;

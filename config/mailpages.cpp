@@ -52,6 +52,16 @@ constexpr std::pair<core::RubList, core::MailFilter> kImportOrder[] = {
 };
 
 
+// The member of the mail settings that a switch of the page edits.
+bool core::TMailSettings::*switchOf(const settings::BooleanSetting& value) {
+  if (&value == &mc::CheckSummary) return &core::TMailSettings::summary;
+  if (&value == &mc::DeleteRubbish) return &core::TMailSettings::deleteRubbish;
+  if (&value == &mc::checkDeliver) return &core::TMailSettings::checkDeliver;
+  if (&value == &mc::checkNoMsg) return &core::TMailSettings::checkNoMessage;
+  if (&value == &mc::ClearMoreRub) return &core::TMailSettings::clearSurplus;
+  return &core::TMailSettings::autoCheck;
+}
+
 }  // namespace
 
 TMailPages::TMailPages(TFrmSetting& frame) : QObject(&frame), frame_(frame) {
@@ -217,27 +227,26 @@ void TMailPages::setOption(const settings::Setting& value, const std::string& te
 void TMailPages::LoadMailPages() {
   // Without the key the controls show the values the monitor's loader
   // takes then, so that a close without edits changes nothing it uses.
-  const core::RegKey key = settings::OpenKey(mc::key);
-  for (const auto& [value, box] : switches_) box->setChecked(settings::Read(key, *value));
-  meMmin->setText(q(core::ReadRegText(key.handle(), mc::checkTime.name, mc::checkTime.def)));
-  meMoreRub->setText(q(core::ReadRegText(key.handle(), mc::ClearMoreRubNum.name, mc::ClearMoreRubNum.def)));
-  edtMailprog->setText(q(core::ReadRegText(key.handle(), mc::MailProg.name, mc::MailProg.def)));
-  if (const auto rows = core::ReadMailAccounts()) setMailboxes(*rows);
+  const core::TMailSettings m = core::LoadMailSettings();
+  for (const auto& [value, box] : switches_) box->setChecked(m.*switchOf(*value));
+  meMmin->setText(q(m.checkMinutes));
+  meMoreRub->setText(q(m.surplusCount));
+  edtMailprog->setText(q(m.mailProgram));
+  if (m.mailboxes) setMailboxes(*m.mailboxes);
   for (std::size_t f = 0; f < core::kMailFilterCount; ++f)
-    if (const auto entries = core::ReadMailFilter(static_cast<core::MailFilter>(f)))
-      setFilterEntries(static_cast<core::MailFilter>(f), *entries);
+    if (m.filters[f]) setFilterEntries(static_cast<core::MailFilter>(f), *m.filters[f]);
   chkDeleteMail->setEnabled(chkSummary->isChecked());
 }
 
-void TMailPages::SaveMailPages() {
-  core::WriteMailAccounts(mailboxes());
-  for (core::MailFilter f : kAddOrder) core::WriteMailFilter(f, filterEntries(f));
-  const core::RegKey key = settings::OpenKey(mc::key, {}, true);
-  if (!key.isOpen()) return;
-  for (const auto& [value, box] : switches_) settings::Write(key, *value, box->isChecked());
-  settings::Write(key, mc::checkTime, option(mc::checkTime));
-  settings::Write(key, mc::ClearMoreRubNum, option(mc::ClearMoreRubNum));
-  settings::Write(key, mc::MailProg, option(mc::MailProg));
+core::TSaveStatus TMailPages::SaveMailPages() {
+  core::TMailSettings m;
+  m.mailboxes = mailboxes();
+  for (std::size_t f = 0; f < core::kMailFilterCount; ++f) m.filters[f] = filterEntries(static_cast<core::MailFilter>(f));
+  for (const auto& [value, box] : switches_) m.*switchOf(*value) = box->isChecked();
+  m.checkMinutes = option(mc::checkTime);
+  m.surplusCount = option(mc::ClearMoreRubNum);
+  m.mailProgram = option(mc::MailProg);
+  return core::SaveMailSettings(m);
 }
 
 // --- Mailboxes.

@@ -33,7 +33,7 @@ class TMailPages : public QObject {
   explicit TMailPages(TFrmSetting& frame);
 
   void LoadMailPages();
-  void SaveMailPages();
+  core::TSaveStatus SaveMailPages();
 
   std::vector<core::MailAccountRow> mailboxes() const;
   void setMailboxes(const std::vector<core::MailAccountRow>& rows);

@@ -9,6 +9,7 @@
 
 #include "core/pub.h"
 #include "kit/maskedit.h"
+#include "kit/qtext.h"
 
 namespace tarrivo::config::fields {
 
@@ -16,8 +17,8 @@ namespace tarrivo::config::fields {
 // the index.
 inline constexpr int kUnitCount = 3;
 
-inline QString q(const std::string& s) { return QString::fromStdString(s); }
-inline std::string s(const QString& t) { return t.toStdString(); }
+using kit::q;
+using kit::s;
 // A field's text as it is stored: blanks left in a mask become zeros.
 inline QString norm(const QString& t) { return q(core::NormalizeNumberText(s(t))); }
 inline QString norm(const kit::TMaskEdit* e) { return norm(e->Text()); }

@@ -17,11 +17,12 @@
 #include <vector>
 
 #include "kit/maskedit.h"
+#include "kit/qtext.h"
 
 namespace tarrivo::config::widgets {
 
-inline QString q(const std::string& s) { return QString::fromStdString(s); }
-inline std::string s(const QString& t) { return t.toStdString(); }
+using kit::q;
+using kit::s;
 
 template <typename W>
 W* named(W* w, const QString& name) {

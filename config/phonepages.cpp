@@ -297,10 +297,10 @@ void TPhoneTariffPages::GiveTelephoneTariffs(core::TBackup& into) {
   for (int kind : {0, 1}) into.lists[codeList(kind)] = values_.lists[codeList(kind)];
 }
 
-void TPhoneTariffPages::SaveOnClose() {
+bool TPhoneTariffPages::SaveOnClose() {
   core::TBackup telephone;
   GiveTelephoneTariffs(telephone);
-  core::WriteBackupToRegistry(telephone);
+  return core::WriteBackupToRegistry(telephone);
 }
 
 void TPhoneTariffPages::SpeedButton24Click() {

@@ -52,7 +52,8 @@ class TPhoneTariffPages : public QObject {
   void GiveTelephoneTariffs(core::TBackup& into);
   void TakeTelephoneTariffs(const core::TBackup& from);
   // At window close: everything the pages hold.
-  void SaveOnClose();
+  // False when the store did not take them.
+  bool SaveOnClose();
 
   // Local tariff.
   kit::TMaskEdit* edPcounter = nullptr;

@@ -113,6 +113,14 @@ std::string phoneOf(const std::string& accountName) {
   return accountName.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
 }
 
+// The member of the plan record that a value of the `plan` key is kept in.
+template <typename T>
+T core::TPlanRecord::*memberOf(const settings::Setting& value) {
+  for (const auto& f : core::PlanFields())
+    if (f.setting == &value) return std::get<T core::TPlanRecord::*>(f.member);
+  return nullptr;
+}
+
 }  // namespace
 
 // --- Sound page.
@@ -452,34 +460,30 @@ void TPlanPages::LoadPlanPages() {
   const QString connection = cbxUser0->currentText();
   ShowCredentials();
   const std::string account = accountKeyOf(connection);
-  const core::RegKey key = settings::OpenKey(p::key, {account});
-  for (const auto& [value, box] : switches_) box->setChecked(settings::Read(key, *value));
+  const core::TPlanRecord r = core::LoadPlanRecord(account);
+  for (const auto& [value, box] : switches_) box->setChecked(r.*memberOf<bool>(*value));
   for (const auto& [value, edit] : texts_) {
-    // The default the loader reads with: the no-key value while the key is absent.
-    const std::string_view def = key.isOpen() ? value->def : settings::NoKeyText(*value);
-    std::string text = core::ReadRegText(key.handle(), value->name, def);
+    std::string text = r.*memberOf<std::string>(*value);
     if (value == &p::SiteOnLine) text = core::Trim(text);
     // An amount shows its decimal places.
     const auto* mask = qobject_cast<kit::TMaskEdit*>(edit);
     if (mask != nullptr && mask->EditMask().contains('.') && text.find('.') == std::string::npos) text += ".00";
     edit->setText(q(text));
   }
-  sounds_->load(core::ReadPlanSounds(account));
-  const std::array<bool, 7> days = core::ReadWeekdays(account);
+  sounds_->load(r.sounds);
   for (int i = 0; i < 7; ++i) {
     QListWidgetItem* item = chlNetday->item(i);
     item->setText(frame_.Tip(71 + i));
-    item->setCheckState(days[static_cast<std::size_t>(i)] ? Qt::Checked : Qt::Unchecked);
+    item->setCheckState(r.weekdays[static_cast<std::size_t>(i)] ? Qt::Checked : Qt::Unchecked);
   }
   lvDialAccount->clear();
-  for (const core::DialUser& u : core::ReadDialUsers(account)) {
+  for (const core::DialUser& u : r.dialUsers) {
     auto* item = new QTreeWidgetItem(lvDialAccount, {q(u.user), QString()});
     // The password column is never drawn; the row keeps it for the save.
     item->setData(1, Qt::UserRole, q(u.password));
   }
   lvTimeLimited->clear();
-  for (const core::TimeWindow& w : core::ReadTimeWindows(account))
-    new QTreeWidgetItem(lvTimeLimited, {q(w.start), q(w.end)});
+  for (const core::TimeWindow& w : r.timeWindows) new QTreeWidgetItem(lvTimeLimited, {q(w.start), q(w.end)});
   updateEnabling();
 }
 
@@ -488,29 +492,22 @@ void TPlanPages::SavePlanPages(const QString& connection) {
   if (connection.trimmed().isEmpty()) return;
   const std::string account = accountKeyOf(connection);
   if (core::Trim(account).empty()) return;
-  // The account's entry in the ISP list, as the tariff save writes it.
-  const std::string phone = phoneOf(account);
-  if (!phone.empty())
-    settings::Write(settings::OpenKey(settings::isp::key, {}, true), settings::isp::account, account, {phone});
-  const core::RegKey key = settings::OpenKey(p::key, {account}, true);
-  if (key.isOpen()) {
-    for (const auto& [value, box] : switches_) settings::Write(key, *value, box->isChecked());
-    for (const auto& [value, edit] : texts_) settings::WriteText(key.handle(), *value, storedText(edit));
-  }
-  core::WritePlanSounds(account, sounds_->choices());
-  std::array<bool, 7> days{};
-  for (int i = 0; i < 7; ++i) days[static_cast<std::size_t>(i)] = chlNetday->item(i)->checkState() == Qt::Checked;
-  core::WriteWeekdays(account, days);
-  std::vector<core::DialUser> users;
+  core::TPlanRecord r;
+  for (const auto& [value, box] : switches_) r.*memberOf<bool>(*value) = box->isChecked();
+  for (const auto& [value, edit] : texts_) r.*memberOf<std::string>(*value) = storedText(edit);
+  r.sounds = sounds_->choices();
+  for (int i = 0; i < 7; ++i) r.weekdays[static_cast<std::size_t>(i)] = chlNetday->item(i)->checkState() == Qt::Checked;
   for (int i = 0; i < lvDialAccount->topLevelItemCount(); ++i) {
     const QTreeWidgetItem* it = lvDialAccount->topLevelItem(i);
-    users.push_back({s(it->text(0)), s(it->data(1, Qt::UserRole).toString())});
+    r.dialUsers.push_back({s(it->text(0)), s(it->data(1, Qt::UserRole).toString())});
   }
-  core::WriteDialUsers(account, users);
-  std::vector<core::TimeWindow> windows;
   for (int i = 0; i < lvTimeLimited->topLevelItemCount(); ++i)
-    windows.push_back({s(lvTimeLimited->topLevelItem(i)->text(0)), s(lvTimeLimited->topLevelItem(i)->text(1))});
-  core::WriteTimeWindows(account, windows);
+    r.timeWindows.push_back({s(lvTimeLimited->topLevelItem(i)->text(0)), s(lvTimeLimited->topLevelItem(i)->text(1))});
+  // The account's entry in the ISP list, as the tariff save writes it.
+  const core::TSaveStatus status = core::SavePlanRecord(account, phoneOf(account), r);
+  if (!status.ok())
+    frame_.notify(frame_.Word(toolboxwords::NotSaved).arg("\n" + q(status.describe())),
+                  frame_.Word(toolboxwords::ErrorCaption));
 }
 
 // Idle hang-up and keep-alive exclude each other.

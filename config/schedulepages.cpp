@@ -11,6 +11,7 @@
 #include "config/pagewidgets.h"
 #include "config/toolboxtexts.h"
 #include "core/pub.h"
+#include "core/schedulestore.h"
 #include "core/settings.h"
 #include "core/weekdays.h"
 #include "core/winreg.h"
@@ -29,14 +30,6 @@ namespace settings = core::settings;
 
 // Sunday-first index of chkWeek<n> (n = 1 Monday ... 7 Sunday).
 std::size_t sundayFirst(std::size_t box) { return (box + 1) % 7; }
-
-// Replaces the values of `key` by the rows, named "0", "1", ...
-void saveRows(const settings::SettingKey& key, const std::vector<std::string>& texts) {
-  std::vector<platform::RegValue> values;
-  for (std::size_t i = 0; i < texts.size(); ++i)
-    values.push_back(core::TextRegValue(core::ListRowName(i), core::ListRowData(texts[i])));
-  settings::OpenKey(key, {}, true).replaceValues(values);
-}
 
 void selectText(QComboBox* box, const QString& text) { box->setCurrentIndex(box->findText(text)); }
 
@@ -170,22 +163,16 @@ std::vector<core::ProgramRow> TSchedulePages::programRows() const {
 // --- Load and save.
 
 void TSchedulePages::LoadSchedulePages() {
+  const core::TScheduleRecord r = core::LoadScheduleRecord();
   lvTimer->clear();
-  if (const auto rows = core::ReadListRows(settings::autodial::entry))
-    for (const std::string& text : *rows) addScheduleRow(core::SplitScheduleRow(text));
+  if (r.dialing)
+    for (const core::ScheduleRow& row : *r.dialing) addScheduleRow(row);
   lvProg->clear();
-  if (const auto rows = core::ReadListRows(settings::program::entry))
-    for (const std::string& text : *rows) addProgramRow(core::SplitProgramRow(text));
+  if (r.programs)
+    for (const core::ProgramRow& row : *r.programs) addProgramRow(row);
 }
 
-void TSchedulePages::SaveSchedulePages() {
-  std::vector<std::string> schedule;
-  for (const core::ScheduleRow& r : scheduleRows()) schedule.push_back(core::JoinScheduleRow(r));
-  saveRows(settings::autodial::key, schedule);
-  std::vector<std::string> programs;
-  for (const core::ProgramRow& r : programRows()) programs.push_back(core::JoinProgramRow(r));
-  saveRows(settings::program::key, programs);
-}
+core::TSaveStatus TSchedulePages::SaveSchedulePages() { return core::SaveScheduleRecord({scheduleRows(), programRows()}); }
 
 // --- Schedule buttons.
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/listrows.h"
+#include "core/recordcodec.h"
 
 class QCheckBox;
 class QComboBox;
@@ -30,7 +31,7 @@ class TSchedulePages : public QObject {
   explicit TSchedulePages(TFrmSetting& frame);
 
   void LoadSchedulePages();
-  void SaveSchedulePages();
+  core::TSaveStatus SaveSchedulePages();
 
   std::vector<core::ScheduleRow> scheduleRows() const;
   void setScheduleRows(const std::vector<core::ScheduleRow>& rows);

@@ -29,6 +29,7 @@
 #include "core/mgmtpassword.h"
 #include "core/pub.h"
 #include "core/settings.h"
+#include "core/systemoptions.h"
 #include "core/winreg.h"
 #include "kit/dialogs.h"
 #include "kit/langtexts.h"
@@ -47,10 +48,7 @@ namespace r = core::settings::root;
 
 // The check boxes of the start-up page, in the order they are shown; each
 // box is named after the control its value declares.
-constexpr const settings::BooleanSetting* kStartupFlags[] = {
-    &r::OnlineHide,   &r::DispWatch,       &r::OnlineShow,  &r::OnNetHide,      &r::AutoDial,  &r::PrgExit,
-    &r::ExitShutDown, &r::OfflineShutDown, &r::OfflineExit, &r::AutoSaveStatus, &r::NoRunDial,
-};
+using core::kStartupFlags;
 
 // The record time written when the field does not hold a number.
 constexpr int kTempRecTimeNotANumber = 30;
@@ -421,51 +419,50 @@ void TFrmSetting::CHKautoClick() { core::SetStartWithSystem(CHKauto->isChecked()
 // --- Load and save.
 
 void TFrmSetting::LoadSystemPages() {
-  const core::RegKey root = settings::OpenKey(r::key);
+  const core::TSystemOptions o = core::LoadSystemOptions();
   // The monitor's style as it reads it; one it does not know stays unchosen
   // (and is not written back).
-  const int style = settings::Read(root, r::DispMsgStat);
+  const int style = o.displayStyle.value_or(settings::NoKeyValue(r::DispMsgStat));
   cbxDispMsg->setCurrentIndex(style >= 0 && style < cbxDispMsg->count() ? style : -1);
-  cbxDispLineSpeed->setCurrentIndex(std::clamp(settings::Read(root, r::DispSpeedMax), 0, 5));
-  edtUserMaxSpeedValue->setText(QString::number(settings::Read(root, r::DispSpeedUserMax)));
-  edtmsgDisplay->setText(QString::number(settings::Read(root, r::MsgDisplayTime)));
+  cbxDispLineSpeed->setCurrentIndex(std::clamp(o.lineSpeedScale, 0, 5));
+  edtUserMaxSpeedValue->setText(QString::number(o.userMaxSpeed));
+  edtmsgDisplay->setText(QString::number(o.messageSeconds));
   edtSavedir->setText(q(core::ReportSaveDir()));
-  for (std::size_t i = 0; i < std::size(kStartupFlags); ++i)
-    startupFlags_[i]->setChecked(settings::Read(root, *kStartupFlags[i]));
+  for (std::size_t i = 0; i < std::size(kStartupFlags); ++i) startupFlags_[i]->setChecked(o.startupFlags[i]);
   Edit1->clear();
   Edit2->clear();
   passwordEdited_ = false;
-  chkOneKey->setChecked(settings::Read(root, r::HotKey));
+  chkOneKey->setChecked(o.hotKeysOn);
   for (std::size_t i = 0; i < core::kHotKeyValues.size(); ++i) {
-    const core::HotKeyParts parts = core::SplitHotKeyText(settings::Read(root, *core::kHotKeyValues[i]));
+    const core::HotKeyParts parts = core::SplitHotKeyText(o.hotKeys[i]);
     selectText(hotMods_[i], parts.modifier);
     selectText(hotKeys_[i], parts.key);
   }
-  (settings::Read(root, r::cbxPhoneFlag) ? rbPhoneFlag1 : rbPhoneFlag0)->setChecked(true);
-  (settings::Read(root, r::cbxNetFlag) ? rbNetFlag1 : rbNetFlag0)->setChecked(true);
-  chkPstart->setChecked(settings::Read(root, r::chkPhoneStart));
-  mePStart->setText(QString::number(settings::Read(root, r::phonestart)));
-  cbxPstart->setCurrentIndex(std::clamp(settings::Read(root, r::cbxPstart), 0, 1));
-  chkNstart->setChecked(settings::Read(root, r::chkNetStart));
-  meNstart->setText(QString::number(settings::Read(root, r::netstart)));
-  cbxNstart->setCurrentIndex(std::clamp(settings::Read(root, r::cbxNstart), 0, 1));
-  const int defa = settings::Read(root, r::DefaultISP);
-  if (defa >= 0 && defa < cbxdefa->count()) cbxdefa->setCurrentIndex(defa);
-  (settings::Read(root, r::LOGdeleted) ? rbLOgYes : rbLOGNO)->setChecked(true);
-  speTempTime->setText(QString::number(settings::Read(root, r::TempRecTime)));
-  const int isp = settings::Read(root, r::cbisp);
+  (o.phoneTimeSource ? rbPhoneFlag1 : rbPhoneFlag0)->setChecked(true);
+  (o.netTimeSource ? rbNetFlag1 : rbNetFlag0)->setChecked(true);
+  // The offsets as the monitor reads them: a text that is no number is 0.
+  chkPstart->setChecked(o.phoneOffsetOn);
+  mePStart->setText(QString::number(core::StrToIntDef(o.phoneOffset, settings::NoKeyValue(r::phonestart))));
+  cbxPstart->setCurrentIndex(std::clamp(o.phoneOffsetUnit, 0, 1));
+  chkNstart->setChecked(o.netOffsetOn);
+  meNstart->setText(QString::number(core::StrToIntDef(o.netOffset, settings::NoKeyValue(r::netstart))));
+  cbxNstart->setCurrentIndex(std::clamp(o.netOffsetUnit, 0, 1));
+  if (o.defaultIndex >= 0 && o.defaultIndex < cbxdefa->count()) cbxdefa->setCurrentIndex(o.defaultIndex);
+  (o.readModemLogs ? rbLOgYes : rbLOGNO)->setChecked(true);
+  speTempTime->setText(QString::number(o.tempRecordSeconds));
+  const int isp = o.selectedAccount;
   if (cbUser->count() > 0) cbUser->setCurrentIndex(isp >= 0 && isp < cbUser->count() ? isp : 0);
-  if (clientMode_) edtServer->setText(q(settings::Read(root, r::server)));
-  chkNoSrvCli->setChecked(settings::Read(root, r::NoSrvCli));
+  if (clientMode_) edtServer->setText(q(o.server.value_or(std::string())));
+  chkNoSrvCli->setChecked(o.noServerClient);
   {
-    const QString iface = q(settings::Read(root, r::LanShareInterface));
+    const QString iface = q(o.lanShareInterface);
     int at = cbxLanShareInterface->findData(iface);
     if (at < 0 && !iface.isEmpty()) {  // an interface that is down now
       cbxLanShareInterface->addItem(iface, iface);
       at = cbxLanShareInterface->count() - 1;
     }
     if (at >= 0) cbxLanShareInterface->setCurrentIndex(at);
-    chkLanShare->setChecked(settings::Read(root, r::LanShare));
+    chkLanShare->setChecked(o.lanShare);
     cbxLanShareInterface->setEnabled(chkLanShare->isChecked());
   }
   {
@@ -481,20 +478,9 @@ void TFrmSetting::LoadSystemPages() {
   chkNstartClick();
 }
 
-void TFrmSetting::SaveSystemPages() {
+core::TSaveStatus TFrmSetting::SaveSystemPages() {
   // The ordinary telephone tariffs, the schedule, the program list and the
   // web filter are saved by their pages when those exist.
-  const core::RegKey root = settings::OpenKey(r::key, {}, true);
-  if (cbxDispMsg->currentIndex() >= 0) settings::Write(root, r::DispMsgStat, cbxDispMsg->currentIndex());
-  settings::Write(root, r::DispSpeedMax, std::max(cbxDispLineSpeed->currentIndex(), 0));
-  settings::Write(root, r::DispSpeedUserMax, numberOf(edtUserMaxSpeedValue, 1));
-  settings::Write(root, r::MsgDisplayTime, numberOf(edtmsgDisplay, settings::NoKeyValue(r::MsgDisplayTime)));
-  // The folder shown is the one in use; only another one is stored.
-  if (const std::string dir = core::Trim(s(edtSavedir->text())); dir != core::ReportSaveDir())
-    settings::Write(root, r::savedir, dir);
-  settings::Write(root, r::language, 1);
-  for (std::size_t i = 0; i < std::size(kStartupFlags); ++i)
-    settings::Write(root, *kStartupFlags[i], startupFlags_[i]->isChecked());
   if (passwordEdited_) {
     const std::string a = core::Trim(s(Edit1->text()));
     if (a == core::Trim(s(Edit2->text()))) {
@@ -502,39 +488,46 @@ void TFrmSetting::SaveSystemPages() {
       passwordEdited_ = false;
     }
   }
-  settings::Write(root, r::FirstReg, false);
-  settings::Write(root, r::HotKey, chkOneKey->isChecked());
+  core::TSystemOptions o;
+  if (cbxDispMsg->currentIndex() >= 0) o.displayStyle = cbxDispMsg->currentIndex();
+  o.lineSpeedScale = std::max(cbxDispLineSpeed->currentIndex(), 0);
+  o.userMaxSpeed = numberOf(edtUserMaxSpeedValue, 1);
+  o.messageSeconds = numberOf(edtmsgDisplay, settings::NoKeyValue(r::MsgDisplayTime));
+  // The folder shown is the one in use; only another one is stored.
+  if (const std::string dir = core::Trim(s(edtSavedir->text())); dir != core::ReportSaveDir()) o.saveDir = dir;
+  for (std::size_t i = 0; i < std::size(kStartupFlags); ++i) o.startupFlags[i] = startupFlags_[i]->isChecked();
+  o.hotKeysOn = chkOneKey->isChecked();
   for (std::size_t i = 0; i < core::kHotKeyValues.size(); ++i)
-    settings::Write(root, *core::kHotKeyValues[i],
-                    core::ComposeHotKeyText(s(hotMods_[i]->currentText()), s(hotKeys_[i]->currentText())));
-  settings::Write(root, r::cbxPhoneFlag, rbPhoneFlag1->isChecked());
-  settings::Write(root, r::cbxNetFlag, rbNetFlag1->isChecked());
-  settings::Write(root, r::chkPhoneStart, chkPstart->isChecked());
-  settings::Write(root, r::phonestart, core::NormalizeNumberText(s(mePStart->Text())));
-  settings::Write(root, r::cbxPstart, std::max(cbxPstart->currentIndex(), 0));
-  settings::Write(root, r::chkNetStart, chkNstart->isChecked());
-  settings::Write(root, r::netstart, core::NormalizeNumberText(s(meNstart->Text())));
-  settings::Write(root, r::cbxNstart, std::max(cbxNstart->currentIndex(), 0));
+    o.hotKeys[i] = core::ComposeHotKeyText(s(hotMods_[i]->currentText()), s(hotKeys_[i]->currentText()));
+  o.phoneTimeSource = rbPhoneFlag1->isChecked();
+  o.netTimeSource = rbNetFlag1->isChecked();
+  o.phoneOffsetOn = chkPstart->isChecked();
+  o.phoneOffset = core::NormalizeNumberText(s(mePStart->Text()));
+  o.phoneOffsetUnit = std::max(cbxPstart->currentIndex(), 0);
+  o.netOffsetOn = chkNstart->isChecked();
+  o.netOffset = core::NormalizeNumberText(s(meNstart->Text()));
+  o.netOffsetUnit = std::max(cbxNstart->currentIndex(), 0);
   const int defa = cbxdefa->currentIndex();
-  settings::Write(root, r::DefaultISP, std::max(defa, 0));
-  settings::Write(root, r::DefaultDial, s(cbxdefa->currentText()));
-  settings::Write(root, r::DefaultName,
-                  defa >= 0 && static_cast<std::size_t>(defa) < accounts_.accountNames.size()
-                      ? accounts_.accountNames[static_cast<std::size_t>(defa)]
-                      : std::string());
-  settings::Write(root, r::LOGdeleted, rbLOgYes->isChecked());
-  settings::Write(root, r::TempRecTime, numberOf(speTempTime, kTempRecTimeNotANumber));
-  settings::Write(root, r::cbisp, std::max(cbUser->currentIndex(), 0));
-  if (clientMode_) settings::Write(root, r::server, core::Trim(s(edtServer->Text())));
-  settings::Write(root, r::NoSrvCli, chkNoSrvCli->isChecked());
-  settings::Write(root, r::LanShare, chkLanShare->isChecked() && cbxLanShareInterface->currentIndex() >= 0);
-  settings::Write(root, r::LanShareInterface, s(cbxLanShareInterface->currentData().toString()));
+  o.defaultIndex = std::max(defa, 0);
+  o.defaultConnection = s(cbxdefa->currentText());
+  o.defaultAccount = defa >= 0 && static_cast<std::size_t>(defa) < accounts_.accountNames.size()
+                         ? accounts_.accountNames[static_cast<std::size_t>(defa)]
+                         : std::string();
+  o.readModemLogs = rbLOgYes->isChecked();
+  o.tempRecordSeconds = numberOf(speTempTime, kTempRecTimeNotANumber);
+  o.selectedAccount = std::max(cbUser->currentIndex(), 0);
+  if (clientMode_) o.server = core::Trim(s(edtServer->Text()));
+  o.noServerClient = chkNoSrvCli->isChecked();
+  o.lanShare = chkLanShare->isChecked() && cbxLanShareInterface->currentIndex() >= 0;
+  o.lanShareInterface = s(cbxLanShareInterface->currentData().toString());
+  core::TSaveStatus status = core::SaveSystemOptions(o);
   const std::string language = rbLangAuto->isChecked() ? std::string(core::kAutomaticLanguage)
                                                        : s(cbxLanguage->currentData().toString());
   if (!language.empty() && language != core::StoredLanguageChoice()) {
     core::StoreLanguageChoice(language);
     kit::InstallQtTranslations();
   }
+  return status;
 }
 
 // --- IP list.

@@ -45,6 +45,7 @@
 #include "core/pub.h"
 #include "core/settings.h"
 #include "core/settle.h"
+#include "core/tariffrecord.h"
 #include "core/winreg.h"
 #include "kit/langtexts.h"
 #include "kit/maskedit.h"
@@ -64,8 +65,8 @@ namespace {
 namespace settings = core::settings;
 using namespace fields;
 
-constexpr int kMaxBags = 3;
-constexpr int kMaxFluxRows = 10;
+constexpr int kMaxBags = core::kMaxPackageRows;
+constexpr int kMaxFluxRows = core::kMaxFluxRows;
 // The model file's section of the telephone charge.
 constexpr const char* kModelPhoneSection = "Tarrivo";
 const char* const kModelDir = "modal";
@@ -88,14 +89,6 @@ QString shownNumber(const QString& stored) {
     while (n.size() - dot - 1 > 2 && n.endsWith(QLatin1Char('0'))) n.chop(1);
   while (n.size() > 1 && n.startsWith(QLatin1Char('0')) && n.at(1) != QLatin1Char('.')) n.remove(0, 1);
   return n.isEmpty() ? QStringLiteral("0") : n;
-}
-
-QString loadText(const core::RegKey& k, const settings::Setting& v) {
-  if (!k.isOpen()) return shownNumber(q(std::string(settings::NoKeyText(v))));
-  return shownNumber(q(k.text(v.name, v.def)));
-}
-void writeText(const core::RegKey& k, const settings::Setting& v, const QString& text) {
-  settings::WriteText(k.handle(), v, s(text));
 }
 
 long double num(const QString& t) { return core::MoneyFromText(s(t)); }
@@ -185,34 +178,18 @@ QStringList discountRow(kit::TMaskEdit* t0, kit::TMaskEdit* t1, kit::TMaskEdit* 
 }
 
 // Discount rows <-> registry values: name end "|" percent, data start.
-void saveWindows(const settings::SettingKey& key, const std::string& account, const QTreeWidget* list) {
-  const core::RegKey k = settings::OpenKey(key, {account}, true);
-  std::vector<platform::RegValue> values;
+std::vector<core::TDiscountRow> windowRows(const QTreeWidget* list) {
+  std::vector<core::TDiscountRow> rows;
   for (int i = 0; i < list->topLevelItemCount(); ++i) {
     const auto* it = list->topLevelItem(i);
-    const std::string data = s(it->text(0));
-    values.push_back({s(it->text(1) + "|" + it->text(2)), platform::REG_SZ,
-                      std::vector<std::uint8_t>(data.begin(), data.end() + 0)});
-    values.back().data.push_back(0);
+    rows.push_back({s(it->text(0)), s(it->text(1)), s(it->text(2))});
   }
-  k.replaceValues(values);
+  return rows;
 }
 
-void loadWindows(const settings::SettingKey& key, const std::string& account, QTreeWidget* list) {
+void loadWindows(const std::vector<core::TDiscountRow>& rows, QTreeWidget* list) {
   list->clear();
-  const core::RegKey k = settings::OpenKey(key, {account});
-  if (!k.isOpen()) return;
-  for (const platform::RegValue& v : platform::RegListValues(k.handle())) {
-    const QString name = q(v.name);
-    const int bar = name.indexOf('|');
-    addRow(list, {q(k.text(v.name)), bar < 0 ? name : name.left(bar), bar < 0 ? QString() : name.mid(bar + 1)}, false);
-  }
-}
-
-platform::RegValue textValue(const std::string& name, const std::string& text) {
-  platform::RegValue v{name, platform::REG_SZ, std::vector<std::uint8_t>(text.begin(), text.end())};
-  v.data.push_back(0);
-  return v;
+  for (const core::TDiscountRow& row : rows) addRow(list, {q(row.start), q(row.end), q(row.percent)}, false);
 }
 
 }  // namespace
@@ -253,6 +230,7 @@ void TTariffPages::notice(const QString& text, const QString& caption) const {
 }
 
 // ------------------------------------------------------------------ building
+// Long: the tariff wizard's pages in the order they are shown, one block per page.
 void TTariffPages::buildTariffWizard() {
   kit::TNotebook* book = form_.container("nbk_isp_step2");
   auto next = [this](QWidget* p, const char* name, std::function<void()> go) {
@@ -586,6 +564,7 @@ void TTariffPages::buildTariffWizard() {
   connect(cbIhour, &QComboBox::currentIndexChanged, this, [this] { refreshTimerLabel(); });
 }
 
+// Long: the telephone wizard's pages in the order they are shown, one block per page.
 void TTariffPages::buildTelephoneWizard() {
   kit::TNotebook* book = form_.container("nbk_isp_step3");
   auto back = [this](QWidget* p, const char* name) {
@@ -990,116 +969,88 @@ void TTariffPages::SpeedButton15Click() {
 }
 
 // ------------------------------------------------------------------ load / save
+// Long: one line per stored value of the account, one block per registry key.
 void TTariffPages::LoadAccountPages() {
   const core::TAccountCredentials c =
       core::GetAccountCredentials(s(connectionName()), form_.accounts().enterNet, form_.accounts().localNet);
   edtUsername->setText(q(c.userName));
   edtPassword->setText(q(c.password));
   const std::string account = core::MakeAccountName(c.userName, c.phoneNumber);
+  const core::TTariffRecord r = core::LoadTariffRecord(account);
+  auto shown = [](const std::string& stored) { return shownNumber(q(stored)); };
 
-  // Keys are opened, not created: an absent key is priced with the no-key
-  // values, which is what the fields then show.
-  {
-    namespace ph = settings::phone;
-    const core::RegKey k = settings::OpenKey(ph::key, {account});
-    mePhone->setText(loadText(k, ph::Mephone));
-    mefirstPhone->setText(loadText(k, ph::Mefirstphone));
-    mePt1->setText(loadText(k, ph::Mept1));
-    mePt2->setText(loadText(k, ph::Mept2));
-    mePrate->setText(loadText(k, ph::MepRate));
-    mePrt0->setText(loadText(k, ph::Meprt0));
-    mePrt1->setText(loadText(k, ph::meprt1));
-    edCounter->setText(loadText(k, ph::Counter));
-    setUnit(cbPhour, settings::Read(k, ph::cbphour));
-    chkPholiday->setChecked(settings::Read(k, ph::CHHoliday));
-    chkFirstPhone->setChecked(settings::Read(k, ph::ChkFirstphone));
-    ChkTimesTag->setChecked(settings::Read(k, ph::TurnTimesTag));
-    chkfreePhone->setChecked(settings::Read(k, ph::chkfreephone));
-    mePlimited->setText(loadText(k, ph::mePlimited));
-    chkPLimited->setChecked(settings::Read(k, ph::chkPlimited));
-    if (!chkfreePhone->isChecked()) (chkPLimited->isChecked() ? rbPhoneLimited : rbPhoneNormal)->setChecked(true);
-    const long double price = num(mePhone->Text());
-    if (price > 0) mePrYuan->setText(discounted(price, num(mePrate->Text())));
+  mePhone->setText(shown(r.phoneRate));
+  mefirstPhone->setText(shown(r.firstPhoneRate));
+  mePt1->setText(shown(r.phoneThreshold1));
+  mePt2->setText(shown(r.phoneThreshold2));
+  mePrate->setText(shown(r.phoneDiscount));
+  mePrt0->setText(shown(r.phoneDiscountStart));
+  mePrt1->setText(shown(r.phoneDiscountEnd));
+  edCounter->setText(shown(r.phoneUnitCount));
+  setUnit(cbPhour, r.phoneUnitKind);
+  chkPholiday->setChecked(r.phoneHoliday);
+  chkFirstPhone->setChecked(r.firstPhoneOn);
+  ChkTimesTag->setChecked(r.countByCalls);
+  chkfreePhone->setChecked(r.freePhone);
+  mePlimited->setText(shown(r.phoneQuota));
+  chkPLimited->setChecked(r.phoneQuotaOn);
+  if (!chkfreePhone->isChecked()) (chkPLimited->isChecked() ? rbPhoneLimited : rbPhoneNormal)->setChecked(true);
+  if (const long double price = num(mePhone->Text()); price > 0)
+    mePrYuan->setText(discounted(price, num(mePrate->Text())));
+
+  meNet->setText(shown(r.netRate));
+  meFirstNet->setText(shown(r.firstNetRate));
+  meNt->setText(shown(r.netThreshold));
+  meN1->setText(shown(r.netRate2));
+  meNrate->setText(shown(r.netDiscount));
+  meNrt0->setText(shown(r.netDiscountStart));
+  meNrt1->setText(shown(r.netDiscountEnd));
+  meNightYuan->setText(norm(shown(r.nightFee)));
+  meNight0->setText(shown(r.nightStart));
+  meNight1->setText(shown(r.nightEnd));
+  encounter->setText(shown(r.netUnitCount));
+  setUnit(cbIhour, r.netUnitKind);
+  chkFirstNet->setChecked(r.firstNetOn);
+  chkNholiday->setChecked(r.netHoliday);
+  chkFreeNet->setChecked(r.freeNet);
+  chkNetOver->setChecked(r.netOverTimeOn);
+  chkNight->setChecked(r.nightOn);
+  if (const long double price = num(meNet->Text()); price > 0)
+    meNrYuan->setText(discounted(price, num(meNrate->Text())));
+  refreshTimerLabel();
+
+  loadedDay_ = r.settleDay;
+  mePedate->setText(QString::number(loadedDay_));
+  chkCanPhone->setChecked(r.settlePhone);
+  chkincld->setChecked(r.settleIncluded);
+
+  chkmonthlow->setChecked(r.minimumOn);
+  meMinutelow->setText(shown(r.minimumMinutes));
+  chkMonth->setChecked(r.monthPackageOn);
+  chkPhoneMonth->setChecked(r.packageIncludesPhone);
+  chkbagsover->setChecked(r.beyondPackage);
+  lvBags->clear();
+  for (const core::TPackageRow& row : r.packages)
+    addRow(lvBags, {shown(row.fee), shown(row.hours)}, true)->setCheckState(0, row.on ? Qt::Checked : Qt::Unchecked);
+  (r.countBySeconds ? chkMonthCalc_sec : chkMonthCalc_min)->setChecked(true);
+  meBigMonth->setText(shown(r.cap));
+  chkBigMonth->setChecked(r.capOn);
+
+  chkFlux->setChecked(r.fluxOn);
+  meFluxBaseFee->setText(shown(r.fluxBaseFee));
+  meFluxBaseBytes->setText(shown(r.fluxBaseAmount));
+  lvFlux->clear();
+  for (const core::TFluxRow& row : r.fluxTiers) {
+    if (row.gap) continue;
+    addRow(lvFlux, {q(row.from), q(row.to), q(row.price)}, true)
+        ->setCheckState(0, QString::fromStdString(row.on).trimmed() == "1" ? Qt::Checked : Qt::Unchecked);
   }
-  {
-    namespace net = settings::internet;
-    const core::RegKey k = settings::OpenKey(net::key, {account});
-    meNet->setText(loadText(k, net::Menet));
-    meFirstNet->setText(loadText(k, net::Mefirstnet));
-    meNt->setText(loadText(k, net::Ment));
-    meN1->setText(loadText(k, net::Men1));
-    meNrate->setText(loadText(k, net::MeNRate));
-    meNrt0->setText(loadText(k, net::Menrt0));
-    meNrt1->setText(loadText(k, net::menrt1));
-    meNightYuan->setText(norm(loadText(k, net::MeNightYuan)));
-    meNight0->setText(loadText(k, net::Menight0));
-    meNight1->setText(loadText(k, net::menight1));
-    encounter->setText(loadText(k, net::enCounter));
-    setUnit(cbIhour, settings::Read(k, net::cbihour));
-    chkFirstNet->setChecked(settings::Read(k, net::chkFirstnet));
-    chkNholiday->setChecked(settings::Read(k, net::ChHoliday));
-    chkFreeNet->setChecked(settings::Read(k, net::chkfreeNet));
-    chkNetOver->setChecked(settings::Read(k, net::chknetover));
-    chkNight->setChecked(settings::Read(k, net::chknight));
-    const long double price = num(meNet->Text());
-    if (price > 0) meNrYuan->setText(discounted(price, num(meNrate->Text())));
-    refreshTimerLabel();
-  }
-  {
-    namespace bal = settings::balance;
-    const core::RegKey k = settings::OpenKey(bal::key, {account});
-    loadedDay_ = settings::Read(k, bal::PhoneBalance);
-    mePedate->setText(QString::number(loadedDay_));
-    chkCanPhone->setChecked(settings::Read(k, bal::canphone));
-    chkincld->setChecked(settings::Read(k, bal::chkincld));
-  }
-  {
-    namespace mon = settings::month;
-    const core::RegKey k = settings::OpenKey(mon::key, {account});
-    chkmonthlow->setChecked(settings::Read(k, mon::chkmonthLow));
-    meMinutelow->setText(loadText(k, mon::meMinuteLow));
-    chkMonth->setChecked(settings::Read(k, mon::chkmonth));
-    chkPhoneMonth->setChecked(settings::Read(k, mon::chkPhoneMonth));
-    chkbagsover->setChecked(settings::Read(k, mon::chkbagsover));
-    lvBags->clear();
-    const settings::Setting* groups[3][3] = {{&mon::meMonth, &mon::meHour, &mon::chkMonthPack1},
-                                             {&mon::meMonth1, &mon::meHour1, &mon::chkMonthPack2},
-                                             {&mon::memonth2, &mon::meHour2, &mon::chkMonthPack3}};
-    for (const auto& g : groups) {
-      auto* it = addRow(lvBags, {loadText(k, *g[0]), loadText(k, *g[1])}, true);
-      it->setCheckState(
-          0, settings::Read(k, *static_cast<const settings::BooleanSetting*>(g[2])) ? Qt::Checked : Qt::Unchecked);
-    }
-    (settings::Read(k, mon::Month_calc_Sec) ? chkMonthCalc_sec : chkMonthCalc_min)->setChecked(true);
-    meBigMonth->setText(loadText(k, mon::meBigMonth));
-    chkBigMonth->setChecked(settings::Read(k, mon::chkbigmonth));
-  }
-  {
-    namespace flux = settings::monthflux;
-    const core::RegKey k = settings::OpenKey(flux::key, {account});
-    chkFlux->setChecked(settings::Read(k, flux::chkFlux));
-    meFluxBaseFee->setText(loadText(k, flux::meFluxbaseFee));
-    meFluxBaseBytes->setText(loadText(k, flux::meFluxbaseBytes));
-    lvFlux->clear();
-    const int rows = std::clamp(settings::Read(k, flux::overBytes), 0, kMaxFluxRows);
-    for (int i = 0; i < rows; ++i) {
-      const QString text = q(settings::Read(k, flux::meFlux, {std::to_string(i)}));
-      if (text.isEmpty()) continue;
-      const QStringList parts = text.split(',');
-      auto* it = addRow(lvFlux, {parts.value(1), parts.value(2), parts.value(3)}, true);
-      it->setCheckState(0, parts.value(0).trimmed() == "1" ? Qt::Checked : Qt::Unchecked);
-    }
-  }
-  loadWindows(settings::agionet::key, account, lvAgioNetTime);
-  loadWindows(settings::agiophone::key, account, lvAgioPhnTime);
+  loadWindows(r.netWindows, lvAgioNetTime);
+  loadWindows(r.phoneWindows, lvAgioPhnTime);
   lvSpecDial->clear();
-  if (const core::RegKey k = settings::OpenKey(settings::specdial::key); k.isOpen())
-    for (const platform::RegValue& v : platform::RegListValues(k.handle()))
-      addRow(lvSpecDial, {q(v.name), q(k.text(v.name))}, false);
+  for (const core::TNamedRow& row : r.specialDials) addRow(lvSpecDial, {q(row.name), q(row.data)}, false);
   lvHoliday->clear();
-  if (const core::RegKey k = settings::OpenKey(settings::holiday::key); k.isOpen())
-    for (const platform::RegValue& v : platform::RegListValues(k.handle()))
-      addRow(lvHoliday, {q(k.text(v.name)), q(v.name)}, false);
+  for (const core::TNamedRow& row : r.holidays) addRow(lvHoliday, {q(row.data), q(row.name)}, false);
 
   chkPLimitedClick();
   chkCanPhoneClick();
@@ -1109,134 +1060,89 @@ void TTariffPages::LoadAccountPages() {
   PaintBox1->update();
 }
 
+// Long: one line per stored value, one block per key, in the order LoadAccountPages reads them.
 void TTariffPages::SaveAccountPages(const QString& connection) {
   const core::TAccountCredentials c =
       core::GetAccountCredentials(s(connection), form_.accounts().enterNet, form_.accounts().localNet);
   const std::string account = core::MakeAccountName(c.userName, c.phoneNumber);
   if (core::Trim(account).empty() || account == "[]") return;
 
-  // The ISP list maps phone numbers to accounts; an account without a number
-  // (a LAN client's) has no row there, not the key's default value.
-  if (!core::Trim(c.phoneNumber).empty())
-    settings::Write(settings::OpenKey(settings::isp::key, {}, true), settings::isp::account, account, {c.phoneNumber});
-  {
-    namespace bal = settings::balance;
-    const core::RegKey k = settings::OpenKey(bal::key, {account}, true);
-    int d = mePedate->Text().trimmed().toInt();
-    if (mePedate->Text().trimmed().isEmpty()) d = 1;
-    if (chkAllowBanlance->isChecked() && d != settings::Read(k, bal::PhoneBalance))
-      settings::Write(k, bal::lastmonth, 0);
-    settings::Write(k, bal::PhoneBalance, d);
-    if (d != loadedDay_) settings::Write(k, bal::phoneDone, false);
-    settings::Write(k, bal::canphone, chkCanPhone->isChecked());
-    settings::Write(k, bal::chkincld, chkincld->isChecked());
+  core::TTariffRecord r;
+  r.phoneRate = s(norm(mePhone));
+  r.firstPhoneRate = s(norm(mefirstPhone));
+  r.phoneThreshold1 = s(norm(mePt1));
+  r.phoneThreshold2 = s(norm(mePt2));
+  r.phoneDiscount = s(norm(mePrate));
+  r.phoneDiscountStart = s(norm(mePrt0));
+  r.phoneDiscountEnd = s(norm(mePrt1));
+  r.phoneUnitCount = s(norm(edCounter));
+  r.phoneUnitKind = unitIndex(cbPhour);
+  r.phoneHoliday = chkPholiday->isChecked();
+  r.firstPhoneOn = chkFirstPhone->isChecked();
+  r.countByCalls = ChkTimesTag->isChecked();
+  r.freePhone = chkfreePhone->isChecked();
+  r.phoneQuota = s(norm(mePlimited));
+  r.phoneQuotaOn = chkPLimited->isChecked();
+
+  r.netRate = s(norm(meNet));
+  r.firstNetRate = s(norm(meFirstNet));
+  r.netThreshold = s(norm(meNt));
+  r.netRate2 = s(norm(meN1));
+  r.netDiscount = s(norm(meNrate));
+  r.netDiscountStart = s(norm(meNrt0));
+  r.netDiscountEnd = s(norm(meNrt1));
+  r.nightFee = s(norm(meNightYuan));
+  r.nightStart = s(norm(meNight0));
+  r.nightEnd = s(norm(meNight1));
+  r.netUnitCount = s(norm(encounter));
+  r.netUnitKind = unitIndex(cbIhour);
+  r.firstNetOn = chkFirstNet->isChecked();
+  r.netHoliday = chkNholiday->isChecked();
+  r.freeNet = chkFreeNet->isChecked();
+  r.netOverTimeOn = chkNetOver->isChecked();
+  r.nightOn = chkNight->isChecked();
+
+  // An empty settlement day is the first of the month.
+  r.settleDay = mePedate->Text().trimmed().isEmpty() ? 1 : mePedate->Text().trimmed().toInt();
+  r.settlePhone = chkCanPhone->isChecked();
+  r.settleIncluded = chkincld->isChecked();
+
+  r.minimumOn = chkmonthlow->isChecked();
+  r.minimumMinutes = s(norm(meMinutelow));
+  r.monthPackageOn = chkMonth->isChecked();
+  r.packageIncludesPhone = chkPhoneMonth->isChecked();
+  r.beyondPackage = chkbagsover->isChecked();
+  for (int i = 0; i < lvBags->topLevelItemCount() && i < kMaxBags; ++i) {
+    const auto* it = lvBags->topLevelItem(i);
+    r.packages.push_back({s(it->text(0)), s(it->text(1)), it->checkState(0) == Qt::Checked});
   }
-  {
-    namespace ph = settings::phone;
-    const core::RegKey k = settings::OpenKey(ph::key, {account}, true);
-    writeText(k, ph::Mephone, norm(mePhone));
-    writeText(k, ph::Mefirstphone, norm(mefirstPhone));
-    writeText(k, ph::Mept1, norm(mePt1));
-    writeText(k, ph::Mept2, norm(mePt2));
-    writeText(k, ph::MepRate, norm(mePrate));
-    writeText(k, ph::Meprt0, norm(mePrt0));
-    writeText(k, ph::meprt1, norm(mePrt1));
-    writeText(k, ph::Counter, norm(edCounter));
-    settings::Write(k, ph::cbphour, unitIndex(cbPhour));
-    settings::Write(k, ph::CHHoliday, chkPholiday->isChecked());
-    settings::Write(k, ph::ChkFirstphone, chkFirstPhone->isChecked());
-    settings::Write(k, ph::TurnTimesTag, ChkTimesTag->isChecked());
-    settings::Write(k, ph::chkfreephone, chkfreePhone->isChecked());
-    writeText(k, ph::mePlimited, norm(mePlimited));
-    settings::Write(k, ph::chkPlimited, chkPLimited->isChecked());
+  r.countBySeconds = chkMonthCalc_sec->isChecked();
+  r.cap = s(norm(meBigMonth));
+  r.capOn = chkBigMonth->isChecked();
+
+  r.fluxOn = chkFlux->isChecked();
+  r.fluxBaseFee = s(norm(meFluxBaseFee));
+  r.fluxBaseAmount = s(norm(meFluxBaseBytes));
+  for (int i = 0; i < lvFlux->topLevelItemCount(); ++i) {
+    const auto* it = lvFlux->topLevelItem(i);
+    r.fluxTiers.push_back(
+        {it->checkState(0) == Qt::Checked ? "1" : "0", s(it->text(0)), s(it->text(1)), s(it->text(2))});
   }
-  {
-    namespace net = settings::internet;
-    const core::RegKey k = settings::OpenKey(net::key, {account}, true);
-    writeText(k, net::Menet, norm(meNet));
-    writeText(k, net::Mefirstnet, norm(meFirstNet));
-    writeText(k, net::Ment, norm(meNt));
-    writeText(k, net::Men1, norm(meN1));
-    writeText(k, net::MeNRate, norm(meNrate));
-    writeText(k, net::Menrt0, norm(meNrt0));
-    writeText(k, net::menrt1, norm(meNrt1));
-    writeText(k, net::MeNightYuan, norm(meNightYuan));
-    writeText(k, net::Menight0, norm(meNight0));
-    writeText(k, net::menight1, norm(meNight1));
-    writeText(k, net::enCounter, norm(encounter));
-    settings::Write(k, net::cbihour, unitIndex(cbIhour));
-    settings::Write(k, net::chkFirstnet, chkFirstNet->isChecked());
-    settings::Write(k, net::ChHoliday, chkNholiday->isChecked());
-    settings::Write(k, net::chkfreeNet, chkFreeNet->isChecked());
-    settings::Write(k, net::chknetover, chkNetOver->isChecked());
-    settings::Write(k, net::chknight, chkNight->isChecked());
+  r.phoneWindows = windowRows(lvAgioPhnTime);
+  r.netWindows = windowRows(lvAgioNetTime);
+  for (int i = 0; i < lvHoliday->topLevelItemCount(); ++i)
+    r.holidays.push_back({s(lvHoliday->topLevelItem(i)->text(1)), s(lvHoliday->topLevelItem(i)->text(0))});
+  for (int i = 0; i < lvSpecDial->topLevelItemCount(); ++i)
+    r.specialDials.push_back(
+        {s(lvSpecDial->topLevelItem(i)->text(0).trimmed()), s(lvSpecDial->topLevelItem(i)->text(1).trimmed())});
+
+  const core::TSaveStatus status =
+      core::SaveTariffRecord(account, c.phoneNumber, r, {loadedDay_, chkAllowBanlance->isChecked()});
+  loadedDay_ = r.settleDay;
+  if (!status.ok()) {
+    notice(form_.Word(toolboxwords::NotSaved).arg("\n" + q(status.describe())), form_.Word(toolboxwords::ErrorCaption));
+    return;
   }
-  {
-    namespace mon = settings::month;
-    const core::RegKey k = settings::OpenKey(mon::key, {account}, true);
-    settings::Write(k, mon::chkmonthLow, chkmonthlow->isChecked());
-    writeText(k, mon::meMinuteLow, norm(meMinutelow));
-    settings::Write(k, mon::chkmonth, chkMonth->isChecked());
-    settings::Write(k, mon::chkPhoneMonth, chkPhoneMonth->isChecked());
-    settings::Write(k, mon::chkbagsover, chkbagsover->isChecked());
-    const settings::Setting* groups[3][3] = {{&mon::meMonth, &mon::meHour, &mon::chkMonthPack1},
-                                             {&mon::meMonth1, &mon::meHour1, &mon::chkMonthPack2},
-                                             {&mon::memonth2, &mon::meHour2, &mon::chkMonthPack3}};
-    for (const auto& g : groups)
-      for (const settings::Setting* value : g) platform::RegDeleteValueA(k.handle(), value->name);
-    const int rows = lvBags->topLevelItemCount();
-    for (int i = 0; i < rows && i < kMaxBags; ++i) {
-      const auto* it = lvBags->topLevelItem(i);
-      writeText(k, *groups[i][0], it->text(0));
-      writeText(k, *groups[i][1], it->text(1));
-      settings::Write(k, *static_cast<const settings::BooleanSetting*>(groups[i][2]), it->checkState(0) == Qt::Checked);
-    }
-    settings::Write(k, mon::Month_calc_Sec, chkMonthCalc_sec->isChecked());
-    writeText(k, mon::meBigMonth, norm(meBigMonth));
-    settings::Write(k, mon::chkbigmonth, chkBigMonth->isChecked());
-  }
-  {
-    // Each list replaces its key's values in one change.
-    namespace flux = settings::monthflux;
-    const core::RegKey k = settings::OpenKey(flux::key, {account}, true);
-    std::vector<platform::RegValue> values;
-    auto boolean = [](std::string_view name, bool on) {
-      return platform::RegValue{std::string(name), platform::REG_BINARY,
-                                std::vector<std::uint8_t>(4, on ? 0xff : 0x00)};
-    };
-    values.push_back(boolean(flux::chkFlux.name, chkFlux->isChecked()));
-    values.push_back(textValue(std::string(flux::meFluxbaseFee.name), s(norm(meFluxBaseFee))));
-    values.push_back(textValue(std::string(flux::meFluxbaseBytes.name), s(norm(meFluxBaseBytes))));
-    const int rows = lvFlux->topLevelItemCount();
-    const std::uint32_t count = static_cast<std::uint32_t>(rows);
-    values.push_back({std::string(flux::overBytes.name),
-                      platform::REG_DWORD,
-                      {static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(count >> 8),
-                       static_cast<std::uint8_t>(count >> 16), static_cast<std::uint8_t>(count >> 24)}});
-    for (int i = 0; i < rows; ++i) {
-      const auto* it = lvFlux->topLevelItem(i);
-      const QString text = QString(it->checkState(0) == Qt::Checked ? "1" : "0") + "," + it->text(0) + "," +
-                           it->text(1) + "," + it->text(2);
-      values.push_back(textValue(settings::ValueName(flux::meFlux, {std::to_string(i)}), s(text)));
-    }
-    k.replaceValues(values);
-  }
-  saveWindows(settings::agiophone::key, account, lvAgioPhnTime);
-  saveWindows(settings::agionet::key, account, lvAgioNetTime);
-  {
-    std::vector<platform::RegValue> values;
-    for (int i = 0; i < lvHoliday->topLevelItemCount(); ++i)
-      values.push_back(textValue(s(lvHoliday->topLevelItem(i)->text(1)), s(lvHoliday->topLevelItem(i)->text(0))));
-    settings::OpenKey(settings::holiday::key, {}, true).replaceValues(values);
-  }
-  {
-    std::vector<platform::RegValue> values;
-    for (int i = 0; i < lvSpecDial->topLevelItemCount(); ++i)
-      values.push_back(textValue(s(lvSpecDial->topLevelItem(i)->text(0).trimmed()),
-                                 s(lvSpecDial->topLevelItem(i)->text(1).trimmed())));
-    settings::OpenKey(settings::specdial::key, {}, true).replaceValues(values);
-  }
-  loadedDay_ = mePedate->Text().trimmed().isEmpty() ? 1 : mePedate->Text().trimmed().toInt();
   // The notice is Chinese whenever the chosen language file is.
   if (core::ChineseTexts())
     notice(QString::fromUtf8(tariffwords::kSavedChinese), QString::fromUtf8(tariffwords::kSavedCaptionChinese));

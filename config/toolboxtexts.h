@@ -53,9 +53,11 @@ inline constexpr kit::WordText BackupImported{"738", "已从“%1”导入配置
 inline constexpr kit::WordText Deluxe{"739", " 豪华版"};
 // where a backup file is refused (%1 the line)
 inline constexpr kit::WordText BackupLine{"740", "第%1行"};
+// a save that could not write every value (%1 the values, each on a line of its own)
+inline constexpr kit::WordText NotSaved{"741", "下列设置没有保存：%1"};
 }  // namespace toolboxwords
 
-inline constexpr std::array<const kit::WordText*, 19> kToolboxWords = {
+inline constexpr std::array<const kit::WordText*, 20> kToolboxWords = {
     &toolboxwords::SettleDone,
     &toolboxwords::NoProgram,
     &toolboxwords::SameTimeWindow,
@@ -75,6 +77,7 @@ inline constexpr std::array<const kit::WordText*, 19> kToolboxWords = {
     &toolboxwords::BackupImported,
     &toolboxwords::Deluxe,
     &toolboxwords::BackupLine,
+    &toolboxwords::NotSaved,
 };
 
 }  // namespace tarrivo::config

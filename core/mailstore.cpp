@@ -99,4 +99,48 @@ std::string_view LengthOperatorOf(std::string_view entry) {
   return {};
 }
 
+namespace {
+
+using M = TMailSettings;
+
+// Table order is write order: the switches in the order the page shows them.
+const std::vector<TRecordField<M>>& mailFields() {
+  namespace mc = s::mailcheck;
+  static const std::vector<TRecordField<M>> f = {
+      {&mc::CheckSummary, &M::summary},       {&mc::DeleteRubbish, &M::deleteRubbish},
+      {&mc::checkDeliver, &M::checkDeliver},  {&mc::checkNoMsg, &M::checkNoMessage},
+      {&mc::ClearMoreRub, &M::clearSurplus},  {&mc::autocheck, &M::autoCheck},
+      {&mc::checkTime, &M::checkMinutes},     {&mc::ClearMoreRubNum, &M::surplusCount},
+      {&mc::MailProg, &M::mailProgram},
+  };
+  return f;
+}
+
+// The order the filter lists are written in.
+constexpr MailFilter kWriteOrder[] = {kFilterAddr, kFilterLength, kFilterMsgID, kFilterTitle, kFilterDeliver};
+
+}  // namespace
+
+TMailSettings LoadMailSettings() {
+  TMailSettings m;
+  // Without the key: the values the monitor's loader takes then.
+  LoadFields(s::OpenKey(s::mailcheck::key), m, mailFields());
+  m.mailboxes = ReadMailAccounts();
+  for (std::size_t f = 0; f < kMailFilterCount; ++f) m.filters[f] = ReadMailFilter(static_cast<MailFilter>(f));
+  return m;
+}
+
+TSaveStatus SaveMailSettings(const TMailSettings& m) {
+  TSaveStatus status;
+  if (m.mailboxes && !WriteMailAccounts(*m.mailboxes))
+    status.note(kListNotWritten, RegKey(), s::mailaccount::key, {});
+  for (MailFilter f : kWriteOrder) {
+    if (m.filters[f] && !WriteMailFilter(f, *m.filters[f]))
+      status.note(kListNotWritten, RegKey(), *MailFilterSetting(f).key, {});
+  }
+  const RegKey key = s::OpenKey(s::mailcheck::key, {}, true);
+  SaveFields(key, m, mailFields(), status, s::mailcheck::key);
+  return status;
+}
+
 }  // namespace tarrivo::core

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/recordcodec.h"
 #include "core/settings.h"
 
 namespace tarrivo::core {
@@ -61,5 +62,27 @@ bool WriteMailFilter(MailFilter list, const std::vector<std::string>& entries);
 inline constexpr std::array<std::string_view, 3> kLengthOperators = {"==", ">=", "<="};
 // The first operator found in `entry` (in the order above); empty when none.
 std::string_view LengthOperatorOf(std::string_view entry);
+
+// --- The mail checker's options (Mail\Mailcheck) with the mailboxes and
+// the filter lists, as the mail pages edit them.
+struct TMailSettings {
+  bool summary = false;        // CheckSummary
+  bool deleteRubbish = false;  // DeleteRubbish
+  bool checkDeliver = false;
+  bool checkNoMessage = false;  // checkNoMsg
+  bool clearSurplus = false;    // ClearMoreRub
+  bool autoCheck = false;       // autocheck
+  std::string checkMinutes;     // checkTime, as typed
+  std::string surplusCount;     // ClearMoreRubNum, as typed
+  std::string mailProgram;      // MailProg
+  // Loaded: nothing when the key does not exist. Saved: nothing leaves the
+  // stored list as it is.
+  std::optional<std::vector<MailAccountRow>> mailboxes;
+  std::array<std::optional<std::vector<std::string>>, kMailFilterCount> filters;
+  bool operator==(const TMailSettings&) const = default;
+};
+
+TMailSettings LoadMailSettings();
+TSaveStatus SaveMailSettings(const TMailSettings& mail);
 
 }  // namespace tarrivo::core

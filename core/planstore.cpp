@@ -128,4 +128,73 @@ bool WritePlanSounds(std::string_view accountKey, const std::array<PlanSoundChoi
   return ok;
 }
 
+const std::vector<TRecordField<TPlanRecord>>& PlanFields() {
+  namespace p = s::plan;
+  using P = TPlanRecord;
+  static const std::vector<TRecordField<P>> f = {
+      {&p::chkUnDial, &P::mayDial},
+      {&p::chkAutoGetPassword, &P::autoGetPassword},
+      {&p::chkNowFee, &P::connFeeLimitOn},
+      {&p::chkNowtime, &P::connTimeLimitOn},
+      {&p::chkdayFee, &P::dayFeeLimitOn},
+      {&p::chkDaytime, &P::dayTimeLimitOn},
+      {&p::chkMonthFee, &P::monthFeeLimitOn},
+      {&p::chkmonthtime, &P::monthTimeLimitOn},
+      {&p::chkwarning, &P::warn},
+      {&p::chkHangup, &P::hangupAtLimit},
+      {&p::chkDelayHangup, &P::delayedHangup},
+      {&p::chksave, &P::save},
+      {&p::chkIdlesse, &P::idleHangupOn},
+      {&p::chkReConnect, &P::keepAliveOn},
+      {&p::chkredial, &P::redialOn},
+      {&p::chkMention, &P::mentionOn},
+      {&p::chkTimeLimitedPlan, &P::timeLimitedPlanOn},
+      {&p::edNowfee, &P::connFeeLimit},
+      {&p::edNowtime, &P::connTimeLimit},
+      {&p::edtodayfee, &P::dayFeeLimit},
+      {&p::edtodaytime, &P::dayTimeLimit},
+      {&p::edmonthfee, &P::monthFeeLimit},
+      {&p::edmonthtime, &P::monthTimeLimit},
+      {&p::meIdlesse, &P::idleTime},
+      {&p::meIdleSpeed, &P::idleSpeed},
+      {&p::meReConnect, &P::keepAliveIdleTime},
+      {&p::SiteOnLine, &P::siteOnLine},
+      {&p::meRedial, &P::redialCount},
+      {&p::meReSec, &P::redialPause},
+      {&p::meMention, &P::mentionInterval},
+  };
+  return f;
+}
+
+TPlanRecord LoadPlanRecord(std::string_view accountKey) {
+  TPlanRecord r;
+  // A blank name has no key of its own, never the root's sub-key.
+  LoadFields(Trim(accountKey).empty() ? RegKey() : s::OpenKey(s::plan::key, {accountKey}), r, PlanFields());
+  r.sounds = ReadPlanSounds(accountKey);
+  r.weekdays = ReadWeekdays(accountKey);
+  r.dialUsers = ReadDialUsers(accountKey);
+  r.timeWindows = ReadTimeWindows(accountKey);
+  return r;
+}
+
+TSaveStatus SavePlanRecord(std::string_view accountKey, std::string_view phoneNumber, const TPlanRecord& r) {
+  TSaveStatus status;
+  const s::Parts at = {accountKey};
+  if (!Trim(phoneNumber).empty()) {
+    const RegKey isp = s::OpenKey(s::isp::key, {}, true);
+    status.note(s::Write(isp, s::isp::account, accountKey, {phoneNumber}), isp, s::isp::key,
+                s::ValueName(s::isp::account, {phoneNumber}));
+  }
+  const RegKey key = Trim(accountKey).empty() ? RegKey() : s::OpenKey(s::plan::key, at, true);
+  SaveFields(key, r, PlanFields(), status, s::plan::key, at);
+  auto list = [&](bool written, const s::SettingKey& where) {
+    if (!written) status.note(kListNotWritten, RegKey(), where, {}, at);
+  };
+  list(WritePlanSounds(accountKey, r.sounds), s::sound::key);
+  list(WriteWeekdays(accountKey, r.weekdays), s::week::key);
+  list(WriteDialUsers(accountKey, r.dialUsers), s::multiuser::key);
+  list(WriteTimeWindows(accountKey, r.timeWindows), s::timelimited::key);
+  return status;
+}
+
 }  // namespace tarrivo::core

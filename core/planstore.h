@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/recordcodec.h"
 #include "core/settings.h"
 
 namespace tarrivo::core {
@@ -70,5 +71,33 @@ struct PlanSoundChoice {
 std::array<PlanSoundChoice, kPlanSoundCount> ReadPlanSounds(std::string_view accountKey);
 // Writes every switch and (trimmed) file.
 bool WritePlanSounds(std::string_view accountKey, const std::array<PlanSoundChoice, kPlanSoundCount>& sounds);
+
+// --- The whole plan of an account as the plan pages edit it: the values of
+// its `plan` key (numbers kept as the texts typed) and the lists above.
+struct TPlanRecord {
+  bool mayDial = false;  // chkUnDial
+  bool autoGetPassword = false;
+  bool connFeeLimitOn = false, connTimeLimitOn = false;
+  bool dayFeeLimitOn = false, dayTimeLimitOn = false;
+  bool monthFeeLimitOn = false, monthTimeLimitOn = false;
+  bool warn = false, hangupAtLimit = false, delayedHangup = false, save = false;
+  bool idleHangupOn = false, keepAliveOn = false, redialOn = false, mentionOn = false;
+  bool timeLimitedPlanOn = false;
+  std::string connFeeLimit, connTimeLimit, dayFeeLimit, dayTimeLimit, monthFeeLimit, monthTimeLimit;
+  std::string idleTime, idleSpeed, keepAliveIdleTime, siteOnLine, redialCount, redialPause, mentionInterval;
+  std::array<PlanSoundChoice, kPlanSoundCount> sounds;
+  std::array<bool, 7> weekdays{};
+  std::vector<DialUser> dialUsers;
+  std::vector<TimeWindow> timeWindows;
+  bool operator==(const TPlanRecord&) const = default;
+};
+
+// The values of the `plan` key, each bound to its member, in write order.
+const std::vector<TRecordField<TPlanRecord>>& PlanFields();
+
+// An absent key gives its values' no-key values.
+TPlanRecord LoadPlanRecord(std::string_view accountKey);
+// With a phone number, also the ISP row that maps the number to the account.
+TSaveStatus SavePlanRecord(std::string_view accountKey, std::string_view phoneNumber, const TPlanRecord& plan);
 
 }  // namespace tarrivo::core

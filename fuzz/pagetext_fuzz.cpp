@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "catcher/pagetext.h"
 #include "fuzzenv.h"
+#include "netclient/pagetext.h"
 #include "platform/fileio.h"
 #include "platform/paths.h"
 

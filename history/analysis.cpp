@@ -9,6 +9,7 @@
 
 #include "core/pub.h"
 #include "kit/langtexts.h"
+#include "kit/qtext.h"
 
 namespace tarrivo::history {
 
@@ -17,9 +18,9 @@ namespace {
 using core::HistoryTotals;
 using core::TLanguage;
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-QString th(const TLanguage& l, int key) { return qs(l.Text("Tips_History", key)); }
-QString tm(const TLanguage& l, int key) { return qs(l.Text("Tips_Message", key)); }
+using kit::q;
+QString th(const TLanguage& l, int key) { return q(l.Text("Tips_History", key)); }
+QString tm(const TLanguage& l, int key) { return q(l.Text("Tips_Message", key)); }
 QString word(const TLanguage& l, const char* key, const char* def) {
   return kit::LanguageWord(l, "Tips_History", {key, def});
 }
@@ -30,7 +31,7 @@ QString fixed2(double v) { return QString::number(std::isfinite(v) ? v : 0.0, 'f
 double finite(double v) { return std::isfinite(v) ? v : 0.0; }
 
 QString duration(const TLanguage& l, long long seconds) {
-  return qs(core::SecondsToDuration(seconds, l.Text("Tips_History", 155, "小时"), l.Text("Tips_History", 156, "分钟"),
+  return q(core::SecondsToDuration(seconds, l.Text("Tips_History", 155, "小时"), l.Text("Tips_History", 156, "分钟"),
                                     l.Text("Tips_History", 157, "秒")));
 }
 
@@ -336,7 +337,7 @@ QString BuildAnalysisText(const HistoryTotals& t, const std::vector<std::string>
   if (t.rows == 0) return text;
 
   if (!text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
-  text += QStringLiteral("  ") + tm(language, 83) + QStringLiteral(": ") + qs(core::HistoryTotalsText(t, language)) +
+  text += QStringLiteral("  ") + tm(language, 83) + QStringLiteral(": ") + q(core::HistoryTotalsText(t, language)) +
           QLatin1Char('\n');
   text += QStringLiteral("  ") + tm(language, 95) + QStringLiteral(": ") + QString::number(t.phoneUnits) +
           tm(language, 81) + QLatin1Char('\n');
@@ -344,7 +345,7 @@ QString BuildAnalysisText(const HistoryTotals& t, const std::vector<std::string>
   for (std::size_t i = 0; i < namedAccounts(accountNames); ++i) {
     if (core::Trim(accountNames[i]).empty()) continue;
     const core::HistoryAccountTotals& a = t.accounts[i];
-    text += QStringLiteral("  [") + QString::number(i + 1) + QStringLiteral("]:") + qs(accountNames[i]) +
+    text += QStringLiteral("  [") + QString::number(i + 1) + QStringLiteral("]:") + q(accountNames[i]) +
             word(language, "166", ": ") + fee(a.phoneFee) + word(language, "167", "  话时: ") +
             duration(language, a.phoneMinutes * 60) + QStringLiteral(";  ") + fee(a.netFee) +
             word(language, "168", "  网时: ") + duration(language, a.netSeconds) + QStringLiteral(";  ") +
@@ -370,6 +371,7 @@ QString BuildAnalysisText(const HistoryTotals& t, const std::vector<std::string>
   return text;
 }
 
+// Long: the pies side by side: one pass over the accounts, then the fee buckets, then the notes of each pie.
 AnalysisPies BuildAnalysisPies(const HistoryTotals& t, const std::vector<std::string>& accountNames,
                                const TLanguage& language) {
   AnalysisPies out;
@@ -385,7 +387,7 @@ AnalysisPies BuildAnalysisPies(const HistoryTotals& t, const std::vector<std::st
     out.pies[p].left = kShapes[p].left;
     out.pies[p].title = th(language, kShapes[p].title);
   }
-  auto name = [&](int i) { return qs(accountNames[static_cast<std::size_t>(i)]); };
+  auto name = [&](int i) { return q(accountNames[static_cast<std::size_t>(i)]); };
   std::vector<std::pair<int, double>> fees, perHour, speeds;
   for (std::size_t i = 0; i < namedAccounts(accountNames); ++i) {
     const core::HistoryAccountTotals& a = t.accounts[i];

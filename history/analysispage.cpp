@@ -18,6 +18,7 @@
 #include "core/pub.h"
 #include "history/celldraw.h"
 #include "kit/langtexts.h"
+#include "kit/qtext.h"
 
 namespace tarrivo::history {
 
@@ -25,8 +26,8 @@ namespace {
 
 using core::TLanguage;
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-QString th(const TLanguage& l, int key) { return qs(l.Text("Tips_History", key)); }
+using kit::q;
+QString th(const TLanguage& l, int key) { return q(l.Text("Tips_History", key)); }
 
 // The chart buttons: object name, control_history key, built-in caption.
 struct ChartButton {
@@ -71,7 +72,7 @@ Cell limit(bool on, const QString& text) { return Cell{text, !on, false}; }
 std::vector<TableColumn> planColumns() {
   using A = AccountSettings;
   return {
-      {71, 0, [](const A& a) { return Cell{qs(a.name)}; }},
+      {71, 0, [](const A& a) { return Cell{q(a.name)}; }},
       {72, 35, [](const A& a) { return tick(a.plan.mayDial); }},
       {73, 42, [](const A& a) { return limit(a.plan.connFeeLimitOn, money(a.plan.connFeeLimit)); }},
       {74, 42, [](const A& a) { return limit(a.plan.connTimeLimitOn, hoursMinutes(a.plan.connTimeLimit)); }},
@@ -113,8 +114,8 @@ QString windowsText(const core::TDiscountWindows& w) {
   QStringList lines;
   for (int i = 0; i < std::clamp(w.count, 0, static_cast<std::int32_t>(w.start.size())); ++i) {
     const auto at = static_cast<std::size_t>(i);
-    lines << qs(core::TimeToHMSText(w.start[at]).substr(0, 5)) + QLatin1Char('-') +
-                 qs(core::TimeToHMSText(w.end[at]).substr(0, 5)) + QLatin1Char(' ') + QString::number(w.payPercent[at]) +
+    lines << q(core::TimeToHMSText(w.start[at]).substr(0, 5)) + QLatin1Char('-') +
+                 q(core::TimeToHMSText(w.end[at]).substr(0, 5)) + QLatin1Char(' ') + QString::number(w.payPercent[at]) +
                  QLatin1Char('%');
   }
   return lines.isEmpty() ? QStringLiteral("-") : lines.join(QLatin1Char('\n'));
@@ -129,7 +130,7 @@ int tariffRowLines(const AccountSettings& a) {
 std::vector<TableColumn> tariffColumns(const TLanguage& l) {
   using A = AccountSettings;
   return {
-      {71, 0, [](const A& a) { return Cell{qs(a.name)}; }},
+      {71, 0, [](const A& a) { return Cell{q(a.name)}; }},
       {87, 30, [](const A& a) { return Cell{QString::number(a.settlementDay)}; }},
       // The telephone line.
       {89, 72,

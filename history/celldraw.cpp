@@ -99,6 +99,7 @@ QString KilobytesCellText(double kilobytes) {
 THistoryCellDelegate::THistoryCellDelegate(const CellDrawContext* context, QHeaderView* header, QObject* parent)
     : QStyledItemDelegate(parent), context_(context), header_(header) {}
 
+// Long: the grid's cell rules, one case per column kind, after the clip and background they share.
 void THistoryCellDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   const auto* model = qobject_cast<const THistoryGridModel*>(index.model());
   if (!model) return QStyledItemDelegate::paint(p, option, index);

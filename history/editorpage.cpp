@@ -17,6 +17,7 @@
 #include "history/reportbuttons.h"
 #include "kit/langtexts.h"
 #include "kit/msg.h"
+#include "kit/qtext.h"
 
 namespace tarrivo::history {
 
@@ -36,7 +37,7 @@ constexpr const char* kNoteText =
     "以便与使用本软件后的计费记录进行累计。（按“回车”键或点击相应空格进行编辑。）";
 constexpr const char* kWarningText = "如果不需要对未被计录的时段和费用进行计费修正,请不要填写本栏,以免产生计费错误。";
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+using kit::q;
 
 }  // namespace
 
@@ -109,7 +110,7 @@ TEditorPage::TEditorPage(std::vector<std::string> accountNames, QWidget* parent)
     }
   }
   for (std::size_t i = 0; i < accountNames_.size(); ++i)
-    StringGrid2->item(static_cast<int>(i) + 1, kColAccount)->setText(qs(accountNames_[i]));
+    StringGrid2->item(static_cast<int>(i) + 1, kColAccount)->setText(q(accountNames_[i]));
   accepted_.resize(accountNames_.size() + 1);
   refuse = [](const QString& why) { kit::ShowMessagePopup(why, kNoticeMs); };
   connect(StringGrid2, &QTableWidget::itemChanged, this, &TEditorPage::cellChanged);
@@ -141,8 +142,8 @@ void TEditorPage::LoadSupplement() {
     const long long seconds = SupplementTimeSeconds(core::settings::Read(key, acc::pastTime));
     const long double amount = core::settings::Read(key, acc::pastFee);
     const int row = static_cast<int>(i) + 1;
-    StringGrid2->item(row, kColFee)->setText(qs(SupplementFeeText(amount)));
-    StringGrid2->item(row, kColTime)->setText(qs(SupplementTimeText(seconds)));
+    StringGrid2->item(row, kColFee)->setText(q(SupplementFeeText(amount)));
+    StringGrid2->item(row, kColTime)->setText(q(SupplementTimeText(seconds)));
   }
 }
 

@@ -13,12 +13,13 @@
 
 #include "core/forecastwords.h"
 #include "core/pub.h"
+#include "kit/qtext.h"
 
 namespace tarrivo::history {
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+using kit::q;
 
 using core::ForecastWord;
 
@@ -197,7 +198,7 @@ void TForecastView::ShowForecast(core::ForecastResult result) {
 
 void TForecastView::applyTexts() {
   const core::TLanguage* lang = languageSet_ ? &language_ : nullptr;
-  auto w = [&](ForecastWord word) { return qs(core::ForecastWordText(lang, word)); };
+  auto w = [&](ForecastWord word) { return q(core::ForecastWordText(lang, word)); };
   title_->setText(w(ForecastWord::kTitle));
   table_->setHorizontalHeaderLabels({w(ForecastWord::kAccount), w(ForecastWord::kSoFar), w(ForecastWord::kForecast),
                                      w(ForecastWord::kRange), w(ForecastWord::kDays), w(ForecastWord::kPeriodEnd)});
@@ -215,17 +216,17 @@ void TForecastView::fillTable() {
       table_->setItem(row, column, item);
     };
     const Qt::Alignment right = Qt::AlignRight;
-    cell(0, qs(f.account), Qt::AlignLeft);
-    cell(1, qs(core::ForecastAmountText(f.feeSoFar)), right);
+    cell(0, q(f.account), Qt::AlignLeft);
+    cell(1, q(core::ForecastAmountText(f.feeSoFar)), right);
     if (f.enough) {
-      cell(2, qs(core::ForecastAmountText(f.forecast)), right);
-      cell(3, qs(core::ForecastRangeText(f.low, f.high)), right);
+      cell(2, q(core::ForecastAmountText(f.forecast)), right);
+      cell(3, q(core::ForecastRangeText(f.low, f.high)), right);
     } else {
-      cell(2, qs(core::ForecastWordText(lang, ForecastWord::kNotEnough)), Qt::AlignLeft);
+      cell(2, q(core::ForecastWordText(lang, ForecastWord::kNotEnough)), Qt::AlignLeft);
       cell(3, QString(), right);
     }
     cell(4, QString::number(f.historyDays), right);
-    cell(5, qs(core::DateToYMDText(f.periodEnd)), Qt::AlignLeft);
+    cell(5, q(core::DateToYMDText(f.periodEnd)), Qt::AlignLeft);
     ++row;
   }
   table_->resizeColumnsToContents();
@@ -244,12 +245,12 @@ void TForecastView::fillTable() {
 
 void TForecastView::selectRow(int row) {
   const core::TLanguage* lang = languageSet_ ? &language_ : nullptr;
-  auto w = [&](ForecastWord word) { return qs(core::ForecastWordText(lang, word)); };
+  auto w = [&](ForecastWord word) { return q(core::ForecastWordText(lang, word)); };
   const core::AccountForecast* f =
       row >= 0 && row < static_cast<int>(result_.accounts.size()) ? &result_.accounts[static_cast<std::size_t>(row)]
                                                                   : nullptr;
   QString caption = w(ForecastWord::kChartTitle);
-  caption.replace(QStringLiteral("%1"), f ? qs(f->account) : QString());
+  caption.replace(QStringLiteral("%1"), f ? q(f->account) : QString());
   chart_->setForecast(f, f ? caption : QString(), w(ForecastWord::kActual), w(ForecastWord::kForecast),
                       w(ForecastWord::kNotEnough));
 }

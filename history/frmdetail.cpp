@@ -48,6 +48,7 @@
 #include "kit/langtexts.h"
 #include "kit/msg.h"
 #include "kit/notebook.h"
+#include "kit/qtext.h"
 #include "kit/userguide.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
@@ -69,7 +70,7 @@ constexpr const char* kRefreshingText = "正在刷新历史记录，请稍候…
 constexpr std::array<int, kHistoryColumnCount> kCaptionKeys = {6,  8,  7,  10, 13, 17, 12, 16, 18, 19,
                                                                22, 14, 15, 20, 21, 26, 25, 63, 64, -1};
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+using kit::q;
 
 QDate toQDate(TDateTime d) {
   int y = 0, m = 0, day = 0;
@@ -159,6 +160,7 @@ TfrmDetail::~TfrmDetail() {
   }
 }
 
+// Long: the window's controls from top to bottom (tool bar, filters, grid, status bar), one block each.
 void TfrmDetail::buildControls() {
   auto* outer = new QVBoxLayout(Client());
   outer->setContentsMargins(0, 0, 0, 0);
@@ -356,14 +358,14 @@ void TfrmDetail::buildControls() {
   });
 }
 
-QString TfrmDetail::tipsHistory(int key) const { return qs(language_.Text("Tips_History", key)); }
-QString TfrmDetail::tipsMessage(int key) const { return qs(language_.Text("Tips_Message", key)); }
+QString TfrmDetail::tipsHistory(int key) const { return q(language_.Text("Tips_History", key)); }
+QString TfrmDetail::tipsMessage(int key) const { return q(language_.Text("Tips_Message", key)); }
 
 QString TfrmDetail::caption(int column) const {
   const int key = kCaptionKeys[static_cast<std::size_t>(column)];
   const QString text = key < 0 ? kit::LanguageWord(language_, "Tips_History", {"151", "网时累计"}) : tipsHistory(key);
   // Without a language file the key keeps the captions distinct.
-  return text.isEmpty() ? qs(std::string(HistoryColumnKey(column))) : text;
+  return text.isEmpty() ? q(std::string(HistoryColumnKey(column))) : text;
 }
 
 void TfrmDetail::LoadLanguageTexts() {
@@ -403,8 +405,8 @@ void TfrmDetail::LoadLanguageTexts() {
   if (editor_) editor_->LoadLanguageTexts(language_);
   analysisPage->LoadLanguageTexts();
   if (auto* forecastView = findChild<TForecastView*>()) forecastView->SetLanguage(language_);
-  btnTimer->setToolTip(qs(BackslashToLineBreak(language_.Text("Tips_History", 68))));
-  btnCorrect->setToolTip(qs(BackslashToLineBreak(language_.Text("Tips_History", 69))));
+  btnTimer->setToolTip(q(BackslashToLineBreak(language_.Text("Tips_History", 68))));
+  btnCorrect->setToolTip(q(BackslashToLineBreak(language_.Text("Tips_History", 69))));
   btnText->setToolTip(kit::LanguageWord(language_, "Tips_History", {"241", "把列表写成文本文件 Dial.txt 并打开它"}));
   btnHTML->setToolTip(kit::LanguageWord(language_, "Tips_History", {"242", "把列表写成网页 Dial.htm 并打开它"}));
   btnPrint->setToolTip(kit::LanguageWord(language_, "Tips_History", {"243", "在默认打印机上打印列表"}));
@@ -445,14 +447,14 @@ void TfrmDetail::buildTree() {
   root->setData(0, kItemKind, static_cast<int>(NodeKind::kRoot));
   root->setIcon(0, HistoryIcon(HistoryPicture::kRoot));
   for (int set = 0; set < 5; ++set) {
-    const QString text = qs(language_.Text("control_history", 24 + set, kSetDefaults[set]));
+    const QString text = q(language_.Text("control_history", 24 + set, kSetDefaults[set]));
     auto* node = new QTreeWidgetItem(root, {text.isEmpty() ? QString::fromLatin1(kSetDefaults[set]) : text});
     node->setData(0, kItemKind, static_cast<int>(NodeKind::kSet));
     node->setIcon(0, HistoryIcon(HistoryPicture::kSet));
     node->setData(0, kItemValue, set);
     if (set == 0 || set == 2) {
       for (std::size_t i = 0; i < accountNames_.size(); ++i) {
-        auto* a = new QTreeWidgetItem(node, {qs(accountNames_[i])});
+        auto* a = new QTreeWidgetItem(node, {q(accountNames_[i])});
         a->setData(0, kItemKind, static_cast<int>(NodeKind::kAccount));
         a->setIcon(0, HistoryIcon(HistoryPicture::kAccount));
         a->setData(0, kItemValue, static_cast<int>(i));
@@ -463,17 +465,17 @@ void TfrmDetail::buildTree() {
       const QString heldDates = kit::LanguageWord(
           language_, "Tips_History", {"236", "记录的日期：%1 至 %2（文件以结算月份命名）"});
       for (const std::string& file : MonthFileNames(FeeDirectory())) {
-        QString label = qs(MonthNodeText(file));
+        QString label = q(MonthNodeText(file));
         QString hint;
         if (const auto span = RecordFileDates(platform::joinPath(FeeDirectory(), file))) {
-          const QString from = qs(DateToYMDText(span->from)), to = qs(DateToYMDText(span->to));
+          const QString from = q(DateToYMDText(span->from)), to = q(DateToYMDText(span->to));
           label += QStringLiteral(" %1 ~ %2").arg(from, to);
           hint = QString(heldDates).arg(from, to);
         }
         auto* m = new QTreeWidgetItem(node, {label});
         m->setData(0, kItemKind, static_cast<int>(NodeKind::kMonth));
         m->setIcon(0, HistoryIcon(HistoryPicture::kMonth));
-        m->setData(0, kItemValue, qs(file));
+        m->setData(0, kItemValue, q(file));
         m->setToolTip(0, hint);
       }
     }
@@ -732,7 +734,7 @@ void TfrmDetail::startRead(HistoryQuery query) {
     auto answer = std::make_shared<std::promise<DamagedChoice>>();
     std::future<DamagedChoice> chosen = answer->get_future();
     QMetaObject::invokeMethod(
-        this, [this, answer, file] { answer->set_value(askDamaged ? askDamaged(qs(file)) : askUser(qs(file))); },
+        this, [this, answer, file] { answer->set_value(askDamaged ? askDamaged(q(file)) : askUser(q(file))); },
         Qt::QueuedConnection);
     while (chosen.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
       if (*closing) return DamagedChoice::kSkipAll;
@@ -763,7 +765,7 @@ void TfrmDetail::FinishReading() {
   delete reader_;
   reader_ = nullptr;
   gridPanel->setCurrentWidget(StringGrid1);
-  totalsText_ = qs(HistoryTotalsText(totals_, language_));
+  totalsText_ = q(HistoryTotalsText(totals_, language_));
   statusPanel1->setText(tipsHistory(62));
   statusPanel0->setText(statusPanel0->text() + QLatin1Char(';') + totalsText_);
   if (totals_.needsCorrection > 0) {
@@ -837,8 +839,8 @@ QString TfrmDetail::DetailText(int displayRow) const {
         (!skip11.isEmpty() && cap == skip11))
       continue;
     ++entry;
-    text += QStringLiteral(" ■") + qs(PadSpaces(cap.toStdString(), 9)) + QStringLiteral(": ") +
-            qs(PadSpaces(model_->cell(displayRow, c), 20)) + QStringLiteral("  ");
+    text += QStringLiteral(" ■") + q(PadSpaces(cap.toStdString(), 9)) + QStringLiteral(": ") +
+            q(PadSpaces(model_->cell(displayRow, c), 20)) + QStringLiteral("  ");
     if (entry % 2 == 1) text += QLatin1Char('\n');
   }
   return text + QStringLiteral("※") + statusPanel0->text();
@@ -853,12 +855,12 @@ QString TfrmDetail::SummaryText(int displayRow) const {
   auto fee = [](long double v) { return QString::number(static_cast<double>(v), 'f', 2); };
   // The browser's own unit and label texts (Tips_History 137 to 139); the
   // monitor's Tips_Message 40 to 42 mean other things.
-  return tipsMessage(71) + QLatin1Char(':') + qs(account) + QLatin1Char(' ') + tipsMessage(66) + QLatin1Char(':') +
+  return tipsMessage(71) + QLatin1Char(':') + q(account) + QLatin1Char(' ') + tipsMessage(66) + QLatin1Char(':') +
          fee(a.phoneFee) + tipsHistory(137) + QLatin1Char(';') + tipsMessage(62) + QLatin1Char(':') +
-         qs(SecondsToCnDuration(a.phoneMinutes * 60)) + QStringLiteral("; ") + tipsMessage(67) + QLatin1Char(':') +
+         q(SecondsToCnDuration(a.phoneMinutes * 60)) + QStringLiteral("; ") + tipsMessage(67) + QLatin1Char(':') +
          fee(a.netFee) + tipsHistory(139) + QLatin1Char(';') + tipsMessage(63) + QLatin1Char(':') +
-         qs(SecondsToCnDuration(a.netSeconds)) + QStringLiteral("; ") + tipsHistory(138) + QLatin1Char(':') +
-         qs(SecondsToHHMMSS(a.extraSeconds));
+         q(SecondsToCnDuration(a.netSeconds)) + QStringLiteral("; ") + tipsHistory(138) + QLatin1Char(':') +
+         q(SecondsToHHMMSS(a.extraSeconds));
 }
 
 void TfrmDetail::StringGrid1DblClick() {

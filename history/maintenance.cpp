@@ -12,6 +12,7 @@
 #include "kit/dialogs.h"
 #include "kit/langtexts.h"
 #include "kit/msg.h"
+#include "kit/qtext.h"
 #include "platform/paths.h"
 
 namespace tarrivo::history {
@@ -62,7 +63,7 @@ constexpr FailureWord kFailureWords[] = {
 };
 constexpr int kKeptCopyFailed = 235;
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+using kit::q;
 
 }  // namespace
 
@@ -102,7 +103,7 @@ QString THistoryMaintenance::failureText(const core::CopyOutcome& out) const {
     if (w.failure != out.failure) continue;
     text = word(w.key, w.chinese);
     text.replace(QStringLiteral("%1"), out.failure == core::CopyFailure::kStopped ? QString::number(out.files)
-                                                                                : qs(out.failurePath));
+                                                                                : q(out.failurePath));
     text.replace(QStringLiteral("%2"), QString::number(out.stoppedOf));
   }
   if (out.keptCopyFailed)
@@ -242,7 +243,7 @@ void THistoryMaintenance::correctionFinished() {
                                : word(kNothingCorrected, "没有需要校正的记录。");
     if (!out.failed.empty()) {
       text += QLatin1Char('\n') + word(kNotCorrected, "以下记录文件未能校正，保持原样：");
-      for (const std::string& f : out.failed) text += QLatin1Char('\n') + qs(f);
+      for (const std::string& f : out.failed) text += QLatin1Char('\n') + q(f);
     }
   }
   kit::ShowMessagePopup(text, kNoticeMs);

@@ -18,13 +18,14 @@
 #include "history/frmdetail.h"
 #include "history/gridmodel.h"
 #include "kit/msg.h"
+#include "kit/qtext.h"
 #include "platform/system.h"
 
 namespace tarrivo::history {
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+using kit::q;
 
 // The listing's page: landscape, a fixed-pitch face that gives a Chinese
 // character the room of two digits, as the listing's widths count it.
@@ -100,7 +101,7 @@ void TReportButtons::notify(const QString& text) {
 void TReportButtons::noteUnreadable(const core::HistoryReportCounts& counts) {
   if (counts.unreadable == 0) return;
   notify(QString::number(static_cast<qulonglong>(counts.unreadable)) +
-         qs(form_->language().Text("Tips_History", 183, "条记录的数字无法读取，未计入合计。")));
+         q(form_->language().Text("Tips_History", 183, "条记录的数字无法读取，未计入合计。")));
 }
 
 void TReportButtons::writeFile(bool html) {
@@ -115,13 +116,13 @@ void TReportButtons::writeFile(bool html) {
       core::WriteReportFile(dir, html ? core::kReportHtmlFile : core::kReportTextFile, content);
   if (!w.ok) {
     // Nothing was written, so nothing is opened.
-    notify(qs(form_->language().Text("Tips_History", 182, "无法写入报表文件：")) + qs(w.path));
+    notify(q(form_->language().Text("Tips_History", 182, "无法写入报表文件：")) + q(w.path));
     return;
   }
   noteUnreadable(counts);
   const std::string folder = w.path.substr(0, w.path.rfind('/'));
   platform::ShellExecuteA("open", w.path, "", folder, platform::SW_SHOWNORMAL);
-  emit reportWritten(qs(w.path));
+  emit reportWritten(q(w.path));
 }
 
 void TReportButtons::btnTextClick() { writeFile(false); }
@@ -140,13 +141,13 @@ void TReportButtons::btnPrintClick() {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(QString::fromLocal8Bit(pdf));
   } else if (QPrinterInfo::defaultPrinter().isNull()) {
-    notify(qs(form_->language().Text("Tips_History", 181, "没有可用的打印机，无法打印。")));
+    notify(q(form_->language().Text("Tips_History", 181, "没有可用的打印机，无法打印。")));
     return;
   }
   printer.setPageOrientation(QPageLayout::Landscape);
-  printer.setDocName(qs(lines.empty() ? std::string() : lines.front()));
+  printer.setDocName(q(lines.empty() ? std::string() : lines.front()));
   if (!printListing(printer, lines)) {
-    notify(qs(form_->language().Text("Tips_History", 181, "没有可用的打印机，无法打印。")));
+    notify(q(form_->language().Text("Tips_History", 181, "没有可用的打印机，无法打印。")));
     return;
   }
   noteUnreadable(counts);
@@ -182,7 +183,7 @@ bool TReportButtons::printListing(QPrinter& printer, const std::vector<std::stri
       printer.newPage();
       y = metrics.ascent();
     }
-    drawOnColumns(painter, y, qs(l), column);
+    drawOnColumns(painter, y, q(l), column);
     y += step;
   }
   return painter.end();

@@ -8,14 +8,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "kit/qtext.h"
 #include "platform/ras.h"
 
 namespace tarrivo::kit {
 
 namespace {
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& t) { return t.toStdString(); }
 
 using kit::TextRole;
 

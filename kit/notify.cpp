@@ -2,9 +2,12 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QStringList>
 #include <QVariantMap>
+
+#include "platform/log.h"
 
 namespace tarrivo::kit {
 
@@ -27,7 +30,10 @@ bool DesktopNotify(QDBusConnection& bus, const QString& appName, const QString& 
   // Notify(app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout)
   call << appName << 0u << QStringLiteral("tarrivo-tollgauge") << summary << body << QStringList() << QVariantMap()
        << kTimeoutMs;
-  return bus.send(call);
+  if (bus.send(call)) return true;
+  platform::logWarning("notify", "the desktop's notification service did not take a notice: " +
+                                     bus.lastError().message().toStdString());
+  return false;
 }
 
 }  // namespace tarrivo::kit

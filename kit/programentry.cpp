@@ -5,9 +5,12 @@
 #include <QSocketNotifier>
 #include <QWidget>
 
+#include <cstdio>
 #include <cstdlib>
+#include <exception>
 
 #include "kit/langtexts.h"
+#include "kit/qtlog.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/system.h"
@@ -27,26 +30,69 @@ void PreferX11OnWayland() {
   platform::logInfo("display", "Wayland session: running through XWayland");
 }
 
+namespace {
+
+// The running program's file name, for a line on stderr.
+std::string executableName() {
+  const std::string& path = platform::executablePath();
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+InstanceLock TakeInstanceMutex(const ProgramOptions& options, std::unique_ptr<platform::NamedMutex>* held) {
+  held->reset();
+  if (options.mutexName.empty()) return InstanceLock::Taken;
+  auto mutex = platform::CreateMutexA(options.mutexName);
+  if (!mutex) {
+    if (options.mutexRequired) {
+      std::fprintf(stderr, "%s: the single-instance lock cannot be taken; see %s\n", executableName().c_str(),
+                   platform::logFilePath().c_str());
+      platform::logError("start", "not started: the single-instance lock cannot be taken");
+    } else {
+      platform::logWarning("start", "the single-instance lock \"" + options.mutexName +
+                                        "\" cannot be taken; running without it");
+    }
+    return InstanceLock::Unavailable;
+  }
+  if (mutex->alreadyExisted()) {
+    if (!options.firstInstanceClass.empty())
+      PostMessageA(options.firstInstanceClass, options.firstInstanceMessage, 0, 0);
+    return InstanceLock::AnotherRuns;
+  }
+  *held = std::move(mutex);
+  return InstanceLock::Taken;
+}
+
 ProgramEntry::ProgramEntry(int& argc, char** argv, ProgramOptions options) : argc_(argc) {
+  // First, so that what Qt says while the application starts (no display,
+  // a missing platform plugin) is in the log too.
+  InstallQtMessageLog();
   if (!QCoreApplication::instance()) {
     PreferX11OnWayland();
     app_ = std::make_unique<QApplication>(argc_, argv);
   }
   InstallQtTranslations();
 
-  if (!options.mutexName.empty()) {
-    mutex_ = platform::CreateMutexA(options.mutexName);
-    if (mutex_ && mutex_->alreadyExisted()) {
-      mutex_.reset();
+  switch (TakeInstanceMutex(options, &mutex_)) {
+    case InstanceLock::Taken:
+      break;
+    case InstanceLock::AnotherRuns:
       outcome_ = Outcome::AnotherInstance;
-      if (!options.firstInstanceClass.empty())
-        PostMessageA(options.firstInstanceClass, options.firstInstanceMessage, 0, 0);
+      platform::logInfo("start", "ended at once: another instance runs");
       return;
-    }
+    case InstanceLock::Unavailable:
+      if (options.mutexRequired) {
+        outcome_ = Outcome::NoInstanceLock;
+        return;
+      }
+      break;
   }
   if (options.needsMonitor && !MonitorWindowExists()) {
     mutex_.reset();
     outcome_ = Outcome::NoMonitor;
+    platform::logInfo("start", "ended at once: the monitor's window is missing");
     return;
   }
 
@@ -61,10 +107,18 @@ ProgramEntry::ProgramEntry(int& argc, char** argv, ProgramOptions options) : arg
   // killing the program half-way through its start. (An application made
   // by someone else, a test's, keeps its signals until exec.)
   if (app_) terminationFd_ = platform::TerminationRequestFd();
+  afterExit_ = std::move(options.afterExit);
 }
 
 ProgramEntry::~ProgramEntry() {
   mutex_.reset();
+  if (ran_ && afterExit_) {
+    try {
+      afterExit_();
+    } catch (...) {
+      platform::logError("start", "the step after the end failed: " + platform::currentExceptionText());
+    }
+  }
   app_.reset();
 }
 
@@ -74,13 +128,18 @@ QStringList ProgramEntry::arguments() const {
   return args;
 }
 
-int ProgramEntry::exec() {
+int ProgramEntry::exec(std::function<void()> endRequested) {
+  ran_ = true;
   QSocketNotifier* notifier = nullptr;
   if (terminationFd_ < 0) terminationFd_ = platform::TerminationRequestFd();
   if (terminationFd_ >= 0) {
     notifier = new QSocketNotifier(terminationFd_, QSocketNotifier::Read);
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [endRequested = std::move(endRequested)] {
       if (!platform::TakeTerminationRequest()) return;
+      if (endRequested) {
+        endRequested();
+        return;
+      }
       QApplication::closeAllWindows();
       // A window that refused to close (busy) keeps the program; one that
       // lives on hidden in the tray does not.
@@ -89,7 +148,15 @@ int ProgramEntry::exec() {
       QCoreApplication::quit();
     });
   }
-  const int rc = QApplication::exec();
+  int rc = 0;
+  try {
+    rc = QApplication::exec();
+  } catch (...) {
+    // Nothing is left to show it: the program ends as it would have.
+    platform::logError("start", "ended by an exception: " + platform::currentExceptionText());
+    delete notifier;
+    throw;
+  }
   delete notifier;
   return rc;
 }

@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QUrl>
 
+#include "platform/log.h"
 #include "platform/paths.h"
 
 namespace tarrivo::kit {
@@ -31,11 +32,16 @@ class SoundPlayer : public QObject {
     stop();
     if (file.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive)) {
       effect_ = new QSoundEffect(this);
+      connect(effect_, &QSoundEffect::statusChanged, effect_, [e = effect_, file] {
+        if (e->status() == QSoundEffect::Error) cannotPlay(file, QStringLiteral("not a wave file this system plays"));
+      });
       effect_->setSource(QUrl::fromLocalFile(file));
       effect_->setLoopCount(loop ? QSoundEffect::Infinite : 1);
       effect_->play();  // starts once loaded
     } else {
       player_ = new QMediaPlayer(this);
+      connect(player_, &QMediaPlayer::errorOccurred, player_,
+              [file](QMediaPlayer::Error, const QString& why) { cannotPlay(file, why); });
       output_ = new QAudioOutput(player_);
       player_->setAudioOutput(output_);
       player_->setLoops(loop ? QMediaPlayer::Infinite : 1);
@@ -66,6 +72,11 @@ class SoundPlayer : public QObject {
 
  private:
   explicit SoundPlayer(QObject* parent) : QObject(parent) {}
+
+  // A sound that does not play says nothing on the screen.
+  static void cannotPlay(const QString& file, const QString& why) {
+    platform::logWarning("sound", "cannot play " + file.toStdString() + ": " + why.toStdString());
+  }
 
   QSoundEffect* effect_ = nullptr;
   QMediaPlayer* player_ = nullptr;

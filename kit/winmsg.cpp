@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/localpeer.h"
+#include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/system.h"
 #include "platform/textutil.h"
@@ -206,13 +207,16 @@ class MessageEndpoint::Listener : public QObject {
     server_ = nullptr;
   }
 
-  bool listen(const QString& path) {
+  bool listen(const QString& path, QString* error) {
     // We hold the class's lock, so a socket file left there belongs to a
     // program that ended without cleaning up.
     QLocalServer::removeServer(path);
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_->listen(path)) return false;
+    if (!server_->listen(path)) {
+      *error = server_->errorString();
+      return false;
+    }
     connect(server_, &QLocalServer::newConnection, this, &Listener::accept);
     return true;
   }
@@ -276,11 +280,21 @@ bool MessageEndpoint::registerClass(const QString& className) {
   // Only one program may publish a class; the lock is released by the
   // system when that program ends, so it can never be left behind.
   auto ownership = platform::CreateMutexA("wndclass." + encodeClass(lower));
-  if (!ownership || ownership->alreadyExisted()) return false;
+  if (!ownership) {
+    platform::logWarning("messages", "window \"" + lower + "\" cannot be reached by the other programs: no lock");
+    return false;
+  }
+  if (ownership->alreadyExisted()) return false;
   const QString path = socketPathFor(lower);
-  if (path.isEmpty()) return false;
+  if (path.isEmpty()) {
+    platform::logWarning("messages",
+                         "window \"" + lower + "\" cannot be reached by the other programs: no runtime directory");
+    return false;
+  }
   auto* l = new Listener(this, std::move(ownership));
-  if (!l->listen(path)) {
+  if (QString error; !l->listen(path, &error)) {
+    platform::logWarning("messages", "window \"" + lower + "\" cannot be reached by the other programs: " +
+                                         error.toStdString());
     delete l;
     return false;
   }

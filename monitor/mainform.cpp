@@ -1,4 +1,5 @@
 #include "monitor/status/livestatus.h"
+#include "kit/qtext.h"
 #include "monitor/mainform.h"
 
 #include <QAction>
@@ -47,7 +48,6 @@
 #include "monitor/news/newsthreads.h"
 #include "monitor/news/upgrade.h"
 #include "monitor/plan/planguard.h"
-#include "monitor/meter/qtext.h"
 #include "platform/codepage.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
@@ -55,6 +55,9 @@
 #include "platform/system.h"
 
 namespace tarrivo::monitor {
+
+using kit::q;
+using kit::lines;
 
 namespace settings = core::settings;
 

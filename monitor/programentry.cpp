@@ -1,21 +1,14 @@
 #include "monitor/programentry.h"
 
-#include <QApplication>
-#include <QSocketNotifier>
-
-#include <cstdio>
 #include <memory>
 
 #include "core/settings.h"
 #include "core/winreg.h"
-#include "kit/langtexts.h"
 #include "kit/tray.h"
 #include "kit/winmsg.h"
 #include "monitor/mainform.h"
 #include "netman/nmbackend.h"
-#include "platform/log.h"
 #include "platform/system.h"
-#include "platform/termsignal.h"
 
 namespace tarrivo::monitor {
 
@@ -28,62 +21,50 @@ std::unique_ptr<platform::NamedMutex>& instanceMutex() {
 }
 }  // namespace
 
+kit::ProgramOptions MonitorProgramOptions() {
+  kit::ProgramOptions options;
+  options.applicationTitle = QString::fromUtf8(kApplicationTitle);
+  options.mutexName = "LedGora";
+  // Without the lock a second monitor could not be told from the first: two
+  // would meter and record the same connection.
+  options.mutexRequired = true;
+  options.firstInstanceClass = kit::kClassMainForm;
+  options.firstInstanceMessage = kit::WM_SHOWMAINWINDOW;
+  // The window lives on in the tray when hidden; only the orderly close ends.
+  options.quitOnLastWindowClosed = false;
+  options.afterExit = PowerOffIfAsked;
+  return options;
+}
+
 bool AnotherInstanceRuns() {
-  auto mutex = platform::CreateMutexA("LedGora");
-  if (!mutex) {
-    // Without the lock a second monitor could not be told from the first:
-    // two would meter and record the same connection.
-    std::fprintf(stderr, "tollgauge: the single-instance lock cannot be taken; see %s\n",
-                 platform::logFilePath().c_str());
-    platform::logError("monitor", "not started: the single-instance lock cannot be taken");
-    return true;
-  }
-  if (mutex->alreadyExisted()) {
-    kit::PostMessageA(kit::kClassMainForm, kit::WM_SHOWMAINWINDOW, 0, 0);
-    return true;
-  }
+  std::unique_ptr<platform::NamedMutex> mutex;
+  if (kit::TakeInstanceMutex(MonitorProgramOptions(), &mutex) != kit::InstanceLock::Taken) return true;
   instanceMutex() = std::move(mutex);
   return false;
 }
 
 void ReleaseInstanceMutex() { instanceMutex().reset(); }
 
-int RunMonitor() {
-  if (AnotherInstanceRuns()) return 0;
-  QApplication::setApplicationName(QString::fromUtf8(kApplicationTitle));
-  QApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
-  // The window lives on in the tray when hidden; only the orderly close ends.
-  QApplication::setQuitOnLastWindowClosed(false);
-  kit::InstallQtTranslations();
-
+int RunMonitor(kit::ProgramEntry& entry) {
   // NetworkManager's profiles are entries beside the phone book.
   netman::InstallRasProvider();
   // Without a notification area a hidden window could not be reached at all.
   const bool onlineHide = settings::ReadValue(settings::root::OnlineHide) && kit::trayAvailable();
-  int rc = 0;
-  {
-    TMainForm form;
-    if (!onlineHide) form.ShowMainWindow();
-    // A log-out, a service manager or Ctrl+C closes the monitor in order, as
-    // its exit command does without the question.
-    const int fd = platform::TerminationRequestFd();
-    if (fd >= 0) {
-      auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, &form);
-      QObject::connect(notifier, &QSocketNotifier::activated, &form, [&form] {
-        if (platform::TakeTerminationRequest()) form.CloseOnSystemRequest();
-      });
-    }
-    rc = QApplication::exec();
-  }
+  TMainForm form;
+  if (!onlineHide) form.ShowMainWindow();
+  // A log-out, a service manager or Ctrl+C closes the monitor in order, as
+  // its exit command does without the question.
+  return entry.exec([&form] { form.CloseOnSystemRequest(); });
+}
+
+void PowerOffIfAsked() {
   bool exitShutDown = false, offlineShutDown = false;
   {
     const core::RegKey root = settings::OpenKey(settings::root::key, {}, true);
     exitShutDown = settings::Read(root, settings::root::ExitShutDown);
     offlineShutDown = settings::Read(root, settings::root::OfflineShutDown);
   }
-  ReleaseInstanceMutex();
   if (exitShutDown || offlineShutDown) platform::ExitWindowsEx(platform::EWX_POWEROFF | platform::EWX_FORCE);
-  return rc;
 }
 
 }  // namespace tarrivo::monitor

@@ -239,6 +239,20 @@ class Worker : public QObject {
     b.connect("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameOwnerChanged", this,
               SLOT(onNameOwner(QString, QString, QString)));
     load();
+    // A tunnel found up at start may need a moment before its device is
+    // known (a retry runs on a timer); a short-lived program asks at once,
+    // so the start waits for it here.
+    for (int i = 0; i < 25; ++i) {
+      std::vector<QString> unresolved;
+      {
+        std::lock_guard lock(m);
+        for (const auto& [p, a] : actives)
+          if (!a.ended && a.state == kActivated && a.connectedMs == 0) unresolved.push_back(p);
+      }
+      if (unresolved.empty()) break;
+      QThread::msleep(200);
+      for (const QString& p : unresolved) activated(p);
+    }
   }
 
   // Everything anew: profiles and active connections (start, daemon restart).
@@ -703,9 +717,11 @@ class Worker : public QObject {
         // The daemon ends a refused password with a generic reason once the
         // agent has no other to offer.
         // A VPN whose server turned the password away ends with no reason
-        // (openvpn's AUTH_FAILED) after the agent handed it over.
-        const bool turnedAway = refused_.count(a.profilePath) ||
-                                (a.vpn && given_.count(a.profilePath) && (reason == 0 || reason == 1));
+        // (openvpn's AUTH_FAILED) after the agent handed it over, or, when
+        // the plugin sees its client exit first, with service-stopped.
+        const bool turnedAway =
+            refused_.count(a.profilePath) ||
+            (a.vpn && given_.count(a.profilePath) && (reason == 0 || reason == 1 || reason == 4));
         error = turnedAway ? ERROR_AUTHENTICATION_FAILURE : DialFailure(a.vpn, reason, dev);
         notify = std::move(a.notifier);
         at = a.rasState;

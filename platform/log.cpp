@@ -23,6 +23,7 @@ namespace {
 // Settings of the log (environment only; nothing stored).
 constexpr const char* kLogPathVariable = "TARRIVO_LOG";
 constexpr const char* kLogLevelVariable = "TARRIVO_LOG_LEVEL";
+constexpr const char* kStateHomeVariable = "XDG_STATE_HOME";
 constexpr std::string_view kLogFileName = "tarrivo.log";
 // A single message longer than this is cut; a runaway text must not push
 // everything else out of the bounded file.
@@ -114,15 +115,48 @@ int rotateIfFull(const std::string& path, int fd, std::size_t adding) {
   return openLog(path);
 }
 
-}  // namespace
+// A folder for the log made on demand: the state folder and its missing
+// parents, private as the user's data folders are.
+void makeLogFolder(const std::string& file) {
+  const std::string folder = file.substr(0, file.rfind('/'));
+  for (std::size_t pos = 1; pos <= folder.size(); ++pos)
+    if (pos == folder.size() || folder[pos] == '/') mkdir(folder.substr(0, pos).c_str(), 0700);
+}
 
-std::string logFilePath() {
+struct LogFile {
+  std::string path;         // "" when logging is off
+  bool makeFolder = false;  // the default place of an installed copy
+};
+
+LogFile chosenLogFile() {
   if (const char* p = std::getenv(kLogPathVariable); p && *p) {
     if (equalsNoCase(p, "off")) return {};
-    return resolvePath(p);
+    return {resolvePath(p)};
   }
-  return joinPath(programDir(), kLogFileName);
+  LogPlace place;
+  place.installed = installedCopy();
+  if (place.installed) {
+    if (const char* state = std::getenv(kStateHomeVariable)) place.stateHome = state;
+    place.home = userHomeDir();
+  }
+  // An installed copy asks for its program directory only when it has to.
+  if (!place.installed || (place.home.empty() && (place.stateHome.empty() || place.stateHome[0] != '/')))
+    place.programDir = programDir();
+  return {defaultLogFile(place), place.installed && place.programDir.empty()};
 }
+
+}  // namespace
+
+std::string defaultLogFile(const LogPlace& place) {
+  if (place.installed) {
+    if (!place.stateHome.empty() && place.stateHome[0] == '/')
+      return joinPath(joinPath(place.stateHome, "tarrivo"), kLogFileName);
+    if (!place.home.empty()) return joinPath(joinPath(place.home, ".local/state/tarrivo"), kLogFileName);
+  }
+  return joinPath(place.programDir, kLogFileName);
+}
+
+std::string logFilePath() { return chosenLogFile().path; }
 
 std::string currentExceptionText() {
   try {
@@ -138,7 +172,8 @@ std::string currentExceptionText() {
 void logMessage(LogLevel level, std::string_view area, std::string_view text) {
   try {
     if (level < threshold()) return;
-    const std::string path = logFilePath();
+    const LogFile file = chosenLogFile();
+    const std::string& path = file.path;
     if (path.empty()) return;
     std::string line = timestamp();
     line += ' ';
@@ -156,6 +191,10 @@ void logMessage(LogLevel level, std::string_view area, std::string_view text) {
     static std::mutex mutex;
     std::lock_guard lock(mutex);
     int fd = openLog(path);
+    if (fd < 0 && errno == ENOENT && file.makeFolder) {
+      makeLogFolder(path);
+      fd = openLog(path);
+    }
     if (fd < 0) return;
     fd = rotateIfFull(path, fd, line.size());
     if (fd < 0) return;

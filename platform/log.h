@@ -5,7 +5,8 @@
 // failed without a window to say so).
 //
 // File: TARRIVO_LOG when set (a path taken as resolvePath does; "off" writes
-// nothing), else <program dir>/tarrivo.log, created with mode 0600. Lines:
+// nothing), else defaultLogFile(): beside the data of a build, in the user's
+// state folder for an installed copy. Created with mode 0600. Lines:
 //   2024-05-01 12:34:56.789 WARN  tollgauge[1234] registry: <text>
 // Time is the real local time (also under an injected clock). Messages below
 // TARRIVO_LOG_LEVEL ("debug", "info", "warning", "error"; default "info") are
@@ -41,6 +42,22 @@ inline void logError(std::string_view area, std::string_view text) { logMessage(
 
 // The file messages go to now ("" when logging is off).
 std::string logFilePath();
+
+// What the log's place depends on when TARRIVO_LOG does not name one.
+struct LogPlace {
+  bool installed = false;  // an installed copy (installedCopy())
+  std::string programDir;  // the program directory
+  std::string stateHome;   // XDG_STATE_HOME as set ("" when unset)
+  std::string home;        // the user's home folder ("" when unknown)
+};
+// An installed copy logs into $XDG_STATE_HOME/tarrivo/tarrivo.log (an
+// absolute XDG_STATE_HOME only, as the XDG rules say), else into
+// ~/.local/state/tarrivo/tarrivo.log: its program directory holds the
+// user's data, not what the programs say about themselves. A build or an
+// unpacked copy, and an installed copy without any home folder, log into
+// <program dir>/tarrivo.log. The state folder is made (0700) by the first
+// line written.
+std::string defaultLogFile(const LogPlace& place);
 
 // Inside a catch block: what the exception being handled says ("unknown
 // exception" for one that is no std::exception), for a log line.

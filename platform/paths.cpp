@@ -71,8 +71,8 @@ bool privateDirectory(const std::string& dir) {
   return isPrivateDirectory(dir);
 }
 
-// The user's home folder: $HOME, else the password database's; "" when
-// neither names an absolute path.
+}  // namespace
+
 std::string userHomeDir() {
   if (const char* home = std::getenv("HOME"); home && home[0] == '/') return withoutTrailingSlash(home);
   struct passwd pw {};
@@ -82,6 +82,8 @@ std::string userHomeDir() {
     return withoutTrailingSlash(found->pw_dir);
   return {};
 }
+
+namespace {
 
 // The user's cache folder: $XDG_CACHE_HOME, else ~/.cache. No other user can
 // create anything in it, unlike /tmp.
@@ -357,6 +359,8 @@ std::string userProgramDir() {
 }
 
 std::string shippedDataDir() { return installLayout().shipped; }
+
+bool installedCopy() { return installLayout().perUser; }
 
 bool fillFromShippedData(const std::string& dir, const std::string& shipped) {
   return copyMissing(shipped, dir, 0);

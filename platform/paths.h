@@ -28,6 +28,15 @@ const std::string& executablePath();
 // the shipped data (relative to the programs' folder, or absolute).
 inline constexpr std::string_view kInstallNote = "shipped-data";
 
+// The user's home folder: $HOME, else the password database's; "" when
+// neither names an absolute path.
+std::string userHomeDir();
+
+// Whether the running programs are an installed copy (the install's note
+// beside them, or a folder they cannot write), whose program directory is
+// per user; false for a build or an unpacked copy beside its data.
+bool installedCopy();
+
 // The per-user program directory of installed programs:
 // $XDG_DATA_HOME/tarrivo, else ~/.local/share/tarrivo; "" when no home
 // folder is known.

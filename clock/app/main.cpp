@@ -3,9 +3,9 @@
 // missing, and on message 1725.
 #include <QApplication>
 
-#include "clock/daytime.h"
 #include "clock/worldtimer.h"
 #include "kit/programentry.h"
+#include "netclient/daytime.h"
 
 int main(int argc, char** argv) {
   tarrivo::kit::ProgramOptions options;

@@ -10,10 +10,13 @@
 #include <QWidget>
 
 #include "core/pub.h"
+#include "kit/qtext.h"
 #include "monitor/dialing/dialer.h"
-#include "monitor/meter/qtext.h"
 
 namespace tarrivo::monitor {
+
+using kit::q;
+using kit::lines;
 
 namespace {
 

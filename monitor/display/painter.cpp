@@ -10,11 +10,14 @@
 #include <cmath>
 
 #include "core/pub.h"
+#include "kit/qtext.h"
 #include "monitor/display/drawing.h"
 #include "monitor/display/minibartext.h"
-#include "monitor/meter/qtext.h"
 
 namespace tarrivo::monitor {
+
+using kit::q;
+using kit::lines;
 
 namespace {
 

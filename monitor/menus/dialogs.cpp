@@ -18,13 +18,15 @@
 #include "core/mgmtpassword.h"
 #include "core/pub.h"
 #include "core/winreg.h"
+#include "kit/qtext.h"
 #include "monitor/meter/displaywords.h"
 #include "monitor/menus/monitormenus.h"
-#include "monitor/meter/qtext.h"
 #include "platform/codepage.h"
 #include "platform/passwordhash.h"
 
 namespace tarrivo::monitor {
+
+using kit::q;
 
 namespace {
 

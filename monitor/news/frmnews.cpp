@@ -8,10 +8,12 @@
 
 #include "core/datetime.h"
 #include "core/pub.h"
+#include "kit/qtext.h"
 #include "monitor/news/newsstore.h"
-#include "monitor/meter/qtext.h"
 
 namespace tarrivo::monitor {
+
+using kit::q;
 
 TfrmNews::TfrmNews(QWidget* parent) : kit::TCustForm(bsDialog, parent), words_(CurrentWords()) {
   setWindowTitle(q(words_[Word::kNewsCaption]));

@@ -13,6 +13,7 @@
 
 #include "core/datetime.h"
 #include "core/pub.h"
+#include "kit/qtext.h"
 #include "monitor/meter/meter.h"
 #include "monitor/plan/planguard.h"
 #include "platform/localpeer.h"
@@ -25,7 +26,7 @@ namespace {
 // Money with the precision the suite prices to (four decimals).
 double money(long double value) { return static_cast<double>(std::nearbyint(value * 10000.0L) / 10000.0L); }
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+using kit::q;
 
 const char* scopeName(int scope) {
   switch (scope) {

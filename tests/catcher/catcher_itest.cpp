@@ -25,12 +25,12 @@
 
 #include <gtest/gtest.h>
 
-#include "catcher/capture.h"
 #include "catcher/downplan.h"
 #include "fixtures/http_test_server.h"
 #include "fixtures/qt_wait.h"
 #include "fixtures/testenv.h"
 #include "kit/winmsg.h"
+#include "netclient/capture.h"
 #include "platform/browser.h"
 #include "platform/system.h"
 

@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include "catcher/capture.h"
-#include "catcher/devtools.h"
 #include "fixtures/devtools_fake.h"
 #include "fixtures/qt_wait.h"
 #include "fixtures/testenv.h"
+#include "netclient/capture.h"
+#include "netclient/devtools.h"
 
 namespace tarrivo::catcher {
 namespace {

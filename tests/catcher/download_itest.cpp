@@ -31,13 +31,13 @@
 #include <QTreeWidget>
 
 #include "catcher/downplan.h"
-#include "catcher/downthread.h"
-#include "catcher/pagetext.h"
 #include "fixtures/devtools_fake.h"
 #include "fixtures/http_test_proxy.h"
 #include "fixtures/http_test_server.h"
 #include "fixtures/qt_wait.h"
 #include "fixtures/testenv.h"
+#include "netclient/downthread.h"
+#include "netclient/pagetext.h"
 
 namespace tarrivo::catcher {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "catcher/linkrules.h"
+#include "netclient/linkrules.h"
 
 namespace tarrivo::catcher {
 namespace {

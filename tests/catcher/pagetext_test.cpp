@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "catcher/pagetext.h"
 #include "fixtures/testenv.h"
+#include "netclient/pagetext.h"
 
 namespace tarrivo::catcher {
 namespace {

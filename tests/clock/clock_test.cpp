@@ -19,13 +19,13 @@
 
 #include <gtest/gtest.h>
 
-#include "clock/daytime.h"
 #include "clock/worldtimer.h"
 #include "fixtures/daytime_server.h"
 #include "fixtures/opener_recorder.h"
 #include "fixtures/qt_wait.h"
 #include "fixtures/testenv.h"
 #include "kit/winmsg.h"
+#include "netclient/daytime.h"
 #include "platform/services.h"
 
 namespace tarrivo::clock {

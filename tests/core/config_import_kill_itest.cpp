@@ -14,39 +14,21 @@
 #include <thread>
 
 #include "core/backupfile.h"
+#include "fixtures/kill_run.h"
 #include "fixtures/testenv.h"
 #include "platform/registry.h"
 
 namespace tarrivo::core {
 namespace {
 
+using testing::killRounds;
 using testing::TarrivoTest;
+using testing::waitExit;
 using Clock = std::chrono::steady_clock;
 
-int killRounds() {
-  const char* env = std::getenv("TARRIVO_KILL_ROUNDS");
-  const int n = env ? std::atoi(env) : 0;
-  return n > 0 ? n : 24;
-}
 
-pid_t startImport(const std::string& file) {
-  const std::string program = testing::TestEnv::binDir() + "/tarrivo";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(127);
-    if (std::freopen("/dev/null", "w", stderr) == nullptr) _exit(127);
-    execl(program.c_str(), program.c_str(), "config", "import", file.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return pid;
-}
+pid_t startImport(const std::string& file) { return testing::startConsole({"config", "import", file}, true); }
 
-int waitExit(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // Every value and list the file carries differs from the registry's: single
 // values of several keys and long lists of several keys.

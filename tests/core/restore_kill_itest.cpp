@@ -19,6 +19,7 @@
 #include "core/feefile.h"
 #include "core/records_fixture.h"
 #include "core/settle.h"
+#include "fixtures/kill_run.h"
 #include "fixtures/testenv.h"
 #include "platform/fileio.h"
 
@@ -26,34 +27,16 @@ namespace tarrivo::core {
 namespace {
 
 using testing::pricingRecord;
+using testing::killRounds;
 using testing::TarrivoTest;
+using testing::waitExit;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 using Files = std::map<std::string, std::string>;
 
-int killRounds() {
-  const char* env = std::getenv("TARRIVO_KILL_ROUNDS");
-  const int n = env ? std::atoi(env) : 0;
-  return n > 0 ? n : 24;
-}
 
-pid_t startRestore(const std::string& backup) {
-  const std::string program = testing::TestEnv::binDir() + "/tarrivo";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(127);
-    execl(program.c_str(), program.c_str(), "restore", backup.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return pid;
-}
+pid_t startRestore(const std::string& backup) { return testing::startConsole({"restore", backup}); }
 
-int waitExit(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 Files folderFiles(const std::string& dir) {
   Files files;

@@ -17,41 +17,24 @@
 
 #include "core/feefile.h"
 #include "core/records_fixture.h"
+#include "fixtures/kill_run.h"
 #include "fixtures/testenv.h"
 
 namespace tarrivo::core {
 namespace {
 
 using testing::pricingRecord;
+using testing::killRounds;
 using testing::TarrivoTest;
+using testing::waitExit;
 using Clock = std::chrono::steady_clock;
 // A record by its start and kind (a settlement may give a connection the
 // name of the account it is settled under).
 using Key = std::tuple<double, double, int>;
 
-int killRounds() {
-  const char* env = std::getenv("TARRIVO_KILL_ROUNDS");
-  const int n = env ? std::atoi(env) : 0;
-  return n > 0 ? n : 24;
-}
 
-pid_t startSettle() {
-  const std::string program = testing::TestEnv::binDir() + "/tarrivo";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(127);
-    execl(program.c_str(), program.c_str(), "settle", "--force", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return pid;
-}
+pid_t startSettle() { return testing::startConsole({"settle", "--force"}); }
 
-int waitExit(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 class SettleKillTest : public TarrivoTest {
  protected:

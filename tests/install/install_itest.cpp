@@ -77,7 +77,7 @@ class InstalledSuiteTest : public testing::TarrivoTest {
     // stay the test's.
     userEnv_ = testing::programEnvironment();
     for (const char* name : {"TARRIVO_HOME", "TARRIVO_REGISTRY", "TARRIVO_LINESIM", "XDG_DATA_HOME", "XDG_CONFIG_HOME",
-                             "XDG_CACHE_HOME", "TARRIVO_LOG"})
+                             "XDG_CACHE_HOME", "XDG_STATE_HOME", "TARRIVO_LOG"})
       userEnv_.remove(name);
     userEnv_.insert("HOME", QString::fromStdString(user_));
   }
@@ -128,6 +128,13 @@ TEST_F(InstalledSuiteTest, KeepsTheProgramDirectoryPerUserAndMetersIntoIt) {
   }
   EXPECT_GT(shippedFiles, 0);
   EXPECT_TRUE(fs::exists(home + "/rasphone.pbk"));
+
+  // An installed copy logs into the user's state folder, not beside the data.
+  run({"daytime", "127.0.0.1:1", "--timeout", "3"}, {}, &rc);
+  EXPECT_EQ(rc, 1);
+  const std::string log = user_ + "/.local/state/tarrivo/tarrivo.log";
+  EXPECT_NE(fileText(log).find("daytime: connection to 127.0.0.1:1 failed"), std::string::npos) << fileText(log);
+  EXPECT_FALSE(fs::exists(home + "/tarrivo.log"));
 
   // This process looks at the same program directory as the user's programs.
   setenv("TARRIVO_HOME", home.c_str(), 1);

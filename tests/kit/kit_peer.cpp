@@ -9,7 +9,7 @@
 //
 // Output lines: "ready <published>", "msg <msg> <wParam> <lParam>",
 // "registered <ok> <window id>", "hotkey <id> <lParam>", "posted <ok count>",
-// "outcome run|another|nomonitor".
+// "outcome run|another|nomonitor|nolock".
 // A listener ends on WM_CLOSE or when its standard input closes.
 
 #include <QApplication>
@@ -66,6 +66,9 @@ int runEntry(int& argc, char** argv) {
       break;
     case ProgramEntry::Outcome::NoMonitor:
       say("outcome nomonitor");
+      break;
+    case ProgramEntry::Outcome::NoInstanceLock:
+      say("outcome nolock");
       break;
   }
   if (!entry.shouldRun()) return entry.exitCode();

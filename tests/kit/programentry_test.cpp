@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "fixtures/testenv.h"
+#include "platform/system.h"
 
 namespace tarrivo::kit {
 namespace {
@@ -82,6 +84,36 @@ TEST_F(ProgramStart, AProgramThatNeedsTheMonitorEndsWithoutItsWindow) {
   EXPECT_EQ(start(options), ProgramEntry::Outcome::Run);
   monitor.unregisterClass();
   EXPECT_EQ(start(options), ProgramEntry::Outcome::NoMonitor);
+}
+
+TEST_F(ProgramStart, AProgramThatMustHaveItsMutexDoesNotRunWithoutIt) {
+  env.blockRuntimeDirectory();
+  EXPECT_EQ(start({.mutexName = "LedGora", .mutexRequired = true}), ProgramEntry::Outcome::NoInstanceLock);
+  EXPECT_EQ(start({.mutexName = "工具箱"}), ProgramEntry::Outcome::Run) << "the others run without it";
+  EXPECT_NE(env.readFile("tarrivo.log").find("single-instance lock"), std::string::npos);
+}
+
+TEST_F(ProgramStart, TheAfterExitStepRunsOnceTheProgramEndedWithItsMutexFree) {
+  int runs = 0;
+  bool mutexFree = false;
+  const ProgramOptions options{.mutexName = "LedGora", .afterExit = [&] {
+                                 ++runs;
+                                 const auto again = platform::CreateMutexA("LedGora");
+                                 mutexFree = again && !again->alreadyExisted();
+                               }};
+  {
+    ProgramEntry entry(argc_, argv_, options);
+    ASSERT_TRUE(entry.shouldRun());
+    EXPECT_EQ(start(options), ProgramEntry::Outcome::AnotherInstance);
+    EXPECT_EQ(runs, 0) << "a second instance that ended at once ran nothing";
+    QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+    EXPECT_EQ(entry.exec(), 0);
+    EXPECT_EQ(runs, 0) << "not before the program's windows are gone";
+  }
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(mutexFree);
+  { ProgramEntry notRun(argc_, argv_, options); }
+  EXPECT_EQ(runs, 1) << "a program whose event loop never ran has no end to follow";
 }
 
 TEST_F(ProgramStart, TheRunningProgramKnowsItsDirectoryTitleAndArguments) {

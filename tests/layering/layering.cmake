@@ -1,7 +1,12 @@
 # Run by CTest: proves that the include roots of the libraries keep the layers
 # apart. For each case, an include of a folder below must preprocess and an
-# include of a folder above must fail because the header is not found.
+# include of a folder above must fail because the header is not found. Then
+# the console companion (tools/) must link no program's library: what it
+# shares with a program lives below the program folders.
 # Arguments: -DCXX=<compiler> -DLAYERS=<build>/layers -DWORK=<scratch dir>
+#   -DCONSOLE_LINKS=<libraries the console links, comma-separated>
+#   -DPROGRAM_LIBS=<the programs' libraries, comma-separated>
+cmake_minimum_required(VERSION 3.25)
 set(cases
   # folder      may include            may not include
   "platform|platform/registry.h|core/pub.h"
@@ -12,7 +17,15 @@ set(cases
   "netman|connection/ras.h|kit/custform.h"
   "monitor|netman/nmbackend.h|tools/tarrivo/commands.h"
   "kit|connection/ras.h|monitor/meter/meter.h"
-  "monitor|connection/ras.h|tools/tarrivo/commands.h")
+  "kit|kit/worker.h|netclient/daytime.h"
+  "netclient|kit/worker.h|catcher/downplan.h"
+  "netclient|core/pub.h|clock/worldtimer.h"
+  "monitor|netclient/pagetext.h|tools/tarrivo/commands.h"
+  "catcher|netclient/pagetext.h|clock/worldtimer.h"
+  "monitor|connection/ras.h|tools/tarrivo/commands.h"
+  "tools|netclient/pagetext.h|clock/worldtimer.h"
+  "tools|tools/tarrivo/commands.h|catcher/downplan.h"
+  "tools|netman/nmbackend.h|monitor/meter/meter.h")
 file(MAKE_DIRECTORY ${WORK})
 set(failures "")
 foreach(c ${cases})
@@ -36,6 +49,16 @@ foreach(c ${cases})
       endif()
     endif()
   endforeach()
+endforeach()
+string(REPLACE "," ";" console_links "${CONSOLE_LINKS}")
+string(REPLACE "," ";" program_libs "${PROGRAM_LIBS}")
+if(NOT program_libs)
+  string(APPEND failures "no program libraries were named\n")
+endif()
+foreach(lib ${program_libs})
+  if(lib IN_LIST console_links)
+    string(APPEND failures "the console links the program library ${lib}\n")
+  endif()
 endforeach()
 if(failures)
   message(FATAL_ERROR "${failures}")

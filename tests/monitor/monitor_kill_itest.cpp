@@ -25,6 +25,7 @@
 #include "core/settings.h"
 #include "core/winreg.h"
 #include "fixtures/program_process.h"
+#include "fixtures/kill_run.h"
 #include "fixtures/testenv.h"
 #include "monitor/meter/meter.h"
 #include "platform/paths.h"
@@ -38,11 +39,7 @@ namespace {
 namespace settings = core::settings;
 namespace r = settings::root;
 
-int killRounds() {
-  const char* env = std::getenv("TARRIVO_KILL_ROUNDS");
-  const int n = env ? std::atoi(env) : 0;
-  return n > 0 ? n : 24;
-}
+using tarrivo::testing::killRounds;
 
 class MonitorKillTest : public tarrivo::testing::TarrivoTest {
  protected:

@@ -334,13 +334,14 @@ TEST_F(NetworkManagerTest, MonitorMetersTheVpnAndAnOutsideConnection) {
   ASSERT_GE(tunRx, 5000000);
   // Another program counts from the same baseline: the console's status.
   {
-    std::istringstream status(run({"ras", "status"}));
+    const std::string statusText = run({"ras", "status"});
+    std::istringstream status(statusText);
     std::string field;
     std::getline(status, field);  // the header line
     for (int i = 0; i < 6; ++i) std::getline(status, field, '\t');
     long long received = -1;
     status >> received;
-    EXPECT_NEAR(received, tunRx, 1500);
+    EXPECT_NEAR(received, tunRx, 1500) << statusText << sh("head " + processEnv_.value("XDG_RUNTIME_DIR").toStdString() + "/*/netman-*.base " + processEnv_.value("XDG_RUNTIME_DIR").toStdString() + "/netman-*.base 2>&1");
   }
   lanCommand("offline");
 

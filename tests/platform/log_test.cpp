@@ -90,6 +90,31 @@ TEST_F(LogTest, LevelAndPlaceFollowTheEnvironment) {
   EXPECT_FALSE(std::filesystem::exists(logPath()));
 }
 
+// Where the log goes without TARRIVO_LOG: beside the data of a build, in the
+// user's state folder for an installed copy.
+TEST(LogPlaceTest, InstalledCopiesLogIntoTheStateFolderBuildsIntoTheProgramDirectory) {
+  struct Case {
+    bool installed;
+    const char* stateHome;
+    const char* home;
+    const char* file;
+  };
+  const Case cases[] = {
+      {false, "", "/home/u", "/prog/tarrivo.log"},
+      {false, "/home/u/state", "/home/u", "/prog/tarrivo.log"},
+      {true, "", "/home/u", "/home/u/.local/state/tarrivo/tarrivo.log"},
+      {true, "/var/state/", "/home/u", "/var/state/tarrivo/tarrivo.log"},
+      {true, "relative/state", "/home/u", "/home/u/.local/state/tarrivo/tarrivo.log"},
+      {true, "/var/state", "", "/var/state/tarrivo/tarrivo.log"},
+      {true, "", "", "/prog/tarrivo.log"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.installed ? "installed" : "build") + " state=" + c.stateHome + " home=" + c.home);
+    EXPECT_EQ(defaultLogFile({.installed = c.installed, .programDir = "/prog", .stateHome = c.stateHome, .home = c.home}),
+              c.file);
+  }
+}
+
 TEST_F(LogTest, SizeIsBoundedAndLinesStayWholeAcrossProcesses) {
   const std::string text(300, 'x');
   constexpr int kPerProcess = 4000;  // two processes write about 2.5 times the bound

@@ -5,8 +5,9 @@
 
 #include <iostream>
 
-#include "clock/daytime.h"
 #include "core/settings.h"
+#include "netclient/daytime.h"
+#include "platform/log.h"
 #include "tools/tarrivo/commands.h"
 #include "tools/tarrivo/json.h"
 #include "tools/tarrivo/qtconsole.h"
@@ -48,6 +49,7 @@ int daytime(const Invocation& inv) {
   QObject::connect(&query, &clock::DaytimeQuery::failed, &app,
                    [&](clock::DaytimeQuery::Failure, const QString& message) {
                      std::cerr << "tarrivo: " << message.toStdString() << "\n";
+                     platform::logInfo("daytime", message.toStdString());
                      rc = kExitFailed;
                      app.quit();
                    });
@@ -58,6 +60,7 @@ int daytime(const Invocation& inv) {
   QObject::connect(&guard, &QTimer::timeout, &app, [&] {
     query.abort();
     std::cerr << "tarrivo: no answer from " << server.toStdString() << " within " << timeoutMs << " ms\n";
+    platform::logInfo("daytime", "no answer from " + server.toStdString() + " within " + std::to_string(timeoutMs) + " ms");
     rc = kExitFailed;
     app.quit();
   });

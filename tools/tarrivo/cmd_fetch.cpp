@@ -7,9 +7,9 @@
 #include <iostream>
 #include <memory>
 
-#include "catcher/downthread.h"
-#include "catcher/pagetext.h"
 #include "core/settings.h"
+#include "netclient/downthread.h"
+#include "netclient/pagetext.h"
 #include "platform/paths.h"
 #include "tools/tarrivo/commands.h"
 #include "tools/tarrivo/json.h"

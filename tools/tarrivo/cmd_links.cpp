@@ -12,9 +12,9 @@
 
 #include <iostream>
 
-#include "catcher/capture.h"
 #include "core/language.h"
 #include "core/settings.h"
+#include "netclient/capture.h"
 #include "tools/tarrivo/commands.h"
 #include "tools/tarrivo/json.h"
 #include "tools/tarrivo/qtconsole.h"

@@ -132,6 +132,59 @@ int runRecords(const Invocation& inv) {
   return rc;
 }
 
+// One priced record of `tarrivo price --json`: the same figures as the
+// columns of appendPriceLine, as JSON values.
+void appendPriceObject(std::string& out, const TFeeItem& i, std::string_view note) {
+  JsonWriter j;
+  std::string f;
+  j.beginObject().key("start_date").string(DateToYMDText(i.startDate)).key("dial_time").string(TimeToHMSText(i.dialTime));
+  j.key("dialled").string(IsoLocalTime(i.startDate + i.dialTime)).key("account").string(i.accountName);
+  j.key("speed_field").integer(i.lineSpeed).key("phone_minutes").integer(i.phoneMinutes);
+  j.key("phone_units").integer(i.phoneUnits);
+  appendFee4(f, i.phoneFee);
+  j.key("phone_fee").number(f).key("net_seconds").integer(i.netSeconds);
+  f.clear();
+  appendFee4(f, i.netFee);
+  j.key("net_fee").number(f);
+  f.clear();
+  appendFee4(f, i.totalFee);
+  j.key("total_fee").number(f).key("phone_mark").integer(i.phoneMark).key("net_mark").integer(i.netMark);
+  j.key("note").string(note).endObject();
+  std::string text = j.text();
+  text.pop_back();
+  out += text;
+}
+
+// One priced record of `tarrivo price`: a line of tab-separated columns.
+void appendPriceLine(std::string& out, const TFeeItem& i, std::string_view note) {
+  auto text = [&](std::string_view t) {
+    out += t;
+    out += '\t';
+  };
+  auto number = [&](long long v) {
+    appendInt(out, v);
+    out += '\t';
+  };
+  auto fee = [&](long double v) {
+    appendFee4(out, v);
+    out += '\t';
+  };
+  text(DateToYMDText(i.startDate));
+  text(TimeToHMSText(i.dialTime));
+  text(cell(i.accountName));
+  number(i.lineSpeed);
+  number(i.phoneMinutes);
+  number(i.phoneUnits);
+  fee(i.phoneFee);
+  number(i.netSeconds);
+  fee(i.netFee);
+  fee(i.totalFee);
+  number(i.phoneMark);
+  number(i.netMark);
+  out += cell(note);
+  out += '\n';
+}
+
 int runPrice(const Invocation& inv) {
   const bool json = inv.has("--json");
   const bool totalsLine = inv.has("--totals");
@@ -175,53 +228,10 @@ int runPrice(const Invocation& inv) {
     else if (p.skipped)
       note = "skipped: negative date or time";
     if (json) {
-      // The same figures as the columns below, as JSON values.
-      JsonWriter j;
-      std::string f;
-      j.beginObject().key("start_date").string(DateToYMDText(i.startDate)).key("dial_time").string(TimeToHMSText(i.dialTime));
-      j.key("dialled").string(IsoLocalTime(i.startDate + i.dialTime)).key("account").string(i.accountName);
-      j.key("speed_field").integer(i.lineSpeed).key("phone_minutes").integer(i.phoneMinutes);
-      j.key("phone_units").integer(i.phoneUnits);
-      appendFee4(f, i.phoneFee);
-      j.key("phone_fee").number(f).key("net_seconds").integer(i.netSeconds);
-      f.clear();
-      appendFee4(f, i.netFee);
-      j.key("net_fee").number(f);
-      f.clear();
-      appendFee4(f, i.totalFee);
-      j.key("total_fee").number(f).key("phone_mark").integer(i.phoneMark).key("net_mark").integer(i.netMark);
-      j.key("note").string(note).endObject();
-      std::string text = j.text();
-      text.pop_back();
       if (count > 0) out += ',';
-      out += text;
+      appendPriceObject(out, i, note);
     } else {
-      auto text = [&](std::string_view t) {
-        out += t;
-        out += '\t';
-      };
-      auto number = [&](long long v) {
-        appendInt(out, v);
-        out += '\t';
-      };
-      auto fee = [&](long double v) {
-        appendFee4(out, v);
-        out += '\t';
-      };
-      text(DateToYMDText(i.startDate));
-      text(TimeToHMSText(i.dialTime));
-      text(cell(i.accountName));
-      number(i.lineSpeed);
-      number(i.phoneMinutes);
-      number(i.phoneUnits);
-      fee(i.phoneFee);
-      number(i.netSeconds);
-      fee(i.netFee);
-      fee(i.totalFee);
-      number(i.phoneMark);
-      number(i.netMark);
-      out += cell(note);
-      out += '\n';
+      appendPriceLine(out, i, note);
     }
     ++count;
     if (out.size() >= kFlushAt) {

@@ -1,6 +1,6 @@
-#include "catcher/linkrules.h"
+#include "netclient/linkrules.h"
 
-#include "catcher/pagetext.h"
+#include "netclient/pagetext.h"
 
 namespace tarrivo::catcher {
 

@@ -1,4 +1,4 @@
-#include "catcher/devtools.h"
+#include "netclient/devtools.h"
 #include "platform/browser.h"
 
 #include <QJsonArray>

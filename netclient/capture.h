@@ -10,9 +10,9 @@
 
 #include <functional>
 
-#include "catcher/devtools.h"
-#include "catcher/linkrules.h"
 #include "core/language.h"
+#include "netclient/devtools.h"
+#include "netclient/linkrules.h"
 #include "platform/browser.h"
 
 class QTimer;

@@ -1,15 +1,16 @@
-#include "catcher/downthread.h"
+#include "netclient/downthread.h"
 
 #include <cmath>
 #include <exception>
 #include <string>
 #include <vector>
 
-#include "catcher/pagetext.h"
 #include "core/settings.h"
 #include "core/transferprogress.h"
+#include "netclient/pagetext.h"
 #include "platform/fileio.h"
 #include "platform/inet.h"
+#include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/system.h"
 
@@ -240,6 +241,7 @@ void TDownLoadThread::ShowTotalProgress() {
   emit totalProgress(std::min(percent, 100));
 }
 
+// Long: one download step by step (name, session, request, status, the read loop, page to text), each step with its own result when it fails.
 int TDownLoadThread::DownloadLink(const QString& address, const QString& fileName, const QString& linkText,
                                   const QString& directory) {
   savedPath_.clear();
@@ -259,7 +261,10 @@ int TDownLoadThread::DownloadLink(const QString& address, const QString& fileNam
   if (appendIndex) target += "index.htm";
 
   const std::string dir = resolvePath(directory.toStdString());
-  if (!makeDirectories(dir)) return kDownloadNoFile;
+  if (!makeDirectories(dir)) {
+    platform::logWarning("catcher", "download folder " + dir + " cannot be made");
+    return kDownloadNoFile;
+  }
 
   const LinkAddress link = SplitAddress(target);
   if (!link.supported) {
@@ -314,7 +319,10 @@ int TDownLoadThread::DownloadLink(const QString& address, const QString& fileNam
 
   NewFile file;
   const std::string path = claimFile(dir, name, file);
-  if (path.empty()) return kDownloadNoFile;
+  if (path.empty()) {
+    platform::logWarning("catcher", "no file for \"" + name + "\" can be made in " + dir);
+    return kDownloadNoFile;
+  }
 
   // One block at a time, straight into the file.
   std::vector<char> block(kDownloadBlock);
@@ -341,7 +349,10 @@ int TDownLoadThread::DownloadLink(const QString& address, const QString& fileNam
   ShowLinkProgress(true);
   written = file.close() && written;
 
-  if (!written) return kDownloadNoFile;
+  if (!written) {
+    platform::logWarning("catcher", "writing " + path + " failed");
+    return kDownloadNoFile;
+  }
   // A stopped or broken transfer keeps what arrived but is no success.
   const bool complete = ended && (length_ < 0 || received_ == static_cast<std::uint64_t>(length_));
   if (!complete) {

@@ -1,8 +1,8 @@
-#include "catcher/capture.h"
+#include "netclient/capture.h"
 
 #include <QTimer>
 
-#include "catcher/downthread.h"
+#include "netclient/downthread.h"
 
 namespace tarrivo::catcher {
 

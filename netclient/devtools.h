@@ -18,7 +18,7 @@
 #include <functional>
 #include <optional>
 
-#include "catcher/linkrules.h"
+#include "netclient/linkrules.h"
 
 class QLocalSocket;
 class QTimer;

@@ -1,5 +1,6 @@
-// The shape of the monitor's sources: its folders include each other without
-// a loop, and no function of the monitor or of the registry store grows past
+// The shape of the programs' sources: within each program folder (and the
+// programs' engines below them) files and sub-folders include each other
+// without a loop, and no function there or in the registry store grows past
 // about a screen and a half without a reason written beside it.
 
 #include <gtest/gtest.h>
@@ -16,12 +17,15 @@
 #include <string>
 #include <vector>
 
-namespace tarrivo::monitor {
+namespace tarrivo {
 namespace {
 
 namespace fs = std::filesystem;
 
 const fs::path kSource = TARRIVO_SOURCE_DIR;
+// Every program's folder, the console's, and the programs' engines.
+const std::vector<std::string> kProgramFolders = {"monitor", "config",        "history",  "catcher",
+                                                  "clock",   "tools/tarrivo", "netclient"};
 constexpr int kLongFunction = 100;  // lines, head to closing brace
 
 std::string slurp(const fs::path& p) {
@@ -42,10 +46,14 @@ std::vector<std::string> sourcesBelow(const std::string& dir) {
   return out;
 }
 
-std::vector<std::string> monitorIncludes(const std::string& text) {
-  static const std::regex include(R"re(^\s*#\s*include\s*"(monitor/[^"]+)")re", std::regex::multiline);
+// The includes of `text` that name a file below `folder`.
+std::vector<std::string> includesWithin(const std::string& text, const std::string& folder) {
+  static const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re", std::regex::multiline);
   std::vector<std::string> out;
-  for (std::sregex_iterator it(text.begin(), text.end(), include), end; it != end; ++it) out.push_back((*it)[1]);
+  for (std::sregex_iterator it(text.begin(), text.end(), include), end; it != end; ++it) {
+    const std::string name = (*it)[1];
+    if (name.rfind(folder + "/", 0) == 0) out.push_back(name);
+  }
   return out;
 }
 
@@ -81,21 +89,41 @@ std::string joined(const std::vector<std::string>& v) {
   return s;
 }
 
-TEST(MonitorSourceShape, IncludesOfTheMonitorMakeNoLoop) {
+// The include graphs of the files and of the sub-folders of `folder`.
+struct IncludeGraphs {
   std::map<std::string, std::set<std::string>> files, folders;
-  for (const auto& file : sourcesBelow("monitor")) {
-    const std::string folder = fs::path(file).parent_path().generic_string();
-    files[file];
-    folders[folder];
-    for (const auto& inc : monitorIncludes(slurp(kSource / file))) {
-      files[file].insert(inc);
+};
+
+IncludeGraphs includeGraphs(const std::string& folder) {
+  IncludeGraphs g;
+  for (const auto& file : sourcesBelow(folder)) {
+    const std::string from = fs::path(file).parent_path().generic_string();
+    g.files[file];
+    g.folders[from];
+    for (const auto& inc : includesWithin(slurp(kSource / file), folder)) {
+      g.files[file].insert(inc);
       const std::string to = fs::path(inc).parent_path().generic_string();
-      if (to != folder) folders[folder].insert(to);
+      if (to != from) g.folders[from].insert(to);
     }
   }
-  ASSERT_GT(files.size(), 20u);
-  EXPECT_EQ(joined(findLoop(files)), "") << "files include each other in a loop";
-  EXPECT_EQ(joined(findLoop(folders)), "") << "folders include each other in a loop";
+  return g;
+}
+
+TEST(MonitorSourceShape, IncludesOfTheMonitorMakeNoLoop) {
+  const IncludeGraphs g = includeGraphs("monitor");
+  ASSERT_GT(g.files.size(), 20u);
+  EXPECT_EQ(joined(findLoop(g.files)), "") << "files include each other in a loop";
+  EXPECT_EQ(joined(findLoop(g.folders)), "") << "folders include each other in a loop";
+}
+
+TEST(ProgramSourceShape, IncludesOfEachProgramMakeNoLoop) {
+  for (const auto& folder : kProgramFolders) {
+    SCOPED_TRACE(folder);
+    const IncludeGraphs g = includeGraphs(folder);
+    ASSERT_FALSE(g.files.empty());
+    EXPECT_EQ(joined(findLoop(g.files)), "") << "files include each other in a loop";
+    EXPECT_EQ(joined(findLoop(g.folders)), "") << "folders include each other in a loop";
+  }
 }
 
 // The text with comments, string and character literals blanked (line
@@ -239,8 +267,12 @@ std::vector<LongFunction> longFunctions(const std::string& file) {
   return out;
 }
 
-TEST(MonitorSourceShape, NoLongFunctionWithoutAReason) {
-  std::vector<std::string> files = sourcesBelow("monitor");
+TEST(ProgramSourceShape, NoLongFunctionWithoutAReason) {
+  std::vector<std::string> files;
+  for (const auto& folder : kProgramFolders) {
+    const auto below = sourcesBelow(folder);
+    files.insert(files.end(), below.begin(), below.end());
+  }
   for (const auto& e : fs::directory_iterator(kSource / "platform"))
     if (isSource(e.path()) && e.path().filename().string().rfind("registry", 0) == 0)
       files.push_back(fs::relative(e.path(), kSource).generic_string());
@@ -250,4 +282,4 @@ TEST(MonitorSourceShape, NoLongFunctionWithoutAReason) {
 }
 
 }  // namespace
-}  // namespace tarrivo::monitor
+}  // namespace tarrivo

@@ -21,9 +21,9 @@
 #include <memory>
 #include <mutex>
 
-#include "catcher/linkrules.h"
 #include "core/language.h"
 #include "kit/worker.h"
+#include "netclient/linkrules.h"
 
 namespace tarrivo::catcher {
 

@@ -1,4 +1,4 @@
-#include "clock/daytime.h"
+#include "netclient/daytime.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>

@@ -1,10 +1,11 @@
-#include "catcher/pagetext.h"
+#include "netclient/pagetext.h"
 
 #include <algorithm>
 #include <fstream>
 #include <vector>
 
 #include "platform/fileio.h"
+#include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/textutil.h"
 
@@ -353,9 +354,15 @@ std::string PageToText(const std::string& path, bool removeOriginal) {
     target = platform::joinPath(dir, name);
     const auto result = out.create(target);
     if (result == platform::NewFile::Result::Created) break;
-    if (result == platform::NewFile::Result::Failed) return {};
+    if (result == platform::NewFile::Result::Failed) {
+      platform::logWarning("catcher", "page to text: cannot create " + target);
+      return {};
+    }
   }
-  if (!out.isOpen()) return {};
+  if (!out.isOpen()) {
+    platform::logWarning("catcher", "page to text: no free name for " + textPath);
+    return {};
+  }
 
   PageTextConverter converter;
   LineSplitter lines;
@@ -377,6 +384,7 @@ std::string PageToText(const std::string& path, bool removeOriginal) {
   ok = ok && out.write(text);
   ok = out.close() && ok;
   if (!ok) {
+    platform::logWarning("catcher", "page to text: writing " + target + " failed; the page is kept");
     platform::removeFile(target);
     return {};
   }
