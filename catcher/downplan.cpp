@@ -26,6 +26,7 @@
 #include "kit/dialogs.h"
 #include "kit/langtexts.h"
 #include "kit/notebook.h"
+#include "kit/userguide.h"
 #include "platform/browser.h"
 #include "platform/codepage.h"
 #include "platform/fileio.h"
@@ -166,6 +167,10 @@ void TfrmDownPlan::FormCreate() {
 
   Notebook1->setActivePage(QStringLiteral("download"));
   applyTexts();
+  // Help: the button beside the options, and F1 anywhere in the window.
+  QAction* help = kit::AddHelpAction(this, language_);
+  btnHelp->setText(help->text());
+  connect(btnHelp, &QPushButton::clicked, help, &QAction::trigger);
   // Laid out for the texts of the language: the design's size at least,
   // larger where the texts need it; the window resizes and maximises.
   const QSize needed = Client()->layout()->minimumSize();
@@ -205,6 +210,7 @@ void TfrmDownPlan::createDownloadPage(QWidget* page) {
   }
   FlatCheckBox1 = named(new QCheckBox(QStringLiteral("所有链接"), page), "FlatCheckBox1");
   btnOptions = named(new QPushButton(QStringLiteral("高级选项"), page), "btnOptions");
+  btnHelp = named(new QPushButton(page), "btnHelp");
 
   lvDownPlan = named(new QTreeWidget(page), "lvDownPlan");
   lvDownPlan->setRootIsDecorated(false);
@@ -256,6 +262,7 @@ void TfrmDownPlan::createDownloadPage(QWidget* page) {
   range->addWidget(FlatCheckBox1);
   range->addStretch(1);
   range->addWidget(btnOptions);
+  range->addWidget(btnHelp);
   rows->addLayout(range);
   rows->addWidget(lvDownPlan, 1);
   auto* grasp = new QHBoxLayout;

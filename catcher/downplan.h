@@ -86,6 +86,7 @@ class TfrmDownPlan : public kit::TCustForm {
   QComboBox* cbxTo = nullptr;
   QCheckBox* FlatCheckBox1 = nullptr;
   QPushButton* btnOptions = nullptr;
+  QPushButton* btnHelp = nullptr;  // the user guide (also F1)
   QTreeWidget* lvDownPlan = nullptr;
   QPushButton* btnGrasp = nullptr;
   QProgressBar* eg = nullptr;

@@ -1,5 +1,6 @@
 #include "clock/worldtimer.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -12,6 +13,7 @@
 
 #include "kit/controls.h"
 #include "kit/langtexts.h"
+#include "kit/userguide.h"
 #include "platform/codepage.h"
 #include "platform/log.h"
 #include "platform/paths.h"
@@ -86,6 +88,9 @@ void TfrmWorldTimer::FormCreate(bool startTimer) {
   if (timeFormat_.isEmpty()) timeFormat_ = QStringLiteral("HH:mm:ss");
   kit::ApplyProgramTitle(this, language_, core::ProgramTitle::kClock);
   setWindowOpacity(kAlpha / 255.0);
+  // Help: the strip's right-click menu, and F1 while it has the focus.
+  actHelp = kit::AddHelpAction(this, language_);
+  setContextMenuPolicy(Qt::ActionsContextMenu);
 
   R3DLabel1 = new kit::TR3DLabel(kNoTime, this);
   R3DLabel1->setObjectName(QStringLiteral("R3DLabel1"));

@@ -15,6 +15,7 @@
 #include "kit/winmsg.h"
 #include "netclient/daytime.h"
 
+class QAction;
 class QTimer;
 
 namespace tarrivo::kit {
@@ -58,6 +59,7 @@ class TfrmWorldTimer : public QWidget {
   const TimerSettings& Settings() const { return settings_; }
 
   kit::TR3DLabel* R3DLabel1 = nullptr;
+  QAction* actHelp = nullptr;  // the strip's menu: the user guide (also F1)
 
  signals:
   // A query ended (reply or failure), after its effect on the strip.

@@ -36,6 +36,7 @@
 #include "kit/msg.h"
 #include "kit/notebook.h"
 #include "kit/qtext.h"
+#include "kit/userguide.h"
 #include "kit/winmsg.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
@@ -188,7 +189,7 @@ void TFrmSetting::buildNavigationBar() {
     std::vector<Button> buttons;
   };
   const std::vector<Header> headers = {
-      {"navAbout", {{"navIntro", [this] { showContainer("about"); }}}},
+      {"navAbout", {{"navIntro", [this] { showContainer("about"); }}, {"navHelp", [] { kit::OpenUserGuide(); }}}},
       {"navFee",
        {{"navTariff", [this] { ISP_Step2(); }},
         {"navLimits", [this] { OpenPlanMenu(0); }},
@@ -439,6 +440,10 @@ void TFrmSetting::FormCreate(const QStringList& args) {
   // 4. Language.
   LoadLanguageTips();
   applyTexts();
+  // Help: the user guide from the button under the about header, and F1
+  // anywhere in the window (also in the reduced window without the bar).
+  findChild<QPushButton*>("navHelp")->setText(kit::HelpCaption(language_));
+  kit::AddHelpAction(this, language_);
   // 5-7. Accounts and the client-mode indication.
   accounts_ = sources_.accounts ? sources_.accounts() : connection::BuildMachineAccountList();
   clientMode_ = accounts_.localNet.present;

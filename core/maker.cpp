@@ -4,6 +4,7 @@
 #include "core/pub.h"
 #include "core/settings.h"
 #include "platform/paths.h"
+#include "platform/system.h"
 
 namespace tarrivo::core {
 
@@ -20,6 +21,13 @@ std::string UserGuidePath() {
     const std::string path = platform::resolvePath(std::string("help\\guide.") + lang + ".html");
     if (platform::fileExists(path)) return path;
   }
+  return {};
+}
+
+std::string OpenUserGuide() {
+  const std::string guide = UserGuidePath();
+  if (guide.empty()) return "help/guide.html";
+  if (!platform::ShellExecuteA("open", guide, "", "", platform::SW_SHOWNORMAL)) return "xdg-open";
   return {};
 }
 

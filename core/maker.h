@@ -17,4 +17,9 @@ std::string MakerMail();
 // language's is missing; "" when there is none.
 std::string UserGuidePath();
 
+// Opens the user guide of the current language with the desktop's opener
+// (platform::ShellExecuteA). "" when it opened; else what is missing: the
+// guide ("help/guide.html") or the opener ("xdg-open").
+std::string OpenUserGuide();
+
 }  // namespace tarrivo::core

@@ -20,6 +20,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
@@ -48,6 +49,7 @@
 #include "kit/msg.h"
 #include "kit/notebook.h"
 #include "kit/qtext.h"
+#include "kit/userguide.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
 #include "platform/system.h"
@@ -125,6 +127,9 @@ TfrmDetail::TfrmDetail(std::vector<std::string> accountNames, QWidget* parent)
   reports_ = new TReportButtons(this);
   qApp->installEventFilter(this);
   LoadLanguageTexts();
+  QAction* help = kit::AddHelpAction(this, language_);
+  help->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+  btnHelp->setDefaultAction(help);
   PrepareProgramFolders();
   LayoutGridColumns(false);
 
@@ -179,6 +184,12 @@ void TfrmDetail::buildControls() {
   btnPrint = tool("btnPrint", QStringLiteral("打印"), HistoryPicture::kPrint);
   btnHTML = tool("btnHTML", QStringLiteral("网页"), HistoryPicture::kHtml);
   btnText = tool("btnText", QStringLiteral("文本"), HistoryPicture::kText);
+  // Help: its action (caption, F1) comes with the language texts.
+  btnHelp = new QToolButton(bar);
+  btnHelp->setObjectName(QStringLiteral("btnHelp"));
+  btnHelp->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  btnHelp->setAutoRaise(true);
+  bar->addWidget(btnHelp);
   outer->addWidget(bar);
 
   Notebook1 =

@@ -74,6 +74,7 @@ class TfrmDetail : public kit::TCustForm {
   QToolButton* btnPrint = nullptr;
   QToolButton* btnHTML = nullptr;
   QToolButton* btnText = nullptr;
+  QToolButton* btnHelp = nullptr;  // the user guide (also F1)
   kit::TNotebook* Notebook1 = nullptr;
   QTreeWidget* TreeView1 = nullptr;
   QLabel* lblFrom = nullptr;

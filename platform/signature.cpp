@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -174,13 +175,41 @@ std::optional<std::string> messageOf(const std::string& path, bool prehashed) {
   return readAll(path, static_cast<std::size_t>(1) << 31);
 }
 
+// The signed message of bytes held in memory.
+std::string messageOfData(std::string_view data, bool prehashed) {
+  if (!prehashed) return std::string(data);
+  std::array<unsigned char, kHashBytes> hash{};
+  crypto_generichash(hash.data(), hash.size(), reinterpret_cast<const unsigned char*>(data.data()), data.size(),
+                     nullptr, 0);
+  return std::string(reinterpret_cast<const char*>(hash.data()), hash.size());
+}
+
+// The checks shared by files and bytes; `message` gives the signed message
+// for the signature's kind (prehashed or not), nullopt when it cannot.
+SignatureCheck verifyMessage(std::string_view signatureText, std::string_view publicKeyText,
+                             const std::function<std::optional<std::string>(bool prehashed)>& message);
+
 }  // namespace
+
+SignatureCheck VerifySignature(std::string_view data, std::string_view signatureText,
+                               std::string_view publicKeyText) {
+  if (!sodiumReady()) return SignatureCheck::Invalid;
+  return verifyMessage(signatureText, publicKeyText,
+                       [data](bool prehashed) { return std::optional<std::string>(messageOfData(data, prehashed)); });
+}
 
 SignatureCheck VerifyFileSignature(std::string_view filePath, std::string_view signatureText,
                                    std::string_view publicKeyText) {
   if (!sodiumReady()) return SignatureCheck::Invalid;
   const std::string path = resolvePath(filePath);
   if (!fileExists(path)) return SignatureCheck::MissingFile;
+  return verifyMessage(signatureText, publicKeyText, [&path](bool prehashed) { return messageOf(path, prehashed); });
+}
+
+namespace {
+
+SignatureCheck verifyMessage(std::string_view signatureText, std::string_view publicKeyText,
+                             const std::function<std::optional<std::string>(bool prehashed)>& messageFor) {
   if (blank(signatureText)) return SignatureCheck::MissingSignature;
   if (blank(publicKeyText)) return SignatureCheck::MissingKey;
   if (publicKeyText.size() > kMaxTextBytes) return SignatureCheck::MalformedKey;
@@ -190,7 +219,7 @@ SignatureCheck VerifyFileSignature(std::string_view filePath, std::string_view s
   const auto sig = parseSignature(signatureText);
   if (!sig) return SignatureCheck::MalformedSignature;
   if (sig->id != key->id) return SignatureCheck::WrongKey;
-  const auto message = messageOf(path, sig->prehashed);
+  const auto message = messageFor(sig->prehashed);
   if (!message) return SignatureCheck::MissingFile;
   if (crypto_sign_verify_detached(sig->sig.data(), reinterpret_cast<const unsigned char*>(message->data()),
                                   message->size(), key->key.data()) != 0)
@@ -202,6 +231,8 @@ SignatureCheck VerifyFileSignature(std::string_view filePath, std::string_view s
     return SignatureCheck::Invalid;
   return SignatureCheck::Valid;
 }
+
+}  // namespace
 
 SignatureCheck VerifyFileSignatureFiles(std::string_view filePath, std::string_view signaturePath,
                                         std::string_view publicKeyPath) {

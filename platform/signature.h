@@ -1,7 +1,7 @@
 #pragma once
-// Ed25519 detached signatures of files (libsodium), in the text formats of
-// the minisign tool, so that the maker signs a release with
-//   minisign -S -s <secret key> -m pkg_amber.exe -x pkg_amber.exe.sig
+// Ed25519 detached signatures of files and bytes (libsodium), in the text
+// formats of the minisign tool, so that the maker signs an announcement with
+//   minisign -S -s <secret key> -m ver_amber.txt -x ver_amber.txt.sig
 // and a program checks it against the public key it ships with.
 //
 // Public key text:  "untrusted comment: ..." line, then base64 of
@@ -33,6 +33,10 @@ enum class SignatureCheck {
 // Checks the file at `filePath` against a signature text and a key text.
 SignatureCheck VerifyFileSignature(std::string_view filePath, std::string_view signatureText,
                                    std::string_view publicKeyText);
+// The same for bytes held in memory (a short text fetched from a server,
+// checked before it is used or stored).
+SignatureCheck VerifySignature(std::string_view data, std::string_view signatureText,
+                               std::string_view publicKeyText);
 // The same with the signature and key read from files (absent files give
 // MissingSignature and MissingKey). Paths are taken as resolvePath does.
 SignatureCheck VerifyFileSignatureFiles(std::string_view filePath, std::string_view signaturePath,

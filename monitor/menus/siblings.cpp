@@ -134,12 +134,8 @@ bool TSiblingPrograms::StartPhoneDialer() {
 }
 
 void TSiblingPrograms::Help() {
-  const std::string guide = core::UserGuidePath();
-  if (guide.empty()) {
-    missing("help/guide.html");
-    return;
-  }
-  if (!platform::ShellExecuteA("open", guide, "", "", platform::SW_SHOWNORMAL)) missing("xdg-open");
+  // The guide every program's help opens; the notice goes the monitor's way.
+  if (const std::string absent = core::OpenUserGuide(); !absent.empty()) missing(absent);
 }
 
 void TSiblingPrograms::HomePage() {

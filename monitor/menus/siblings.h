@@ -68,7 +68,7 @@ class TSiblingPrograms : public QObject {
   // "\Program Files\Windows NT\Dialer.exe" on its drive. False when neither
   // exists (the caller shows label 51).
   bool StartPhoneDialer();
-  // Help: the user guide of the current language (core::UserGuidePath).
+  // Help: the user guide of the current language (core::OpenUserGuide).
   void Help();
   // The maker's home page and mail (settings; nothing when not set).
   void HomePage();

@@ -87,9 +87,9 @@ enum class Word : int {
   kUpgradeNext,
   kUpgradeUpToDate,
   kUpgradeFailed,
-  kUpgradeInstall,  // 60
+  kUpgradeOpenPage,  // 60
   kUpgradeCancel,
-  kUpgradeExplanation,
+  kUpgradeAnnounced,
   kUpgradeBadSignature,
   kReasonJoiner,  // between the plan limits a dial check names
   kNoPlanLimit,   // status styles 2 to 4 when neither of their limits is on

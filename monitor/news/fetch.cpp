@@ -1,8 +1,5 @@
 #include "monitor/news/fetch.h"
 
-#include <QByteArray>
-#include <QString>
-
 #include <functional>
 #include <vector>
 
@@ -26,11 +23,6 @@ std::string hostValue(const core::RegKey& root, const settings::TextSetting& hos
   if (v.size() > 7 && (v.compare(0, 7, "http://") == 0 || v.compare(0, 7, "HTTP://") == 0)) v.erase(0, 7);
   while (!v.empty() && v.back() == '/') v.pop_back();
   return v;
-}
-
-std::string encodeQueryValue(const std::string& value) {
-  const QByteArray bytes = QByteArray::fromStdString(value).toPercentEncoding();
-  return bytes.toStdString();
 }
 
 // Opens `url` and hands every block of the body to `sink` (false stops).
@@ -71,9 +63,6 @@ MakerHosts ReadMakerHosts() {
   MakerHosts h;
   h.news = hostValue(root, settings::root::NewsServer);
   h.upgrade = hostValue(root, settings::root::UpgradeServer);
-  h.counter = hostValue(root, settings::root::CounterServer);
-  std::string file = core::Trim(settings::Read(root, settings::root::CounterFile));
-  h.counterFile = file.empty() ? std::string(kDefaultCounterFile) : file;
   return h;
 }
 
@@ -82,19 +71,8 @@ std::string NewsAddress(const MakerHosts& hosts) { return hosts.news.empty() ? "
 std::string VersionAddress(const MakerHosts& hosts) {
   return hosts.upgrade.empty() ? "" : "http://" + hosts.upgrade + kVersionPath;
 }
-std::string InstallerAddress(const MakerHosts& hosts) {
-  return hosts.upgrade.empty() ? "" : "http://" + hosts.upgrade + kInstallerPath;
-}
-std::string SignatureAddress(const MakerHosts& hosts) {
-  return hosts.upgrade.empty() ? "" : InstallerAddress(hosts) + kSignatureSuffix;
-}
-
-std::string CounterAddress(const MakerHosts& hosts) {
-  // Without a counter the installer is fetched from its own address.
-  if (hosts.counter.empty()) return InstallerAddress(hosts);
-  if (hosts.upgrade.empty()) return {};
-  return "http://" + hosts.counter + kCounterPath + "?url=" + encodeQueryValue(InstallerAddress(hosts)) +
-         "&file=" + encodeQueryValue(hosts.counterFile) + "&mark=" + kInstallerMark;
+std::string VersionSignatureAddress(const MakerHosts& hosts) {
+  return hosts.upgrade.empty() ? "" : VersionAddress(hosts) + kSignatureSuffix;
 }
 
 bool FetchBytes(const std::string& url, std::string* body, std::size_t maxBytes, const std::atomic<bool>* cancel) {
@@ -112,10 +90,12 @@ bool FetchBytes(const std::string& url, std::string* body, std::size_t maxBytes,
   return ok && !tooLong;
 }
 
+std::string TextOfBody(const std::string& body) { return core::Trim(platform::textFromFile(body)); }
+
 std::string FetchText(const std::string& url, const std::atomic<bool>* cancel, std::size_t maxBytes) {
   std::string body;
   if (!FetchBytes(url, &body, maxBytes, cancel)) return {};
-  return core::Trim(platform::textFromFile(body));
+  return TextOfBody(body);
 }
 
 bool FetchAndDiscard(const std::string& url, const std::atomic<bool>* cancel, std::size_t maxBytes) {

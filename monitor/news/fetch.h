@@ -4,38 +4,27 @@
 // The hosts are settings (values of the suite's root key, each "host" or
 // "host:port"; see docs/lan-news.md):
 //   NewsServer     news file "/news/news.dat"
-//   UpgradeServer  version file "/upgrade/ver_amber.txt"
-//   CounterServer  click counter "/cgi-bin/clickcount.cgi"
-//   CounterFile    the counter's `file` key                default /count/pkg_amber.txt
+//   UpgradeServer  version file "/upgrade/ver_amber.txt" and its signature
+//                  "/upgrade/ver_amber.txt.sig"
 // Each host is empty by default: that feature is off, nothing is fetched.
 
 #include <atomic>
 #include <cstddef>
 #include <string>
 
-#include "core/settings.h"
-
 namespace tarrivo::monitor {
 
 inline constexpr const char* kInternetAgent = "ledgora";
 inline constexpr const char* kNewsPath = "/news/news.dat";
 inline constexpr const char* kVersionPath = "/upgrade/ver_amber.txt";
-inline constexpr const char* kInstallerPath = "/upgrade/pkg_amber.exe";
-inline constexpr const char* kCounterPath = "/cgi-bin/clickcount.cgi";
-inline constexpr const char* kInstallerMark = "pkg_amber";
-inline constexpr const char* kInstallerName = "pkg_amber.exe";
-// The installer's signature lies beside it on the upgrade server.
+// The version file's signature lies beside it on the upgrade server.
 inline constexpr const char* kSignatureSuffix = ".sig";
-// The public key the installer's signature must verify against.
+// The public key the version file's signature must verify against.
 inline constexpr const char* kUpgradeKeyFile = "setting\\upgrade.pub";
-
-inline constexpr const char* kDefaultCounterFile = core::settings::root::CounterFile.def.data();
 
 struct MakerHosts {
   std::string news;     // empty: no news
   std::string upgrade;  // empty: no upgrade check
-  std::string counter;  // empty: the installer's own address
-  std::string counterFile = kDefaultCounterFile;
 };
 
 // The hosts from the settings (empty when not set).
@@ -43,11 +32,8 @@ MakerHosts ReadMakerHosts();
 
 std::string NewsAddress(const MakerHosts& hosts);
 std::string VersionAddress(const MakerHosts& hosts);
-std::string InstallerAddress(const MakerHosts& hosts);
-std::string SignatureAddress(const MakerHosts& hosts);
-// The click-counting address that leads to the installer: the counter's
-// path with the query keys url (the installer's address), file and mark.
-std::string CounterAddress(const MakerHosts& hosts);
+// The version file's signature.
+std::string VersionSignatureAddress(const MakerHosts& hosts);
 
 // The trimmed text of the body at `url` (read in blocks of 10000 bytes; the
 // bytes are UTF-8 when valid, else the ANSI code page). Any failure (no
@@ -55,6 +41,8 @@ std::string CounterAddress(const MakerHosts& hosts);
 // are kept: the texts are a line each, and a server must not fill memory.
 std::string FetchText(const std::string& url, const std::atomic<bool>* cancel = nullptr,
                       std::size_t maxBytes = 1 << 20);
+// The text FetchText makes of a body.
+std::string TextOfBody(const std::string& body);
 // The raw body; false on any failure or when it is longer than `maxBytes`.
 bool FetchBytes(const std::string& url, std::string* body, std::size_t maxBytes,
                 const std::atomic<bool>* cancel = nullptr);

@@ -45,7 +45,7 @@ bool TNewsAgent::UpgradeCheckRunning() const { return upgrade_ && upgrade_->Chec
 bool TNewsAgent::CheckNewVersion() {
   if (UpgradeCheckRunning()) return false;
   if (hosts().upgrade.empty()) return false;
-  if (!upgrade_) upgrade_ = new TfrmUpgrade(ownVersion_, mainWindow_, owner_);
+  if (!upgrade_) upgrade_ = new TfrmUpgrade(ownVersion_, owner_);
   return upgrade_->CheckNewVersion(hosts());
 }
 

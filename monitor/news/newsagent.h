@@ -23,8 +23,8 @@ class TfrmUpgrade;
 class TNewsAgent : public QObject {
   Q_OBJECT
  public:
-  // `mainWindow` receives message 1127 (news arrived) and, when an installer
-  // starts, WM_CLOSE; `ownVersion` is the monitor's version number;
+  // `mainWindow` receives message 1127 (news arrived); `ownVersion` is the
+  // monitor's version number;
   // `owner` owns the upgrade window.
   TNewsAgent(kit::HWND mainWindow, double ownVersion, QWidget* owner = nullptr);
   ~TNewsAgent() override;

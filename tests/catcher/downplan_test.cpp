@@ -1,6 +1,7 @@
 // The catcher's window: capture into the list, the range, "all links" and
 // page/type choices, the notice when no page is open, and renders.
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -29,6 +30,7 @@
 
 #include "catcher/downplan.h"
 #include "fixtures/devtools_fake.h"
+#include "fixtures/opener_recorder.h"
 #include "fixtures/qt_wait.h"
 #include "fixtures/testenv.h"
 #include "kit/notebook.h"
@@ -105,6 +107,20 @@ TEST_F(DownPlanTest, StartsOnTheDownloadPageWithTheButtonsOff) {
   EXPECT_EQ(form.ClientHeight(), 356);
   EXPECT_EQ(form.BorderStyle(), kit::TCustForm::bsSizeable);
   EXPECT_TRUE(form.windowTitle().contains("Tarrivo")) << "the product name of the language";
+}
+
+// Help: the button beside the options (and F1) opens the user guide.
+TEST_F(DownPlanTest, HelpButtonOpensTheUserGuide) {
+  const tarrivo::testing::OpenerRecorder opener(env);
+  env.writeFile("setting/language.ini", "[Now]\nlangset=English\n");
+  TfrmDownPlan form;
+  EXPECT_EQ(form.btnHelp->text(), QStringLiteral("Help"));
+  EXPECT_TRUE(form.btnHelp->isEnabled());
+  auto* help = form.findChild<QAction*>(QStringLiteral("actHelp"));
+  ASSERT_NE(help, nullptr);
+  EXPECT_EQ(help->shortcut(), QKeySequence(Qt::Key_F1));
+  form.btnHelp->click();
+  EXPECT_TRUE(opener.waitFor(env.path("help/guide.en.html"))) << opener.log();
 }
 
 TEST_F(DownPlanTest, CaptureFillsTheListOnceForEachAddress) {

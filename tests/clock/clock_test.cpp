@@ -1,6 +1,7 @@
 // The clock strip driven tick by tick (the test is its timer) against a
 // Daytime server on loopback.
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,6 +21,7 @@
 
 #include "clock/worldtimer.h"
 #include "fixtures/daytime_server.h"
+#include "fixtures/opener_recorder.h"
 #include "fixtures/qt_wait.h"
 #include "fixtures/testenv.h"
 #include "kit/winmsg.h"
@@ -200,6 +202,18 @@ class WorldTimerTest : public TarrivoTest {
     ASSERT_FALSE(form.QueryRunning());
   }
 };
+
+// Help: the strip's right-click menu (and F1) opens the user guide.
+TEST_F(WorldTimerTest, HelpInTheMenuOpensTheUserGuide) {
+  const tarrivo::testing::OpenerRecorder opener(env);
+  TfrmWorldTimer form(ReadTimerSettings(), false);
+  EXPECT_EQ(form.contextMenuPolicy(), Qt::ActionsContextMenu);
+  ASSERT_TRUE(form.actions().contains(form.actHelp));
+  EXPECT_EQ(form.actHelp->text(), QStringLiteral("帮助"));
+  EXPECT_EQ(form.actHelp->shortcut(), QKeySequence(Qt::Key_F1));
+  form.actHelp->trigger();
+  EXPECT_TRUE(opener.waitFor(env.path("help/guide.zh.html"))) << opener.log();
+}
 
 TEST_F(WorldTimerTest, DefaultsShowTheServersTimeInThisMachinesZoneAndCountOn) {
   DaytimeTestServer server("Tue May 20 03:15:00 2003\r\n");

@@ -1,4 +1,6 @@
+#include <QAction>
 #include <QDateEdit>
+#include <QPushButton>
 #include <QFileDialog>
 #include <QTimer>
 #include <QLocale>
@@ -20,6 +22,7 @@
 #include "core/mgmtpassword.h"
 #include "core/settings.h"
 #include "core/winreg.h"
+#include "fixtures/opener_recorder.h"
 #include "frmsetting_fixture.h"
 #include "kit/langtexts.h"
 #include "kit/maskedit.h"
@@ -144,6 +147,25 @@ TEST_F(FrmSettingTest, ClientModeDecidesTheServerField) {
   server->setText("192.168.1.20");
   close();
   EXPECT_EQ(root().text("server"), server->Text().trimmed().toStdString());
+}
+
+// Help: the button below the introduction and F1, in the full window and
+// in the reduced one without the bar.
+TEST_F(FrmSettingTest, HelpOpensTheUserGuide) {
+  const tarrivo::testing::OpenerRecorder opener(env);
+  open();
+  EXPECT_EQ(child<QPushButton>("navHelp")->text(), QStringLiteral("帮助"));
+  click("navHelp");
+  ASSERT_TRUE(opener.waitFor(env.path("help/guide.zh.html") + "\n")) << opener.log();
+  close();
+  env.writeFile("setting/language.ini", "[Now]\nlangset=English\n");
+  TFrmSetting& reduced = open({});
+  auto* help = reduced.findChild<QAction*>("actHelp");
+  ASSERT_NE(help, nullptr);
+  EXPECT_EQ(help->shortcut(), QKeySequence(Qt::Key_F1));
+  EXPECT_TRUE(reduced.actions().contains(help));
+  help->trigger();
+  ASSERT_TRUE(opener.waitFor(env.path("help/guide.en.html"))) << opener.log();
 }
 
 TEST_F(FrmSettingTest, EmptyAccountListShowsTipTenAndLoadsDefaults) {

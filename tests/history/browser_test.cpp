@@ -25,6 +25,7 @@
 #include <gmock/gmock.h>
 
 #include "browser_fixture.h"
+#include "fixtures/opener_recorder.h"
 #include "core/settings.h"
 #include "history/analysispage.h"
 #include "history/maintenance.h"
@@ -120,6 +121,19 @@ TEST_F(BrowserTest, ANewNodeScrollsTheAnalysisToItsTopAndButtonsHaveHints) {
     }
   }
   for (QTreeWidgetItemIterator it(form->TreeView1); *it; ++it) EXPECT_FALSE((*it)->icon(0).isNull());
+}
+
+// Help: the tool bar's button (and F1) opens the user guide of the language.
+TEST_F(BrowserTest, HelpButtonOpensTheUserGuide) {
+  const testing::OpenerRecorder opener(env);
+  auto form = open(&kAlice);
+  EXPECT_EQ(form->btnHelp->text(), QStringLiteral("帮助"));
+  EXPECT_FALSE(form->btnHelp->icon().isNull());
+  ASSERT_NE(form->btnHelp->defaultAction(), nullptr);
+  EXPECT_EQ(form->btnHelp->defaultAction()->shortcut(), QKeySequence(Qt::Key_F1));
+  EXPECT_TRUE(form->actions().contains(form->btnHelp->defaultAction()));
+  form->btnHelp->click();
+  EXPECT_TRUE(opener.waitFor(env.path("help/guide.zh.html"))) << opener.log();
 }
 
 TEST_F(BrowserTest, DamagedFileIsAskedOncePerRead) {

@@ -1,14 +1,16 @@
 // News, keep-alive and upgrade against a small HTTP server on 127.0.0.1.
 
+#include <QDir>
 #include <QEventLoop>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,10 +19,10 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/http_test_server.h"
+#include "fixtures/opener_recorder.h"
 #include "fixtures/testenv.h"
 #include "kit/winmsg.h"
 #include "monitor/mainform.h"
-#include "monitor/news/download.h"
 #include "monitor/news/newsagent.h"
 #include "monitor/news/newsstore.h"
 #include "monitor/news/upgrade.h"
@@ -48,8 +50,7 @@ class NewsFetchTest : public tarrivo::testing::TarrivoTest {
       if (msg == WM_NEWSARRIVED) ++arrived;
       if (msg == kit::WM_CLOSE) ++closes;
     });
-    hosts.news = hosts.upgrade = hosts.counter = server.hostPort();
-    hosts.counterFile = "/count/pkg_amber.txt";
+    hosts.news = hosts.upgrade = server.hostPort();
     agent = makeAgent("1.4.0.0");
   }
 
@@ -152,74 +153,164 @@ TEST_F(NewsFetchTest, KeepAliveFetchesTheSiteAndThrowsItAway) {
 
 // --- Version check ------------------------------------------------------------
 
+// The announcement of a new version: signed by the maker's key, or ignored;
+// at most its page is opened, through the desktop. Nothing is downloaded
+// and nothing is run.
 class UpgradeTest : public NewsFetchTest {
  protected:
   void SetUp() override {
     NewsFetchTest::SetUp();
     keys = platform::GenerateSigningKeyPair();
     env.writeFile("setting/upgrade.pub", keys.publicKeyText);
-    installer = "#!/bin/sh\necho started > \"$(dirname \"$0\")/started.txt\"\n";
-    for (int i = 0; i < 60; ++i) installer += "# padding line of the installer body, " + std::to_string(i) + "\n";
-    server.route("/cgi-bin/clickcount.cgi", [this](const HttpTestServer::Request& r) {
-      counterQueries.push_back(r.query);
-      return Response::Redirect(server.url("/upgrade/pkg_amber.exe"));
-    });
-    serveInstaller(installer, signatureOf(installer, keys));
   }
 
   std::string signatureOf(const std::string& bytes, const platform::SigningKeyPair& pair) {
-    env.writeFile("signing/pkg.bin", bytes);
-    return platform::SignFile(env.path("signing/pkg.bin"), pair.secretKeyText, "timestamp:0 file:pkg_amber.exe");
+    env.writeFile("signing/ver.txt", bytes);
+    return platform::SignFile(env.path("signing/ver.txt"), pair.secretKeyText, "timestamp:0 file:ver_amber.txt");
   }
 
-  void serveInstaller(const std::string& bytes, const std::string& signature) {
-    server.route("/upgrade/pkg_amber.exe", Response::Ok(bytes).withBlocks(1000, 2));
+  // Serves `line` as the version file with `signature` beside it (none: 404).
+  void announce(const std::string& line, const std::string& signature) {
+    server.route("/upgrade/ver_amber.txt", Response::Ok(line));
     if (signature.empty())
-      server.route("/upgrade/pkg_amber.exe.sig", Response::Status(404, "Not Found", "none"));
+      server.route("/upgrade/ver_amber.txt.sig", Response::Status(404, "Not Found", "none"));
     else
-      server.route("/upgrade/pkg_amber.exe.sig", Response::Ok(signature));
+      server.route("/upgrade/ver_amber.txt.sig", Response::Ok(signature));
   }
+  void announceSigned(const std::string& line) { announce(line, signatureOf(line, keys)); }
 
-  // Runs the menu command up to the offer (true) or to its end (false).
-  bool check(bool expectOffer) {
+  // Runs the menu command to its end.
+  bool check() {
     finished = false;
     if (!agent->CheckNewVersion()) return false;
     if (agent->UpgradeWindow() != window) {
       window = agent->UpgradeWindow();
       QObject::connect(window, &TfrmUpgrade::checkFinished, window, [this] { finished = true; });
     }
-    if (expectOffer) return spinUntil([&] { return window->Waiting() && window->btnCheck->text() == "下一步"; });
     return spinUntil([&] { return finished; });
   }
 
   QStringList memoLines() const { return window->MemoText().split('\n'); }
+  std::string openerLog() const { return opener.log(); }
+  // Nothing but the version file and its signature was asked for, and
+  // nothing was saved in the program directory's download folder.
+  void expectNothingDownloaded(const std::string& name) const {
+    for (const auto& r : server.requests())
+      EXPECT_TRUE(r.path == "/upgrade/ver_amber.txt" || r.path == "/upgrade/ver_amber.txt.sig") << name << r.path;
+    EXPECT_FALSE(env.exists("upgrade")) << name;
+  }
 
+  tarrivo::testing::OpenerRecorder opener{env};  // the desktop's opener
   platform::SigningKeyPair keys;
-  std::string installer;
-  std::vector<std::string> counterQueries;
   QPointer<TfrmUpgrade> window;
   bool finished = false;
 };
 
-TEST_F(UpgradeTest, NewerVersionIsOfferedAndTheWaitCanExpire) {
-  server.route("/upgrade/ver_amber.txt", Response::Ok("1.5-New features|more"));
-  ASSERT_TRUE(check(true));
+TEST_F(UpgradeTest, SignedNewerVersionIsAnnouncedWithItsPage) {
+  announceSigned("1.5-New features|https://up.test.lan/tarrivo/1.5.html|more");
+  ASSERT_TRUE(check());
   EXPECT_EQ(window->windowTitle(), QStringLiteral("软件升级"));
   EXPECT_EQ(memoLines(), QStringList({QStringLiteral("正在检测升级情况……"), QStringLiteral("New features")}));
+  EXPECT_EQ(window->btnCheck->text(), QStringLiteral("下一步"));
   EXPECT_TRUE(window->btnCheck->isEnabled());
-  EXPECT_TRUE(agent->UpgradeCheckRunning());
-  EXPECT_FALSE(agent->CheckNewVersion());  // one check at a time
-
-  window->WaitExpired();
-  ASSERT_TRUE(spinUntil([&] { return finished; }));
   EXPECT_FALSE(agent->UpgradeCheckRunning());
-  EXPECT_EQ(server.count("/cgi-bin/clickcount.cgi"), 0);
-  // Pressing it late only shows the download page.
+
+  // "下一步" shows the announcement: the version, the package manager, the page.
   window->btnCheckClick();
   EXPECT_TRUE(window->OnUpgradePage());
+  EXPECT_EQ(window->lblExplain->text(), QStringLiteral("新版本 1.5 已经发布。请使用系统的软件包管理器安装。"));
+  EXPECT_EQ(window->lblPage->text(), QStringLiteral("https://up.test.lan/tarrivo/1.5.html"));
+  EXPECT_FALSE(window->btnOpenPage->isHidden());
+  EXPECT_EQ(window->btnOpenPage->text(), QStringLiteral("打开网页"));
   spinFor(100);
-  EXPECT_EQ(server.count("/cgi-bin/clickcount.cgi"), 0);
-  EXPECT_FALSE(window->btnInstall->isEnabled());
+  EXPECT_EQ(openerLog(), "");  // only on the user's click
+
+  window->btnOpenPageClick();
+  ASSERT_TRUE(spinUntil([&] { return !openerLog().empty(); }));
+  EXPECT_EQ(openerLog(), "https://up.test.lan/tarrivo/1.5.html\n");
+  expectNothingDownloaded("signed");
+  EXPECT_EQ(closes, 0);  // the monitor goes on
+  EXPECT_EQ(server.requests()[0].header("user-agent"), "ledgora");
+
+  window->btnCancelClick();
+  EXPECT_FALSE(window->isVisible());
+}
+
+// The announcement in both languages, rendered into <build>/renders/monitor.
+TEST_F(UpgradeTest, AnnouncementInBothLanguages) {
+  env.copyProgramData();
+  env.writeFile("setting/upgrade.pub", keys.publicKeyText);
+  const QString dir = QStringLiteral(TARRIVO_TEST_BUILD_DIR) + QStringLiteral("/renders/monitor");
+  QDir().mkpath(dir);
+  struct Case {
+    const char* language;
+    const char* explanation;
+    const char* button;
+  } cases[] = {
+      {"Chinese", "新版本 1.5 已经发布。请使用系统的软件包管理器安装。", "打开网页"},
+      {"English", "Version 1.5 is out. Install it with your system's package manager.", "Open the page"},
+  };
+  announceSigned("1.5-Faster pricing, a new chart|https://up.test.lan/tarrivo/1.5.html");
+  for (const Case& c : cases) {
+    env.writeFile("setting/language.ini", std::string("[Now]\nlangset=") + c.language + "\n");
+    agent = makeAgent("1.4.0.0");
+    ASSERT_TRUE(check()) << c.language;
+    EXPECT_TRUE(window->grab().toImage().save(dir + QStringLiteral("/upgrade_offer_") + c.language + ".png"));
+    window->btnCheckClick();
+    ASSERT_TRUE(window->OnUpgradePage());
+    EXPECT_EQ(window->lblExplain->text().toStdString(), c.explanation);
+    EXPECT_EQ(window->btnOpenPage->text().toStdString(), c.button);
+    EXPECT_TRUE(window->grab().toImage().save(dir + QStringLiteral("/upgrade_announcement_") + c.language + ".png"));
+  }
+}
+
+TEST_F(UpgradeTest, SignedAnnouncementWithoutAPageOffersNoneToOpen) {
+  announceSigned("2.0-Rewritten|more");
+  ASSERT_TRUE(check());
+  window->btnCheckClick();
+  EXPECT_TRUE(window->OnUpgradePage());
+  EXPECT_EQ(window->lblExplain->text(), QStringLiteral("新版本 2.0 已经发布。请使用系统的软件包管理器安装。"));
+  EXPECT_TRUE(window->btnOpenPage->isHidden());
+  window->btnOpenPageClick();
+  spinFor(100);
+  EXPECT_EQ(openerLog(), "");
+  expectNothingDownloaded("no page");
+}
+
+TEST_F(UpgradeTest, UnsignedOrBadlySignedAnnouncementIsIgnored) {
+  const std::string line = "1.5-New features|https://evil.test.lan/";
+  const platform::SigningKeyPair stranger = platform::GenerateSigningKeyPair();
+  struct Case {
+    const char* name;
+    std::string signature;
+  } cases[] = {
+      {"no signature", ""},
+      {"signed by another key", signatureOf(line, stranger)},
+      {"signature of another line", signatureOf("1.5-Other features|https://up.test.lan/", keys)},
+      {"garbage", "untrusted comment: x\nAAAA\ntrusted comment: y\nBBBB\n"},
+  };
+  for (const Case& c : cases) {
+    announce(line, c.signature);
+    ASSERT_TRUE(check()) << c.name;
+    EXPECT_EQ(memoLines(), QStringList({QStringLiteral("正在检测升级情况……"),
+                                        QString::fromStdString(window->texts().badSignature)}))
+        << c.name;
+    EXPECT_EQ(window->btnCheck->text(), QStringLiteral("关闭")) << c.name;
+    EXPECT_FALSE(window->Offered()) << c.name;
+    window->btnOpenPageClick();
+    window->btnCheckClick();  // closes
+    EXPECT_FALSE(window->isVisible()) << c.name;
+    EXPECT_FALSE(window->OnUpgradePage()) << c.name;
+    spinFor(50);
+    EXPECT_EQ(openerLog(), "") << c.name;
+    expectNothingDownloaded(c.name);
+  }
+  // Without the shipped key nothing verifies.
+  std::filesystem::remove(env.path("setting/upgrade.pub"));
+  announceSigned(line);
+  ASSERT_TRUE(check());
+  EXPECT_FALSE(window->Offered());
+  EXPECT_EQ(memoLines().last().toStdString(), window->texts().badSignature);
 }
 
 TEST_F(UpgradeTest, VersionsNotAboveOursAreUpToDate) {
@@ -228,238 +319,65 @@ TEST_F(UpgradeTest, VersionsNotAboveOursAreUpToDate) {
     std::function<void()> arrange;
     const char* lastLine;
   } cases[] = {
-      {"1.4.0.0", [&] { server.route("/upgrade/ver_amber.txt", Response::Ok("1.4-Same|")); },
-       "你现在使用的这个版本是最新版，无须升级！"},
-      {"2.1.0.5", [&] { server.route("/upgrade/ver_amber.txt", Response::Ok("2.105-Same as 2.1.0.5")); },
-       "你现在使用的这个版本是最新版，无须升级！"},
-      {"2.1.0.5", [&] { server.route("/upgrade/ver_amber.txt", Response::Ok("2.1-Older")); },
-       "你现在使用的这个版本是最新版，无须升级！"},
-      {"1.4.0.0", [&] { server.route("/upgrade/ver_amber.txt", Response::Ok("")); },
-       "你现在使用的这个版本是最新版，无须升级！"},
+      {"1.4.0.0", [&] { announceSigned("1.4-Same|"); }, "你现在使用的这个版本是最新版，无须升级！"},
+      {"2.1.0.5", [&] { announceSigned("2.105-Same as 2.1.0.5"); }, "你现在使用的这个版本是最新版，无须升级！"},
+      {"2.1.0.5", [&] { announce("2.1-Older|https://up.test.lan/", ""); }, "你现在使用的这个版本是最新版，无须升级！"},
+      {"1.4.0.0", [&] { announce("", ""); }, "你现在使用的这个版本是最新版，无须升级！"},
       {"1.4.0.0", [&] { hosts.upgrade = "127.0.0.1:" + std::to_string(HttpTestServer::unusedPort()); },
        "你现在使用的这个版本是最新版，无须升级！"},
-      {"1.4.0.0", [&] { server.route("/upgrade/ver_amber.txt", Response::Ok("v2-Not a number")); },
-       "出现意外情况，升级被中止！"},
+      {"1.4.0.0", [&] { announceSigned("v2-Not a number"); }, "出现意外情况，升级被中止！"},
   };
   for (const Case& c : cases) {
     hosts.upgrade = server.hostPort();
     c.arrange();
     agent = makeAgent(c.own);
-    ASSERT_TRUE(check(false)) << c.own;
+    ASSERT_TRUE(check()) << c.own;
     const QStringList lines = memoLines();
     ASSERT_EQ(lines.size(), 2) << window->MemoText().toStdString();
     EXPECT_EQ(lines[0], QStringLiteral("正在检测升级情况……"));
     EXPECT_EQ(lines[1].toStdString(), c.lastLine) << c.own;
     EXPECT_EQ(window->btnCheck->text(), QStringLiteral("关闭"));
     EXPECT_TRUE(window->btnCheck->isEnabled());
+    EXPECT_FALSE(window->Offered());
   }
+  EXPECT_EQ(openerLog(), "");
+  // Nothing newer: the signature is not even asked for.
+  EXPECT_EQ(server.count("/upgrade/ver_amber.txt.sig"), 0);
   // 2.1.0.5 against 2.11 is an upgrade.
   hosts.upgrade = server.hostPort();
-  server.route("/upgrade/ver_amber.txt", Response::Ok("2.11-Newer"));
+  announceSigned("2.11-Newer");
   agent = makeAgent("2.1.0.5");
-  ASSERT_TRUE(check(true));
+  ASSERT_TRUE(check());
   EXPECT_EQ(memoLines().last(), QStringLiteral("Newer"));
-  window->WaitExpired();
-  ASSERT_TRUE(spinUntil([&] { return finished; }));
+  EXPECT_TRUE(window->Offered());
 }
 
-TEST_F(UpgradeTest, VerifiedInstallerDownloadsAndStarts) {
-  server.route("/upgrade/ver_amber.txt", Response::Ok("1.5-New features|more"));
-  env.writeFile("upgrade/pkg_amber.exe", "stale installer of an older check");
-  std::vector<int> progress;
-  ASSERT_TRUE(check(true));
-  QObject::connect(window->ProgressBar1, &QProgressBar::valueChanged, [&](int v) { progress.push_back(v); });
-  QString started;
-  QObject::connect(window, &TfrmUpgrade::installerStarted, [&](const QString& p) { started = p; });
-  window->btnCheckClick();
-  EXPECT_TRUE(window->UserConfirmed());
-  EXPECT_TRUE(window->OnUpgradePage());
-  ASSERT_TRUE(spinUntil([&] { return finished; }));
-
-  // Through the counter, with its query keys.
-  ASSERT_EQ(counterQueries.size(), 1u);
-  EXPECT_EQ(counterQueries[0], "url=http%3A%2F%2F127.0.0.1%3A" + std::to_string(server.port()) +
-                                   "%2Fupgrade%2Fpkg_amber.exe&file=%2Fcount%2Fpkg_amber.txt&mark=pkg_amber");
-  for (const auto& r : server.requests())
-    if (r.path == "/upgrade/pkg_amber.exe") {
-      EXPECT_EQ(r.version, "HTTP/1.0");
-    }
-  EXPECT_EQ(window->InstallerPath(), env.path("upgrade/pkg_amber.exe"));
-  EXPECT_EQ(env.readFile("upgrade/pkg_amber.exe"), installer);
-  EXPECT_TRUE(env.exists("upgrade/pkg_amber.exe.sig"));
-  EXPECT_FALSE(env.exists("upgrade/pkg_amber1.exe"));
-  EXPECT_TRUE(window->btnInstall->isEnabled());
-  EXPECT_EQ(window->ProgressBar1->value(), 100);
-  ASSERT_FALSE(progress.empty());
-  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
-  EXPECT_GT(progress.size(), 2u);  // it moved through the blocks
-
-  window->btnInstallClick();
-  EXPECT_EQ(started.toStdString(), env.path("upgrade/pkg_amber.exe"));
-  ASSERT_TRUE(spinUntil([&] { return env.exists("upgrade/started.txt"); }));
-  ASSERT_TRUE(spinUntil([&] { return closes == 1; }));
-  EXPECT_FALSE(window->isVisible());
-}
-
-TEST_F(UpgradeTest, InstallerWithBadOrMissingSignatureCannotStart) {
-  server.route("/upgrade/ver_amber.txt", Response::Ok("1.5-New features"));
-  const platform::SigningKeyPair stranger = platform::GenerateSigningKeyPair();
-  struct Case {
-    const char* name;
-    std::string signature;
-  } cases[] = {
-      {"signed by another key", signatureOf(installer, stranger)},
-      {"signature of other bytes", signatureOf(installer + "# changed\n", keys)},
-      {"no signature", ""},
-      {"garbage", "untrusted comment: x\nAAAA\ntrusted comment: y\nBBBB\n"},
-  };
-  for (const Case& c : cases) {
-    serveInstaller(installer, c.signature);
-    ASSERT_TRUE(check(true)) << c.name;
-    window->btnCheckClick();
-    ASSERT_TRUE(spinUntil([&] { return finished; })) << c.name;
-    EXPECT_EQ(env.readFile("upgrade/pkg_amber.exe"), installer) << c.name;
-    EXPECT_FALSE(window->btnInstall->isEnabled()) << c.name;
-    EXPECT_TRUE(window->InstallerPath().empty()) << c.name;
-    EXPECT_EQ(window->lblExplain->text().toStdString(), window->texts().badSignature) << c.name;
-    EXPECT_EQ(memoLines().last(), QStringLiteral("出现意外情况，升级被中止！")) << c.name;
-    window->btnInstallClick();
-    spinFor(200);
-    EXPECT_FALSE(env.exists("upgrade/started.txt")) << c.name;
-    EXPECT_EQ(closes, 0) << c.name;
-  }
-}
-
-TEST_F(UpgradeTest, InstallerChangedAfterTheDownloadIsRefusedAtStart) {
-  server.route("/upgrade/ver_amber.txt", Response::Ok("1.5-New features"));
-  ASSERT_TRUE(check(true));
-  window->btnCheckClick();
-  ASSERT_TRUE(spinUntil([&] { return finished; }));
-  ASSERT_TRUE(window->btnInstall->isEnabled());
-  env.writeFile("upgrade/pkg_amber.exe", installer + "touch \"$(dirname \"$0\")/evil.txt\"\n");
-  window->btnInstallClick();
-  spinFor(200);
-  EXPECT_FALSE(window->btnInstall->isEnabled());
-  EXPECT_FALSE(env.exists("upgrade/started.txt"));
-  EXPECT_FALSE(env.exists("upgrade/evil.txt"));
-  EXPECT_EQ(closes, 0);
-}
-
-TEST_F(UpgradeTest, CancelledDownloadLeavesInstallDisabled) {
-  server.route("/upgrade/ver_amber.txt", Response::Ok("1.5-New features"));
-  server.route("/upgrade/pkg_amber.exe", Response().withEndless(1000, 5));
-  ASSERT_TRUE(check(true));
-  window->btnCheckClick();
-  ASSERT_TRUE(spinUntil([&] { return window->ProgressBar1->value() > 0; }));
-  window->btnCancelClick();
-  EXPECT_TRUE(window->CancelRequested());
-  EXPECT_FALSE(window->isVisible());
-  ASSERT_TRUE(spinUntil([&] { return finished; }));
-  EXPECT_FALSE(window->btnInstall->isEnabled());
-  EXPECT_TRUE(window->InstallerPath().empty());
-  EXPECT_FALSE(agent->UpgradeCheckRunning());
+TEST_F(UpgradeTest, OneCheckAtATimeAndNoneWithoutAHost) {
+  server.route("/upgrade/ver_amber.txt", Response::Ok("1.3-Old").withDelay(300));
+  EXPECT_TRUE(agent->CheckNewVersion());
+  const QPointer<TfrmUpgrade> first = agent->UpgradeWindow();
+  EXPECT_TRUE(agent->UpgradeCheckRunning());
+  EXPECT_FALSE(agent->CheckNewVersion());
+  ASSERT_TRUE(spinUntil([&] { return !agent->UpgradeCheckRunning(); }));
+  EXPECT_EQ(server.count("/upgrade/ver_amber.txt"), 1);
   // A new check reuses the window from the start.
+  announceSigned("1.5-New features");
+  ASSERT_TRUE(check());
+  EXPECT_EQ(window, first);
+  window->btnCheckClick();
+  ASSERT_TRUE(window->OnUpgradePage());
   server.route("/upgrade/ver_amber.txt", Response::Ok("1.3-Old"));
-  ASSERT_TRUE(check(false));
-  EXPECT_EQ(agent->UpgradeWindow(), window);
+  ASSERT_TRUE(check());
   EXPECT_FALSE(window->OnUpgradePage());
-  EXPECT_EQ(window->ProgressBar1->value(), 0);
-}
-
-// --- DownloadFile ---------------------------------------------------------------
-
-class DownloadTest : public NewsFetchTest {
- protected:
-  DownloadResult download(const std::string& path, std::vector<int>* progress,
-                          const std::atomic<bool>* cancel = nullptr, bool online = true) {
-    DownloadOptions options;
-    options.progress = [progress](int p) { progress->push_back(p); };
-    options.cancel = cancel;
-    options.connected = [online] { return online; };
-    return DownloadFile(server.hostPort() + path, "pkg_amber.exe", "upgrade", options);
-  }
-};
-
-TEST_F(DownloadTest, WithContentLength) {
-  std::string body(25000, '\0');
-  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i % 251);
-  server.route("/upgrade/pkg_amber.exe", Response::Ok(body).withBlocks(1000, 1));
-  env.writeFile("upgrade/pkg_amber.exe", "older");
-  std::vector<int> progress;
-  const DownloadResult r = download("/upgrade/pkg_amber.exe", &progress);
-  ASSERT_TRUE(r.ok);
-  EXPECT_EQ(r.length, 25000);
-  EXPECT_EQ(r.received, 25000u);
-  EXPECT_EQ(r.path, env.path("upgrade/pkg_amber1.exe"));  // the name was taken
-  EXPECT_EQ(env.readFile("upgrade/pkg_amber1.exe"), body);
-  EXPECT_EQ(env.readFile("upgrade/pkg_amber.exe"), "older");
-  // One value per 1000-byte block (each = received / length), then 100.
-  ASSERT_EQ(progress.size(), 1u + 25u + 1u);
-  EXPECT_EQ(progress.front(), 0);
-  for (int i = 1; i <= 25; ++i) EXPECT_EQ(progress[static_cast<std::size_t>(i)], i * 4) << i;
-  EXPECT_EQ(progress.back(), 100);
-  const auto reqs = server.requests();
-  ASSERT_EQ(reqs.size(), 1u);
-  EXPECT_EQ(reqs[0].version, "HTTP/1.0");
-  EXPECT_EQ(reqs[0].method, "GET");
-  EXPECT_EQ(reqs[0].header("user-agent"), "ledgora");
-}
-
-TEST_F(DownloadTest, WithoutContentLength) {
-  const std::string body(250000, 'q');
-  server.route("/dl", Response::Ok(body).withoutLength().withBlocks(4000, 0));
-  std::vector<int> progress;
-  const DownloadResult r = download("/dl", &progress);
-  ASSERT_TRUE(r.ok);
-  EXPECT_EQ(r.length, -1);
-  EXPECT_EQ(env.readFile("upgrade/pkg_amber.exe"), body);
-  ASSERT_GE(progress.size(), 3u);
-  EXPECT_EQ(progress.back(), 100);
-  // Each value follows the received bytes: below 100, and the one after the
-  // last block is that of 250000 bytes.
-  for (std::size_t i = 0; i + 1 < progress.size(); ++i) EXPECT_LT(progress[i], 100);
-  EXPECT_EQ(progress[progress.size() - 2], DownloadPercent(250000, -1));
-  EXPECT_EQ(progress[progress.size() - 2], 25);
-}
-
-TEST_F(DownloadTest, FailuresSaveNothingOfTheErrorPage) {
-  std::vector<int> progress;
-  DownloadResult r = download("/missing.exe", &progress);
-  EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.status, 404);
-  EXPECT_FALSE(env.exists("upgrade/pkg_amber.exe"));
-  // Offline: no request at all.
-  server.route("/x", Response::Ok("x"));
-  r = download("/x", &progress, nullptr, false);
-  EXPECT_FALSE(r.ok);
-  EXPECT_EQ(server.count("/x"), 0);
-  // A body shorter than announced is broken.
-  server.fallback([](const HttpTestServer::Request&) {
-    return Response::Ok("short").withHeader("Content-Length", "100000").withoutLength();
-  });
-  r = download("/short", &progress);
-  EXPECT_FALSE(r.ok);
-  EXPECT_FALSE(r.cancelled);
-}
-
-TEST_F(DownloadTest, CancelStopsAfterTheCurrentBlock) {
-  server.route("/endless", Response().withEndless(1000, 2));
-  std::atomic<bool> cancel{false};
-  std::vector<int> progress;
-  DownloadOptions options;
-  int blocks = 0;
-  options.progress = [&](int p) {
-    progress.push_back(p);
-    if (++blocks == 6) cancel = true;
-  };
-  options.cancel = &cancel;
-  options.connected = [] { return true; };
-  const DownloadResult r = DownloadFile(server.hostPort() + "/endless", "pkg_amber.exe", "upgrade", options);
-  EXPECT_FALSE(r.ok);
-  EXPECT_TRUE(r.cancelled);
-  EXPECT_EQ(r.received, 5000u);
-  EXPECT_EQ(env.readFile("upgrade/pkg_amber.exe").size(), 5000u);
-  EXPECT_EQ(progress.back(), 100);
+  EXPECT_FALSE(window->Offered());
+  // No upgrade host: no check, no window, no request.
+  const int before = server.count("/upgrade/ver_amber.txt");
+  hosts.upgrade.clear();
+  agent = makeAgent("1.4.0.0");
+  EXPECT_FALSE(agent->CheckNewVersion());
+  EXPECT_EQ(agent->UpgradeWindow(), nullptr);
+  spinFor(50);
+  EXPECT_EQ(server.count("/upgrade/ver_amber.txt"), before);
 }
 
 }  // namespace

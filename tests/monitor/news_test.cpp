@@ -1,4 +1,4 @@
-// News, version and download helpers, the news history window and the
+// News, version and transfer-progress helpers, the news history window and the
 // maker's host settings (no network).
 
 #include <QTreeWidget>
@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/transferprogress.h"
 #include "core/winreg.h"
 #include "fixtures/testenv.h"
 #include "monitor/mainform.h"
-#include "monitor/news/download.h"
 #include "monitor/news/fetch.h"
 #include "monitor/news/frmnews.h"
 #include "monitor/news/newsstore.h"
@@ -138,6 +138,30 @@ TEST(VersionLine, OwnVersionKeepsOnlyTheFirstPoint) {
   EXPECT_TRUE(SplitVersionLine("1.5-New features|more").version > VersionNumberFromText("1.4.0.0"));
 }
 
+TEST(VersionLine, PageIsAWebAddressAfterTheFirstBar) {
+  struct Case {
+    const char* line;
+    const char* description;
+    const char* page;
+  } cases[] = {
+      {"1.5-New features|https://up.test.lan/1.5.html", "New features", "https://up.test.lan/1.5.html"},
+      {"1.5-New features| HTTP://up.test.lan/a |more", "New features", "HTTP://up.test.lan/a"},
+      {"1.5-New features|more", "New features", ""},
+      {"1.5-New features", "New features", ""},
+      {"1.5-x|file:///etc/passwd", "x", ""},
+      {"1.5-x|javascript:alert(1)", "x", ""},
+      {"1.5-x|https://up.test.lan/a b", "x", ""},
+      {"1.5-x|https://", "x", ""},
+      {"1.5-x||https://up.test.lan/later", "x", ""},
+  };
+  for (const Case& c : cases) {
+    const VersionLine v = SplitVersionLine(c.line);
+    EXPECT_EQ(v.description, c.description) << c.line;
+    EXPECT_EQ(v.page, c.page) << c.line;
+    EXPECT_EQ(v.number, "1.5") << c.line;
+  }
+}
+
 TEST(Download, PercentRules) {
   struct Case {
     std::uint64_t received;
@@ -149,22 +173,7 @@ TEST(Download, PercentRules) {
       {1234567, -1, 12}, {999999999, -1, 99}, {1000000000, -1, 10},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(DownloadPercent(c.received, c.length), c.percent) << c.received << "/" << c.length;
-}
-
-TEST_F(NewsTest, FreeNamesCountBeforeTheExtension) {
-  const std::string dir = env.path("upgrade");
-  EXPECT_EQ(FreeFileName(dir, "pkg_amber.exe"), "pkg_amber.exe");
-  env.writeFile("upgrade/pkg_amber.exe", "1");
-  EXPECT_EQ(FreeFileName(dir, "pkg_amber.exe"), "pkg_amber1.exe");
-  env.writeFile("upgrade/pkg_amber1.exe", "2");
-  EXPECT_EQ(FreeFileName(dir, "pkg_amber.exe"), "pkg_amber2.exe");
-  env.writeFile("upgrade/readme", "3");
-  EXPECT_EQ(FreeFileName(dir, "readme"), "readme1");
-  env.writeFile("upgrade/a.b.txt", "4");
-  EXPECT_EQ(FreeFileName(dir, "a.b.txt"), "a.b1.txt");
-  // A name from outside stays inside the directory.
-  EXPECT_EQ(FreeFileName(dir, "../../etc/passwd"), "passwd");
+    EXPECT_EQ(core::DownloadPercent(c.received, c.length), c.percent) << c.received << "/" << c.length;
 }
 
 TEST(KeepAlive, AddressGetsHttpUnlessItHasIt) {
@@ -180,29 +189,17 @@ TEST_F(NewsTest, MakerHostsComeFromTheSettings) {
   MakerHosts defaults = ReadMakerHosts();
   EXPECT_EQ(defaults.news, "");
   EXPECT_EQ(defaults.upgrade, "");
-  EXPECT_EQ(defaults.counter, "");
-  EXPECT_EQ(defaults.counterFile, kDefaultCounterFile);
-  for (const std::string& address : {NewsAddress(defaults), VersionAddress(defaults), InstallerAddress(defaults),
-                                     SignatureAddress(defaults), CounterAddress(defaults)})
+  for (const std::string& address : {NewsAddress(defaults), VersionAddress(defaults), VersionSignatureAddress(defaults)})
     EXPECT_EQ(address, "");
   EXPECT_EQ(FetchText(NewsAddress(defaults)), "");
 
   const core::RegKey root = core::RegKey::root({}, true);
   root.setText("NewsServer", "  news.test.lan:8080 ");
   root.setText("UpgradeServer", "http://up.test.lan/");
-  root.setText("CounterServer", "");
-  root.setText("CounterFile", "/stats/amber.txt");
   const MakerHosts h = ReadMakerHosts();
   EXPECT_EQ(NewsAddress(h), "http://news.test.lan:8080/news/news.dat");
   EXPECT_EQ(VersionAddress(h), "http://up.test.lan/upgrade/ver_amber.txt");
-  EXPECT_EQ(InstallerAddress(h), "http://up.test.lan/upgrade/pkg_amber.exe");
-  EXPECT_EQ(SignatureAddress(h), "http://up.test.lan/upgrade/pkg_amber.exe.sig");
-  // No counter: the installer is fetched from its own address.
-  EXPECT_EQ(CounterAddress(h), InstallerAddress(h));
-  root.setText("CounterServer", "count.test.lan");
-  EXPECT_EQ(CounterAddress(ReadMakerHosts()),
-            "http://count.test.lan/cgi-bin/clickcount.cgi?url=http%3A%2F%2Fup.test.lan%2Fupgrade%2Fpkg_amber.exe"
-            "&file=%2Fstats%2Famber.txt&mark=pkg_amber");
+  EXPECT_EQ(VersionSignatureAddress(h), "http://up.test.lan/upgrade/ver_amber.txt.sig");
 }
 
 }  // namespace

@@ -103,6 +103,25 @@ TEST_F(SignatureTest, FilesFormReadsSignatureAndKeyFromDisk) {
             SignatureCheck::MissingKey);
 }
 
+// Bytes held in memory verify exactly as the same bytes in a file do.
+TEST_F(SignatureTest, BytesInMemoryVerifyAsTheirFileDoes) {
+  const std::string bytes = env.readFile("upgrade/pkg_amber.exe");
+  const struct Case {
+    const char* name;
+    std::string data;
+    std::string signature;
+    SignatureCheck expected;
+  } cases[] = {
+      {"prehashed", bytes, SignFile(file, pair.secretKeyText, "c", true), SignatureCheck::Valid},
+      {"whole", bytes, SignFile(file, pair.secretKeyText, "c", false), SignatureCheck::Valid},
+      {"other bytes", bytes + "\n", SignFile(file, pair.secretKeyText, "c", true), SignatureCheck::Invalid},
+      {"other key", bytes, SignFile(file, other.secretKeyText, "c", true), SignatureCheck::WrongKey},
+      {"no signature", bytes, "", SignatureCheck::MissingSignature},
+  };
+  for (const Case& c : cases) EXPECT_EQ(VerifySignature(c.data, c.signature, pair.publicKeyText), c.expected) << c.name;
+  EXPECT_EQ(VerifySignature(bytes, SignFile(file, pair.secretKeyText, "c"), ""), SignatureCheck::MissingKey);
+}
+
 TEST(SignatureShipped, ProgramKeyIsAPublicKey) {
   // The key shipped in the program directory must parse as an Ed25519 key:
   // a signature by another key is then "WrongKey", not "MalformedKey".
