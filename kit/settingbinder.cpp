@@ -72,7 +72,7 @@ TSettingBinder::TSettingBinder(const QWidget* root, const std::vector<const sett
     const QString name = controlName(*s);
     if (name.isEmpty()) continue;
     auto* control = root->findChild<QWidget*>(name);
-    if (control != nullptr && fits(control, s->kind)) bindings_.push_back({s, control, QString()});
+    if (control != nullptr && fits(control, s->kind)) bindings_.push_back({s, control, QString(), false});
   }
 }
 
@@ -122,6 +122,7 @@ void TSettingBinder::load(settings::Parts keyParts) {
                                              : q(core::detail::LoadFieldText(key, s)));
     }
     b.held = valueOf(b);
+    b.stored = settings::Has(key, s);
   }
 }
 
@@ -130,7 +131,7 @@ core::TSaveStatus TSettingBinder::save(settings::Parts keyParts) {
   Keys keys(keyParts, true);
   for (Binding& b : bindings_) {
     const QString now = valueOf(b);
-    if (now == b.held) continue;
+    if (now == b.held && b.stored) continue;
     const settings::Setting& s = *b.setting;
     if (qobject_cast<const QComboBox*>(b.control) != nullptr && now.toInt() < 0) continue;
     const core::RegKey& key = keys.of(*s.key);
@@ -142,7 +143,10 @@ core::TSaveStatus TSettingBinder::save(settings::Parts keyParts) {
     else
       rc = core::detail::SaveFieldText(key, s, now.toStdString());
     status.note(rc, key, *s.key, s.name, keyParts);
-    if (rc == platform::ERROR_SUCCESS) b.held = now;
+    if (rc == platform::ERROR_SUCCESS) {
+      b.held = now;
+      b.stored = true;
+    }
   }
   return status;
 }

@@ -3,7 +3,8 @@
 // whose object name is the control a declaration names is loaded from that
 // value and saved back into it, so a page needs no code for the values that
 // are one control each. A save writes only the values whose control was
-// changed since the last load or save.
+// changed since the last load or save, and those the store did not hold when
+// they were loaded (so that after a save every bound value is stored).
 //
 // Bound pairs: a check box or radio button with a switch; a combo box with a
 // number (the chosen index); a masked field or a line edit with a text of any
@@ -36,14 +37,16 @@ class TSettingBinder {
   // placeholders) and remembers what each control then holds.
   void load(core::settings::Parts keyParts = {});
   // Writes the values whose control holds something else than it did after
-  // the last load or save; names every value it could not write.
+  // the last load or save, and those not stored then; names every value it
+  // could not write.
   core::TSaveStatus save(core::settings::Parts keyParts = {});
 
  private:
   struct Binding {
     const core::settings::Setting* setting;
     QWidget* control;
-    QString held;  // what the control held after the last load or save
+    QString held;         // what the control held after the last load or save
+    bool stored = false;  // whether the store held the value then
   };
   QString valueOf(const Binding& b) const;
   std::vector<Binding> bindings_;

@@ -45,8 +45,8 @@ struct Page {
 };
 
 const std::vector<const settings::Setting*>& boundValues() {
-  static const std::vector<const settings::Setting*> v = {&r::HotKey, &r::DispSpeedMax, &r::MsgDisplayTime,
-                                                          &r::savedir, &p::meRedial};
+  static const std::vector<const settings::Setting*> v = {&r::HotKey, &r::DispSpeedMax, &r::MsgDisplayTime, &r::savedir,
+                                                          &p::meRedial};
   return v;
 }
 
@@ -64,8 +64,8 @@ void storeEach() {
 
 TEST_F(SettingBinderTest, BindsTheControlsTheCatalogueNames) {
   Page page;
-  const TSettingBinder binder(&page.root, {&r::HotKey, &r::DispSpeedMax, &r::MsgDisplayTime, &r::savedir,
-                                           &p::meRedial, &r::DispMsgStat});
+  const TSettingBinder binder(
+      &page.root, {&r::HotKey, &r::DispSpeedMax, &r::MsgDisplayTime, &r::savedir, &p::meRedial, &r::DispMsgStat});
   // cbxDispMsg is not on the page.
   EXPECT_EQ(binder.bound(), boundValues());
   EXPECT_EQ(TSettingBinder::controlName(r::DefaultName), "cbxdefa");
@@ -117,7 +117,8 @@ TEST_F(SettingBinderTest, SaveWritesOnlyTheValuesEdited) {
          EXPECT_EQ(settings::Read(settings::OpenKey(p::key, {kAccountName}), p::meRedial), 12);
          EXPECT_EQ(settings::Read(settings::OpenKey(r::key), r::DispSpeedMax), 1);
        }},
-      {"an edit taken back", [&] {
+      {"an edit taken back",
+       [&] {
          page.oneKey->setChecked(false);
          page.oneKey->setChecked(true);
        },
