@@ -133,6 +133,18 @@ TEST_F(SettingBinderTest, SaveWritesOnlyTheValuesEdited) {
   }
 }
 
+TEST_F(SettingBinderTest, AValueNotStoredIsWrittenByTheFirstSave) {
+  Page page;
+  TSettingBinder binder(&page.root, boundValues());
+  binder.load({kAccountName});
+  const core::TSaveStatus status = binder.save({kAccountName});
+  EXPECT_TRUE(status.ok()) << status.describe();
+  const core::RegKey root = settings::OpenKey(r::key);
+  EXPECT_EQ(settings::Read(root, r::MsgDisplayTime), 5);
+  for (const settings::Setting* s : boundValues())
+    EXPECT_TRUE(settings::Has(settings::OpenKey(*s->key, {kAccountName}), *s)) << s->name;
+}
+
 TEST_F(SettingBinderTest, AFailedWriteIsNamedAndTriedAgain) {
   storeEach();
   Page page;
