@@ -36,9 +36,9 @@ QString joinLines(const std::vector<std::string>& lines) {
 }  // namespace
 
 TWebFilterPage::TWebFilterPage(QWidget* page, kit::TNotebook* book, QObject* parent) : QObject(parent) {
-  memos_.push_back({memo(book->page("title"), "memTitles"), core::kFilterTitlesFile, {}});
-  memos_.push_back({memo(book->page("content"), "memContents"), core::kFilterContentsFile, {}});
-  memos_.push_back({memo(book->page("address"), "memURLs"), core::kFilterURLsFile, {}});
+  memos_.push_back({memo(book->page("title"), "memTitles"), &core::TWebFilterRecord::titles});
+  memos_.push_back({memo(book->page("content"), "memContents"), &core::TWebFilterRecord::contents});
+  memos_.push_back({memo(book->page("address"), "memURLs"), &core::TWebFilterRecord::addresses});
   QWidget* popup = book->page("popup");
   auto* col = new QVBoxLayout(popup);
   lvPopups = new QTreeWidget(popup);
@@ -58,7 +58,7 @@ TWebFilterPage::TWebFilterPage(QWidget* page, kit::TNotebook* book, QObject* par
   shown->setObjectName("lblShowPopups");
   col->addWidget(shown);
   memShowPopups = memo(popup, "memShowPopups");
-  memos_.push_back({memShowPopups, core::kFilterShownPopupsFile, {}});
+  memos_.push_back({memShowPopups, &core::TWebFilterRecord::shownPopups});
   connect(dxButton47, &QPushButton::clicked, this, &TWebFilterPage::dxButton47Click);
 
   if (page->layout() == nullptr) new QVBoxLayout(page);
@@ -79,54 +79,39 @@ std::vector<std::string> TWebFilterPage::linesOf(const QPlainTextEdit* edit) con
 }
 
 void TWebFilterPage::LoadWebFilter() {
-  for (Memo& m : memos_) {
-    m.loaded = core::ReadFilterList(m.file);
-    m.edit->setPlainText(joinLines(m.loaded));
+  loaded_ = core::LoadWebFilter();
+  for (const Memo& m : memos_) {
+    m.edit->setPlainText(joinLines(loaded_.*m.list));
     // What the memo gives back for the loaded file, so only edits write.
-    m.loaded = linesOf(m.edit);
+    loaded_.*m.list = linesOf(m.edit);
   }
-  const core::FilterSwitches sw = core::ReadFilterSwitches();
-  chkIEpopup->setChecked(sw.refusePopup);
-  chkRealTimeIE->setChecked(sw.realWatch);
-  switchesLoaded_[0] = sw.refusePopup;
-  switchesLoaded_[1] = sw.realWatch;
+  chkIEpopup->setChecked(loaded_.switches.refusePopup);
+  chkRealTimeIE->setChecked(loaded_.switches.realWatch);
   lvPopups->clear();
-  for (const core::PopupEntry& e : core::ReadPopupList())
+  for (const core::PopupEntry& e : loaded_.popups)
     new QTreeWidgetItem(lvPopups, {QString::fromStdString(e.title), QString::fromStdString(e.address)});
   popupsEdited_ = false;
 }
 
-bool TWebFilterPage::SaveWebFilter() {
-  bool ok = true;
-  for (Memo& m : memos_) {
-    const std::vector<std::string> lines = linesOf(m.edit);
-    if (lines == m.loaded && (lines.empty() || platform::fileExists(m.file))) continue;
-    if (core::WriteFilterList(m.file, lines))
-      m.loaded = lines;
-    else
-      ok = false;
-  }
-  const core::FilterSwitches sw{chkIEpopup->isChecked(), chkRealTimeIE->isChecked()};
-  if (sw.refusePopup != switchesLoaded_[0] || sw.realWatch != switchesLoaded_[1]) {
-    if (core::WriteFilterSwitches(sw)) {
-      switchesLoaded_[0] = sw.refusePopup;
-      switchesLoaded_[1] = sw.realWatch;
-    } else {
-      ok = false;
-    }
-  }
+core::TSaveStatus TWebFilterPage::SaveWebFilter() {
+  core::TWebFilterRecord r;
+  for (const Memo& m : memos_) r.*m.list = linesOf(m.edit);
+  r.switches = {chkIEpopup->isChecked(), chkRealTimeIE->isChecked()};
   if (popupsEdited_) {
-    std::vector<core::PopupEntry> entries;
     for (int i = 0; i < lvPopups->topLevelItemCount(); ++i) {
       const QTreeWidgetItem* it = lvPopups->topLevelItem(i);
-      entries.push_back({it->text(0).toStdString(), it->text(1).toStdString()});
+      r.popups.push_back({it->text(0).toStdString(), it->text(1).toStdString()});
     }
-    if (core::WritePopupList(entries))
-      popupsEdited_ = false;
-    else
-      ok = false;
+  } else {
+    r.popups = loaded_.popups;
   }
-  return ok;
+  const core::TSaveStatus status = core::SaveWebFilter(r, &loaded_);
+  // What was written counts as loaded; what was not is tried again.
+  if (status.ok()) {
+    loaded_ = r;
+    popupsEdited_ = false;
+  }
+  return status;
 }
 
 void TWebFilterPage::dxButton47Click() {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/webfilter.h"
+
 class QCheckBox;
 class QPlainTextEdit;
 class QPushButton;
@@ -28,8 +30,8 @@ class TWebFilterPage : public QObject {
   TWebFilterPage(QWidget* page, kit::TNotebook* book, QObject* parent = nullptr);
 
   void LoadWebFilter();
-  // Writes what changed since loading; false when a file could not be written.
-  bool SaveWebFilter();
+  // Writes what changed since loading; names each file it could not write.
+  core::TSaveStatus SaveWebFilter();
 
  public slots:
   void dxButton47Click();
@@ -37,8 +39,7 @@ class TWebFilterPage : public QObject {
  private:
   struct Memo {
     QPlainTextEdit* edit = nullptr;
-    std::string_view file;
-    std::vector<std::string> loaded;
+    std::vector<std::string> core::TWebFilterRecord::*list;
   };
   std::vector<std::string> linesOf(const QPlainTextEdit* edit) const;
 
@@ -48,7 +49,8 @@ class TWebFilterPage : public QObject {
   QCheckBox* chkRealTimeIE = nullptr;
   QTreeWidget* lvPopups = nullptr;
   QPushButton* dxButton47 = nullptr;
-  bool switchesLoaded_[2] = {false, false};
+  // What was loaded, the lists as their memos give them back.
+  core::TWebFilterRecord loaded_;
   bool popupsEdited_ = false;
 };
 

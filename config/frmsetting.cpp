@@ -518,7 +518,7 @@ void TFrmSetting::FormClose() {
     for (const core::settings::SettingKey* key :
          {&core::settings::local::key, &core::settings::domestic::key, &core::settings::international::key})
       status.note(core::kListNotWritten, core::RegKey(), *key, {});
-  webFilter_->SaveWebFilter();
+  status.merge(webFilter_->SaveWebFilter());
   status.merge(schedulePages_->SaveSchedulePages());
   status.merge(core::SaveWindowPosition(core::kToolboxPosition, x(), y()));
   if (!status.ok() && notify)

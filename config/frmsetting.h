@@ -8,8 +8,8 @@
 
 #include <array>
 #include <functional>
-#include <memory>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,8 +19,10 @@
 #include "core/ipuserfile.h"
 #include "core/language.h"
 #include "core/recordcodec.h"
+#include "core/systemoptions.h"
 #include "kit/custform.h"
 #include "kit/langtexts.h"
+#include "kit/settingbinder.h"
 
 class QAbstractButton;
 class QCheckBox;
@@ -176,6 +178,10 @@ class TFrmSetting : public kit::TCustForm {
   bool clientMode_ = false;
   bool closing_ = false;
   bool passwordEdited_ = false;
+  // The system pages' controls that are one value each, and what the other
+  // values were when the pages were loaded (only changed values are saved).
+  std::unique_ptr<kit::TSettingBinder> systemBinder_;
+  core::TSystemOptions loadedOptions_;
   // A damaged list file is not replaced by the empty list it loaded as,
   // unless the user changed the list.
   bool ipListDamaged_ = false;

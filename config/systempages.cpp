@@ -92,6 +92,14 @@ void selectText(QComboBox* box, const std::string& text) { box->setCurrentIndex(
 
 QString settingDir() { return q(platform::resolvePath("setting")); }
 
+// The system options whose control holds the value as it is stored.
+std::vector<const settings::Setting*> boundSystemValues() {
+  std::vector<const settings::Setting*> v = {&r::DispMsgStat,   &r::MsgDisplayTime, &r::HotKey,
+                                             &r::chkPhoneStart, &r::chkNetStart,    &r::NoSrvCli};
+  v.insert(v.end(), kStartupFlags.begin(), kStartupFlags.end());
+  return v;
+}
+
 }  // namespace
 
 void TFrmSetting::buildDisplayPage(QWidget* page) {
@@ -419,20 +427,19 @@ void TFrmSetting::CHKautoClick() { core::SetStartWithSystem(CHKauto->isChecked()
 // --- Load and save.
 
 void TFrmSetting::LoadSystemPages() {
+  if (!systemBinder_) systemBinder_ = std::make_unique<kit::TSettingBinder>(this, boundSystemValues());
+  // The monitor's style (one it does not know stays unchosen and is not
+  // written back), the message time, the start-up switches, the hot-key
+  // switch, the offset switches and the LAN client switch.
+  systemBinder_->load();
   const core::TSystemOptions o = core::LoadSystemOptions();
-  // The monitor's style as it reads it; one it does not know stays unchosen
-  // (and is not written back).
-  const int style = o.displayStyle.value_or(settings::NoKeyValue(r::DispMsgStat));
-  cbxDispMsg->setCurrentIndex(style >= 0 && style < cbxDispMsg->count() ? style : -1);
+  loadedOptions_ = o;
   cbxDispLineSpeed->setCurrentIndex(std::clamp(o.lineSpeedScale, 0, 5));
   edtUserMaxSpeedValue->setText(QString::number(o.userMaxSpeed));
-  edtmsgDisplay->setText(QString::number(o.messageSeconds));
   edtSavedir->setText(q(core::ReportSaveDir()));
-  for (std::size_t i = 0; i < std::size(kStartupFlags); ++i) startupFlags_[i]->setChecked(o.startupFlags[i]);
   Edit1->clear();
   Edit2->clear();
   passwordEdited_ = false;
-  chkOneKey->setChecked(o.hotKeysOn);
   for (std::size_t i = 0; i < core::kHotKeyValues.size(); ++i) {
     const core::HotKeyParts parts = core::SplitHotKeyText(o.hotKeys[i]);
     selectText(hotMods_[i], parts.modifier);
@@ -441,10 +448,8 @@ void TFrmSetting::LoadSystemPages() {
   (o.phoneTimeSource ? rbPhoneFlag1 : rbPhoneFlag0)->setChecked(true);
   (o.netTimeSource ? rbNetFlag1 : rbNetFlag0)->setChecked(true);
   // The offsets as the monitor reads them: a text that is no number is 0.
-  chkPstart->setChecked(o.phoneOffsetOn);
   mePStart->setText(QString::number(core::StrToIntDef(o.phoneOffset, settings::NoKeyValue(r::phonestart))));
   cbxPstart->setCurrentIndex(std::clamp(o.phoneOffsetUnit, 0, 1));
-  chkNstart->setChecked(o.netOffsetOn);
   meNstart->setText(QString::number(core::StrToIntDef(o.netOffset, settings::NoKeyValue(r::netstart))));
   cbxNstart->setCurrentIndex(std::clamp(o.netOffsetUnit, 0, 1));
   if (o.defaultIndex >= 0 && o.defaultIndex < cbxdefa->count()) cbxdefa->setCurrentIndex(o.defaultIndex);
@@ -453,7 +458,6 @@ void TFrmSetting::LoadSystemPages() {
   const int isp = o.selectedAccount;
   if (cbUser->count() > 0) cbUser->setCurrentIndex(isp >= 0 && isp < cbUser->count() ? isp : 0);
   if (clientMode_) edtServer->setText(q(o.server.value_or(std::string())));
-  chkNoSrvCli->setChecked(o.noServerClient);
   {
     const QString iface = q(o.lanShareInterface);
     int at = cbxLanShareInterface->findData(iface);
@@ -488,23 +492,23 @@ core::TSaveStatus TFrmSetting::SaveSystemPages() {
       passwordEdited_ = false;
     }
   }
-  core::TSystemOptions o;
-  if (cbxDispMsg->currentIndex() >= 0) o.displayStyle = cbxDispMsg->currentIndex();
+  core::TSaveStatus status = systemBinder_->save();
+  // The bound values keep what was loaded here (the binder has just stored
+  // them), so that they are not written twice.
+  core::TSystemOptions o = loadedOptions_;
+  o.displayStyle.reset();
+  o.saveDir.reset();
+  o.server.reset();
   o.lineSpeedScale = std::max(cbxDispLineSpeed->currentIndex(), 0);
   o.userMaxSpeed = numberOf(edtUserMaxSpeedValue, 1);
-  o.messageSeconds = numberOf(edtmsgDisplay, settings::NoKeyValue(r::MsgDisplayTime));
   // The folder shown is the one in use; only another one is stored.
   if (const std::string dir = core::Trim(s(edtSavedir->text())); dir != core::ReportSaveDir()) o.saveDir = dir;
-  for (std::size_t i = 0; i < std::size(kStartupFlags); ++i) o.startupFlags[i] = startupFlags_[i]->isChecked();
-  o.hotKeysOn = chkOneKey->isChecked();
   for (std::size_t i = 0; i < core::kHotKeyValues.size(); ++i)
     o.hotKeys[i] = core::ComposeHotKeyText(s(hotMods_[i]->currentText()), s(hotKeys_[i]->currentText()));
   o.phoneTimeSource = rbPhoneFlag1->isChecked();
   o.netTimeSource = rbNetFlag1->isChecked();
-  o.phoneOffsetOn = chkPstart->isChecked();
   o.phoneOffset = core::NormalizeNumberText(s(mePStart->Text()));
   o.phoneOffsetUnit = std::max(cbxPstart->currentIndex(), 0);
-  o.netOffsetOn = chkNstart->isChecked();
   o.netOffset = core::NormalizeNumberText(s(meNstart->Text()));
   o.netOffsetUnit = std::max(cbxNstart->currentIndex(), 0);
   const int defa = cbxdefa->currentIndex();
@@ -517,12 +521,12 @@ core::TSaveStatus TFrmSetting::SaveSystemPages() {
   o.tempRecordSeconds = numberOf(speTempTime, kTempRecTimeNotANumber);
   o.selectedAccount = std::max(cbUser->currentIndex(), 0);
   if (clientMode_) o.server = core::Trim(s(edtServer->Text()));
-  o.noServerClient = chkNoSrvCli->isChecked();
   o.lanShare = chkLanShare->isChecked() && cbxLanShareInterface->currentIndex() >= 0;
   o.lanShareInterface = s(cbxLanShareInterface->currentData().toString());
-  core::TSaveStatus status = core::SaveSystemOptions(o);
-  const std::string language = rbLangAuto->isChecked() ? std::string(core::kAutomaticLanguage)
-                                                       : s(cbxLanguage->currentData().toString());
+  status.merge(core::SaveSystemOptions(o, &loadedOptions_));
+  if (status.ok()) loadedOptions_ = o;
+  const std::string language =
+      rbLangAuto->isChecked() ? std::string(core::kAutomaticLanguage) : s(cbxLanguage->currentData().toString());
   if (!language.empty() && language != core::StoredLanguageChoice()) {
     core::StoreLanguageChoice(language);
     kit::InstallQtTranslations();
@@ -596,7 +600,8 @@ void TFrmSetting::IPDeleteCheckedClick() {
 bool TFrmSetting::ImportIPFile(const QString& path) {
   const core::TIpFile file = core::ReadIpListFile(s(path));
   if (!file.ok()) {
-    notify(Tip(66) + "\n" + QFileInfo(path).fileName() + ": " + q(core::IpFileErrorText(file)), Word(toolboxwords::NoteCaption));
+    notify(Tip(66) + "\n" + QFileInfo(path).fileName() + ": " + q(core::IpFileErrorText(file)),
+           Word(toolboxwords::NoteCaption));
     return false;
   }
   std::vector<core::TIpRange> rows = ipRows();

@@ -56,9 +56,11 @@ template <typename R>
 void LoadFields(const RegKey& key, R& record, const std::vector<TRecordField<R>>& fields);
 // Writes the bound members into `key` in table order; each failed write is
 // noted in `status` (`where` and `keyParts` name the key when it is not open).
+// With `before`, a member that holds what it holds there is not written
+// when the store holds its value.
 template <typename R>
 void SaveFields(const RegKey& key, const R& record, const std::vector<TRecordField<R>>& fields, TSaveStatus& status,
-                const settings::SettingKey& where, settings::Parts keyParts = {});
+                const settings::SettingKey& where, settings::Parts keyParts = {}, const R* before = nullptr);
 
 namespace detail {
 std::string LoadFieldText(const RegKey& key, const settings::Setting& s);
@@ -83,8 +85,11 @@ void LoadFields(const RegKey& key, R& record, const std::vector<TRecordField<R>>
 
 template <typename R>
 void SaveFields(const RegKey& key, const R& record, const std::vector<TRecordField<R>>& fields, TSaveStatus& status,
-                const settings::SettingKey& where, settings::Parts keyParts) {
+                const settings::SettingKey& where, settings::Parts keyParts, const R* before) {
   for (const TRecordField<R>& f : fields) {
+    const bool kept = before != nullptr && std::visit([&](auto m) { return record.*m == before->*m; }, f.member) &&
+                      settings::Has(key, *f.setting);
+    if (kept) continue;
     LONG rc;
     if (auto* text = std::get_if<std::string R::*>(&f.member))
       rc = detail::SaveFieldText(key, *f.setting, record.*(*text));

@@ -14,11 +14,20 @@ using Fields = std::vector<TRecordField<O>>;
 
 const Fields& offsetFields() {
   static const Fields f = {
-      {&r::cbxPhoneFlag, &O::phoneTimeSource}, {&r::cbxNetFlag, &O::netTimeSource}, {&r::chkPhoneStart, &O::phoneOffsetOn},
-      {&r::phonestart, &O::phoneOffset},       {&r::cbxPstart, &O::phoneOffsetUnit}, {&r::chkNetStart, &O::netOffsetOn},
-      {&r::netstart, &O::netOffset},           {&r::cbxNstart, &O::netOffsetUnit},   {&r::DefaultISP, &O::defaultIndex},
-      {&r::DefaultDial, &O::defaultConnection}, {&r::DefaultName, &O::defaultAccount}, {&r::LOGdeleted, &O::readModemLogs},
-      {&r::TempRecTime, &O::tempRecordSeconds}, {&r::cbisp, &O::selectedAccount},
+      {&r::cbxPhoneFlag, &O::phoneTimeSource},
+      {&r::cbxNetFlag, &O::netTimeSource},
+      {&r::chkPhoneStart, &O::phoneOffsetOn},
+      {&r::phonestart, &O::phoneOffset},
+      {&r::cbxPstart, &O::phoneOffsetUnit},
+      {&r::chkNetStart, &O::netOffsetOn},
+      {&r::netstart, &O::netOffset},
+      {&r::cbxNstart, &O::netOffsetUnit},
+      {&r::DefaultISP, &O::defaultIndex},
+      {&r::DefaultDial, &O::defaultConnection},
+      {&r::DefaultName, &O::defaultAccount},
+      {&r::LOGdeleted, &O::readModemLogs},
+      {&r::TempRecTime, &O::tempRecordSeconds},
+      {&r::cbisp, &O::selectedAccount},
   };
   return f;
 }
@@ -51,25 +60,38 @@ TSystemOptions LoadSystemOptions() {
   return o;
 }
 
-TSaveStatus SaveSystemOptions(const TSystemOptions& o) {
+TSaveStatus SaveSystemOptions(const TSystemOptions& o, const TSystemOptions* loaded) {
   TSaveStatus status;
   const RegKey root = settings::OpenKey(r::key, {}, true);
   auto note = [&](LONG rc, const settings::Setting& s) { status.note(rc, root, r::key, s.name); };
-  if (o.displayStyle) note(settings::Write(root, r::DispMsgStat, *o.displayStyle), r::DispMsgStat);
-  note(settings::Write(root, r::DispSpeedMax, o.lineSpeedScale), r::DispSpeedMax);
-  note(settings::Write(root, r::DispSpeedUserMax, o.userMaxSpeed), r::DispSpeedUserMax);
-  note(settings::Write(root, r::MsgDisplayTime, o.messageSeconds), r::MsgDisplayTime);
-  if (o.saveDir) note(settings::Write(root, r::savedir, *o.saveDir), r::savedir);
+  // Whether a member is to be written: always without `loaded`.
+  auto changed = [&](auto O::*member, const settings::Setting& s) {
+    return loaded == nullptr || o.*member != loaded->*member || !settings::Has(root, s);
+  };
+  auto changedAt = [&](const auto& now, const auto& was, std::size_t i, const settings::Setting& s) {
+    return loaded == nullptr || now[i] != was[i] || !settings::Has(root, s);
+  };
+  if (o.displayStyle && changed(&O::displayStyle, r::DispMsgStat))
+    note(settings::Write(root, r::DispMsgStat, *o.displayStyle), r::DispMsgStat);
+  if (changed(&O::lineSpeedScale, r::DispSpeedMax))
+    note(settings::Write(root, r::DispSpeedMax, o.lineSpeedScale), r::DispSpeedMax);
+  if (changed(&O::userMaxSpeed, r::DispSpeedUserMax))
+    note(settings::Write(root, r::DispSpeedUserMax, o.userMaxSpeed), r::DispSpeedUserMax);
+  if (changed(&O::messageSeconds, r::MsgDisplayTime))
+    note(settings::Write(root, r::MsgDisplayTime, o.messageSeconds), r::MsgDisplayTime);
+  if (o.saveDir && changed(&O::saveDir, r::savedir)) note(settings::Write(root, r::savedir, *o.saveDir), r::savedir);
   note(settings::Write(root, r::language, settings::NoKeyValue(r::language)), r::language);
   for (std::size_t i = 0; i < kStartupFlags.size(); ++i)
-    note(settings::Write(root, *kStartupFlags[i], o.startupFlags[i]), *kStartupFlags[i]);
+    if (changedAt(o.startupFlags, loaded ? loaded->startupFlags : o.startupFlags, i, *kStartupFlags[i]))
+      note(settings::Write(root, *kStartupFlags[i], o.startupFlags[i]), *kStartupFlags[i]);
   note(settings::Write(root, r::FirstReg, false), r::FirstReg);
-  note(settings::Write(root, r::HotKey, o.hotKeysOn), r::HotKey);
+  if (changed(&O::hotKeysOn, r::HotKey)) note(settings::Write(root, r::HotKey, o.hotKeysOn), r::HotKey);
   for (std::size_t i = 0; i < kHotKeyValues.size(); ++i)
-    note(settings::Write(root, *kHotKeyValues[i], o.hotKeys[i]), *kHotKeyValues[i]);
-  SaveFields(root, o, offsetFields(), status, r::key);
-  if (o.server) note(settings::Write(root, r::server, *o.server), r::server);
-  SaveFields(root, o, lanFields(), status, r::key);
+    if (changedAt(o.hotKeys, loaded ? loaded->hotKeys : o.hotKeys, i, *kHotKeyValues[i]))
+      note(settings::Write(root, *kHotKeyValues[i], o.hotKeys[i]), *kHotKeyValues[i]);
+  SaveFields(root, o, offsetFields(), status, r::key, {}, loaded);
+  if (o.server && changed(&O::server, r::server)) note(settings::Write(root, r::server, *o.server), r::server);
+  SaveFields(root, o, lanFields(), status, r::key, {}, loaded);
   return status;
 }
 

@@ -52,8 +52,10 @@ struct TSystemOptions {
 };
 
 TSystemOptions LoadSystemOptions();
-// Also marks the first run done and the language choice as made.
-TSaveStatus SaveSystemOptions(const TSystemOptions& options);
+// Also marks the first run done and the language choice as made. With
+// `loaded` (what was read from the store), a value that does not differ from
+// it is written only when the store does not hold it.
+TSaveStatus SaveSystemOptions(const TSystemOptions& options, const TSystemOptions* loaded = nullptr);
 
 // Where a window was left: its left and top values.
 struct TWindowPositionValues {

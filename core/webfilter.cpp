@@ -84,4 +84,46 @@ bool WritePopupList(const std::vector<PopupEntry>& entries) {
   return ini.save();
 }
 
+namespace {
+
+using ListMember = std::vector<std::string> TWebFilterRecord::*;
+struct ListFile {
+  ListMember member;
+  std::string_view path;
+};
+constexpr ListFile kListFiles[] = {
+    {&TWebFilterRecord::titles, kFilterTitlesFile},
+    {&TWebFilterRecord::contents, kFilterContentsFile},
+    {&TWebFilterRecord::addresses, kFilterURLsFile},
+    {&TWebFilterRecord::shownPopups, kFilterShownPopupsFile},
+};
+
+void noteFile(TSaveStatus& status, bool written, std::string_view path) {
+  if (!written) status.failed.push_back({platform::resolvePath(path), std::string(), kListNotWritten});
+}
+
+}  // namespace
+
+TWebFilterRecord LoadWebFilter() {
+  TWebFilterRecord r;
+  for (const ListFile& f : kListFiles) r.*f.member = ReadFilterList(f.path);
+  r.switches = ReadFilterSwitches();
+  r.popups = ReadPopupList();
+  return r;
+}
+
+TSaveStatus SaveWebFilter(const TWebFilterRecord& filter, const TWebFilterRecord* loaded) {
+  TSaveStatus status;
+  for (const ListFile& f : kListFiles) {
+    const std::vector<std::string>& lines = filter.*f.member;
+    if (loaded != nullptr && lines == (*loaded).*f.member && (lines.empty() || platform::fileExists(f.path))) continue;
+    noteFile(status, WriteFilterList(f.path, lines), f.path);
+  }
+  if (loaded == nullptr || filter.switches != loaded->switches)
+    noteFile(status, WriteFilterSwitches(filter.switches), kFilterSwitchFile);
+  if (loaded == nullptr || filter.popups != loaded->popups)
+    noteFile(status, WritePopupList(filter.popups), kPopupListFile);
+  return status;
+}
+
 }  // namespace tarrivo::core

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/recordcodec.h"
+
 namespace tarrivo::core {
 
 // Keyword lists.
@@ -33,6 +35,7 @@ bool WriteFilterList(std::string_view path, const std::vector<std::string>& line
 struct FilterSwitches {
   bool refusePopup = false;
   bool realWatch = false;
+  bool operator==(const FilterSwitches&) const = default;
 };
 FilterSwitches ReadFilterSwitches();
 bool WriteFilterSwitches(const FilterSwitches& s);
@@ -47,5 +50,20 @@ struct PopupEntry {
 std::vector<PopupEntry> ReadPopupList();
 // Replaces the section by keys "1" to n in list order, in one write.
 bool WritePopupList(const std::vector<PopupEntry>& entries);
+
+// --- The whole filter as its pages edit it.
+struct TWebFilterRecord {
+  std::vector<std::string> titles, contents, addresses, shownPopups;  // the four keyword lists
+  FilterSwitches switches;
+  std::vector<PopupEntry> popups;
+  bool operator==(const TWebFilterRecord&) const = default;
+};
+
+TWebFilterRecord LoadWebFilter();
+// Writes the lists, the switches and the popups, each file whole; a file that
+// could not be written is named by its path. With `loaded` (what was read),
+// only what differs from it is written, and an empty list whose file is
+// missing stays missing.
+TSaveStatus SaveWebFilter(const TWebFilterRecord& filter, const TWebFilterRecord* loaded = nullptr);
 
 }  // namespace tarrivo::core

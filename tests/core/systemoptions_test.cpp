@@ -70,6 +70,36 @@ TEST_F(SystemOptionsTest, AnEmptyOptionalLeavesTheStoredValue) {
   EXPECT_EQ(LoadSystemOptions(), expected);
 }
 
+TEST_F(SystemOptionsTest, AgainstWhatWasLoadedOnlyChangedOrMissingValuesAreWritten) {
+  namespace r = settings::root;
+  const struct {
+    const char* what;
+    bool storedFirst;
+  } cases[] = {{"an empty store", false}, {"every value stored", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.storedFirst) {
+      ASSERT_TRUE(SaveSystemOptions(everyValueSet()).ok());
+    }
+    const TSystemOptions loaded = LoadSystemOptions();
+    TSystemOptions o = loaded;
+    o.netOffset = "21";
+    // Stored behind the loader's back: the save leaves an unchanged value
+    // alone once the store holds it.
+    ASSERT_EQ(settings::Write(settings::OpenKey(r::key, {}, true), r::DispSpeedUserMax, 77), 0);
+    const TSaveStatus status = SaveSystemOptions(o, &loaded);
+    EXPECT_TRUE(status.ok()) << status.describe();
+    const RegKey root = settings::OpenKey(r::key);
+    EXPECT_EQ(settings::Read(root, r::netstart), 21);
+    EXPECT_EQ(settings::Read(root, r::DispSpeedUserMax), 77);
+    // Every value the loader knows is stored afterwards.
+    for (const settings::Setting* s : {static_cast<const settings::Setting*>(&r::DispSpeedMax),
+                                       static_cast<const settings::Setting*>(&r::hotkeymail),
+                                       static_cast<const settings::Setting*>(&r::LanShareInterface)})
+      EXPECT_TRUE(settings::Has(root, *s)) << s->name;
+  }
+}
+
 TEST_F(SystemOptionsTest, TheMonitorsStartOffsetsAreWhatWasSaved) {
   ASSERT_TRUE(SaveSystemOptions(everyValueSet()).ok());
   const TStartOffsets offsets = ReadStartOffsets();
@@ -90,12 +120,11 @@ TEST_F(SystemOptionsTest, EveryValueThatCouldNotBeWrittenIsNamed) {
   for (const settings::Setting* s : {static_cast<const settings::Setting*>(&settings::root::DispMsgStat),
                                      static_cast<const settings::Setting*>(&settings::root::hotkeymail),
                                      static_cast<const settings::Setting*>(&settings::root::LanShareInterface)}) {
-    EXPECT_TRUE(std::any_of(status.failed.begin(), status.failed.end(),
-                            [s](const TFailedValue& f) { return f.name == s->name; }))
-        << s->name;
+    EXPECT_TRUE(std::any_of(status.failed.begin(), status.failed.end(), [s](const TFailedValue& f) {
+      return f.name == s->name;
+    })) << s->name;
   }
-  EXPECT_NE(status.describe().find("Software\\Velquor\\Tarrivo\\DispMsgStat"), std::string::npos)
-      << status.describe();
+  EXPECT_NE(status.describe().find("Software\\Velquor\\Tarrivo\\DispMsgStat"), std::string::npos) << status.describe();
   // Nothing of it reached the store.
   EXPECT_EQ(LoadSystemOptions().lineSpeedScale, settings::NoKeyValue(settings::root::DispSpeedMax));
 }

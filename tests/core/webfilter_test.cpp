@@ -48,3 +48,55 @@ TEST_F(WebFilterTest, PopupListStopsAtTheFirstGapAndIsRewrittenWhole) {
 
 }  // namespace
 }  // namespace tarrivo::core
+
+namespace tarrivo::core {
+namespace {
+
+class WebFilterRecordTest : public tarrivo::testing::TarrivoTest {};
+
+TWebFilterRecord everyPartSet() {
+  TWebFilterRecord r;
+  r.titles = {"广告", "casino"};
+  r.contents = {"lottery"};
+  r.addresses = {"ads.example.com", ""};
+  r.shownPopups = {"http://keep.example.org/"};
+  r.switches = {true, true};
+  r.popups = {{"Advert", "http://ads.example.com/pop"}, {"广告窗口", "http://b.example.com/"}};
+  return r;
+}
+
+TEST_F(WebFilterRecordTest, WhatIsSavedLoadsBackTheSame) {
+  const struct {
+    const char* what;
+    TWebFilterRecord filter;
+  } cases[] = {{"every part set", everyPartSet()}, {"as an empty program directory loads", TWebFilterRecord()}};
+  for (const auto& c : cases) {
+    const TSaveStatus status = SaveWebFilter(c.filter);
+    EXPECT_TRUE(status.ok()) << c.what << ": " << status.describe();
+    EXPECT_EQ(LoadWebFilter(), c.filter) << c.what;
+  }
+}
+
+TEST_F(WebFilterRecordTest, AgainstWhatWasLoadedOnlyTheChangedFilesAreWritten) {
+  const TWebFilterRecord loaded = LoadWebFilter();
+  TWebFilterRecord edited = loaded;
+  edited.contents = {"poker"};
+  ASSERT_TRUE(SaveWebFilter(edited, &loaded).ok());
+  EXPECT_TRUE(env.exists("setting/ieContents.dat"));
+  // Unchanged and empty: no file appears.
+  for (const char* untouched : {"setting/ieTITLEs.dat", "setting/safekeep.ini", "setting/popups.dat"})
+    EXPECT_FALSE(env.exists(untouched)) << untouched;
+}
+
+TEST_F(WebFilterRecordTest, EveryFileThatCouldNotBeWrittenIsNamed) {
+  // A file where the folder goes: nothing below it can be written.
+  env.writeFile("setting", "not a folder");
+  const TSaveStatus status = SaveWebFilter(everyPartSet());
+  ASSERT_EQ(status.failed.size(), 6u) << status.describe();
+  for (const char* name :
+       {"ieTITLEs.dat", "ieContents.dat", "ieURLs.dat", "iePopups.dat", "safekeep.ini", "popups.dat"})
+    EXPECT_NE(status.describe().find(name), std::string::npos) << name;
+}
+
+}  // namespace
+}  // namespace tarrivo::core
