@@ -25,6 +25,12 @@ peer_ip="10.213.$subnet.2"
 monitor_pid=""
 cleanup() {
   [ -n "$monitor_pid" ] && kill "$monitor_pid" 2>/dev/null
+  # Killing strace only detaches it: the monitor is ended in its namespace.
+  local pids
+  pids="$(ip netns pids "$host" 2>/dev/null)"
+  [ -n "$pids" ] && kill $pids 2>/dev/null && sleep 0.5
+  pids="$(ip netns pids "$host" 2>/dev/null)"
+  [ -n "$pids" ] && kill -9 $pids 2>/dev/null
   ip netns del "$host" 2>/dev/null
   ip netns del "$peer" 2>/dev/null
   rm -rf "$work"
