@@ -155,9 +155,13 @@ TEST_F(ConsoleTest, EveryCommandKeepsTheConventions) {
   const auto commands = listedCommands(help.out);
   // The families and the single commands the suite has (the list itself comes
   // from the program, so a new command is covered the day it is added).
-  for (const char* c : {"backup", "config export", "daytime", "fetch", "forecast", "history", "links", "price",
-                        "ras dial", "ras list", "ras status", "records", "reg export", "restore", "settings", "status"})
-    EXPECT_TRUE(commands.count(c)) << c << " not listed";
+  std::vector<const char*> families = {"backup",   "config export", "forecast", "history", "price",
+                                       "ras dial", "ras list",      "ras status", "records", "reg export",
+                                       "restore",  "settings",      "status"};
+#ifdef TARRIVO_NETCLIENT
+  families.insert(families.end(), {"daytime", "fetch", "links"});
+#endif
+  for (const char* c : families) EXPECT_TRUE(commands.count(c)) << c << " not listed";
 
   const std::set<QString> before = tree();
   for (const auto& [name, needsOperand] : commands) {
