@@ -505,7 +505,9 @@ std::optional<TBackup> ParseBackup(std::string_view bytes, std::string* error) {
     }
     const auto checked = checkedValue(f.kind, *text, &why);
     if (!checked) return fail("[" + std::string(f.section) + "] " + std::string(f.key) + ": " + why);
-    if (!withinRange(*f.setting, f.kind, *checked, &why))
+    // The file's own value for an absent entry reads back, in or out of the
+    // range the page allows (the mail's surplus count: 1000).
+    if (*checked != f.absent && !withinRange(*f.setting, f.kind, *checked, &why))
       return fail("[" + std::string(f.section) + "] " + std::string(f.key) + ": " + why);
     b.values[i] = *checked;
   }

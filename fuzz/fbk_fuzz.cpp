@@ -3,6 +3,7 @@
 // exporting the registry gives a file that is accepted too.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -21,8 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (error.empty()) std::abort();
     return 0;
   }
-  const auto again = core::ParseBackup(core::FormatBackup(*backup), &error);
-  if (!again) std::abort();
+  const std::string written = core::FormatBackup(*backup);
+  const auto again = core::ParseBackup(written, &error);
+  if (!again) {
+    std::fprintf(stderr, "written again, refused: %s\n%s", error.c_str(), written.c_str());
+    std::abort();
+  }
   // Every value and list the first read carried, the second carries alike.
   for (std::size_t i = 0; i < backup->values.size(); ++i)
     if (backup->values[i] && again->values[i] != backup->values[i]) std::abort();

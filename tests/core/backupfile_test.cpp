@@ -114,6 +114,11 @@ TEST_F(BackupFileTest, AFileWithoutMailCheckGivesTheImportDefaults) {
   EXPECT_TRUE(s::ReadValue(s::mailcheck::GetMailAddress));
   EXPECT_EQ(s::ReadValue(s::mailcheck::checkTime), 30);
   EXPECT_EQ(s::ReadValue(s::mailcheck::ClearMoreRubNum), 1000);
+  // Written again, such a file reads back: its own defaults pass.
+  const auto again = ParseBackup(FormatBackup(*b), &error);
+  ASSERT_TRUE(again) << error;
+  EXPECT_EQ(again->value("MailCheck", "ClearMoreRubNum"), "1000");
+  EXPECT_TRUE(ParseBackup(FormatBackup(ReadBackupFromRegistry()), &error)) << error;
 }
 
 TEST_F(BackupFileTest, AbsentListSectionsLeaveTheirListsAndPresentOnesReplaceThem) {
