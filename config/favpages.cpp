@@ -203,8 +203,9 @@ void TFavouritesPage::VelquorButton2Click() {
   lvBookMark->clear();
   tvBookMark->clear();
   new QTreeWidgetItem(tvBookMark, {word(helperwords::FavouritesRoot)});
-  const core::TBookmarkList file = core::ReadBookmarkFile();
-  for (const core::TBookmark& b : file.rows) {
+  core::TBookmarkList file;
+  const core::TFavourites favourites = core::LoadFavourites(&file);
+  for (const core::TBookmark& b : favourites.bookmarks) {
     if (core::BookmarkHasPage(b)) addRow(b);
     addCategory(q(core::Trim(b.category)));
   }
@@ -231,8 +232,10 @@ void TFavouritesPage::VelquorButton3Click() {
       if (!used) out.push_back({"", "", name, "-"});
     }
   }
-  if (!core::WriteBookmarkFiles(out)) {
-    notify_(word(helperwords::SaveFailed), word(helperwords::ErrorCaption));
+  // The button saves the list whole, as shown: a damaged file is written clean.
+  const core::TSaveStatus status = core::SaveFavourites({out});
+  if (!status.ok()) {
+    notify_(word(helperwords::SaveFailed) + "\n" + q(status.describe()), word(helperwords::ErrorCaption));
     return;
   }
   lvBookMark->clear();

@@ -21,6 +21,21 @@ constexpr ShortField kTitle{184, 101};
 static_assert(184 + 101 == kBookmarkRecordSize);
 constexpr ShortField kCategoryName{0, kCategoryRecordSize};
 
+void noteFile(TSaveStatus& status, bool written, std::string_view path) {
+  if (!written) status.failed.push_back({platform::resolvePath(path), std::string(), kListNotWritten});
+}
+
+// Both files, each tried even when the other failed.
+TSaveStatus writeFiles(const std::vector<TBookmark>& rows, std::string_view bookmarkPath,
+                       std::string_view categoryPath) {
+  TSaveStatus status;
+  noteFile(status, platform::writeProgramFile(bookmarkPath, EncodeBookmarks(rows), "bookmarks"), bookmarkPath);
+  noteFile(status,
+           platform::writeProgramFile(categoryPath, EncodeCategories(DistinctCategories(rows)), "bookmarks"),
+           categoryPath);
+  return status;
+}
+
 }  // namespace
 
 bool BookmarkHasPage(const TBookmark& b) {
@@ -131,8 +146,21 @@ TCategoryList ReadCategoryFile(std::string_view path) {
 
 bool WriteBookmarkFiles(const std::vector<TBookmark>& rows, std::string_view bookmarkPath,
                         std::string_view categoryPath) {
-  const bool marks = platform::writeProgramFile(bookmarkPath, EncodeBookmarks(rows), "bookmarks");
-  return platform::writeProgramFile(categoryPath, EncodeCategories(DistinctCategories(rows)), "bookmarks") && marks;
+  return writeFiles(rows, bookmarkPath, categoryPath).ok();
+}
+
+TFavourites LoadFavourites(TBookmarkList* file) {
+  TBookmarkList read = ReadBookmarkFile();
+  TFavourites favourites{read.rows};
+  if (file != nullptr) *file = std::move(read);
+  return favourites;
+}
+
+TSaveStatus SaveFavourites(const TFavourites& favourites, const TFavourites* loaded) {
+  if (loaded != nullptr && favourites == *loaded && platform::fileExists(kBookmarkFile) &&
+      platform::fileExists(kCategoryFile))
+    return {};
+  return writeFiles(favourites.bookmarks, kBookmarkFile, kCategoryFile);
 }
 
 std::string BookmarkDamageText(const TBookmarkList& list) {

@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/recordcodec.h"
+
 namespace tarrivo::core {
 
 inline constexpr std::size_t kBookmarkRecordSize = 285;
@@ -73,6 +75,21 @@ TCategoryList ReadCategoryFile(std::string_view path = kCategoryFile);
 // (temporary name + rename); false when either could not be written.
 bool WriteBookmarkFiles(const std::vector<TBookmark>& rows, std::string_view bookmarkPath = kBookmarkFile,
                         std::string_view categoryPath = kCategoryFile);
+
+// --- The favourites as the configuration page edits them.
+struct TFavourites {
+  std::vector<TBookmark> bookmarks;  // in file order, category-only records included
+  bool operator==(const TFavourites&) const = default;
+};
+
+// Reads the bookmark file (none: no bookmarks); `file`, when given, receives
+// what was read, with what was skipped of a damaged file.
+TFavourites LoadFavourites(TBookmarkList* file = nullptr);
+// Writes the bookmark file and the category file made from it, each whole;
+// a file that could not be written is named by its path. With `loaded` (what
+// was read), nothing is written while the bookmarks are those loaded and both
+// files exist.
+TSaveStatus SaveFavourites(const TFavourites& favourites, const TFavourites* loaded = nullptr);
 
 // One line for a user: how many records were skipped and why ("" when none).
 std::string BookmarkDamageText(const TBookmarkList& list);

@@ -194,6 +194,19 @@ TEST_F(HelperPagesTest, BookmarkListOpensEditsAndSaves) {
   EXPECT_EQ(core::ReadBookmarkFile().rows.size(), 3u);
 }
 
+TEST_F(HelperPagesTest, ABookmarkFileThatCouldNotBeSavedIsNamedInTheNotice) {
+  env.writeFile("URL/hisurl.his", record("http://", "a.org", "news", "A"));
+  open();
+  click("VelquorButton2");
+  // A folder where the category file goes: the bookmarks are written, the categories not.
+  env.writeFile("URL/urlkind.knd/x", "in the way");
+  notices_.clear();
+  click("VelquorButton3");
+  ASSERT_EQ(notices_.size(), 1);
+  EXPECT_TRUE(notices_[0].contains("urlkind.knd")) << notices_[0].toStdString();
+  EXPECT_FALSE(notices_[0].contains("hisurl.his")) << notices_[0].toStdString();
+}
+
 TEST_F(HelperPagesTest, ExportsStayInsideTheirTargetsAndReport) {
   TFrmSetting& f = open();
   const std::string target = env.path("windows/Favorites");

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+
 #include "fixtures/testenv.h"
 #include "platform/services.h"
 
@@ -113,6 +116,65 @@ TEST_F(BookmarkFileTest, AMissingFileIsUnreadableAndAFolderSpelledOtherwiseIsFou
   ASSERT_TRUE(list.readable);
   ASSERT_EQ(list.rows.size(), 1u);
   EXPECT_EQ(list.rows[0].address, "a.org");
+}
+
+TFavourites everyKindOfRow() {
+  return {{{"http://", "www.example.com/a?b=1", "新闻", "例子"},
+           {"ftp://", "ftp.example.org", "tools", "Files"},
+           {"", "", "empty", "-"},
+           {"https://", "b.example.net", "", "No category"}}};
+}
+
+TEST_F(BookmarkFileTest, FavouritesSavedLoadBackTheSame) {
+  setenv("TARRIVO_ACP", "936", 1);  // a code page that holds the Chinese texts
+  platform::resetServices();
+  const struct {
+    const char* what;
+    TFavourites favourites;
+  } cases[] = {{"every kind of row", everyKindOfRow()}, {"no bookmarks", TFavourites()}};
+  for (const auto& c : cases) {
+    const TSaveStatus status = SaveFavourites(c.favourites);
+    EXPECT_TRUE(status.ok()) << c.what << ": " << status.describe();
+    EXPECT_EQ(LoadFavourites(), c.favourites) << c.what;
+    EXPECT_EQ(ReadCategoryFile().names, DistinctCategories(c.favourites.bookmarks)) << c.what;
+  }
+}
+
+TEST_F(BookmarkFileTest, FavouritesAgainstWhatWasLoadedAreWrittenOnlyWhenChangedOrMissing) {
+  ASSERT_TRUE(SaveFavourites(everyKindOfRow()).ok());
+  const TFavourites loaded = LoadFavourites();
+  env.writeFile("URL/urlkind.knd", "untouched");
+  ASSERT_TRUE(SaveFavourites(loaded, &loaded).ok());
+  EXPECT_EQ(env.readFile("URL/urlkind.knd"), "untouched");
+  TFavourites edited = loaded;
+  edited.bookmarks.pop_back();
+  ASSERT_TRUE(SaveFavourites(edited, &loaded).ok());
+  EXPECT_EQ(ReadCategoryFile().names, DistinctCategories(edited.bookmarks));
+  EXPECT_EQ(LoadFavourites(), edited);
+  // Unchanged, but a file is missing: both are written again.
+  std::remove(env.path("URL/urlkind.knd").c_str());
+  ASSERT_TRUE(SaveFavourites(edited, &edited).ok());
+  EXPECT_TRUE(ReadCategoryFile().readable);
+}
+
+TEST_F(BookmarkFileTest, EveryFavouritesFileThatCouldNotBeWrittenIsNamed) {
+  const struct {
+    const char* what;
+    const char* blocker;  // a file whose place blocks a write
+    std::vector<std::string> named;
+  } cases[] = {
+      {"a file where the folder goes", "URL", {"hisurl.his", "urlkind.knd"}},
+      {"a folder where the category file goes", "URL/urlkind.knd/x", {"urlkind.knd"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(env.path("URL"));
+    env.writeFile(c.blocker, "in the way");
+    const TSaveStatus status = SaveFavourites(everyKindOfRow());
+    ASSERT_EQ(status.failed.size(), c.named.size()) << status.describe();
+    for (std::size_t i = 0; i < c.named.size(); ++i)
+      EXPECT_NE(status.failed[i].key.find(c.named[i]), std::string::npos) << status.describe();
+  }
 }
 
 }  // namespace
