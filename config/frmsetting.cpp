@@ -481,7 +481,6 @@ void TFrmSetting::FormCreate(const QStringList& args) {
   planPages_->LoadPlanPages();
   LoadIPList();
   netOptimise_->LoadNetOptimisation();
-  netOptimise_->LoadStartupOptimisation();
   // 15. First tab of each strip.
   for (auto* s : strips_) s->showTab(0);
   // 16. Full window with arguments; else only the tariff wizard.

@@ -171,51 +171,47 @@ void TNetOptimisePage::chkOptimizeClick() {
 }
 
 void TNetOptimisePage::LoadNetOptimisation() {
-  core::AutoLogon logon;
-  const core::NetTicks ticks = core::LoadNetOptimisation(&logon);
-  for (int item = 1; item <= core::kNetItemCount; ++item) setNetItem(item, ticks[static_cast<std::size_t>(item - 1)]);
-  chkAutoLogin->setChecked(logon.enabled);
-  edtDefaultDomainName->setText(QString::fromStdString(logon.domain));
-  edtDefaultUserName->setText(QString::fromStdString(logon.user));
+  const core::TNetOptions o = core::LoadNetOptions(core::GetPlatformLevel());
+  for (int item = 1; item <= core::kNetItemCount; ++item) setNetItem(item, o.net[static_cast<std::size_t>(item - 1)]);
+  for (int item = 1; item <= core::kStartupItemCount; ++item)
+    setStartupItem(item, o.startup[static_cast<std::size_t>(item - 1)]);
+  chkAutoLogin->setChecked(o.logon.enabled);
+  edtDefaultDomainName->setText(QString::fromStdString(o.logon.domain));
+  edtDefaultUserName->setText(QString::fromStdString(o.logon.user));
   edtDefaultPassword->clear();
   passwordEdited_ = false;
   cbxMODEMspeed->setCurrentIndex(0);
 }
 
-void TNetOptimisePage::LoadStartupOptimisation() {
-  const core::StartupTicks ticks = core::LoadStartupOptimisation(core::GetPlatformLevel());
-  for (int item = 1; item <= core::kStartupItemCount; ++item)
-    setStartupItem(item, ticks[static_cast<std::size_t>(item - 1)]);
-}
-
-void TNetOptimisePage::ApplyStartupOptimisation() {
-  core::StartupTicks ticks{};
-  for (int i = 0; i < core::kStartupItemCount; ++i)
-    ticks[static_cast<std::size_t>(i)] = clstStartup->item(i)->checkState() == Qt::Checked;
-  core::ApplyStartupOptimisation(ticks, core::GetPlatformLevel());
-}
-
-bool TNetOptimisePage::ApplyNetOptimisation() {
-  core::NetTicks ticks{};
+core::TNetOptions TNetOptimisePage::options() const {
+  core::TNetOptions o;
   for (int i = 0; i < core::kNetItemCount; ++i)
-    ticks[static_cast<std::size_t>(i)] = clstNetOptimize->item(i)->checkState() == Qt::Checked;
-  core::AutoLogon logon;
-  logon.enabled = chkAutoLogin->isChecked();
-  logon.domain = edtDefaultDomainName->text().toStdString();
-  logon.user = edtDefaultUserName->text().toStdString();
-  logon.password = core::Trim(edtDefaultPassword->text().toStdString());
-  logon.passwordGiven = passwordEdited_;
-  return core::ApplyNetOptimisation(ticks, logon, cbxMODEMspeed->currentText().toStdString(), core::GetPlatformLevel());
+    o.net[static_cast<std::size_t>(i)] = clstNetOptimize->item(i)->checkState() == Qt::Checked;
+  for (int i = 0; i < core::kStartupItemCount; ++i)
+    o.startup[static_cast<std::size_t>(i)] = clstStartup->item(i)->checkState() == Qt::Checked;
+  o.logon.enabled = chkAutoLogin->isChecked();
+  o.logon.domain = edtDefaultDomainName->text().toStdString();
+  o.logon.user = edtDefaultUserName->text().toStdString();
+  o.logon.password = core::Trim(edtDefaultPassword->text().toStdString());
+  o.logon.passwordGiven = passwordEdited_;
+  o.speedKbit = cbxMODEMspeed->currentText().toStdString();
+  return o;
 }
 
 void TNetOptimisePage::btnNetOptimizeClick() {
   btnNetOptimize->setEnabled(false);
-  ApplyStartupOptimisation();
-  const bool tuned = ApplyNetOptimisation();
+  // The button applies every item as shown, changed or not.
+  const core::TNetOptions o = options();
+  const core::TSaveStatus status = core::SaveNetOptions(o, core::GetPlatformLevel());
   btnNetOptimize->setEnabled(true);
   auto word = [this](const kit::WordText& w) { return kit::LanguageWord(language_, kToolboxTipSection, w); };
+  if (!status.ok()) {
+    notify_(word(toolboxwords::NotSaved).arg("\n" + QString::fromStdString(status.describe())),
+            word(toolboxwords::ErrorCaption));
+    return;
+  }
   QString text = word(helperwords::ReportDone);
-  if (!tuned) text += "\r" + word(helperwords::ReportNoSpeed);
+  if (!core::TunesConnection(o)) text += "\r" + word(helperwords::ReportNoSpeed);
   notify_(text, word(helperwords::ReportCaption));
 }
 

@@ -10,6 +10,8 @@
 
 #include <functional>
 
+#include "core/netoptimise.h"
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -38,11 +40,10 @@ class TNetOptimisePage : public QObject {
   TNetOptimisePage(kit::TNotebook* book, const core::TLanguage& language, PageNotify notify,
                    QObject* parent = nullptr);
 
+  // Both lists, the log-on and the speed from the stored values.
   void LoadNetOptimisation();
-  void LoadStartupOptimisation();
-  void ApplyStartupOptimisation();
-  // True when a connection kind was chosen and its tuning written.
-  bool ApplyNetOptimisation();
+  // What the controls hold.
+  core::TNetOptions options() const;
 
   QListWidget* netList() const { return clstNetOptimize; }
   QListWidget* startupList() const { return clstStartup; }

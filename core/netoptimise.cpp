@@ -37,17 +37,48 @@ constexpr int kNT5 = 3;
 bool ticked(const NetTicks& t, int item) { return t[static_cast<std::size_t>(item - 1)]; }
 bool ticked(const StartupTicks& t, int item) { return t[static_cast<std::size_t>(item - 1)]; }
 
-void deleteValue(const RegKey& k, const settings::Setting& value) {
-  if (k.isOpen()) platform::RegDeleteValueA(k.handle(), settings::ValueName(value));
-}
+// Applies values and notes each write that failed. A key this system does
+// not have is left alone (only NetBT, Winlogon and the name-space entries are
+// created), so no write is tried there and none is noted.
+class Writer {
+ public:
+  explicit Writer(TSaveStatus& status) : status_(status) {}
+
+  template <typename S, typename V>
+  void put(const RegKey& k, const S& s, const V& value, settings::Parts keyParts = {}, bool created = false) {
+    if (!k.isOpen() && !created) return;
+    status_.note(k.isOpen() ? Write(k, s, value) : kListNotWritten, k, *s.key, s.name, keyParts);
+  }
+  // A value already absent is no failure.
+  void remove(const RegKey& k, const settings::Setting& value) {
+    if (!k.isOpen()) return;
+    const LONG rc = platform::RegDeleteValueA(k.handle(), settings::ValueName(value));
+    if (rc != platform::ERROR_FILE_NOT_FOUND) status_.note(rc, k, *value.key, value.name);
+  }
+  void removeKey(const RegKey& parent, const settings::SettingKey& where, std::string_view subKey) {
+    const LONG rc = platform::RegDeleteKeyA(parent.handle(), subKey);
+    if (rc != platform::ERROR_FILE_NOT_FOUND) status_.note(rc, parent, where, subKey);
+  }
+  // A value of a boot file below the stand-in drive.
+  void boot(std::string_view file, std::string_view section, std::string_view key, int value) {
+    const std::string path = SystemDrivePath(file);
+    const bool written = platform::makeDirectories(SystemDriveRoot()) &&
+                         platform::WritePrivateProfileStringA(section, key, std::to_string(value), path);
+    if (!written) status_.failed.push_back({path, std::string(key), kListNotWritten});
+  }
+
+ private:
+  TSaveStatus& status_;
+};
 
 // Ticked: the name-space entry goes; unticked: it comes back with its caption.
-void nameSpaceEntry(const RegKey& nameSpace, std::string_view guid, bool remove, std::string_view caption) {
+void nameSpaceEntry(Writer& w, const RegKey& nameSpace, std::string_view guid, bool remove, std::string_view caption) {
   if (!nameSpace.isOpen()) return;
   if (remove) {
-    platform::RegDeleteKeyA(nameSpace.handle(), guid);
+    w.removeKey(nameSpace, settings::netnamespace::key, guid);
   } else {
-    Write(OpenKey(settings::netnamespaceentry::key, {guid}, true), settings::netnamespaceentry::caption, caption);
+    w.put(OpenKey(settings::netnamespaceentry::key, {guid}, true), settings::netnamespaceentry::caption, caption,
+          {guid}, true);
   }
 }
 
@@ -55,55 +86,49 @@ bool entryAbsent(const RegKey& nameSpace, std::string_view guid) {
   return !nameSpace.isOpen() || !OpenKey(settings::netnamespaceentry::key, {guid}).isOpen();
 }
 
-void writeTuning(const ConnectionTuning& t, int platformLevel) {
+void writeTuning(Writer& w, const ConnectionTuning& t, int platformLevel) {
   const std::string mtu = std::to_string(t.mtu);
   if (platformLevel == kWindows9x) {
     namespace nt = settings::nettrans9x;
     const RegKey trans = OpenKey(nt::key);
-    Write(trans, nt::MaxMTU, mtu);
-    Write(trans, nt::IPMTU, mtu);
-    Write(trans, nt::MaxMSS, std::to_string(t.mss));
+    w.put(trans, nt::MaxMTU, mtu);
+    w.put(trans, nt::IPMTU, mtu);
+    w.put(trans, nt::MaxMSS, std::to_string(t.mss));
     namespace tcp = settings::mstcp9x;
     const RegKey mstcp = OpenKey(tcp::key);
-    Write(mstcp, tcp::DefaultRcvWindow, t.rwin);
-    Write(mstcp, tcp::DefaultTTL, t.ttl);
-    Write(mstcp, tcp::PMTUBlackHoleDetect, 0);
-    Write(mstcp, tcp::PMTUDiscovery, 0);
+    w.put(mstcp, tcp::DefaultRcvWindow, t.rwin);
+    w.put(mstcp, tcp::DefaultTTL, t.ttl);
+    w.put(mstcp, tcp::PMTUBlackHoleDetect, 0);
+    w.put(mstcp, tcp::PMTUDiscovery, 0);
     namespace par = settings::mstcpparams9x;
     const RegKey params = OpenKey(par::key);
-    Write(params, par::Tcp1323Opts, "3");
-    Write(params, par::SackOpts, "1");
-    Write(params, par::MaxDupAcks, 3);
+    w.put(params, par::Tcp1323Opts, "3");
+    w.put(params, par::SackOpts, "1");
+    w.put(params, par::MaxDupAcks, 3);
     return;
   }
   if (platformLevel == kNT4) {
     namespace nt4 = settings::tcpipnt4;
     const RegKey k = OpenKey(nt4::key);
-    Write(k, nt4::MaxMTU, t.mtu);
-    Write(k, nt4::MTU, t.mtu);
-    Write(k, nt4::EnablePMTUDiscovery, 0);
-    Write(k, nt4::EnablePMTUBHDetect, 0);
-    Write(k, nt4::TcpWindowSize, 32767);
-    Write(k, nt4::DefaultTTL, t.ttl);
+    w.put(k, nt4::MaxMTU, t.mtu);
+    w.put(k, nt4::MTU, t.mtu);
+    w.put(k, nt4::EnablePMTUDiscovery, 0);
+    w.put(k, nt4::EnablePMTUBHDetect, 0);
+    w.put(k, nt4::TcpWindowSize, 32767);
+    w.put(k, nt4::DefaultTTL, t.ttl);
   } else if (platformLevel >= kNT5) {
     namespace ifc = settings::tcpipinterface;
     const RegKey interfaces(settings::HiveHandle(ifc::key.hive), settings::KeyPrefix(ifc::key));
     if (!interfaces.isOpen()) return;
     for (const std::string& name : platform::RegListSubKeys(interfaces.handle())) {
       const RegKey k = OpenKey(ifc::key, {name});
-      Write(k, ifc::MaxMTU, t.mtu);
-      Write(k, ifc::MTU, t.mtu);
-      Write(k, ifc::EnablePMTUDiscovery, 0);
-      Write(k, ifc::EnablePMTUBHDetect, 0);
-      Write(k, ifc::DefaultTTL, t.ttl);
+      w.put(k, ifc::MaxMTU, t.mtu, {name});
+      w.put(k, ifc::MTU, t.mtu, {name});
+      w.put(k, ifc::EnablePMTUDiscovery, 0, {name});
+      w.put(k, ifc::EnablePMTUBHDetect, 0, {name});
+      w.put(k, ifc::DefaultTTL, t.ttl, {name});
     }
   }
-}
-
-void bootValue(std::string_view file, std::string_view section, std::string_view key, int value) {
-  const std::string root = SystemDriveRoot();
-  if (!platform::makeDirectories(root)) return;
-  platform::WritePrivateProfileStringA(section, key, std::to_string(value), SystemDrivePath(file));
 }
 
 int bootInt(std::string_view file, std::string_view section, std::string_view key, int def) {
@@ -186,29 +211,31 @@ std::optional<ConnectionTuning> ComputeConnectionTuning(int mtu, std::string_vie
   return t;
 }
 
-bool ApplyNetOptimisation(const NetTicks& ticks, const AutoLogon& logon, std::string_view speedKbit,
-                          int platformLevel) {
+bool ApplyNetOptimisation(const NetTicks& ticks, const AutoLogon& logon, std::string_view speedKbit, int platformLevel,
+                          TSaveStatus* status) {
+  TSaveStatus unused;
+  Writer w(status != nullptr ? *status : unused);
   // Items 1, 2, 4, 5.
   {
     const RegKey nameSpace = OpenKey(settings::netnamespace::key);
-    nameSpaceEntry(nameSpace, kPrintersGuid, ticked(ticks, 1), "Printers");
-    nameSpaceEntry(nameSpace, kTasksGuid, ticked(ticks, 2), "计划任务");
+    nameSpaceEntry(w, nameSpace, kPrintersGuid, ticked(ticks, 1), "Printers");
+    nameSpaceEntry(w, nameSpace, kTasksGuid, ticked(ticks, 2), "计划任务");
     namespace is = settings::inetsettings;
     const RegKey inet = OpenKey(is::key);
     if (ticked(ticks, 2)) {
-      Write(inet, is::MaxConnectionsPerServer, 8);
-      Write(inet, is::MaxConnectionsPer10Server, 8);
+      w.put(inet, is::MaxConnectionsPerServer, 8);
+      w.put(inet, is::MaxConnectionsPer10Server, 8);
     } else {
-      deleteValue(inet, is::MaxConnectionsPerServer);
-      deleteValue(inet, is::MaxConnectionsPer10Server);
+      w.remove(inet, is::MaxConnectionsPerServer);
+      w.remove(inet, is::MaxConnectionsPer10Server);
     }
-    Write(OpenKey(settings::browserparams::key), settings::browserparams::MaintainServerList,
+    w.put(OpenKey(settings::browserparams::key), settings::browserparams::MaintainServerList,
           ticked(ticks, 4) ? "No" : "Yes");
     const RegKey netbt = OpenKey(settings::netbtparams::key, {}, true);
     if (ticked(ticks, 5))
-      Write(netbt, settings::netbtparams::WinsDownTimeout, 0);
+      w.put(netbt, settings::netbtparams::WinsDownTimeout, 0, {}, true);
     else
-      deleteValue(netbt, settings::netbtparams::WinsDownTimeout);
+      w.remove(netbt, settings::netbtparams::WinsDownTimeout);
   }
   // Automatic log-on.
   const std::string domain = Trim(logon.domain);
@@ -217,43 +244,45 @@ bool ApplyNetOptimisation(const NetTicks& ticks, const AutoLogon& logon, std::st
     namespace wl = settings::winlogon;
     const RegKey winlogon = OpenKey(wl::key, {}, true);
     if (logon.enabled) {
-      Write(winlogon, wl::AutoAdminLogon, "1");
-      Write(winlogon, wl::DefaultDomainName, domain);
-      Write(winlogon, wl::DefaultUserName, user);
+      w.put(winlogon, wl::AutoAdminLogon, "1", {}, true);
+      w.put(winlogon, wl::DefaultDomainName, domain, {}, true);
+      w.put(winlogon, wl::DefaultUserName, user, {}, true);
       // Kept in the suite's stored-password form, never as clear text.
-      if (logon.passwordGiven) Write(winlogon, wl::DefaultPassword, EncodeStoredPassword(logon.password));
+      if (logon.passwordGiven) w.put(winlogon, wl::DefaultPassword, EncodeStoredPassword(logon.password), {}, true);
     } else {
-      deleteValue(winlogon, wl::AutoAdminLogon);
-      deleteValue(winlogon, wl::DefaultPassword);
+      w.remove(winlogon, wl::AutoAdminLogon);
+      w.remove(winlogon, wl::DefaultPassword);
     }
   }
   // Items 7, 8.
-  Write(OpenKey(settings::sessionmanager::key), settings::sessionmanager::GlobalFlag,
+  w.put(OpenKey(settings::sessionmanager::key), settings::sessionmanager::GlobalFlag,
         ticked(ticks, 7) ? kGlobalFlagNoOs2 : 0);
   {
     const RegKey provider = OpenKey(settings::networkprovider::key);
     if (ticked(ticks, 8))
-      Write(provider, settings::networkprovider::RestoreConnection, 0);
+      w.put(provider, settings::networkprovider::RestoreConnection, 0);
     else
-      deleteValue(provider, settings::networkprovider::RestoreConnection);
+      w.remove(provider, settings::networkprovider::RestoreConnection);
   }
   // Connection tuning.
   const std::optional<ConnectionTuning> tuning = ComputeConnectionTuning(ChosenMTU(ticks), speedKbit);
-  if (tuning) writeTuning(*tuning, platformLevel);
+  if (tuning) writeTuning(w, *tuning, platformLevel);
   // Items 12-15.
-  Write(OpenKey(settings::lanmanparams::key), settings::lanmanparams::Autodisconnect, ticked(ticks, 12) ? 5 : 15);
-  Write(OpenKey(settings::printproviders::key), settings::printproviders::NetPopup, ticked(ticks, 13) ? 0 : 1);
-  if (ticked(ticks, 14)) deleteValue(OpenKey(settings::icsgeneral::key), settings::icsgeneral::InternetMTU);
+  w.put(OpenKey(settings::lanmanparams::key), settings::lanmanparams::Autodisconnect, ticked(ticks, 12) ? 5 : 15);
+  w.put(OpenKey(settings::printproviders::key), settings::printproviders::NetPopup, ticked(ticks, 13) ? 0 : 1);
+  if (ticked(ticks, 14)) w.remove(OpenKey(settings::icsgeneral::key), settings::icsgeneral::InternetMTU);
   {
     namespace dns = settings::dnscacheparams;
     const RegKey k = OpenKey(dns::key);
-    Write(k, dns::MaxCacheEntryTtlLimit, ticked(ticks, 15) ? 1 : 86400);
-    Write(k, dns::NegativeCacheTime, ticked(ticks, 15) ? 0 : 300);
+    w.put(k, dns::MaxCacheEntryTtlLimit, ticked(ticks, 15) ? 1 : 86400);
+    w.put(k, dns::NegativeCacheTime, ticked(ticks, 15) ? 0 : 300);
   }
   return tuning.has_value();
 }
 
-void ApplyStartupOptimisation(const StartupTicks& ticks, int platformLevel) {
+void ApplyStartupOptimisation(const StartupTicks& ticks, int platformLevel, TSaveStatus* status) {
+  TSaveStatus unused;
+  Writer w(status != nullptr ? *status : unused);
   const bool win9x = platformLevel == kWindows9x;
   {
     namespace ud = settings::userdesktop;
@@ -261,33 +290,33 @@ void ApplyStartupOptimisation(const StartupTicks& ticks, int platformLevel) {
     const RegKey user = OpenKey(ud::key);
     const RegKey every = OpenKey(dd::key);
     if (ticked(ticks, 1)) {
-      Write(user, ud::HungAppTimeout, "1000");
-      Write(every, dd::HungAppTimeout, "1000");
+      w.put(user, ud::HungAppTimeout, "1000");
+      w.put(every, dd::HungAppTimeout, "1000");
     } else {
-      deleteValue(user, ud::HungAppTimeout);
-      deleteValue(every, dd::HungAppTimeout);
+      w.remove(user, ud::HungAppTimeout);
+      w.remove(every, dd::HungAppTimeout);
     }
-    Write(user, ud::AutoEndTasks, ticked(ticks, 2) ? "1" : "0");
-    Write(every, dd::AutoEndTasks, ticked(ticks, 2) ? "1" : "0");
+    w.put(user, ud::AutoEndTasks, ticked(ticks, 2) ? "1" : "0");
+    w.put(every, dd::AutoEndTasks, ticked(ticks, 2) ? "1" : "0");
   }
   namespace wl = settings::winlogon;
   const RegKey winlogon = OpenKey(wl::key);
-  Write(winlogon, wl::EnableQuickReboot, ticked(ticks, 3) ? "1" : "0");
-  Write(OpenKey(settings::prefetch::key), settings::prefetch::EnablePrefetcher, ticked(ticks, 4) ? 3 : 0);
+  w.put(winlogon, wl::EnableQuickReboot, ticked(ticks, 3) ? "1" : "0");
+  w.put(OpenKey(settings::prefetch::key), settings::prefetch::EnablePrefetcher, ticked(ticks, 4) ? 3 : 0);
   if (win9x)
-    bootValue(kMsdosSys, "Options", "BootWarn", ticked(ticks, 5) ? 1 : 0);
+    w.boot(kMsdosSys, "Options", "BootWarn", ticked(ticks, 5) ? 1 : 0);
   else
-    bootValue(kBootIni, "boot loader", "timeout", ticked(ticks, 6) ? 5 : 30);
-  Write(OpenKey(settings::userpolicies::key), settings::userpolicies::NoSaveSettings, ticked(ticks, 7) ? 1 : 0);
-  Write(OpenKey(settings::machinepolicies::key), settings::machinepolicies::NoSaveSettings, ticked(ticks, 7) ? 1 : 0);
+    w.boot(kBootIni, "boot loader", "timeout", ticked(ticks, 6) ? 5 : 30);
+  w.put(OpenKey(settings::userpolicies::key), settings::userpolicies::NoSaveSettings, ticked(ticks, 7) ? 1 : 0);
+  w.put(OpenKey(settings::machinepolicies::key), settings::machinepolicies::NoSaveSettings, ticked(ticks, 7) ? 1 : 0);
   if (win9x) {
-    bootValue(kMsdosSys, "Options", "AutoScan", ticked(ticks, 8) ? 0 : 2);
-    bootValue(kMsdosSys, "Options", "BootMenu", ticked(ticks, 9) ? 0 : 1);
+    w.boot(kMsdosSys, "Options", "AutoScan", ticked(ticks, 8) ? 0 : 2);
+    w.boot(kMsdosSys, "Options", "BootMenu", ticked(ticks, 9) ? 0 : 1);
   }
-  Write(OpenKey(settings::memorymanagement::key), settings::memorymanagement::ClearPageFileAtShutdown,
+  w.put(OpenKey(settings::memorymanagement::key), settings::memorymanagement::ClearPageFileAtShutdown,
         ticked(ticks, 10) ? 1 : 0);
-  Write(winlogon, wl::PowerdownAfterShutdown, ticked(ticks, 11) ? "1" : "0");
-  Write(OpenKey(settings::ole::key), settings::ole::EnableRemoteConnect, ticked(ticks, 12) ? "N" : "Y");
+  w.put(winlogon, wl::PowerdownAfterShutdown, ticked(ticks, 11) ? "1" : "0");
+  w.put(OpenKey(settings::ole::key), settings::ole::EnableRemoteConnect, ticked(ticks, 12) ? "N" : "Y");
 }
 
 NetTicks LoadNetOptimisation(AutoLogon* logon) {
@@ -338,6 +367,27 @@ StartupTicks LoadStartupOptimisation(int platformLevel) {
   set(11, Read(winlogon, settings::winlogon::PowerdownAfterShutdown) == "1");
   set(12, Read(OpenKey(settings::ole::key), settings::ole::EnableRemoteConnect) == "N");
   return t;
+}
+
+bool TunesConnection(const TNetOptions& options) {
+  return ComputeConnectionTuning(ChosenMTU(options.net), options.speedKbit).has_value();
+}
+
+TNetOptions LoadNetOptions(int platformLevel) {
+  TNetOptions o;
+  o.net = LoadNetOptimisation(&o.logon);
+  o.startup = LoadStartupOptimisation(platformLevel);
+  return o;
+}
+
+TSaveStatus SaveNetOptions(const TNetOptions& options, int platformLevel, const TNetOptions* loaded) {
+  TSaveStatus status;
+  if (loaded == nullptr || options.startup != loaded->startup)
+    ApplyStartupOptimisation(options.startup, platformLevel, &status);
+  const bool netSame = loaded != nullptr && options.net == loaded->net && options.logon == loaded->logon &&
+                       options.speedKbit == loaded->speedKbit;
+  if (!netSame) ApplyNetOptimisation(options.net, options.logon, options.speedKbit, platformLevel, &status);
+  return status;
 }
 
 std::string SystemDriveRoot() {

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/recordcodec.h"
+
 namespace tarrivo::core {
 
 inline constexpr int kNetItemCount = 15;
@@ -28,6 +30,7 @@ struct AutoLogon {
   std::string user;
   std::string password;       // written only; never read back
   bool passwordGiven = true;  // false: the stored password stays as it is
+  bool operator==(const AutoLogon&) const = default;
 };
 
 // What a connection kind and its speed give for the TCP/IP values.
@@ -46,13 +49,35 @@ int ChosenMTU(const NetTicks& ticks);
 std::optional<ConnectionTuning> ComputeConnectionTuning(int mtu, std::string_view speedKbit);
 
 // Writes the network items; true when a connection kind was chosen and its
-// tuning written. `platformLevel` as GetPlatformLevel answers.
-bool ApplyNetOptimisation(const NetTicks& ticks, const AutoLogon& logon, std::string_view speedKbit, int platformLevel);
-void ApplyStartupOptimisation(const StartupTicks& ticks, int platformLevel);
+// tuning written. `platformLevel` as GetPlatformLevel answers. Each write
+// that failed is noted in `status` when given; a key the system does not
+// have is left alone and is no failure.
+bool ApplyNetOptimisation(const NetTicks& ticks, const AutoLogon& logon, std::string_view speedKbit, int platformLevel,
+                          TSaveStatus* status = nullptr);
+void ApplyStartupOptimisation(const StartupTicks& ticks, int platformLevel, TSaveStatus* status = nullptr);
 // The ticks the current values give; `logon` gets the log-on switch, domain
 // and user (its password stays empty).
 NetTicks LoadNetOptimisation(AutoLogon* logon);
 StartupTicks LoadStartupOptimisation(int platformLevel);
+
+// --- The whole optimisation page as one record.
+struct TNetOptions {
+  NetTicks net{};
+  AutoLogon logon;
+  std::string speedKbit;  // the line speed the tuning is made for; not stored (loads empty)
+  StartupTicks startup{};
+  bool operator==(const TNetOptions&) const = default;
+};
+
+// The ticks the stored values give, and the log-on without its password.
+TNetOptions LoadNetOptions(int platformLevel);
+// Applies the start-up items, then the network items; each value or boot
+// file value that could not be written is named. With `loaded` (what was
+// read), a part (start-up; network with log-on and speed) equal to it there
+// is not applied again.
+TSaveStatus SaveNetOptions(const TNetOptions& options, int platformLevel, const TNetOptions* loaded = nullptr);
+// True when the options choose a connection kind, so that a tuning is written.
+bool TunesConnection(const TNetOptions& options);
 
 // The stand-in of the system drive "c:\": TARRIVO_SYSTEMDRIVE when set, else
 // "drive_c" in the program directory.

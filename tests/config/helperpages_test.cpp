@@ -194,6 +194,16 @@ TEST_F(HelperPagesTest, BookmarkListOpensEditsAndSaves) {
   EXPECT_EQ(core::ReadBookmarkFile().rows.size(), 3u);
 }
 
+TEST_F(HelperPagesTest, AnOptimisationThatCouldNotBeWrittenIsNamedInsteadOfReported) {
+  env.writeFile("drive_c", "a file where the stand-in drive goes");
+  open();
+  notices_.clear();
+  click("btnNetOptimize");
+  ASSERT_EQ(notices_.size(), 1);
+  EXPECT_FALSE(notices_[0].startsWith(QStringLiteral("优化报告:"))) << notices_[0].toStdString();
+  EXPECT_TRUE(notices_[0].contains("drive_c")) << notices_[0].toStdString();
+}
+
 TEST_F(HelperPagesTest, ABookmarkFileThatCouldNotBeSavedIsNamedInTheNotice) {
   env.writeFile("URL/hisurl.his", record("http://", "a.org", "news", "A"));
   open();

@@ -9,6 +9,7 @@
 
 #include "core/storedpassword.h"
 #include "fixtures/testenv.h"
+#include "unwritable_store.h"
 #include "platform/registry.h"
 
 namespace tarrivo::core {
@@ -512,6 +513,65 @@ TEST_F(NetOptimiseTest, WithoutAConnectionKindNoTuningIsWritten) {
   ASSERT_TRUE(
       platform::RegExportText("HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon", &text, &error));
   EXPECT_EQ(text.find("AutoAdminLogon"), std::string::npos);
+}
+
+// Every item that a stored value reads back as ticked on `platformLevel`,
+// with the log-on as it loads (no password).
+TNetOptions everyLoadableItem(int platformLevel, bool on) {
+  TNetOptions o;
+  for (int item = 1; item <= kNetItemCount; ++item)
+    o.net[static_cast<std::size_t>(item - 1)] = on && item != 3 && item != 6 && (item < 9 || item > 11) && item != 14;
+  const bool win9x = platformLevel == 1;
+  for (int item = 1; item <= kStartupItemCount; ++item) {
+    const bool otherPlatform = win9x ? item == 6 : item == 5 || item == 8 || item == 9;
+    o.startup[static_cast<std::size_t>(item - 1)] = on && !otherPlatform;
+  }
+  o.logon = {true, "WORK", "anna", "", true};
+  return o;
+}
+
+TEST_F(NetOptimiseTest, OptionsSavedLoadBackTheSame) {
+  const struct {
+    const char* what;
+    int platformLevel;
+    TNetOptions options;
+  } cases[] = {
+      {"everything on XP", 3, everyLoadableItem(3, true)},
+      {"everything on Windows 9x", 1, everyLoadableItem(1, true)},
+  };
+  for (const auto& c : cases) {
+    env.importRegistry(kSystemKeys);
+    const TSaveStatus status = SaveNetOptions(c.options, c.platformLevel);
+    EXPECT_TRUE(status.ok()) << c.what << ": " << status.describe();
+    EXPECT_EQ(LoadNetOptions(c.platformLevel), c.options) << c.what;
+  }
+}
+
+TEST_F(NetOptimiseTest, OptionsAgainstWhatWasLoadedApplyOnlyTheChangedPart) {
+  env.importRegistry(kSystemKeys);
+  ASSERT_TRUE(SaveNetOptions(everyLoadableItem(3, true), 3).ok());
+  const TNetOptions loaded = LoadNetOptions(3);
+  std::filesystem::remove(env.path("drive_c/boot.ini"));
+  ASSERT_TRUE(SaveNetOptions(loaded, 3, &loaded).ok());
+  EXPECT_FALSE(env.exists("drive_c/boot.ini"));
+  TNetOptions edited = loaded;
+  edited.startup[5] = false;  // the boot menu's long wait
+  ASSERT_TRUE(SaveNetOptions(edited, 3, &loaded).ok());
+  EXPECT_EQ(env.readFile("drive_c/boot.ini"), "[boot loader]\ntimeout=30\n");
+  EXPECT_EQ(LoadNetOptions(3), edited);
+}
+
+TEST_F(NetOptimiseTest, EveryOptionThatCouldNotBeWrittenIsNamed) {
+  env.writeFile("drive_c", "a file where the stand-in drive goes");
+  TSaveStatus status;
+  {
+    tarrivo::testing::UnwritableStore broken(env.home());
+    status = SaveNetOptions(everyLoadableItem(3, true), 3);
+  }
+  const std::string what = status.describe();
+  for (const char* part : {"NetBT\\Parameters\\WinsDownTimeout", "Winlogon\\AutoAdminLogon",
+                           "Winlogon\\DefaultUserName", "Winlogon\\DefaultPassword", "boot.ini\\timeout"})
+    EXPECT_NE(what.find(part), std::string::npos) << part << " in\n" << what;
 }
 
 }  // namespace
