@@ -298,18 +298,30 @@ RegStamp RegChangeStamp() {
   return stamp;
 }
 
+namespace {
+
+// This thread's outermost transaction begins: the store is taken and the
+// other programs' commits so far are noted. True when the store is open.
+bool openOutermost() {
+  Store& st = store();
+  st.mutex.lock();
+  tlsReadDepth = 1;
+  const bool open = st.ensureOpen() == ERROR_SUCCESS;
+  if (open && st.sharedCommits) st.othersAtBegin = st.othersCommits();
+  return open;
+}
+
+}  // namespace
+
 RegReadTransaction::RegReadTransaction() {
   registerForkHandlers();
   if (tlsReadDepth > 0) {
     ++tlsReadDepth;  // joins the one already open
     return;
   }
-  store().mutex.lock();
   owner_ = true;
-  tlsReadDepth = 1;
+  const bool open = openOutermost();
   Store& st = store();
-  const bool open = st.ensureOpen() == ERROR_SUCCESS;
-  if (open && st.sharedCommits) st.othersAtBegin = st.othersCommits();
   writesAtBegin_ = st.localWrites;
   began_ = open && Query(st, kBeginRead).step() == SQLITE_DONE;
 }
@@ -332,12 +344,9 @@ RegWriteTransaction::RegWriteTransaction() {
     began_ = true;
     return;
   }
-  store().mutex.lock();
   owner_ = true;
-  tlsReadDepth = 1;
+  const bool open = openOutermost();
   Store& st = store();
-  const bool open = st.ensureOpen() == ERROR_SUCCESS;
-  if (open && st.sharedCommits) st.othersAtBegin = st.othersCommits();
   began_ = open && Query(st, kBeginWrite).step() == SQLITE_DONE;
   if (began_) ++st.localWrites;
 }

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "core/records_fixture.h"
+#include "core/cli_run.h"
 #include "fixtures/testenv.h"
 
 namespace tarrivo::cli {
@@ -28,6 +29,7 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
+using tarrivo::testing::table;
 using tarrivo::testing::TarrivoTest;
 using tarrivo::testing::TestEnv;
 
@@ -68,24 +70,6 @@ class ConsoleTest : public TarrivoTest {
                     QDirIterator::Subdirectories);
     while (it.hasNext()) names.insert(it.next());
     return names;
-  }
-
-  static std::vector<std::vector<std::string>> table(const std::string& out) {
-    std::vector<std::vector<std::string>> rows;
-    std::istringstream in(out);
-    std::string line;
-    while (std::getline(in, line)) {
-      std::vector<std::string> cells;
-      std::size_t start = 0;
-      for (;;) {
-        const std::size_t tab = line.find('\t', start);
-        cells.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-        if (tab == std::string::npos) break;
-        start = tab + 1;
-      }
-      rows.push_back(cells);
-    }
-    return rows;
   }
 
   static QJsonDocument json(const Outcome& r) {
