@@ -40,15 +40,18 @@ std::string registryText() {
     switch (a % 4) {
       case 1:
         r += "\"chknetover\"=hex:ff,ff,ff,ff\n\"Ment\"=\"15\"\n\"Men1\"=\"6.00\"\n";
-        r += key + "\\Month]\n\"chkmonth\"=hex:ff,ff,ff,ff\n\"chkMonthPack1\"=hex:ff,ff,ff,ff\n\"meHour\"=\"15\"\n"
-                   "\"meMonth\"=\"30\"\n";
+        r += key +
+             "\\Month]\n\"chkmonth\"=hex:ff,ff,ff,ff\n\"chkMonthPack1\"=hex:ff,ff,ff,ff\n\"meHour\"=\"15\"\n"
+             "\"meMonth\"=\"30\"\n";
         break;
       case 2:
-        r += key + "\\Month]\n\"chkmonth\"=hex:ff,ff,ff,ff\n\"chkMonthPack1\"=hex:ff,ff,ff,ff\n\"meHour\"=\"40\"\n"
-                   "\"meMonth\"=\"50\"\n\"chkbigmonth\"=hex:ff,ff,ff,ff\n";
+        r += key +
+             "\\Month]\n\"chkmonth\"=hex:ff,ff,ff,ff\n\"chkMonthPack1\"=hex:ff,ff,ff,ff\n\"meHour\"=\"40\"\n"
+             "\"meMonth\"=\"50\"\n\"chkbigmonth\"=hex:ff,ff,ff,ff\n";
         break;
       case 3:
-        r += key + "\\MonthFlux]\n\"chkFlux\"=hex:ff,ff,ff,ff\n\"meFluxbaseFee\"=\"75.00\"\n\"meFluxbaseBytes\"=\"900\"\n";
+        r += key +
+             "\\MonthFlux]\n\"chkFlux\"=hex:ff,ff,ff,ff\n\"meFluxbaseFee\"=\"75.00\"\n\"meFluxbaseBytes\"=\"900\"\n";
         break;
       default:
         break;

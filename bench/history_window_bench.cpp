@@ -17,9 +17,9 @@
 #include <QEventLoop>
 #include <QTreeWidget>
 
-#include <sys/wait.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -225,8 +225,7 @@ void BM_ConsoleReport(benchmark::State& state) {
   const bool html = state.range(1) == 1;
   double peak = 0, cpu = 0;
   for (auto _ : state) {
-    const ChildRun run =
-        runProcess({tarrivo, "report", html ? "--html" : "--text", "--out", home + "/out"}, home);
+    const ChildRun run = runProcess({tarrivo, "report", html ? "--html" : "--text", "--out", home + "/out"}, home);
     if (!run.ok) return state.SkipWithError("tarrivo report failed");
     state.SetIterationTime(run.seconds);
     peak = std::max(peak, run.peakMB);

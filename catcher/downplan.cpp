@@ -410,8 +410,8 @@ void TfrmDownPlan::fillList(const LinkCollector& result) {
     items.reserve(result.rows().size());
     int number = 0;
     for (const CapturedLink& row : result.rows()) {
-      auto* item = new QTreeWidgetItem(QStringList{QString::number(++number), row.title, row.text, QString(),
-                                                   QString(), row.address, row.fileName});
+      auto* item = new QTreeWidgetItem(
+          QStringList{QString::number(++number), row.title, row.text, QString(), QString(), row.address, row.fileName});
       setItemState(item, QString::fromLatin1(kStatePlan));
       item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
       item->setCheckState(colNumber, Qt::Unchecked);
@@ -457,8 +457,7 @@ void TfrmDownPlan::afterCapture(const QString& notice) {
 
 void TfrmDownPlan::showNotice(const QString& text) {
   if (noPagesBox_) delete noPagesBox_.data();
-  auto* box =
-      new QMessageBox(QMessageBox::Information, windowTitle(), text, QMessageBox::Ok, this);
+  auto* box = new QMessageBox(QMessageBox::Information, windowTitle(), text, QMessageBox::Ok, this);
   box->setAttribute(Qt::WA_DeleteOnClose);
   noPagesBox_ = box;
   box->open();

@@ -27,12 +27,12 @@ const QString kNoServer = QStringLiteral("....");
 // The clock's texts, section "Tips_Clock" (built-in: the Chinese ones).
 constexpr const char* kClockSection = "Tips_Clock";
 enum ClockWord {
-  kWordShows = 2,     // %1 the server, %2 the offset
-  kWordUnchanged = 3, // it never changes the computer's clock
-  kWordSettings = 4,  // %1 the settings file
-  kWordNoReply = 5,   // %1 the server
-  kWordAsking = 6,    // %1 the server
-  kWordOwnZone = 7,   // after the offset when it is the machine's own
+  kWordShows = 2,      // %1 the server, %2 the offset
+  kWordUnchanged = 3,  // it never changes the computer's clock
+  kWordSettings = 4,   // %1 the settings file
+  kWordNoReply = 5,    // %1 the server
+  kWordAsking = 6,     // %1 the server
+  kWordOwnZone = 7,    // after the offset when it is the machine's own
 };
 
 // A bottom panel that the desktop does not announce as such would be
@@ -76,8 +76,7 @@ void TfrmWorldTimer::FormCreate(bool startTimer) {
   language_.LoadCurrent("Chinese");
   // The time in the language's own form: Chinese, else this machine's
   // locale (English where the machine itself is set to Chinese).
-  const bool chinese =
-      language_.loaded() ? language_.Int("Language", "CharSet", 1) == 134 : platform::GetACP() == 936;
+  const bool chinese = language_.loaded() ? language_.Int("Language", "CharSet", 1) == 134 : platform::GetACP() == 936;
   if (chinese)
     locale_ = QLocale(QLocale::Chinese, QLocale::China);
   else if (QLocale::system().language() == QLocale::Chinese || QLocale::system().language() == QLocale::C)
@@ -197,9 +196,10 @@ void TfrmWorldTimer::updateHint(const QString& state) {
   if (settings_.machineOffset) offset += QLatin1Char(' ') + word(kWordOwnZone, "（本机时区）");
   QStringList lines;
   if (!state.isEmpty()) lines << state;
-  lines << word(kWordShows, "显示时间服务器 %1 的时间，已换算为 %2。").arg(QString::fromStdString(settings_.url), offset)
-        << word(kWordUnchanged, "本机的时钟不会被更改。")
-        << word(kWordSettings, "设置文件：%1").arg(QString::fromStdString(platform::resolvePath(kTimerIni)));
+  lines
+      << word(kWordShows, "显示时间服务器 %1 的时间，已换算为 %2。").arg(QString::fromStdString(settings_.url), offset)
+      << word(kWordUnchanged, "本机的时钟不会被更改。")
+      << word(kWordSettings, "设置文件：%1").arg(QString::fromStdString(platform::resolvePath(kTimerIni)));
   setToolTip(lines.join(QLatin1Char('\n')));
 }
 

@@ -18,10 +18,10 @@
 
 #include "config/frmsetting.h"
 #include "config/mailpages.h"
-#include "config/phonepages.h"
-#include "config/toolboxtexts.h"
 #include "config/pagewidgets.h"
+#include "config/phonepages.h"
 #include "config/schedulepages.h"
+#include "config/toolboxtexts.h"
 #include "core/pub.h"
 #include "kit/maskedit.h"
 #include "kit/opendialog.h"

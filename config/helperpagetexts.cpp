@@ -70,10 +70,8 @@ constexpr kit::ControlText kFavouriteTexts[] = {
 };
 
 constexpr kit::ControlText kUrlPropTexts[] = {
-    {"780", "frmURLprop", TextRole::Caption, "书签属性"},
-    {"781", "lblURLName", TextRole::Caption, "标题"},
-    {"782", "lblURLAddr", TextRole::Caption, "地址"},
-    {"783", "lblURLKind", TextRole::Caption, "类型"},
+    {"780", "frmURLprop", TextRole::Caption, "书签属性"}, {"781", "lblURLName", TextRole::Caption, "标题"},
+    {"782", "lblURLAddr", TextRole::Caption, "地址"},     {"783", "lblURLKind", TextRole::Caption, "类型"},
     {"784", "lblURLhead", TextRole::Caption, "协议"},
 };
 

@@ -55,13 +55,13 @@ inline constexpr kit::WordText TailBytes{"721", "最后一条完整记录之后�
 }  // namespace helperwords
 
 inline constexpr std::array<const kit::WordText*, 22> kHelperWords = {
-    &helperwords::ReportCaption,       &helperwords::ReportDone,        &helperwords::ReportNoSpeed,
-    &helperwords::FavouritesRoot,      &helperwords::NoticeCaption,     &helperwords::SaveFailed,
-    &helperwords::ErrorCaption,        &helperwords::CheckStopped,      &helperwords::NoBookmarkFile,
-    &helperwords::ExportFailedCaption, &helperwords::FavouriteFailed,   &helperwords::FavouritesExported,
-    &helperwords::ExportDoneCaption,   &helperwords::HtmlFailed,        &helperwords::HtmlWritten,
-    &helperwords::SiteReachable,       &helperwords::SiteMissing,       &helperwords::SiteFailed,
-    &helperwords::SiteInvalid,         &helperwords::SiteError,         &helperwords::DamagedRecords,
+    &helperwords::ReportCaption,       &helperwords::ReportDone,      &helperwords::ReportNoSpeed,
+    &helperwords::FavouritesRoot,      &helperwords::NoticeCaption,   &helperwords::SaveFailed,
+    &helperwords::ErrorCaption,        &helperwords::CheckStopped,    &helperwords::NoBookmarkFile,
+    &helperwords::ExportFailedCaption, &helperwords::FavouriteFailed, &helperwords::FavouritesExported,
+    &helperwords::ExportDoneCaption,   &helperwords::HtmlFailed,      &helperwords::HtmlWritten,
+    &helperwords::SiteReachable,       &helperwords::SiteMissing,     &helperwords::SiteFailed,
+    &helperwords::SiteInvalid,         &helperwords::SiteError,       &helperwords::DamagedRecords,
     &helperwords::TailBytes,
 };
 

@@ -51,7 +51,6 @@ constexpr std::pair<core::RubList, core::MailFilter> kImportOrder[] = {
     {core::kRubMail, core::kFilterAddr},
 };
 
-
 // The member of the mail settings that a switch of the page edits.
 bool core::TMailSettings::*switchOf(const settings::BooleanSetting& value) {
   if (&value == &mc::CheckSummary) return &core::TMailSettings::summary;
@@ -241,7 +240,8 @@ void TMailPages::LoadMailPages() {
 core::TSaveStatus TMailPages::SaveMailPages() {
   core::TMailSettings m;
   m.mailboxes = mailboxes();
-  for (std::size_t f = 0; f < core::kMailFilterCount; ++f) m.filters[f] = filterEntries(static_cast<core::MailFilter>(f));
+  for (std::size_t f = 0; f < core::kMailFilterCount; ++f)
+    m.filters[f] = filterEntries(static_cast<core::MailFilter>(f));
   for (const auto& [value, box] : switches_) m.*switchOf(*value) = box->isChecked();
   m.checkMinutes = option(mc::checkTime);
   m.surplusCount = option(mc::ClearMoreRubNum);
@@ -282,8 +282,7 @@ void TMailPages::SpeedButton45Click() {
 }
 
 void TMailPages::SpeedButton46Click() {
-  const QString file =
-      kit::ChooseProgramFile(QDir::homePath(), frame_.Tip(59) + "(.exe)|*.exe", frame_.window());
+  const QString file = kit::ChooseProgramFile(QDir::homePath(), frame_.Tip(59) + "(.exe)|*.exe", frame_.window());
   if (!file.isEmpty()) edtMailprog->setText(file);
 }
 

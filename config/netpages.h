@@ -37,8 +37,7 @@ class TNetOptimisePage : public QObject {
  public:
   // Its messages come from `language`, which outlives the page; the window
   // puts the texts of its controls.
-  TNetOptimisePage(kit::TNotebook* book, const core::TLanguage& language, PageNotify notify,
-                   QObject* parent = nullptr);
+  TNetOptimisePage(kit::TNotebook* book, const core::TLanguage& language, PageNotify notify, QObject* parent = nullptr);
 
   // Both lists, the log-on and the speed from the stored values.
   void LoadNetOptimisation();

@@ -204,7 +204,8 @@ bool telephoneSection(std::string_view section) {
 
 std::vector<TPhoneTariffPages::Binding> TPhoneTariffPages::bindings(const char* section) const {
   auto number = [](kit::TMaskEdit* e) {
-    return Binding{[e] { return core::NormalizeNumberText(s(e->Text())); }, [e](const std::string& v) { e->setText(q(v)); }};
+    return Binding{[e] { return core::NormalizeNumberText(s(e->Text())); },
+                   [e](const std::string& v) { e->setText(q(v)); }};
   };
   auto box = [](QCheckBox* c) {
     return Binding{[c] { return std::string(c->isChecked() ? "1" : "0"); },
@@ -249,7 +250,8 @@ std::vector<TPhoneTariffPages::Binding> TPhoneTariffPages::bindings(const char* 
 }
 
 void TPhoneTariffPages::keepShown() {
-  for (const Binding& b : bindings(standardSection(shownKind_))) values_.set(standardSection(shownKind_), b.key, b.get());
+  for (const Binding& b : bindings(standardSection(shownKind_)))
+    values_.set(standardSection(shownKind_), b.key, b.get());
   std::vector<core::FbkRow> rows;
   for (int i = 0; i < lvCountry->topLevelItemCount(); ++i) {
     const auto* it = lvCountry->topLevelItem(i);

@@ -27,7 +27,6 @@ namespace {
 using namespace widgets;
 namespace settings = core::settings;
 
-
 // Sunday-first index of chkWeek<n> (n = 1 Monday ... 7 Sunday).
 std::size_t sundayFirst(std::size_t box) { return (box + 1) % 7; }
 
@@ -118,9 +117,9 @@ core::ScheduleWeekdayWords TSchedulePages::weekdayWords() const {
 // the texts shown in the window's language.
 void TSchedulePages::addScheduleRow(const core::ScheduleRow& row) {
   const std::string stored = core::StoredScheduleWeekdays(row.weekdays);
-  auto* it = new QTreeWidgetItem(lvTimer, {q(row.dialTime), q(row.hangupTime),
-                                           q(core::ShownScheduleWeekdays(stored, weekdayWords())),
-                                           connectionShown(q(row.connection))});
+  auto* it = new QTreeWidgetItem(
+      lvTimer, {q(row.dialTime), q(row.hangupTime), q(core::ShownScheduleWeekdays(stored, weekdayWords())),
+                connectionShown(q(row.connection))});
   it->setData(2, Qt::UserRole, q(stored));
   it->setData(3, Qt::UserRole, q(row.connection));
 }
@@ -133,7 +132,7 @@ void TSchedulePages::addProgramRow(const core::ProgramRow& row) {
 
 QString TSchedulePages::connectionShown(const QString& stored) const {
   return stored == QString::fromUtf8(toolboxwords::AllConnections.def) ? frame_.Word(toolboxwords::AllConnections)
-                                                                        : stored;
+                                                                       : stored;
 }
 
 std::vector<core::ScheduleRow> TSchedulePages::scheduleRows() const {
@@ -172,7 +171,9 @@ void TSchedulePages::LoadSchedulePages() {
     for (const core::ProgramRow& row : *r.programs) addProgramRow(row);
 }
 
-core::TSaveStatus TSchedulePages::SaveSchedulePages() { return core::SaveScheduleRecord({scheduleRows(), programRows()}); }
+core::TSaveStatus TSchedulePages::SaveSchedulePages() {
+  return core::SaveScheduleRecord({scheduleRows(), programRows()});
+}
 
 // --- Schedule buttons.
 

@@ -1,8 +1,8 @@
 // The account and tariff pages: the tariff wizard, the telephone wizard,
 // their lists, the holiday page, the account properties, the finish page,
 // LoadAccountPages / SaveAccountPages and the tariff model files.
-#include "core/language.h"
 #include "config/tariffpages.h"
+#include "core/language.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -12,10 +12,10 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDateEdit>
-#include <QFormLayout>
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>

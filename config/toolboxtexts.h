@@ -58,26 +58,13 @@ inline constexpr kit::WordText NotSaved{"741", "下列设置没有保存：%1"};
 }  // namespace toolboxwords
 
 inline constexpr std::array<const kit::WordText*, 20> kToolboxWords = {
-    &toolboxwords::SettleDone,
-    &toolboxwords::NoProgram,
-    &toolboxwords::SameTimeWindow,
-    &toolboxwords::NoteCaption,
-    &toolboxwords::AttentionCaption,
-    &toolboxwords::InfoCaption,
-    &toolboxwords::ErrorCaption,
-    &toolboxwords::BackupNotANumber,
-    &toolboxwords::ChooseFolder,
-    &toolboxwords::LanClient,
-    &toolboxwords::LanServer,
-    &toolboxwords::AllConnections,
-    &toolboxwords::BackupFiles,
-    &toolboxwords::BackupRefused,
-    &toolboxwords::BackupWritten,
-    &toolboxwords::BackupNotWritten,
-    &toolboxwords::BackupImported,
-    &toolboxwords::Deluxe,
-    &toolboxwords::BackupLine,
-    &toolboxwords::NotSaved,
+    &toolboxwords::SettleDone,       &toolboxwords::NoProgram,        &toolboxwords::SameTimeWindow,
+    &toolboxwords::NoteCaption,      &toolboxwords::AttentionCaption, &toolboxwords::InfoCaption,
+    &toolboxwords::ErrorCaption,     &toolboxwords::BackupNotANumber, &toolboxwords::ChooseFolder,
+    &toolboxwords::LanClient,        &toolboxwords::LanServer,        &toolboxwords::AllConnections,
+    &toolboxwords::BackupFiles,      &toolboxwords::BackupRefused,    &toolboxwords::BackupWritten,
+    &toolboxwords::BackupNotWritten, &toolboxwords::BackupImported,   &toolboxwords::Deluxe,
+    &toolboxwords::BackupLine,       &toolboxwords::NotSaved,
 };
 
 }  // namespace tarrivo::config

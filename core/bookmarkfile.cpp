@@ -30,8 +30,7 @@ TSaveStatus writeFiles(const std::vector<TBookmark>& rows, std::string_view book
                        std::string_view categoryPath) {
   TSaveStatus status;
   noteFile(status, platform::writeProgramFile(bookmarkPath, EncodeBookmarks(rows), "bookmarks"), bookmarkPath);
-  noteFile(status,
-           platform::writeProgramFile(categoryPath, EncodeCategories(DistinctCategories(rows)), "bookmarks"),
+  noteFile(status, platform::writeProgramFile(categoryPath, EncodeCategories(DistinctCategories(rows)), "bookmarks"),
            categoryPath);
   return status;
 }

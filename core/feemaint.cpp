@@ -113,10 +113,12 @@ bool sameFolder(const std::string& a, const std::string& b) {
 // false, with the reason in `out`, otherwise.
 bool targetReady(const std::string& from, const std::string& to, CopyOutcome* out) {
   if (!platform::makeDirectories(to) || !platform::directoryExists(to)) {
-    return fail(out, CopyFailure::kCannotCreateFolder, to, "cannot create the folder " + to + " (or no permission for it)");
+    return fail(out, CopyFailure::kCannotCreateFolder, to,
+                "cannot create the folder " + to + " (or no permission for it)");
   }
   if (sameFolder(from, to)) {
-    return fail(out, CopyFailure::kSameFolder, to, "the backup folder and the record folder are the same folder, " + to);
+    return fail(out, CopyFailure::kSameFolder, to,
+                "the backup folder and the record folder are the same folder, " + to);
   }
   return true;
 }
@@ -127,7 +129,8 @@ bool targetReady(const std::string& from, const std::string& to, CopyOutcome* ou
 bool settlementQuiet(const SettlementLock& lock, const std::string& dir, CopyOutcome* out) {
   if (lock.busy()) {
     out->busy = true;
-    return fail(out, CopyFailure::kSettling, {}, "a settlement is running (or its lock cannot be taken); try again later");
+    return fail(out, CopyFailure::kSettling, {},
+                "a settlement is running (or its lock cannot be taken); try again later");
   }
   // A restore cut short may have left the record folder renamed away.
   if (!RecoverRestore(dir) || (platform::directoryExists(dir) && !RecoverSettlementHeld(lock, dir))) {
@@ -175,7 +178,7 @@ bool copyFiles(const std::string& from, const std::vector<std::string>& names, c
                      : error.rfind("cannot write ", 0) == 0 ? CopyFailure::kCannotWrite
                                                             : CopyFailure::kSizeDiffers;
       out->failurePath = out->failure == CopyFailure::kCannotRead ? platform::joinPath(from, names[i])
-                                                                   : platform::joinPath(to, nameIn(existing, names[i]));
+                                                                  : platform::joinPath(to, nameIn(existing, names[i]));
       return false;
     }
     ++out->files;
@@ -502,7 +505,8 @@ CopyOutcome RestoreFeeFolder(std::string_view backupDir, std::string_view record
   // A file the record folder holds in another spelling keeps that spelling:
   // programs that name it exactly keep finding it.
   std::vector<std::string> current;
-  if (platform::directoryExists(to) && !listFiles(to, false, &current)) return giveUp(CopyFailure::kCannotList, to, "cannot list " + to);
+  if (platform::directoryExists(to) && !listFiles(to, false, &current))
+    return giveUp(CopyFailure::kCannotList, to, "cannot list " + to);
   CopyOutcome copied;
   if (!copyFiles(from, names, staged, current, progress, &copied)) {
     out.stoppedOf = copied.stoppedOf;
@@ -518,7 +522,9 @@ CopyOutcome RestoreFeeFolder(std::string_view backupDir, std::string_view record
   std::string kept;
   if (platform::directoryExists(to)) {
     kept = makeDatedFolder(to);  // claims the name; the record folder is renamed onto it
-    if (kept.empty()) return giveUp(CopyFailure::kCannotMakeKeptFolder, to, "cannot create a folder beside " + to + " for its current files");
+    if (kept.empty())
+      return giveUp(CopyFailure::kCannotMakeKeptFolder, to,
+                    "cannot create a folder beside " + to + " for its current files");
   }
   const std::string keptName = kept.empty() ? std::string() : fs::path(kept).filename().string();
   if (!platform::writeFileReplacing(journal, std::string(kJournalKept) + keptName + "\n", kRecordFileMode, true)) {

@@ -108,10 +108,10 @@ struct CopyOutcome {
   std::size_t files = 0;  // files copied
   std::string error;      // why it failed (a path and the reason), in English for the console
   CopyFailure failure = CopyFailure::kNone;
-  std::string failurePath;         // the path the failure names
-  std::size_t stoppedOf = 0;       // kStopped: of how many files
-  bool keptCopyFailed = false;     // restore: the failure was the copy of the current files
-  std::string keptCopy;   // restore: the folder holding the replaced files
+  std::string failurePath;      // the path the failure names
+  std::size_t stoppedOf = 0;    // kStopped: of how many files
+  bool keptCopyFailed = false;  // restore: the failure was the copy of the current files
+  std::string keptCopy;         // restore: the folder holding the replaced files
 };
 
 // Called after each file with the files done and the total; returning false

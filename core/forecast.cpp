@@ -341,8 +341,8 @@ ForecastResult ForecastAccounts(const ForecastInput& input) {
     const long double remaining = static_cast<long double>(periodEndSeconds - continueFrom) / kDay;
     long double spread = 0;
     if (mean > 0 && remaining > 0)
-      spread = std::sqrt(variance) / mean *
-               std::sqrt(1.0L / static_cast<long double>(f.historyDays) + 1.0L / remaining);
+      spread =
+          std::sqrt(variance) / mean * std::sqrt(1.0L / static_cast<long double>(f.historyDays) + 1.0L / remaining);
 
     // Day of the period of each synthetic record, for the chart.
     const std::size_t periodDays = static_cast<std::size_t>(f.periodEnd - f.periodStart + 1);

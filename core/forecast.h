@@ -47,17 +47,17 @@ struct ForecastInput {
 struct AccountForecast {
   std::string account;
   int accountIndex = 0;
-  bool enough = false;           // false: fewer than kForecastMinimumDays days of history, no forecast
-  int historyDays = 0;           // complete days from the start of the history to now
-  TDateTime periodStart = 0;     // first day of the billing period
-  TDateTime periodEnd = 0;       // last day of the billing period
-  long double feeSoFar = 0;      // priced records of the open period + carry-over + fixed monthly phone amount
-  long double forecast = 0;      // fee at the end of the period (feeSoFar when not enough history)
-  long double low = 0;           // range of the forecast
+  bool enough = false;        // false: fewer than kForecastMinimumDays days of history, no forecast
+  int historyDays = 0;        // complete days from the start of the history to now
+  TDateTime periodStart = 0;  // first day of the billing period
+  TDateTime periodEnd = 0;    // last day of the billing period
+  long double feeSoFar = 0;   // priced records of the open period + carry-over + fixed monthly phone amount
+  long double forecast = 0;   // fee at the end of the period (feeSoFar when not enough history)
+  long double low = 0;        // range of the forecast
   long double high = 0;
-  long double packageFee = 0;    // of the forecast's synthetic records: fee charged as a package share
-  long double overTimeFee = 0;   // of the forecast's synthetic records: fee charged at the over-time rate
-  int syntheticRecords = 0;      // records the forecast continued the period with
+  long double packageFee = 0;   // of the forecast's synthetic records: fee charged as a package share
+  long double overTimeFee = 0;  // of the forecast's synthetic records: fee charged at the over-time rate
+  int syntheticRecords = 0;     // records the forecast continued the period with
   // Cumulative fee at the end of each day of the period (periodStart ...
   // periodEnd); days up to today (actualDays of them) are the real records,
   // the rest the forecast's. Empty when not enough history.

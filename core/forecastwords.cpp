@@ -8,9 +8,18 @@ namespace tarrivo::core {
 
 namespace {
 
-constexpr std::array<const char*, static_cast<std::size_t>(ForecastWord::kCount)> kBuiltIn = {
-    "本月预计: %1元 (%2元)", "本月预计: 历史不足", "月底费用预计", "账号", "至今费用", "预计", "范围", "历史天数",
-    "结算期末", "历史不足，暂无预计", "实际", "%1 累计费用"};
+constexpr std::array<const char*, static_cast<std::size_t>(ForecastWord::kCount)> kBuiltIn = {"本月预计: %1元 (%2元)",
+                                                                                              "本月预计: 历史不足",
+                                                                                              "月底费用预计",
+                                                                                              "账号",
+                                                                                              "至今费用",
+                                                                                              "预计",
+                                                                                              "范围",
+                                                                                              "历史天数",
+                                                                                              "结算期末",
+                                                                                              "历史不足，暂无预计",
+                                                                                              "实际",
+                                                                                              "%1 累计费用"};
 
 }  // namespace
 

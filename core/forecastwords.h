@@ -23,9 +23,9 @@ enum class ForecastWord : int {
   kRange,
   kDays,
   kPeriodEnd,
-  kNotEnough,    // browser view: instead of the figures
-  kActual,       // chart legend: the real days
-  kChartTitle,   // chart caption: "%1" account
+  kNotEnough,   // browser view: instead of the figures
+  kActual,      // chart legend: the real days
+  kChartTitle,  // chart caption: "%1" account
   kCount = kChartTitle
 };
 

@@ -37,7 +37,6 @@ std::string fixed(long double value, int decimals) {
   return buf;
 }
 
-
 // The first position of the largest positive value; -1 when none is positive.
 template <typename T, std::size_t N>
 int maxPosition(const std::array<T, N>& values, std::size_t first) {
@@ -390,8 +389,7 @@ void MarkDayChanges(std::vector<HistoryRow>& rows, const std::vector<std::uint32
   }
 }
 
-std::vector<std::uint32_t> SortHistoryRows(std::vector<HistoryRow>& rows, int column, bool descending,
-                                           FeeStyle style) {
+std::vector<std::uint32_t> SortHistoryRows(std::vector<HistoryRow>& rows, int column, bool descending, FeeStyle style) {
   HistorySortInput in;
   in.rows = rows.size();
   in.figures = [&](std::size_t i) -> const HistoryFigures& { return rows[i]; };

@@ -141,7 +141,7 @@ struct RowValues {
   std::string_view phoneMinutes, phoneUnits, phoneFee, totalFee, netFee;
   std::string traffic;
   bool negativeSpeed = false;
-  std::string account;  // trimmed, less a closing "]" after a negative speed
+  std::string account;           // trimmed, less a closing "]" after a negative speed
   std::string_view start, stop;  // the date cells without the day flag
 };
 
@@ -266,9 +266,9 @@ class Builder {
         appendAligned(b, d, 30);
         b += '\t';
       }
-      for (std::string_view f : {std::string_view(reader_.cell(kPDelay)), std::string_view(reader_.cell(kNDelay)),
-                                 v.phoneMinutes, v.phoneUnits, v.phoneFee, v.netFee, v.totalFee,
-                                 std::string_view(v.traffic)}) {
+      for (std::string_view f :
+           {std::string_view(reader_.cell(kPDelay)), std::string_view(reader_.cell(kNDelay)), v.phoneMinutes,
+            v.phoneUnits, v.phoneFee, v.netFee, v.totalFee, std::string_view(v.traffic)}) {
         b += f;
         b += '\t';
       }
@@ -349,9 +349,9 @@ class Builder {
       out_.next();
     }
     out_.line("<tr><td colspan=1>" + e(tip(83)) + "</td>" + "<td colspan=10>" + e(tip(20)) + ":" +
-              std::to_string(grid_.rowCount) + e(tip(81)) + ";" + e(tip(82)) + ":" +
-              minutesText(totals_.phoneMinutes) + ";" + e(tip(66)) + ":" + fixed2(totals_.phoneFee) + e(tip(40)) +
-              e(tip(67)) + ":" + fixed2(totals_.netFee) + e(tip(42)) + "</td>");
+              std::to_string(grid_.rowCount) + e(tip(81)) + ";" + e(tip(82)) + ":" + minutesText(totals_.phoneMinutes) +
+              ";" + e(tip(66)) + ":" + fixed2(totals_.phoneFee) + e(tip(40)) + e(tip(67)) + ":" +
+              fixed2(totals_.netFee) + e(tip(42)) + "</td>");
     out_.line("</center></table>");
     out_.line("<div><div>");
     out_.line("<p align=right>Orvane Reported</p>");
@@ -389,7 +389,10 @@ class Builder {
         l += '|';
       }
       const bool call = isCallSpeed(reader_.cell(kSpeed)) && !noPhone;
-      appendAligned(l, call ? std::string_view("...") : trimmed(netFee) == "0.00" ? kDashView : std::string_view(netFee),
+      appendAligned(l,
+                    call                        ? std::string_view("...")
+                    : trimmed(netFee) == "0.00" ? kDashView
+                                                : std::string_view(netFee),
                     10);
       l += '|';
       appendAligned(l, reader_.cell(kCountFee), 10);

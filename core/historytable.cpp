@@ -170,8 +170,9 @@ std::uint32_t HistoryStrings::intern(std::string_view text) {
 }
 
 std::vector<std::string> HistoryStrings::textsFrom(std::size_t first) const {
-  return first < texts_.size() ? std::vector<std::string>(texts_.begin() + static_cast<std::ptrdiff_t>(first), texts_.end())
-                               : std::vector<std::string>();
+  return first < texts_.size()
+             ? std::vector<std::string>(texts_.begin() + static_cast<std::ptrdiff_t>(first), texts_.end())
+             : std::vector<std::string>();
 }
 
 void HistoryStrings::appendTexts(std::vector<std::string>&& texts) {
@@ -358,8 +359,7 @@ HistoryFigures FiguresOfCorrection(const TFeeRecord& r, HistoryStrings& texts) {
   return f;
 }
 
-std::vector<std::uint32_t> HistorySortOrder(const HistorySortInput& in, int column, bool descending,
-                                            FeeStyle style) {
+std::vector<std::uint32_t> HistorySortOrder(const HistorySortInput& in, int column, bool descending, FeeStyle style) {
   std::vector<std::uint32_t> order(in.rows);
   std::iota(order.begin(), order.end(), 0U);
   if (column >= 0 && column < kHistoryColumnCount && in.rows > 1) {
@@ -425,9 +425,9 @@ std::vector<std::uint32_t> HistorySortOrder(const HistorySortInput& in, int colu
           }
           break;
         case kColAverageByte:
-          k.n = priced && f.onlineSeconds != 0 ? magnitudeUnits(averageKBps(f), 2) *
-                                                     (std::signbit(averageKBps(f)) ? -1 : 1)
-                                               : kEmpty;
+          k.n = priced && f.onlineSeconds != 0
+                    ? magnitudeUnits(averageKBps(f), 2) * (std::signbit(averageKBps(f)) ? -1 : 1)
+                    : kEmpty;
           break;
         case kColCountFee:
           k.n = FeeUnits(in.running(i).fee, style);

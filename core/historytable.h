@@ -55,8 +55,7 @@ struct HistorySortInput {
 };
 // The display order by one column (stable: equal cells keep the read
 // order), reversed when descending.
-std::vector<std::uint32_t> HistorySortOrder(const HistorySortInput& input, int column, bool descending,
-                                            FeeStyle style);
+std::vector<std::uint32_t> HistorySortOrder(const HistorySortInput& input, int column, bool descending, FeeStyle style);
 
 // The rows of one read with their display order and running totals.
 class HistoryTable {
@@ -90,8 +89,8 @@ class HistoryTable {
 
   FeeStyle style_ = FeeStyle::kCents;
   HistoryStrings texts_;
-  std::vector<HistoryFigures> rows_;   // read order
-  std::vector<std::uint32_t> order_;   // display position -> read index
+  std::vector<HistoryFigures> rows_;  // read order
+  std::vector<std::uint32_t> order_;  // display position -> read index
   // By display position: the running totals and the day-change bits
   // (1: start date, 2: stop date).
   std::vector<long double> runFee_;

@@ -107,10 +107,10 @@ using M = TMailSettings;
 const std::vector<TRecordField<M>>& mailFields() {
   namespace mc = s::mailcheck;
   static const std::vector<TRecordField<M>> f = {
-      {&mc::CheckSummary, &M::summary},       {&mc::DeleteRubbish, &M::deleteRubbish},
-      {&mc::checkDeliver, &M::checkDeliver},  {&mc::checkNoMsg, &M::checkNoMessage},
-      {&mc::ClearMoreRub, &M::clearSurplus},  {&mc::autocheck, &M::autoCheck},
-      {&mc::checkTime, &M::checkMinutes},     {&mc::ClearMoreRubNum, &M::surplusCount},
+      {&mc::CheckSummary, &M::summary},      {&mc::DeleteRubbish, &M::deleteRubbish},
+      {&mc::checkDeliver, &M::checkDeliver}, {&mc::checkNoMsg, &M::checkNoMessage},
+      {&mc::ClearMoreRub, &M::clearSurplus}, {&mc::autocheck, &M::autoCheck},
+      {&mc::checkTime, &M::checkMinutes},    {&mc::ClearMoreRubNum, &M::surplusCount},
       {&mc::MailProg, &M::mailProgram},
   };
   return f;
@@ -132,8 +132,7 @@ TMailSettings LoadMailSettings() {
 
 TSaveStatus SaveMailSettings(const TMailSettings& m) {
   TSaveStatus status;
-  if (m.mailboxes && !WriteMailAccounts(*m.mailboxes))
-    status.note(kListNotWritten, RegKey(), s::mailaccount::key, {});
+  if (m.mailboxes && !WriteMailAccounts(*m.mailboxes)) status.note(kListNotWritten, RegKey(), s::mailaccount::key, {});
   for (MailFilter f : kWriteOrder) {
     if (m.filters[f] && !WriteMailFilter(f, *m.filters[f]))
       status.note(kListNotWritten, RegKey(), *MailFilterSetting(f).key, {});

@@ -156,8 +156,8 @@ TCallCode callCodeOf(std::string code, std::string_view data) {
   c.name = std::string(data.substr(0, open));
   if (open != std::string::npos) {
     const std::size_t close = data.find(']', open + 1);
-    c.price =
-        MoneyFromText(data.substr(open + 1, close == std::string_view::npos ? std::string_view::npos : close - open - 1));
+    c.price = MoneyFromText(
+        data.substr(open + 1, close == std::string_view::npos ? std::string_view::npos : close - open - 1));
   }
   return c;
 }
@@ -455,7 +455,8 @@ void priceCall(const TFeeRecord& record, TFeeItem& item, const TSpecialList& spe
   item.totalFee = fee;
   item.lineSpeed = lineMark;
   // Most notes ("Local Phone") are short ASCII, the same bytes in any code page.
-  if (note.size() <= kFeeNoteMax && std::all_of(note.begin(), note.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+  if (note.size() <= kFeeNoteMax &&
+      std::all_of(note.begin(), note.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
     item.note = std::move(note);
   else
     item.note = platform::truncateToAnsiBytes(note, kFeeNoteMax);

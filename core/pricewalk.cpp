@@ -25,7 +25,6 @@ void zeroRunningTotals(TAccountList& a) {
   }
 }
 
-
 // The fields of a slot that pricing runs on, from one slot into another.
 void copyPeriodTotals(const TAccountSlot& from, TAccountSlot& to) {
   to.monthPhoneFee = from.monthPhoneFee;
@@ -286,8 +285,9 @@ bool filesStillHold(const PriceWalkCheckpoint& from, Readers& readers) {
 }
 
 bool sameInputs(const PriceWalkInput& input, const PriceWalkCheckpoint& from, const TTariffSnapshot& snapshot) {
-  if (from.files != input.files || from.settledFiles != input.settledFiles || from.marks.size() != input.files.size() || from.accountNames != input.accountNames ||
-      from.defaultAccount != input.defaultAccount || from.today != input.today || !from.snapshot)
+  if (from.files != input.files || from.settledFiles != input.settledFiles || from.marks.size() != input.files.size() ||
+      from.accountNames != input.accountNames || from.defaultAccount != input.defaultAccount ||
+      from.today != input.today || !from.snapshot)
     return false;
   return &snapshot == from.snapshot.get() || snapshot.PricesLike(*from.snapshot, from.used);
 }

@@ -121,9 +121,9 @@ struct PriceWalkInput {
   // lists above are not), and it should hold the listed accounts' tariffs
   // (a name it lacks is read from the registry once per walk).
   std::shared_ptr<const TTariffSnapshot> snapshot;
-  std::string defaultAccount;                    // GetDefaultAccount()
-  TDateTime today = 0;                           // the day of the day totals
-  bool addCarryOver = true;                      // add each account's pastTime / pastFee to the month
+  std::string defaultAccount;  // GetDefaultAccount()
+  TDateTime today = 0;         // the day of the day totals
+  bool addCarryOver = true;    // add each account's pastTime / pastFee to the month
   // The first `settledFiles` files only carry the running totals of their
   // billing periods: priced, not counted in the totals, visited with
   // PricedRecord::settled set.
@@ -148,7 +148,7 @@ struct PriceWalkTotals {
   long double dayFee = 0;
   std::int64_t monthSeconds = 0;  // online seconds + carry-over seconds
   std::int64_t daySeconds = 0;    // online seconds
-  std::int64_t monthBytes = 0;  // received + sent
+  std::int64_t monthBytes = 0;    // received + sent
   std::int64_t dayBytes = 0;
   // Per account slot: today's connections (online seconds).
   std::array<std::int64_t, kMaxAccounts> accountDaySeconds{};

@@ -35,14 +35,14 @@ const Fields& phoneFields() {
 const Fields& netFields() {
   namespace net = st::internet;
   static const Fields f = {
-      {&net::Menet, &R::netRate},           {&net::Mefirstnet, &R::firstNetRate},
-      {&net::Ment, &R::netThreshold},       {&net::Men1, &R::netRate2},
-      {&net::MeNRate, &R::netDiscount},     {&net::Menrt0, &R::netDiscountStart},
-      {&net::menrt1, &R::netDiscountEnd},   {&net::MeNightYuan, &R::nightFee},
-      {&net::Menight0, &R::nightStart},     {&net::menight1, &R::nightEnd},
-      {&net::enCounter, &R::netUnitCount},  {&net::cbihour, &R::netUnitKind},
-      {&net::chkFirstnet, &R::firstNetOn},  {&net::ChHoliday, &R::netHoliday},
-      {&net::chkfreeNet, &R::freeNet},      {&net::chknetover, &R::netOverTimeOn},
+      {&net::Menet, &R::netRate},          {&net::Mefirstnet, &R::firstNetRate},
+      {&net::Ment, &R::netThreshold},      {&net::Men1, &R::netRate2},
+      {&net::MeNRate, &R::netDiscount},    {&net::Menrt0, &R::netDiscountStart},
+      {&net::menrt1, &R::netDiscountEnd},  {&net::MeNightYuan, &R::nightFee},
+      {&net::Menight0, &R::nightStart},    {&net::menight1, &R::nightEnd},
+      {&net::enCounter, &R::netUnitCount}, {&net::cbihour, &R::netUnitKind},
+      {&net::chkFirstnet, &R::firstNetOn}, {&net::ChHoliday, &R::netHoliday},
+      {&net::chkfreeNet, &R::freeNet},     {&net::chknetover, &R::netOverTimeOn},
       {&net::chknight, &R::nightOn},
   };
   return f;
@@ -51,10 +51,8 @@ const Fields& netFields() {
 const Fields& monthHeadFields() {
   namespace mon = st::month;
   static const Fields f = {
-      {&mon::chkmonthLow, &R::minimumOn},
-      {&mon::meMinuteLow, &R::minimumMinutes},
-      {&mon::chkmonth, &R::monthPackageOn},
-      {&mon::chkPhoneMonth, &R::packageIncludesPhone},
+      {&mon::chkmonthLow, &R::minimumOn},     {&mon::meMinuteLow, &R::minimumMinutes},
+      {&mon::chkmonth, &R::monthPackageOn},   {&mon::chkPhoneMonth, &R::packageIncludesPhone},
       {&mon::chkbagsover, &R::beyondPackage},
   };
   return f;
@@ -226,7 +224,8 @@ TSaveStatus SaveTariffRecord(std::string_view account, std::string_view phoneNum
     for (const PackageValues& p : kPackages)
       for (const st::Setting* value : {static_cast<const st::Setting*>(p.fee), static_cast<const st::Setting*>(p.hours),
                                        static_cast<const st::Setting*>(p.on)}) {
-        const LONG rc = k.isOpen() ? platform::RegDeleteValueA(k.handle(), value->name) : platform::ERROR_INVALID_HANDLE;
+        const LONG rc =
+            k.isOpen() ? platform::RegDeleteValueA(k.handle(), value->name) : platform::ERROR_INVALID_HANDLE;
         if (rc != platform::ERROR_FILE_NOT_FOUND) status.note(rc, k, mon::key, value->name, at);
       }
     for (std::size_t i = 0; i < r.packages.size() && i < kMaxPackageRows; ++i) {

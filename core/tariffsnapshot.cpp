@@ -43,7 +43,8 @@ const TAccountTariff* TTariffSnapshot::Find(std::string_view name) const {
 }
 
 int TTariffSnapshot::SettlementDay(int slot) const {
-  if (slot >= 0 && slot < static_cast<int>(settlementDays_.size())) return settlementDays_[static_cast<std::size_t>(slot)];
+  if (slot >= 0 && slot < static_cast<int>(settlementDays_.size()))
+    return settlementDays_[static_cast<std::size_t>(slot)];
   const int day = settings::NoKeyValue(settings::balance::PhoneBalance);
   return day < 1 ? 1 : day;
 }

@@ -32,7 +32,7 @@ double finite(double v) { return std::isfinite(v) ? v : 0.0; }
 
 QString duration(const TLanguage& l, long long seconds) {
   return q(core::SecondsToDuration(seconds, l.Text("Tips_History", 155, "小时"), l.Text("Tips_History", 156, "分钟"),
-                                    l.Text("Tips_History", 157, "秒")));
+                                   l.Text("Tips_History", 157, "秒")));
 }
 
 QString weekdayName(const TLanguage& l, int weekday) { return th(l, 29 + std::clamp(weekday, 0, 6)); }

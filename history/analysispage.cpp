@@ -42,7 +42,7 @@ constexpr ChartButton kChartButtons[kChartModeCount] = {
     {"SpeedButton10", "17", "月利用效率"},
 };
 
-constexpr int kWheelStep = 5;  // pixels per wheel notch
+constexpr int kWheelStep = 5;     // pixels per wheel notch
 constexpr int kTableWidth = 900;  // room for the discount windows and the three package switches
 constexpr int kTableLeft = 10;
 
@@ -123,7 +123,8 @@ QString windowsText(const core::TDiscountWindows& w) {
 
 // The lines an account's row of the tariff table takes (one per discount window).
 int tariffRowLines(const AccountSettings& a) {
-  return std::max({1, std::min(a.tariff.phoneWindows.count, static_cast<std::int32_t>(a.tariff.phoneWindows.start.size())),
+  return std::max({1,
+                   std::min(a.tariff.phoneWindows.count, static_cast<std::int32_t>(a.tariff.phoneWindows.start.size())),
                    std::min(a.tariff.netWindows.count, static_cast<std::int32_t>(a.tariff.netWindows.start.size()))});
 }
 

@@ -19,11 +19,11 @@ QColor BgrColor(unsigned bgr);
 struct CellDrawContext {
   int dateShowStyle = 0;  // 1: only the first record of a day shows its date
   std::vector<std::string> accountNames;
-  QString packageText;                               // Tips_History 4
-  QString capText;                                   // Tips_History 5
-  QString totalByteNone;                             // Tips_History 67
-  QString discountMark = QStringLiteral(" (优惠)");  // after a discounted fee
-  QString withinBase = QStringLiteral("基本流量");   // traffic within the tier's base
+  QString packageText;                                 // Tips_History 4
+  QString capText;                                     // Tips_History 5
+  QString totalByteNone;                               // Tips_History 67
+  QString discountMark = QStringLiteral(" (优惠)");    // after a discounted fee
+  QString withinBase = QStringLiteral("基本流量");     // traffic within the tier's base
   QString needsCorrection = QStringLiteral("需校正");  // the net fee of a row the correction repairs
   // Whether the registry holds a key of this account name.
   std::function<bool(const std::string&)> accountKeyExists;

@@ -76,9 +76,7 @@ class TForecastChart : public QWidget {
     top = static_cast<long double>(std::ceil(static_cast<double>(top) / step) * step);
     const int days = static_cast<int>(c.size());
     auto x = [&](double day) { return plot.left() + plot.width() * day / std::max(1, days); };
-    auto y = [&](long double fee) {
-      return plot.bottom() - static_cast<double>(plot.height() * (fee / top));
-    };
+    auto y = [&](long double fee) { return plot.bottom() - static_cast<double>(plot.height() * (fee / top)); };
 
     p.setPen(QColor(0xE0, 0xE0, 0xE0));
     for (double v = 0; v <= static_cast<double>(top) + step / 2; v += step) {
@@ -246,9 +244,9 @@ void TForecastView::fillTable() {
 void TForecastView::selectRow(int row) {
   const core::TLanguage* lang = languageSet_ ? &language_ : nullptr;
   auto w = [&](ForecastWord word) { return q(core::ForecastWordText(lang, word)); };
-  const core::AccountForecast* f =
-      row >= 0 && row < static_cast<int>(result_.accounts.size()) ? &result_.accounts[static_cast<std::size_t>(row)]
-                                                                  : nullptr;
+  const core::AccountForecast* f = row >= 0 && row < static_cast<int>(result_.accounts.size())
+                                       ? &result_.accounts[static_cast<std::size_t>(row)]
+                                       : nullptr;
   QString caption = w(ForecastWord::kChartTitle);
   caption.replace(QStringLiteral("%1"), f ? q(f->account) : QString());
   chart_->setForecast(f, f ? caption : QString(), w(ForecastWord::kActual), w(ForecastWord::kForecast),

@@ -31,9 +31,9 @@
 #include <chrono>
 #include <future>
 
-#include "core/language.h"
 #include "core/datetime.h"
 #include "core/feefile.h"
+#include "core/language.h"
 #include "core/pub.h"
 #include "core/settings.h"
 #include "history/analysispage.h"
@@ -425,8 +425,8 @@ void TfrmDetail::LoadLanguageTexts() {
   drawContext_.discountMark = word({"145", " (优惠)"});
   drawContext_.withinBase = word({"146", "基本流量"});
   drawContext_.needsCorrection = word({"220", "需校正"});
-  model_->setCorrectionHint(
-      word({"221", "这条记录的结束早于开始：没有计费，也不计入合计。点击“%1”按钮可以校正它。"}).arg(btnCorrect->text()));
+  model_->setCorrectionHint(word({"221", "这条记录的结束早于开始：没有计费，也不计入合计。点击“%1”按钮可以校正它。"})
+                                .arg(btnCorrect->text()));
   if (auto* header = qobject_cast<THistoryHeader*>(StringGrid1->horizontalHeader())) {
     header->dialWord = word({"147", "拨号"});
     header->onlineWord = word({"148", "上网"});
@@ -462,8 +462,8 @@ void TfrmDetail::buildTree() {
     } else if (set == 1) {
       // A month file is named by its billing month; its records may lie in
       // the month after, so the label also says which dates it holds.
-      const QString heldDates = kit::LanguageWord(
-          language_, "Tips_History", {"236", "记录的日期：%1 至 %2（文件以结算月份命名）"});
+      const QString heldDates =
+          kit::LanguageWord(language_, "Tips_History", {"236", "记录的日期：%1 至 %2（文件以结算月份命名）"});
       for (const std::string& file : MonthFileNames(FeeDirectory())) {
         QString label = q(MonthNodeText(file));
         QString hint;

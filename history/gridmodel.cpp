@@ -20,7 +20,8 @@ int THistoryGridModel::columnCount(const QModelIndex& parent) const {
 QVariant THistoryGridModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount() || index.column() >= kHistoryColumnCount) return {};
   if (role == Qt::ToolTipRole && row(index.row()).needsCorrection) return correctionHint_;
-  if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return QString::fromStdString(cell(index.row(), index.column()));
+  if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+    return QString::fromStdString(cell(index.row(), index.column()));
   if (role != NumberRole) return {};
   const HistoryFigures& f = row(index.row());
   switch (index.column()) {

@@ -102,8 +102,8 @@ QString THistoryMaintenance::failureText(const core::CopyOutcome& out) const {
   for (const FailureWord& w : kFailureWords) {
     if (w.failure != out.failure) continue;
     text = word(w.key, w.chinese);
-    text.replace(QStringLiteral("%1"), out.failure == core::CopyFailure::kStopped ? QString::number(out.files)
-                                                                                : q(out.failurePath));
+    text.replace(QStringLiteral("%1"),
+                 out.failure == core::CopyFailure::kStopped ? QString::number(out.files) : q(out.failurePath));
     text.replace(QStringLiteral("%2"), QString::number(out.stoppedOf));
   }
   if (out.keptCopyFailed)
@@ -168,8 +168,8 @@ void THistoryMaintenance::startCopy(Job job, const QString& folder) {
   busy_ = true;
   worker_.start(
       [this, backup, feeDir, chosen, progress](const kit::StopFlag&) {
-        copied_ = backup ? core::BackupFeeFolder(feeDir, chosen, progress)
-                         : core::RestoreFeeFolder(chosen, feeDir, progress);
+        copied_ =
+            backup ? core::BackupFeeFolder(feeDir, chosen, progress) : core::RestoreFeeFolder(chosen, feeDir, progress);
       },
       this, [this] { copyFinished(); });
 }

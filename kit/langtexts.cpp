@@ -10,13 +10,11 @@
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
-#include <QLibraryInfo>
 #include <QListWidget>
 #include <QLocale>
 #include <QMenu>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTranslator>
 #include <QTableWidget>
 #include <QToolBox>
 #include <QTranslator>

@@ -31,8 +31,8 @@ bool DesktopNotify(QDBusConnection& bus, const QString& appName, const QString& 
   call << appName << 0u << QStringLiteral("tarrivo-tollgauge") << summary << body << QStringList() << QVariantMap()
        << kTimeoutMs;
   if (bus.send(call)) return true;
-  platform::logWarning("notify", "the desktop's notification service did not take a notice: " +
-                                     bus.lastError().message().toStdString());
+  platform::logWarning(
+      "notify", "the desktop's notification service did not take a notice: " + bus.lastError().message().toStdString());
   return false;
 }
 

@@ -51,8 +51,8 @@ InstanceLock TakeInstanceMutex(const ProgramOptions& options, std::unique_ptr<pl
                    platform::logFilePath().c_str());
       platform::logError("start", "not started: the single-instance lock cannot be taken");
     } else {
-      platform::logWarning("start", "the single-instance lock \"" + options.mutexName +
-                                        "\" cannot be taken; running without it");
+      platform::logWarning(
+          "start", "the single-instance lock \"" + options.mutexName + "\" cannot be taken; running without it");
     }
     return InstanceLock::Unavailable;
   }

@@ -293,8 +293,8 @@ bool MessageEndpoint::registerClass(const QString& className) {
   }
   auto* l = new Listener(this, std::move(ownership));
   if (QString error; !l->listen(path, &error)) {
-    platform::logWarning("messages", "window \"" + lower + "\" cannot be reached by the other programs: " +
-                                         error.toStdString());
+    platform::logWarning("messages",
+                         "window \"" + lower + "\" cannot be reached by the other programs: " + error.toStdString());
     delete l;
     return false;
   }

@@ -1,6 +1,6 @@
-#include "monitor/status/livestatus.h"
-#include "kit/qtext.h"
 #include "monitor/mainform.h"
+#include "kit/qtext.h"
+#include "monitor/status/livestatus.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,11 +20,11 @@
 #include <chrono>
 #include <cmath>
 
-#include "core/language.h"
 #include "connection/accountlist.h"
 #include "core/autostart.h"
 #include "core/datetime.h"
 #include "core/feefile.h"
+#include "core/language.h"
 #include "core/mgmtpassword.h"
 #include "core/modemlog.h"
 #include "core/pub.h"
@@ -39,11 +39,11 @@
 #include "monitor/dialing/dialer.h"
 #include "monitor/dialing/landiallink.h"
 #include "monitor/dialing/widgetdialview.h"
-#include "monitor/menus/dialogs.h"
-#include "monitor/monitorface.h"
 #include "monitor/hotkeys.h"
 #include "monitor/lan/srv2cli.h"
 #include "monitor/menus/commands.h"
+#include "monitor/menus/dialogs.h"
+#include "monitor/monitorface.h"
 #include "monitor/news/newsagent.h"
 #include "monitor/news/newsthreads.h"
 #include "monitor/news/upgrade.h"
@@ -56,8 +56,8 @@
 
 namespace tarrivo::monitor {
 
-using kit::q;
 using kit::lines;
+using kit::q;
 
 namespace settings = core::settings;
 
@@ -283,7 +283,8 @@ void TMainForm::startAccountsAndTotals() {
   }
   // 27. The selected connection.
   int index = opts_.cbisp;
-  if (index < 0 || index >= CBIsp->count() || index >= static_cast<int>(meter_->Accounts().AccountNames.size())) index = 0;
+  if (index < 0 || index >= CBIsp->count() || index >= static_cast<int>(meter_->Accounts().AccountNames.size()))
+    index = 0;
   CBIsp->setCurrentIndex(CBIsp->count() > 0 ? index : -1);
   CBIsp->blockSignals(false);
   meter_->SelectConnection(SelectedConnection());
@@ -685,8 +686,8 @@ void TMainForm::WndProc(kit::UINT msg, kit::WPARAM wParam, kit::LPARAM lParam) {
       ShowMainWindow();
       break;
     case kit::WM_SETTINGSSAVED: {
-      const auto creds =
-          core::GetAccountCredentials(SelectedConnection(), meter_->Accounts().EnterNetAccounts, meter_->Accounts().LocalNetAccounts);
+      const auto creds = core::GetAccountCredentials(SelectedConnection(), meter_->Accounts().EnterNetAccounts,
+                                                     meter_->Accounts().LocalNetAccounts);
       const std::string key = core::Trim(creds.userName) + "[" + core::Trim(creds.phoneNumber) + "]";
       if (key == meter_->Accounts().MeteredKey) meter_->LoadAccount(key);
       break;

@@ -216,8 +216,8 @@ class TMainForm : public QWidget, public MeterHost {
   std::unique_ptr<TDialer> dialer_;
   std::unique_ptr<TPlanGuard> guard_;
   TLiveStatusServer* liveStatus_ = nullptr;  // child
-  kit::Worker keepAlive_;  // the plan's keep-alive fetch
-  TfrmSrv2cli* lanWindow_ = nullptr;  // null with NoSrvCli
+  kit::Worker keepAlive_;                    // the plan's keep-alive fetch
+  TfrmSrv2cli* lanWindow_ = nullptr;         // null with NoSrvCli
   std::unique_ptr<LanDialLink> lanLink_;
   TNewsAgent* news_ = nullptr;
   bool closeAllowed_ = false;

@@ -14,9 +14,9 @@
 #include <string>
 
 #include "kit/winmsg.h"
-#include "monitor/meter/displaywords.h"
 #include "monitor/menus/commandhost.h"
 #include "monitor/menus/monitormenus.h"
+#include "monitor/meter/displaywords.h"
 
 class QLabel;
 

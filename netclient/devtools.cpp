@@ -6,7 +6,6 @@
 #include <QLocalSocket>
 #include <QTimer>
 
-
 namespace tarrivo::catcher {
 
 namespace {
@@ -219,30 +218,29 @@ void DevToolsCapture::nextPage() {
   session_.clear();
   timer_->start(pageTimeoutMs_);
   const QJsonObject attach{{QStringLiteral("targetId"), targets_[index_].id}, {QStringLiteral("flatten"), true}};
-  pipe_->call(QStringLiteral("Target.attachToTarget"), attach, {}, [this, self = QPointer(this), step](const QJsonObject& m) {
-    if (!self) return;
-    const QString session =
-        stringOf(m.value(QLatin1String("result")).toObject().value(QLatin1String("sessionId")));
-    if (step != step_) {
-      // Given up on meanwhile: let go of the page again.
-      if (!session.isEmpty() && pipe_)
-        pipe_->call(QStringLiteral("Target.detachFromTarget"), {{QStringLiteral("sessionId"), session}}, {},
-                    [](const QJsonObject&) {});
-      return;
-    }
-    if (session.isEmpty()) {
-      pageDone(std::nullopt);
-      return;
-    }
-    session_ = session;
-    const QJsonObject params{{QStringLiteral("expression"), PageScript()},
-                             {QStringLiteral("returnByValue"), true},
-                             {QStringLiteral("silent"), true}};
-    pipe_->call(QStringLiteral("Runtime.evaluate"), params, session,
-                [self, step](const QJsonObject& answer) {
-                  if (self && step == self->step_) self->pageDone(ParsePageReply(answer));
-                });
-  });
+  pipe_->call(
+      QStringLiteral("Target.attachToTarget"), attach, {}, [this, self = QPointer(this), step](const QJsonObject& m) {
+        if (!self) return;
+        const QString session = stringOf(m.value(QLatin1String("result")).toObject().value(QLatin1String("sessionId")));
+        if (step != step_) {
+          // Given up on meanwhile: let go of the page again.
+          if (!session.isEmpty() && pipe_)
+            pipe_->call(QStringLiteral("Target.detachFromTarget"), {{QStringLiteral("sessionId"), session}}, {},
+                        [](const QJsonObject&) {});
+          return;
+        }
+        if (session.isEmpty()) {
+          pageDone(std::nullopt);
+          return;
+        }
+        session_ = session;
+        const QJsonObject params{{QStringLiteral("expression"), PageScript()},
+                                 {QStringLiteral("returnByValue"), true},
+                                 {QStringLiteral("silent"), true}};
+        pipe_->call(QStringLiteral("Runtime.evaluate"), params, session, [self, step](const QJsonObject& answer) {
+          if (self && step == self->step_) self->pageDone(ParsePageReply(answer));
+        });
+      });
 }
 
 void DevToolsCapture::pageDone(const std::optional<PageLinks>& page) {

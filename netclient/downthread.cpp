@@ -93,13 +93,14 @@ QString RowStateText(const core::TLanguage& language, const QString& state) {
                                     {kStateFinish, kTextFinish, "完成"},
                                     {kStateFailed, kTextFailed, "失败"}};
   for (const Word& w : kWords)
-    if (state == QLatin1String(w.state))
-      return QString::fromStdString(language.Text(kDownplanTips, w.key, w.text));
+    if (state == QLatin1String(w.state)) return QString::fromStdString(language.Text(kDownplanTips, w.key, w.text));
   return state;
 }
 
 QString FailureText(const core::TLanguage& language, int result, int detail) {
-  const auto text = [&](int key, const char* def) { return QString::fromStdString(language.Text(kDownplanTips, key, def)); };
+  const auto text = [&](int key, const char* def) {
+    return QString::fromStdString(language.Text(kDownplanTips, key, def));
+  };
   switch (result) {
     case kDownloadHttpError:
       return text(kTextHttpStatus, "服务器回答 %1").arg(detail);
@@ -241,7 +242,8 @@ void TDownLoadThread::ShowTotalProgress() {
   emit totalProgress(std::min(percent, 100));
 }
 
-// Long: one download step by step (name, session, request, status, the read loop, page to text), each step with its own result when it fails.
+// Long: one download step by step (name, session, request, status, the read loop, page to text), each step with its own
+// result when it fails.
 int TDownLoadThread::DownloadLink(const QString& address, const QString& fileName, const QString& linkText,
                                   const QString& directory) {
   savedPath_.clear();

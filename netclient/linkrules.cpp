@@ -39,9 +39,7 @@ QString AcceptedAddress(const QString& href) {
   return a;
 }
 
-QString FileTypeOf(const QString& fileName) {
-  return QString::fromStdString(ExtractFileExt(fileName.toStdString()));
-}
+QString FileTypeOf(const QString& fileName) { return QString::fromStdString(ExtractFileExt(fileName.toStdString())); }
 
 void LinkCollector::addPage(const PageLinks& page, const std::function<void(int, int)>& progress) {
   const QString title = CleanCellText(page.title, kMaxTitleLength);

@@ -15,11 +15,11 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cinttypes>
-#include <cstdio>
 #include <cctype>
 #include <chrono>
+#include <cinttypes>
 #include <condition_variable>
+#include <cstdio>
 #include <future>
 #include <map>
 #include <memory>
@@ -29,9 +29,9 @@
 #include <thread>
 
 #include "core/settings.h"
-#include "platform/iphlp.h"
 #include "core/winreg.h"
 #include "netman/nmfacts.h"
+#include "platform/iphlp.h"
 #include "platform/paths.h"
 #include "platform/ras.h"
 
@@ -95,8 +95,8 @@ void wipe(std::string& s) {
 std::string baselineFile(const QString& activePath, const QString& iface, unsigned ifindex) {
   const std::string dir = runtimeDir();
   if (dir.empty()) return {};
-  return joinPath(dir, "netman-" + std::to_string(objectNumber(activePath)) + "-" +
-                           safeFileName(iface.toStdString()) + "-" + std::to_string(ifindex) + ".base");
+  return joinPath(dir, "netman-" + std::to_string(objectNumber(activePath)) + "-" + safeFileName(iface.toStdString()) +
+                           "-" + std::to_string(ifindex) + ".base");
 }
 
 void sharedBaseline(const std::string& file, std::uint64_t* rx, std::uint64_t* tx) {
@@ -487,8 +487,8 @@ class Worker : public QObject {
     if (agent_) return;
     agent_ = std::make_unique<SecretAgent>(this);
     bus_->registerObject(kAgentPath, agent_.get(), QDBusConnection::ExportAllSlots);
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath + "/AgentManager",
-                                                       kService + ".AgentManager", "Register");
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kPath + "/AgentManager", kService + ".AgentManager", "Register");
     call << QStringLiteral("org.tarrivo.dial.pid%1").arg(QCoreApplication::applicationPid());
     bus_->call(call, QDBus::Block, kCallMs);
   }
@@ -648,7 +648,8 @@ class Worker : public QObject {
     const QString line = devices.isEmpty() ? device : devices.first();
     if (!line.isEmpty()) {
       const QVariant speed = get(line, kDeviceIface + ".Wired", "Speed");
-      if (speed.isValid()) bps = static_cast<DWORD>(std::min<std::uint64_t>(speed.toULongLong() * 1000000ull, 0xFFFFFFFFull));
+      if (speed.isValid())
+        bps = static_cast<DWORD>(std::min<std::uint64_t>(speed.toULongLong() * 1000000ull, 0xFFFFFFFFull));
     }
     std::string client, server;
     if (!ip4.isEmpty() && ip4 != "/") {
@@ -719,9 +720,8 @@ class Worker : public QObject {
         // A VPN whose server turned the password away ends with no reason
         // (openvpn's AUTH_FAILED) after the agent handed it over, or, when
         // the plugin sees its client exit first, with service-stopped.
-        const bool turnedAway =
-            refused_.count(a.profilePath) ||
-            (a.vpn && given_.count(a.profilePath) && (reason == 0 || reason == 1 || reason == 4));
+        const bool turnedAway = refused_.count(a.profilePath) ||
+                                (a.vpn && given_.count(a.profilePath) && (reason == 0 || reason == 1 || reason == 4));
         error = turnedAway ? ERROR_AUTHENTICATION_FAILURE : DialFailure(a.vpn, reason, dev);
         notify = std::move(a.notifier);
         at = a.rasState;
@@ -740,7 +740,8 @@ class Worker : public QObject {
   std::uint32_t lastReason_ = 0;
   bool listAll_ = false;  // the setting as the names were last made (guarded by m)
   std::set<QString> refused_;
-  std::set<QString> given_;  // profiles whose password of this process's dial was handed over  // profiles whose password of this process's dial was refused
+  std::set<QString> given_;  // profiles whose password of this process's dial was handed over  // profiles whose
+                             // password of this process's dial was refused
 };
 
 NMVariantMapMap SecretAgent::GetSecrets(const NMVariantMapMap& connection, const QDBusObjectPath& connectionPath,
@@ -959,9 +960,9 @@ class NmBackend final : public RasProvider {
   const ProfileRec* find(std::string_view name) const {
     for (const auto& p : worker_.profiles)
       if (p.entry && p.entryName.size() == name.size() &&
-          std::equal(name.begin(), name.end(), p.entryName.begin(),
-                     [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
-                                                 std::tolower(static_cast<unsigned char>(b)); }))
+          std::equal(name.begin(), name.end(), p.entryName.begin(), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+          }))
         return &p;
     return nullptr;
   }

@@ -85,23 +85,34 @@ std::string DeviceType(std::string_view t) {
 
 RASCONNSTATE DialingStateOfDevice(std::uint32_t s) {
   switch (s) {
-    case 40: return RASCS_ConnectDevice;    // prepare
-    case 50: return RASCS_DeviceConnected;  // config
-    case 60: return RASCS_Authenticate;     // need-auth
-    case 70: return RASCS_AuthProject;      // ip-config
-    case 80:                                // ip-check
-    case 90: return RASCS_Projected;        // secondaries
-    default: return RASCS_OpenPort;
+    case 40:
+      return RASCS_ConnectDevice;  // prepare
+    case 50:
+      return RASCS_DeviceConnected;  // config
+    case 60:
+      return RASCS_Authenticate;  // need-auth
+    case 70:
+      return RASCS_AuthProject;  // ip-config
+    case 80:                     // ip-check
+    case 90:
+      return RASCS_Projected;  // secondaries
+    default:
+      return RASCS_OpenPort;
   }
 }
 
 RASCONNSTATE DialingStateOfVpn(std::uint32_t s) {
   switch (s) {
-    case 1: return RASCS_ConnectDevice;  // prepare
-    case 2: return RASCS_Authenticate;   // need-auth
-    case 3: return RASCS_AuthNotify;     // connect
-    case 4: return RASCS_AuthProject;    // ip-config-get
-    default: return RASCS_OpenPort;
+    case 1:
+      return RASCS_ConnectDevice;  // prepare
+    case 2:
+      return RASCS_Authenticate;  // need-auth
+    case 3:
+      return RASCS_AuthNotify;  // connect
+    case 4:
+      return RASCS_AuthProject;  // ip-config-get
+    default:
+      return RASCS_OpenPort;
   }
 }
 
@@ -110,36 +121,71 @@ DWORD DialFailure(bool vpn, std::uint32_t reason, std::uint32_t deviceReason) {
   // for anything but a VPN (device-disconnected).
   if (!vpn) {
     switch (deviceReason) {
-      case 7: case 34: case 48: case 59:  // no-secrets, gsm-pin-check-failed, gsm-sim-wrong, sim-pin-incorrect
+      case 7:
+      case 34:
+      case 48:
+      case 59:  // no-secrets, gsm-pin-check-failed, gsm-sim-wrong, sim-pin-incorrect
         return ERROR_AUTHENTICATION_FAILURE;
-      case 5: case 6: case 11: case 15: case 16: case 17: case 26: case 32: case 53: case 67:
+      case 5:
+      case 6:
+      case 11:
+      case 15:
+      case 16:
+      case 17:
+      case 26:
+      case 32:
+      case 53:
+      case 67:
         // ip-config-unavailable/-expired, supplicant-timeout, dhcp-*, modem-dial-timeout,
         // gsm-registration-timeout, ssid-not-found, peer-not-found
         return ERROR_NO_ANSWER;
-      case 12: case 13: case 14:  // ppp-start-failed, ppp-disconnect, ppp-failed
+      case 12:
+      case 13:
+      case 14:  // ppp-start-failed, ppp-disconnect, ppp-failed
         return ERROR_PPP_LCP_TERMINATED;
-      case 23: return ERROR_LINE_BUSY;     // modem-busy
-      case 24: return ERROR_NO_DIALTONE;   // modem-no-dial-tone
-      case 25: return ERROR_NO_CARRIER;    // modem-no-carrier
-      case 35: case 36: case 43: case 45: case 52: case 57:
+      case 23:
+        return ERROR_LINE_BUSY;  // modem-busy
+      case 24:
+        return ERROR_NO_DIALTONE;  // modem-no-dial-tone
+      case 25:
+        return ERROR_NO_CARRIER;  // modem-no-carrier
+      case 35:
+      case 36:
+      case 43:
+      case 45:
+      case 52:
+      case 57:
         // firmware-missing, removed, modem-not-found, sim-not-inserted,
         // modem-manager-unavailable, modem-failed
         return ERROR_DEVICE_DOES_NOT_EXIST;
-      case 8: case 40:  // supplicant-disconnect, carrier-changed: the line dropped
+      case 8:
+      case 40:  // supplicant-disconnect, carrier-changed: the line dropped
         return ERROR_NO_CONNECTION;
-      case 39: case 60:  // user-requested, new-activation
+      case 39:
+      case 60:  // user-requested, new-activation
         return ERROR_USER_DISCONNECTION;
-      default: break;
+      default:
+        break;
     }
   }
   switch (reason) {
-    case 2: return ERROR_USER_DISCONNECTION;                  // user-disconnected
-    case 9: case 10: return ERROR_AUTHENTICATION_FAILURE;     // no-secrets, login-failed
-    case 6: case 7: return ERROR_NO_ANSWER;                   // connect-timeout, service-start-timeout
-    case 13: case 14: return ERROR_DEVICE_DOES_NOT_EXIST;     // device-realize-failed, device-removed
-    case 5: return ERROR_CANNOT_PROJECT_CLIENT;               // ip-config-invalid
-    case 3: return ERROR_NO_CONNECTION;                       // device-disconnected
-    default: return ERROR_UNKNOWN;
+    case 2:
+      return ERROR_USER_DISCONNECTION;  // user-disconnected
+    case 9:
+    case 10:
+      return ERROR_AUTHENTICATION_FAILURE;  // no-secrets, login-failed
+    case 6:
+    case 7:
+      return ERROR_NO_ANSWER;  // connect-timeout, service-start-timeout
+    case 13:
+    case 14:
+      return ERROR_DEVICE_DOES_NOT_EXIST;  // device-realize-failed, device-removed
+    case 5:
+      return ERROR_CANNOT_PROJECT_CLIENT;  // ip-config-invalid
+    case 3:
+      return ERROR_NO_CONNECTION;  // device-disconnected
+    default:
+      return ERROR_UNKNOWN;
   }
 }
 
@@ -147,12 +193,11 @@ DWORD ActivationRefused(std::string_view e) {
   const auto is = [&](std::string_view tail) {
     return e.size() >= tail.size() && e.substr(e.size() - tail.size()) == tail;
   };
-  if (is(".UnknownDevice")) return ERROR_DEVICE_DOES_NOT_EXIST;          // no modem, no suitable device
-  if (is(".CreationFailed")) return ERROR_DEVICETYPE_DOES_NOT_EXIST;     // the kernel lacks the device type
+  if (is(".UnknownDevice")) return ERROR_DEVICE_DOES_NOT_EXIST;            // no modem, no suitable device
+  if (is(".CreationFailed")) return ERROR_DEVICETYPE_DOES_NOT_EXIST;       // the kernel lacks the device type
   if (is(".UnknownConnection")) return ERROR_CANNOT_FIND_PHONEBOOK_ENTRY;  // the profile went away
   if (is(".ConnectionAlreadyActive") || is(".PermissionDenied")) return ERROR_PORT_NOT_AVAILABLE;
   return ERROR_UNKNOWN;
 }
-
 
 }  // namespace tarrivo::netman

@@ -24,7 +24,7 @@ struct ProfileFacts {
   int metered = 0;            // connection.metered: 1 yes, 2 no, 0/3/4 unknown or guessed
   std::string phoneNumber;    // gsm/cdma number or APN, PPPoE service, VPN gateway
   std::string userName;
-  std::string vpnService;     // vpn.service-type
+  std::string vpnService;  // vpn.service-type
 };
 
 // Profile types that behave like a dial-up line.

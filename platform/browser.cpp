@@ -33,7 +33,8 @@ bool profileHeldByLiveBrowser(const std::string& profile) {
   char host[256] = {};
   if (::gethostname(host, sizeof host - 1) != 0 || link.substr(0, dash) != host) return false;
   const std::string pidText = link.substr(dash + 1);
-  if (pidText.empty() || pidText.size() > 9 || pidText.find_first_not_of("0123456789") != std::string::npos) return false;
+  if (pidText.empty() || pidText.size() > 9 || pidText.find_first_not_of("0123456789") != std::string::npos)
+    return false;
   const pid_t pid = static_cast<pid_t>(std::stol(pidText));
   return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
 }

@@ -144,11 +144,16 @@ ReadResult readRegularFile(const std::string& path, std::uint64_t cap, std::stri
 
 std::string readResultText(ReadResult result) {
   switch (result) {
-    case ReadResult::kOk: return "read";
-    case ReadResult::kMissing: return "no such file";
-    case ReadResult::kNotRegular: return "not a regular file";
-    case ReadResult::kTooLarge: return "larger than such a file can be";
-    case ReadResult::kFailed: break;
+    case ReadResult::kOk:
+      return "read";
+    case ReadResult::kMissing:
+      return "no such file";
+    case ReadResult::kNotRegular:
+      return "not a regular file";
+    case ReadResult::kTooLarge:
+      return "larger than such a file can be";
+    case ReadResult::kFailed:
+      break;
   }
   return "cannot be read";
 }

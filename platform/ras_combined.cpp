@@ -80,7 +80,9 @@ class CombinedBackend final : public RasBackend {
   DWORD getConnectStatus(HRASCONN handle, RASCONNSTATUSA* status) override {
     return of(handle).getConnectStatus(handle, status);
   }
-  DWORD getProjectionInfo(HRASCONN handle, RASPPPIPA* info) override { return of(handle).getProjectionInfo(handle, info); }
+  DWORD getProjectionInfo(HRASCONN handle, RASPPPIPA* info) override {
+    return of(handle).getProjectionInfo(handle, info);
+  }
   DWORD getConnectionStatistics(HRASCONN handle, RAS_STATS* stats) override {
     return of(handle).getConnectionStatistics(handle, stats);
   }

@@ -191,8 +191,7 @@ SignatureCheck verifyMessage(std::string_view signatureText, std::string_view pu
 
 }  // namespace
 
-SignatureCheck VerifySignature(std::string_view data, std::string_view signatureText,
-                               std::string_view publicKeyText) {
+SignatureCheck VerifySignature(std::string_view data, std::string_view signatureText, std::string_view publicKeyText) {
   if (!sodiumReady()) return SignatureCheck::Invalid;
   return verifyMessage(signatureText, publicKeyText,
                        [data](bool prehashed) { return std::optional<std::string>(messageOfData(data, prehashed)); });

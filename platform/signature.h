@@ -35,8 +35,7 @@ SignatureCheck VerifyFileSignature(std::string_view filePath, std::string_view s
                                    std::string_view publicKeyText);
 // The same for bytes held in memory (a short text fetched from a server,
 // checked before it is used or stored).
-SignatureCheck VerifySignature(std::string_view data, std::string_view signatureText,
-                               std::string_view publicKeyText);
+SignatureCheck VerifySignature(std::string_view data, std::string_view signatureText, std::string_view publicKeyText);
 // The same with the signature and key read from files (absent files give
 // MissingSignature and MissingKey). Paths are taken as resolvePath does.
 SignatureCheck VerifyFileSignatureFiles(std::string_view filePath, std::string_view signaturePath,

@@ -10,10 +10,10 @@
 #include "core/settings.h"
 #include "core/weekdays.h"
 #include "core/winreg.h"
-#include "monitor/meter/connlink.h"
 #include "monitor/dialing/datetimeformat.h"
 #include "monitor/dialing/dialpasswords.h"
 #include "monitor/dialing/schedule.h"
+#include "monitor/meter/connlink.h"
 #include "platform/ras.h"
 #include "platform/system.h"
 
@@ -200,8 +200,10 @@ bool TDialer::planAllows(std::string* message) const {
     if (p.connFeeLimitOn && p.connFeeLimit <= lastFee) reached(159);
     if (p.connTimeLimitOn && lastMinutes >= p.connTimeLimit) reached(160);
     if (p.dayFeeLimitOn && p.dayFeeLimit <= m_.Accounts().AccountDay[n].fee) reached(21);
-    if (p.dayTimeLimitOn && m_.Accounts().AccountDay[n].seconds >= static_cast<long long>(p.dayTimeLimit) * 60) reached(22);
-    if (p.monthFeeLimitOn && p.monthFeeLimit <= m_.Accounts().Table.slot[n].monthPhoneFee + m_.Accounts().Table.slot[n].monthNetFee)
+    if (p.dayTimeLimitOn && m_.Accounts().AccountDay[n].seconds >= static_cast<long long>(p.dayTimeLimit) * 60)
+      reached(22);
+    if (p.monthFeeLimitOn &&
+        p.monthFeeLimit <= m_.Accounts().Table.slot[n].monthPhoneFee + m_.Accounts().Table.slot[n].monthNetFee)
       reached(23);
     if (p.monthTimeLimitOn && m_.Accounts().Table.slot[n].monthPhoneMinutes >= p.monthTimeLimit) {
       allowed = false;
@@ -394,7 +396,8 @@ void TDialer::DialConnection(const std::string& caption) {
 
 void TDialer::CBIspChange() {
   m_.SelectConnection(view_.ConnectionName());
-  const auto creds = core::GetAccountCredentials(m_.Accounts().CurrentConnection, m_.Accounts().EnterNetAccounts, m_.Accounts().LocalNetAccounts);
+  const auto creds = core::GetAccountCredentials(m_.Accounts().CurrentConnection, m_.Accounts().EnterNetAccounts,
+                                                 m_.Accounts().LocalNetAccounts);
   const std::string key = core::Trim(creds.userName) + "[" + core::Trim(creds.phoneNumber) + "]";
   if (key != m_.Accounts().MeteredKey) m_.LoadAccount(key);
   view_.SetDialUserName(creds.userName);
@@ -406,14 +409,17 @@ void TDialer::CBIspChange() {
 void TDialer::CBIspDropDown() { m_.SelectConnection(view_.ConnectionName()); }
 
 void TDialer::cbxDialUserNameDropDown() {
-  const auto creds = core::GetAccountCredentials(m_.Accounts().CurrentConnection, m_.Accounts().EnterNetAccounts, m_.Accounts().LocalNetAccounts);
+  const auto creds = core::GetAccountCredentials(m_.Accounts().CurrentConnection, m_.Accounts().EnterNetAccounts,
+                                                 m_.Accounts().LocalNetAccounts);
   std::vector<std::string> names{creds.userName};
-  for (const std::string& n : MultiUserNames(accountKeyOfConnection(m_.Accounts().CurrentConnection))) names.push_back(n);
+  for (const std::string& n : MultiUserNames(accountKeyOfConnection(m_.Accounts().CurrentConnection)))
+    names.push_back(n);
   view_.SetDialUserList(names);
 }
 
 void TDialer::cbxDialUserNameChange() {
-  const auto creds = core::GetAccountCredentials(m_.Accounts().CurrentConnection, m_.Accounts().EnterNetAccounts, m_.Accounts().LocalNetAccounts);
+  const auto creds = core::GetAccountCredentials(m_.Accounts().CurrentConnection, m_.Accounts().EnterNetAccounts,
+                                                 m_.Accounts().LocalNetAccounts);
   const std::string chosen = core::Trim(view_.DialUserName());
   if (chosen != core::Trim(creds.userName))
     view_.SetPassword(MultiUserPassword(accountKeyOfConnection(m_.Accounts().CurrentConnection), chosen));
@@ -439,7 +445,8 @@ void TDialer::RedialStep() {
     long long since = now - d.LastDisconnectSecond;
     // A disconnect shortly before midnight is counted across it.
     if (since < 0 && d.LastDisconnectSecond < 86400) since += 86400;
-    if (since >= m_.Accounts().Plan.redialPause && d.LastDisconnectSecond > d.LastRedialSecond && !m_.HistoryWriterBusy) {
+    if (since >= m_.Accounts().Plan.redialPause && d.LastDisconnectSecond > d.LastRedialSecond &&
+        !m_.HistoryWriterBusy) {
       m_.NoteRedialFromDisconnect();
       sbnconnectClick();
       m_.CountRedial();

@@ -15,8 +15,8 @@
 
 namespace tarrivo::monitor {
 
-using kit::q;
 using kit::lines;
+using kit::q;
 
 namespace {
 

@@ -16,8 +16,8 @@
 
 namespace tarrivo::monitor {
 
-using kit::q;
 using kit::lines;
+using kit::q;
 
 namespace {
 

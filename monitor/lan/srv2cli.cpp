@@ -226,8 +226,8 @@ void TfrmSrv2cli::SendToClients(const std::string& name, const std::string& payl
 void TfrmSrv2cli::onNewConnection() {
   while (QTcpSocket* socket = server_->nextPendingConnection()) {
     const QHostAddress peer = socket->peerAddress();
-    const bool known = options_.peerNetworks.isEmpty() ? IsLocalNetworkPeer(peer)
-                                                       : IsLocalNetworkPeer(peer, options_.peerNetworks);
+    const bool known =
+        options_.peerNetworks.isEmpty() ? IsLocalNetworkPeer(peer) : IsLocalNetworkPeer(peer, options_.peerNetworks);
     if (!known) {
       // Commands come only from this machine's own networks.
       emit peerRefused(plain(peer).toString());

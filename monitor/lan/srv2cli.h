@@ -36,8 +36,8 @@
 #include <string>
 #include <vector>
 
-#include "monitor/meter/displaywords.h"
 #include "monitor/lan/lanmessage.h"
+#include "monitor/meter/displaywords.h"
 
 class QTcpServer;
 class QTcpSocket;

@@ -19,8 +19,8 @@
 #include "core/pub.h"
 #include "core/winreg.h"
 #include "kit/qtext.h"
-#include "monitor/meter/displaywords.h"
 #include "monitor/menus/monitormenus.h"
+#include "monitor/meter/displaywords.h"
 #include "platform/codepage.h"
 #include "platform/passwordhash.h"
 

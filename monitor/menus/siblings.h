@@ -27,7 +27,6 @@ inline constexpr const char* kClassClock = "TfrmWorldTimer";
 inline constexpr const char* kClassPopupCleaner = "TfrmPopvanes";
 inline constexpr const char* kClassMailChecker = "TfrmCheckMail";
 
-
 class TSiblingPrograms : public QObject {
   Q_OBJECT
  public:

@@ -157,7 +157,8 @@ std::string StatusLineFor(int style, const DisplayTexts& t, const DisplayWords& 
     case 4:
       return withForecast(left(Word::kStyle4, t.MonthFeeLeftText, t.MonthTimeLeftText), t);
     case 5:
-      return withForecast(w(Word::kStyle5, {t.PackageTimeText, t.PackageUsedText, t.PackageLeftText, t.ConnTimeText}), t);
+      return withForecast(w(Word::kStyle5, {t.PackageTimeText, t.PackageUsedText, t.PackageLeftText, t.ConnTimeText}),
+                          t);
     case 6:
       return w(Word::kStyle6, {t.ConnTimeText, t.DayTimeText, t.MonthTimeText});
     case 7:

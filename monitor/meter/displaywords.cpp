@@ -79,7 +79,8 @@ constexpr std::array<WordEntry, kWordCount> kEntries = {{
     {W::kUpgradeBadSignature, "新版本公告的数字签名校验失败，已忽略！", nullptr,
      "upgrade window: the announcement is not signed by the maker and is ignored"},
     {W::kReasonJoiner, "、", nullptr, "between the plan limits named by the dial check"},
-    {W::kNoPlanLimit, "未设置计划限制", nullptr, "status styles 2 to 4 when neither of their plan limits is switched on"},
+    {W::kNoPlanLimit, "未设置计划限制", nullptr,
+     "status styles 2 to 4 when neither of their plan limits is switched on"},
 }};
 
 constexpr bool entriesInKeyOrder() {

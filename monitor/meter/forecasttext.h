@@ -33,8 +33,7 @@ std::string ForecastTipText(const core::ForecastResult* forecast, int accountInd
 // forecast is that of every account together. The tip keeps 63 characters,
 // so the month's forecast comes before the day's and the traffic lines,
 // which it may cut.
-std::string WithTrayForecast(const std::string& tip, const core::ForecastResult* forecast,
-                             const core::TLanguage* lang);
+std::string WithTrayForecast(const std::string& tip, const core::ForecastResult* forecast, const core::TLanguage* lang);
 
 // The same line where the plan has a monthly limit (fee, time or package
 // hours) to set it against; empty otherwise.

@@ -90,7 +90,8 @@ void MeterCore::OnRasDialEvent(unsigned state, unsigned error) {
     dial_.RedialCount = 0;
     conn_.WarningShown = false;
   }
-  if ((state == RASCS_Authenticate && !acct_.Plan.netTimeSource) || (state == RASCS_Authenticated && acct_.Plan.netTimeSource))
+  if ((state == RASCS_Authenticate && !acct_.Plan.netTimeSource) ||
+      (state == RASCS_Authenticated && acct_.Plan.netTimeSource))
     conn_.NetConnected = true;
   if (state == RASCS_Authenticate) {
     conn_.DialingAnimation = false;
@@ -178,10 +179,18 @@ void MeterCore::ClearDialFailures() { dial_.LineBusy = dial_.NoCarrier = dial_.N
 
 void MeterCore::NoteDialFailure(DialFailure failure) {
   switch (failure) {
-    case DialFailure::kUserDisconnected: dial_.UserDisconnected = true; break;
-    case DialFailure::kLineBusy: dial_.LineBusy = true; break;
-    case DialFailure::kNoCarrier: dial_.NoCarrier = true; break;
-    case DialFailure::kNoDialTone: dial_.NoDialTone = true; break;
+    case DialFailure::kUserDisconnected:
+      dial_.UserDisconnected = true;
+      break;
+    case DialFailure::kLineBusy:
+      dial_.LineBusy = true;
+      break;
+    case DialFailure::kNoCarrier:
+      dial_.NoCarrier = true;
+      break;
+    case DialFailure::kNoDialTone:
+      dial_.NoDialTone = true;
+      break;
   }
 }
 
@@ -255,8 +264,8 @@ void MeterCore::ConnectionUpActions(bool withStatus) {
 
 // What the step groups of one tick hand on to each other.
 struct MeterCore::TickPass {
-  RasListed listed;       // the listed dial-up connection
-  std::string ip;         // this machine's address on the connection
+  RasListed listed;  // the listed dial-up connection
+  std::string ip;    // this machine's address on the connection
   std::string serverIp;
   std::string key;        // the account of the present connection
   std::string entryName;  // its phone book entry (status text)
@@ -474,13 +483,15 @@ void MeterCore::TickOnlineTimes(TickPass& p) {
   if (!conn_.NetConnected) {
     traffic_.IdleWarnCount = 0;
     traffic_.NoStreamWarnCount = 0;
-    times_.NetStart = OffsetTime(times_.LastTick, acct_.Plan.netOffsetOn, acct_.Plan.netStartOffset, acct_.Plan.netOffsetUnit);
+    times_.NetStart =
+        OffsetTime(times_.LastTick, acct_.Plan.netOffsetOn, acct_.Plan.netStartOffset, acct_.Plan.netOffsetUnit);
     conn_.DelayedHangupRunning = false;
   } else if (!conn_.PhoneStarted) {
     conn_.PhoneStarted = true;
   }
   if (!conn_.PhoneStarted) {
-    times_.PhoneStart = OffsetTime(times_.LastTick, acct_.Plan.phoneOffsetOn, acct_.Plan.phoneStartOffset, acct_.Plan.phoneOffsetUnit);
+    times_.PhoneStart =
+        OffsetTime(times_.LastTick, acct_.Plan.phoneOffsetOn, acct_.Plan.phoneStartOffset, acct_.Plan.phoneOffsetUnit);
     times_.StartDate = times_.TickDate;
     conn_.DelayedHangupRunning = false;
   }
@@ -502,7 +513,8 @@ void MeterCore::TickOnlineStatus(const TickPass& p) {
   }
 
   // 25. News, 61 seconds after the net start and about every 600 s.
-  const long long sinceNet = core::SecondsBetweenParts(times_.StartDate, times_.NetStart, times_.TickDate, times_.LastTick);
+  const long long sinceNet =
+      core::SecondsBetweenParts(times_.StartDate, times_.NetStart, times_.TickDate, times_.LastTick);
   if (conn_.NetConnected && conn_.NewsPending && sinceNet > 60) {
     conn_.NewsPending = false;
     if (!host_->NewsThreadRunning()) host_->StartNewsThread();
@@ -561,12 +573,16 @@ void MeterCore::TickOnlineTraffic(TickPass& p) {
   if (timeNow < times_.SecondMark) times_.SecondMark = timeNow;
   if (secondOfDay(timeNow) > secondOfDay(times_.SecondMark)) {
     times_.SecondMark = timeNow;
-    traffic_.RxSpeed = static_cast<std::int32_t>(std::llabs(static_cast<long long>(traffic_.RxCounter) - traffic_.RxLastCounter));
-    traffic_.TxSpeed = static_cast<std::int32_t>(std::llabs(static_cast<long long>(traffic_.TxCounter) - traffic_.TxLastCounter));
+    traffic_.RxSpeed =
+        static_cast<std::int32_t>(std::llabs(static_cast<long long>(traffic_.RxCounter) - traffic_.RxLastCounter));
+    traffic_.TxSpeed =
+        static_cast<std::int32_t>(std::llabs(static_cast<long long>(traffic_.TxCounter) - traffic_.TxLastCounter));
     traffic_.RxLastCounter = traffic_.RxCounter;
     traffic_.TxLastCounter = traffic_.TxCounter;
-    for (std::size_t i = traffic_.SpeedHistory.size() - 1; i > 0; --i) traffic_.SpeedHistory[i] = traffic_.SpeedHistory[i - 1];
-    traffic_.SpeedHistory[0] = {std::min(traffic_.TxSpeed / 1000.0, Options.SpeedMax), std::min(traffic_.RxSpeed / 1000.0, Options.SpeedMax)};
+    for (std::size_t i = traffic_.SpeedHistory.size() - 1; i > 0; --i)
+      traffic_.SpeedHistory[i] = traffic_.SpeedHistory[i - 1];
+    traffic_.SpeedHistory[0] = {std::min(traffic_.TxSpeed / 1000.0, Options.SpeedMax),
+                                std::min(traffic_.RxSpeed / 1000.0, Options.SpeedMax)};
   }
 
   // 31. Idle and no-stream seconds.
@@ -598,8 +614,8 @@ void MeterCore::TickOnlineTraffic(TickPass& p) {
 
   // 34. Line speed and speed pair.
   Texts.LineSpeedText = LineSpeedTextFor(traffic_.Sample.lineSpeed, Texts.LineSpeedText);
-  Texts.SpeedPairText =
-      Label(34) + core::KilobytesPerSecondText(traffic_.TxSpeed, 2) + "|" + Label(35) + core::KilobytesPerSecondText(traffic_.RxSpeed, 2);
+  Texts.SpeedPairText = Label(34) + core::KilobytesPerSecondText(traffic_.TxSpeed, 2) + "|" + Label(35) +
+                        core::KilobytesPerSecondText(traffic_.RxSpeed, 2);
   traffic_.RxPrevConn = traffic_.RxConn;
   traffic_.TxPrevConn = traffic_.TxConn;
 }
@@ -811,7 +827,8 @@ void MeterCore::ComposeOnlineTexts(const std::string& ip) {
   // 50. Traffic text and the plan-limit checks.
   if (!ip.empty()) {
     if (conn_.NetConnected)
-      t.TrafficText = Label(48) + ":" + TrafficAmountText(traffic_.TxConn) + ";" + Label(49) + ":" + TrafficAmountText(traffic_.RxConn);
+      t.TrafficText = Label(48) + ":" + TrafficAmountText(traffic_.TxConn) + ";" + Label(49) + ":" +
+                      TrafficAmountText(traffic_.RxConn);
     host_->TickPlanLimits();
   }
 }
@@ -1035,8 +1052,8 @@ void MeterCore::OnConnectionEnded() {
   }
   HistoryWriterBusy = true;
   const core::TFeeRecord record = *Running;
-  const bool skip =
-      dial_.LineBusy || dial_.NoDialTone || (acct_.Plan.phoneTimeSource && (record.bytesReceived == 0 || record.bytesSent == 0));
+  const bool skip = dial_.LineBusy || dial_.NoDialTone ||
+                    (acct_.Plan.phoneTimeSource && (record.bytesReceived == 0 || record.bytesSent == 0));
   const std::string path = core::FeeFilePath(core::FeeDirectory(), core::kThisMonFile);
   // The month's figures keep the record until the totals hold it.
   if (skip) Ended = {};

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "core/account.h"
-#include "core/forecast.h"
 #include "core/feerecord.h"
+#include "core/forecast.h"
 #include "core/language.h"
 #include "core/netfee.h"
 #include "core/pricewalk.h"
@@ -82,7 +82,7 @@ struct RunningTotals {
 struct PlanRemaining {
   long double connFee = 0, dayFee = 0, monthFee = 0;
   long long connSeconds = 0, daySeconds = 0, monthSeconds = 0;
-  long long packageHours = 0;     // the largest package switched on
+  long long packageHours = 0;        // the largest package switched on
   long long packageUsedSeconds = 0;  // what the package counts so far
   long long packageSeconds = 0;      // left of it (the package less the used)
 };
@@ -315,7 +315,6 @@ class MeterCore : public QObject {
   // Start-up: no idle or no-stream seconds, no speed history.
   void ClearIdleCounts();
   void ClearSpeedHistory();
-
 
   // --- Fees of the running connection.
   long double PhoneFee = 0, NetFee = 0;

@@ -67,7 +67,9 @@ MakerHosts ReadMakerHosts() {
 }
 
 // No host: no address, and nothing is fetched.
-std::string NewsAddress(const MakerHosts& hosts) { return hosts.news.empty() ? "" : "http://" + hosts.news + kNewsPath; }
+std::string NewsAddress(const MakerHosts& hosts) {
+  return hosts.news.empty() ? "" : "http://" + hosts.news + kNewsPath;
+}
 std::string VersionAddress(const MakerHosts& hosts) {
   return hosts.upgrade.empty() ? "" : "http://" + hosts.upgrade + kVersionPath;
 }

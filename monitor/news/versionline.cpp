@@ -14,7 +14,8 @@ std::string pageAddress(const std::string& text) {
   const std::string page = core::Trim(text);
   std::string lower;
   for (const char c : page) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  const bool web = (lower.rfind("http://", 0) == 0 && page.size() > 7) || (lower.rfind("https://", 0) == 0 && page.size() > 8);
+  const bool web =
+      (lower.rfind("http://", 0) == 0 && page.size() > 7) || (lower.rfind("https://", 0) == 0 && page.size() > 8);
   if (!web) return {};
   for (const char c : page)
     if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F) return {};

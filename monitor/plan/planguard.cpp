@@ -115,8 +115,8 @@ void TPlanGuard::TickPlanChecks() {
   }
 
   // 2. Keep-alive on long idle.
-  if (p.keepAliveOn && m_.Traffic().IdleSeconds >= p.keepAliveIdleTime && m_.Connection().NetConnected && m_.Connection().Metering && m_.Connection().IpObtained &&
-      rasListed) {
+  if (p.keepAliveOn && m_.Traffic().IdleSeconds >= p.keepAliveIdleTime && m_.Connection().NetConnected &&
+      m_.Connection().Metering && m_.Connection().IpObtained && rasListed) {
     m_.CancelRedial();
     const std::string text = lang_.Label(1);
     m_.Texts.LanStatusText = text;
@@ -126,7 +126,8 @@ void TPlanGuard::TickPlanChecks() {
   }
 
   // 3. The idle warning blinks through the last 15 seconds.
-  if (m_.Connection().NetConnected && m_.Connection().Metering && p.idleHangupOn && p.idleTime - m_.Traffic().IdleSeconds <= 15 && m_.Traffic().IdleSeconds % 2 == 1)
+  if (m_.Connection().NetConnected && m_.Connection().Metering && p.idleHangupOn &&
+      p.idleTime - m_.Traffic().IdleSeconds <= 15 && m_.Traffic().IdleSeconds % 2 == 1)
     host_.ModifyTray(lang_.Label(46), true, 3);
 
   // 4. Idle hang-up.
@@ -153,8 +154,7 @@ std::vector<int> ReachedPlanLimits(const MeterCore& m, long double fees, long lo
     reached.push_back(kScopeDay);
   if (p.monthFeeLimitOn && p.monthFeeLimit <= a.slot[i].monthPhoneFee + a.slot[i].monthNetFee + fees)
     reached.push_back(kScopeMonth);
-  if (p.monthTimeLimitOn && a.slot[i].monthPhoneMinutes + minutes >= p.monthTimeLimit)
-    reached.push_back(kScopeMonth);
+  if (p.monthTimeLimitOn && a.slot[i].monthPhoneMinutes + minutes >= p.monthTimeLimit) reached.push_back(kScopeMonth);
   return reached;
 }
 

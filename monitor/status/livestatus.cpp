@@ -128,7 +128,7 @@ QJsonObject connectionObject(const MeterCore& m, bool online, long double phone,
   connection[QStringLiteral("entry")] = q(entry);
   connection[QStringLiteral("account")] = q(acct.MeteredKey);
   const ConnectionState& c = m.Connection();
-  connection[QStringLiteral("state")] = !c.ConnPresent ? QStringLiteral("offline")
+  connection[QStringLiteral("state")] = !c.ConnPresent   ? QStringLiteral("offline")
                                         : c.NetConnected ? QStringLiteral("online")
                                                          : QStringLiteral("connecting");
   connection[QStringLiteral("status_text")] = q(t.StatusText);
@@ -178,8 +178,8 @@ QJsonObject LiveStatusOf(const MeterCore& m) {
   }
 
   QJsonObject doc;
-  doc[QStringLiteral("time")] = QDateTime::currentDateTime().toOffsetFromUtc(
-                                    QDateTime::currentDateTime().offsetFromUtc()).toString(Qt::ISODate);
+  doc[QStringLiteral("time")] =
+      QDateTime::currentDateTime().toOffsetFromUtc(QDateTime::currentDateTime().offsetFromUtc()).toString(Qt::ISODate);
   doc[QStringLiteral("connection")] = connectionObject(m, online, phone, net, phoneSeconds, netSeconds);
   doc[QStringLiteral("today")] = period(totals.dayFee, totals.daySeconds, totals.dayBytes);
   doc[QStringLiteral("month")] = period(totals.monthFee, totals.monthSeconds, totals.monthBytes);
@@ -253,7 +253,8 @@ void TLiveStatusServer::readRequest(QLocalSocket* socket) {
 }
 
 void TLiveStatusServer::publish() {
-  watchers_.removeIf([](const Watcher& w) { return w.socket.isNull() || w.socket->state() != QLocalSocket::ConnectedState; });
+  watchers_.removeIf(
+      [](const Watcher& w) { return w.socket.isNull() || w.socket->state() != QLocalSocket::ConnectedState; });
   if (watchers_.isEmpty()) return;
   QJsonObject doc = LiveStatusOf(*meter_);
   const QByteArray line = QJsonDocument(doc).toJson(QJsonDocument::Compact) + '\n';

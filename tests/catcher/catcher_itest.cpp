@@ -5,12 +5,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QListWidget>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProgressBar>
+#include <QListWidget>
 #include <QProcess>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QUrl>
 

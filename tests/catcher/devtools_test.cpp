@@ -140,9 +140,9 @@ TEST_F(DevToolsCaptureTest, ReadsCompletePagesInListOrderAndSkipsTheRest) {
   EXPECT_EQ(fake.contacted(), QStringList({"p1", "loading", "busy", "p3"}));
   EXPECT_TRUE(waitForEvents([&] { return fake.detached().size() == 4; }));
   for (const QString& m : fake.methods())
-    EXPECT_TRUE(QStringList({"Target.getTargets", "Target.attachToTarget", "Runtime.evaluate",
-                             "Target.detachFromTarget"})
-                    .contains(m))
+    EXPECT_TRUE(
+        QStringList({"Target.getTargets", "Target.attachToTarget", "Runtime.evaluate", "Target.detachFromTarget"})
+            .contains(m))
         << m.toStdString();
 }
 

@@ -391,17 +391,18 @@ class DownPlanDownloadTest : public DownloadTest {
   // The page's four links, and `extra` ones after them.
   void capture(TfrmDownPlan& form, const QList<QPair<QString, QString>>& extra = {}) {
     const auto link = [&](const char* path) { return QString::fromStdString(server.url(path)); };
-    FakeDevTools::Page page{"p1",
-                            "Page",
-                            link("/"),
-                            FakeDevTools::completePage("Page", QList<QPair<QString, QString>>{{link("/a.html"), "Alpha"},
-                                                                                              {link("/b.zip"), ""},
-                                                                                              {link("/slow.html"), "Slow"},
-                                                                                              {link("/c.html"), "Gamma"}} +
-                                                                   extra),
-                            {},
-                            false,
-                            "page"};
+    FakeDevTools::Page page{
+        "p1",
+        "Page",
+        link("/"),
+        FakeDevTools::completePage("Page", QList<QPair<QString, QString>>{{link("/a.html"), "Alpha"},
+                                                                          {link("/b.zip"), ""},
+                                                                          {link("/slow.html"), "Slow"},
+                                                                          {link("/c.html"), "Gamma"}} +
+                                               extra),
+        {},
+        false,
+        "page"};
     fake_->addPage(page);
     QSignalSpy done(&form, &TfrmDownPlan::captureFinished);
     form.browser()->attach(new DevToolsPipe(fake_->takeBrowserFd()));
@@ -432,11 +433,7 @@ TEST_F(DownPlanDownloadTest, ButtonsComeBackOnlyAfterTheLastThread) {
   QCoreApplication::sendEvent(&form, &close);
   EXPECT_FALSE(close.isAccepted());
   // Two threads end early (nothing left to claim); the slow row keeps the third.
-  ASSERT_TRUE(waitForEvents(
-      [&] {
-        return form.rowState(0) == "finish" && form.rowState(3) == "finish";
-      },
-      20000));
+  ASSERT_TRUE(waitForEvents([&] { return form.rowState(0) == "finish" && form.rowState(3) == "finish"; }, 20000));
   EXPECT_FALSE(form.btnStart->isEnabled());
   ASSERT_TRUE(waitForEvents([&] { return finished.count() > 0; }, 20000));
   EXPECT_FALSE(form.downloading());

@@ -222,8 +222,7 @@ TEST_F(DownPlanTest, NoOpenPageGivesTheNoticeAndKeepsTheButtonsOff) {
   };
   const Case cases[] = {
       {"Chinese", "抓网页的浏览器里没有打开的网页。请先在这个浏览器里打开网页，然后再获取网页链接。"},
-      {"English",
-       "No page is open in the catcher's browser. Open a page in that browser first, then get its links."},
+      {"English", "No page is open in the catcher's browser. Open a page in that browser first, then get its links."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.language);

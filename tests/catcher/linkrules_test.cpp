@@ -59,7 +59,8 @@ TEST(LinkCollector, OneRowPerAddressWithTheFirstPagesTitle) {
               {"mailto:x@y.test", "Mail"},
               {"http://127.0.0.1/a.zip", "Again"}},
              {}});
-  c.addPage({"Second page", {{"http://127.0.0.1/b.gif", "Picture"}, {"http://127.0.0.1/shared.html", "Shared too"}}, {}});
+  c.addPage(
+      {"Second page", {{"http://127.0.0.1/b.gif", "Picture"}, {"http://127.0.0.1/shared.html", "Shared too"}}, {}});
   c.addPage({"Only scripts", {{"javascript:x()", "x"}}, {}});
   ASSERT_EQ(c.rows().size(), 3);
   EXPECT_EQ(c.rows()[0].title, "First page");

@@ -1,14 +1,14 @@
 // The clock program and "tarrivo daytime" as processes, beside a stand-in
 // for the monitor's window and a Daytime server on loopback.
 
-#include <QDateTime>
-#include <QTime>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTime>
 
 #include <gtest/gtest.h>
 
@@ -136,8 +136,9 @@ TEST_F(DaytimeCommand, ASilentServerEndsWithinTheTimeLimit) {
   EXPECT_EQ(r.out, "");
 
   // The stored limit when none is given.
-  env.importRegistry("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Velquor\\Tarrivo\\Console]\n"
-                     "\"DaytimeTimeout\"=dword:00000001\n");
+  env.importRegistry(
+      "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Velquor\\Tarrivo\\Console]\n"
+      "\"DaytimeTimeout\"=dword:00000001\n");
   r = runTarrivo({"daytime", address});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("within 1000 ms"), std::string::npos) << r.err;

@@ -448,7 +448,8 @@ TEST_F(WorldTimerTest, Renders) {
     setenv("TARRIVO_ACP", cp, 1);
     platform::resetServices();
     const std::string lang = std::string(cp) == "936" ? "chinese" : "english";
-    env.writeFile("setting/language.ini", std::string("[Now]\nlangset=") + (lang == "chinese" ? "Chinese" : "English") + "\n");
+    env.writeFile("setting/language.ini",
+                  std::string("[Now]\nlangset=") + (lang == "chinese" ? "Chinese" : "English") + "\n");
     DaytimeTestServer server("Tue May 20 03:15:00 2003");
     TfrmWorldTimer form(settingsFor(server), false);
     form.show();

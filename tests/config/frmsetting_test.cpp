@@ -1,13 +1,13 @@
 #include <QAction>
 #include <QDateEdit>
-#include <QPushButton>
-#include <QFileDialog>
-#include <QTimer>
-#include <QLocale>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLocale>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolBox>
 #include <QTreeWidget>
 
@@ -564,4 +564,3 @@ TEST_F(FrmSettingTest, SmallThingsOfThePages) {
 
 }  // namespace
 }  // namespace tarrivo::config
-

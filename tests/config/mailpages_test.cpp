@@ -8,16 +8,16 @@
 #include <filesystem>
 
 #include "config/mailpages.h"
+#include "config/phonepages.h"
 #include "config/schedulepages.h"
+#include "core/account.h"
 #include "core/backupfile.h"
 #include "core/mailstore.h"
+#include "core/phonefee.h"
 #include "core/rubfile.h"
 #include "core/settings.h"
 #include "core/storedpassword.h"
 #include "core/winreg.h"
-#include "config/phonepages.h"
-#include "core/phonefee.h"
-#include "core/account.h"
 #include "frmsetting_fixture.h"
 #include "kit/maskedit.h"
 

@@ -23,10 +23,10 @@ const std::regex& directWrite() {
 }
 
 TEST(ConfigSources, ThePatternKnowsAWriteFromAControlsText) {
-  for (const char* write : {"settings::Write(root, r::cbisp, 1);", "core::settings::WriteText(k.handle(), v, t);",
-                            "WriteRegInt(h, \"x\", 1);", "platform::RegDeleteValueA(k.handle(), name);",
-                            "key.replaceValues(values);", "root.setBoolean(\"x\", true);",
-                            "settings::OpenKey(settings::isp::key, {}, true)"})
+  for (const char* write :
+       {"settings::Write(root, r::cbisp, 1);", "core::settings::WriteText(k.handle(), v, t);",
+        "WriteRegInt(h, \"x\", 1);", "platform::RegDeleteValueA(k.handle(), name);", "key.replaceValues(values);",
+        "root.setBoolean(\"x\", true);", "settings::OpenKey(settings::isp::key, {}, true)"})
     EXPECT_TRUE(std::regex_search(write, directWrite())) << write;
   for (const char* other : {"edit->setText(q(text));", "core::SaveTariffRecord(account, phone, r);",
                             "settings::OpenKey(settings::phone::key, {account});", "settings::Read(k, p::meRedial)"})

@@ -175,8 +175,8 @@ TEST_F(RoundTrip, ANeverSavedAccountSoundsAsThePageShows) {
   const auto shown = form_->planPages()->soundPage()->choices();
   const auto read = core::ReadPlanSounds(kDialAccount);
   for (std::size_t i = 0; i < core::kPlanSoundCount; ++i) {
-    EXPECT_EQ(shown[i].on, settings::Read(settings::OpenKey(settings::sound::key, {kDialAccount}),
-                                          *core::kPlanSounds[i].on))
+    EXPECT_EQ(shown[i].on,
+              settings::Read(settings::OpenKey(settings::sound::key, {kDialAccount}), *core::kPlanSounds[i].on))
         << i;
     EXPECT_EQ(shown[i].on, read[i].on) << i;
     EXPECT_EQ(core::kPlanSounds[i].pageOn, settings::NoKeyValue(*core::kPlanSounds[i].on)) << i;

@@ -5,11 +5,10 @@
 // in English nothing Chinese is left on the pages, in their messages, on the
 // chart or in the dialogs.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QTimer>
-#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +16,7 @@
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolBox>
 #include <QTreeWidget>
 
@@ -32,15 +32,15 @@
 #include "config/toolboxtexts.h"
 #include "core/bookmarkfile.h"
 #include "core/language.h"
+#include "core/listrows.h"
 #include "core/netoptimise.h"
+#include "core/settings.h"
 #include "frmsetting_fixture.h"
 #include "kit/entrydialog.h"
-#include "core/listrows.h"
-#include "core/settings.h"
 #include "kit/langtexts.h"
 #include "kit/maskedit.h"
-#include "kit/savedialog.h"
 #include "kit/notebook.h"
+#include "kit/savedialog.h"
 #include "platform/ras.h"
 #include "platform/services.h"
 
@@ -315,7 +315,8 @@ TEST_F(EnglishPages, HelperPageMessagesAndThePropertiesDialogAreEnglish) {
   env.writeFile("URL/hisurl.his", env.readFile("URL/hisurl.his") + std::string(7, '\x01'));  // a damaged tail
   click("VelquorButton2");
   ASSERT_NE(page.tree()->topLevelItem(0), nullptr);
-  EXPECT_FALSE(hasChinese(page.tree()->topLevelItem(0)->text(0))) << page.tree()->topLevelItem(0)->text(0).toStdString();
+  EXPECT_FALSE(hasChinese(page.tree()->topLevelItem(0)->text(0)))
+      << page.tree()->topLevelItem(0)->text(0).toStdString();
   page.ExportFavourites(env.path("windows/Favorites"));
   EXPECT_TRUE(page.ExportBookmarksHtml(QString::fromStdString(env.path("out.html"))));
   EXPECT_FALSE(page.ExportBookmarksHtml(QString::fromStdString(env.path("out.html/inside.html"))));
@@ -449,4 +450,3 @@ TEST_F(FrmSettingTest, TheChartReadsItsTextsBeforeEachPaint) {
 
 }  // namespace
 }  // namespace tarrivo::config
-

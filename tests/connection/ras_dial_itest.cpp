@@ -233,8 +233,9 @@ TEST_F(DialTest, SimulatedLineDialsInOrderCountsTrafficAndHangsUp) {
   EXPECT_EQ(RasHangUpA(h), 0u);  // already gone: nothing left to do
   const RunResult other = run({tarrivo(), "ras", "status"});
   EXPECT_EQ(other.status, 0);
-  EXPECT_EQ(other.out, "name\tstate\tdevice_type\tdevice_name\tclient_ip\tserver_ip\tbytes_received\tbytes_sent\tbps"
-                       "\tseconds\n");
+  EXPECT_EQ(other.out,
+            "name\tstate\tdevice_type\tdevice_name\tclient_ip\tserver_ip\tbytes_received\tbytes_sent\tbps"
+            "\tseconds\n");
 }
 
 TEST_F(DialTest, BusyLineThenSuccess) {

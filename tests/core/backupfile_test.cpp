@@ -209,7 +209,7 @@ TEST_F(BackupFileTest, ValuesOutsideTheirCataloguedRangeAreRefusedByName) {
 TEST_F(BackupFileTest, OnlyARegularFileOfABackupFilesSizeIsRead) {
   namespace fs = std::filesystem;
   ASSERT_EQ(mkfifo(env.path("fifo.fbk").c_str(), 0600), 0);  // would block a plain read
-  fs::create_symlink("/dev/zero", env.path("zero.fbk"));      // would never end
+  fs::create_symlink("/dev/zero", env.path("zero.fbk"));     // would never end
   env.writeFile("big.fbk", "[System]\n" + std::string(kFbkMaxBytes, ';'));
   struct Case {
     const char* file;

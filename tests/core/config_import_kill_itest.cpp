@@ -26,9 +26,7 @@ using testing::TarrivoTest;
 using testing::waitExit;
 using Clock = std::chrono::steady_clock;
 
-
 pid_t startImport(const std::string& file) { return testing::startConsole({"config", "import", file}, true); }
-
 
 // Every value and list the file carries differs from the registry's: single
 // values of several keys and long lists of several keys.

@@ -276,7 +276,8 @@ TEST_F(FeeFileTest, ReaderDecodesEveryNameAfterRepeatsDamageAndSeeks) {
   for (bool addresses : {true, false}) {
     ASSERT_TRUE(reader.seekRecord(0));
     got.clear();
-    while (const std::uint8_t* raw = reader.nextRaw()) got.push_back(reader.decode(raw, &r, addresses) ? r.accountName : "-");
+    while (const std::uint8_t* raw = reader.nextRaw())
+      got.push_back(reader.decode(raw, &r, addresses) ? r.accountName : "-");
     EXPECT_EQ(got, (std::vector<std::string>{names[0], names[1], names[2], names[3], names[4], "-", "李四[16300]"}))
         << "addresses " << addresses;
     EXPECT_EQ(r.serverAddress, addresses ? simpleRecord(37011, 0.5, "x").serverAddress : "");

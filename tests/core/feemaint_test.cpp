@@ -1,9 +1,9 @@
 #include "core/feemaint.h"
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <map>
-#include <filesystem>
 #include <set>
 #include <thread>
 
@@ -289,31 +289,44 @@ TEST_F(FeeCopyTest, ARestoreCutShortIsFinishedOrThrownAwayAtTheNextStart) {
     std::function<void()> cut;
     bool restored;
   } cases[] = {
-      {"copy half done, no journal", [&] { stage(); fs::remove(staged + "/ThisMon.fic"); }, false},
-      {"journal written, nothing swapped", [&] {
+      {"copy half done, no journal",
+       [&] {
+         stage();
+         fs::remove(staged + "/ThisMon.fic");
+       },
+       false},
+      {"journal written, nothing swapped",
+       [&] {
          stage();
          fs::create_directories(env.path("Fee.20040101-000000"));
          env.writeFile("Fee.~restore.jn", "kept=Fee.20040101-000000\n");
-       }, true},
-      {"record folder renamed away, staged one not yet in", [&] {
+       },
+       true},
+      {"record folder renamed away, staged one not yet in",
+       [&] {
          stage();
          env.writeFile("Fee.~restore.jn", "kept=Fee.20040101-000000\n");
          fs::rename(env.path("Fee"), env.path("Fee.20040101-000000"));
-       }, true},
-      {"exchanged, old one not yet renamed", [&] {
+       },
+       true},
+      {"exchanged, old one not yet renamed",
+       [&] {
          stage();
          fs::create_directories(env.path("Fee.20040101-000000"));
          env.writeFile("Fee.~restore.jn", "kept=Fee.20040101-000000\n");
          ASSERT_TRUE(platform::exchangePaths(staged, env.path("Fee")));
-       }, true},
-      {"swapped, journal not yet removed", [&] {
+       },
+       true},
+      {"swapped, journal not yet removed",
+       [&] {
          stage();
          fs::create_directories(env.path("Fee.20040101-000000"));
          env.writeFile("Fee.~restore.jn", "kept=Fee.20040101-000000\n");
          ASSERT_TRUE(platform::exchangePaths(staged, env.path("Fee")));
          fs::rename(staged, env.path("Fee.20040101-000000"));
          fs::remove(env.path("Fee/~restore.~mk"));
-       }, true},
+       },
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

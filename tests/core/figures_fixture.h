@@ -159,7 +159,8 @@ inline void writeFiguresRecords(const TestEnv& env) {
                             figuresRecord(2004, 1, 26, 14, 0, 30, c),
                         });
   // Calls the modem log gave: a local number.
-  file("AutoGet.fic", {figuresCall(2004, 2, 23, 10, 0, 7, "88001234"), figuresCall(2004, 2, 28, 22, 10, 4, "88005678")});
+  file("AutoGet.fic",
+       {figuresCall(2004, 2, 23, 10, 0, 7, "88001234"), figuresCall(2004, 2, 28, 22, 10, 4, "88005678")});
   file("ThisMon.fic", {
                           figuresRecord(2004, 2, 6, 9, 0, 65, b),
                           figuresRecord(2004, 2, 14, 20, 0, 75, b),

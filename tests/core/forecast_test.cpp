@@ -116,8 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
     Tariffs, ForecastTariffTest,
     ::testing::Values(
         // 30 minutes a day at 0.05 per minute: 31 x 1.50.
-        TariffCase{"PerMinute", "\"Menet\"=\"0.05\"\n\"enCounter\"=\"1\"\n\"cbihour\"=dword:00000001\n", "", 30,
-                   15.00, 46.50, 0, 0},
+        TariffCase{"PerMinute", "\"Menet\"=\"0.05\"\n\"enCounter\"=\"1\"\n\"cbihour\"=dword:00000001\n", "", 30, 15.00,
+                   46.50, 0, 0},
         // An hour a day: 2.00 a day of package share up to the 15th hour,
         // 2.00 more for the 16th that runs past it, then 6.00 an hour over
         // time for the 15 days left (17th to 31st).

@@ -27,9 +27,31 @@ std::string printed(long double v, int decimals) {
 
 TEST(HistoryCellNumbers, FeesAsPrintfWritesThem) {
   // Halves that binary holds exactly round to even, as printf rounds them.
-  const long double values[] = {0,       -0.0L,    0.005L,  0.125L,  0.375L,    0.625L,  1.005L,    2.0005L, 2.675L,
-                                3.1L,    10.96L,   -0.001L, -1.125L, 99.995L,   1234.5L, 0.0625L,   1e14L,   1e16L,
-                                1e300L, 1.0L / 3, 2.0L / 3, 0.1825L, 123.4565L, -7.5L,   std::nanl(""),
+  const long double values[] = {0,
+                                -0.0L,
+                                0.005L,
+                                0.125L,
+                                0.375L,
+                                0.625L,
+                                1.005L,
+                                2.0005L,
+                                2.675L,
+                                3.1L,
+                                10.96L,
+                                -0.001L,
+                                -1.125L,
+                                99.995L,
+                                1234.5L,
+                                0.0625L,
+                                1e14L,
+                                1e16L,
+                                1e300L,
+                                1.0L / 3,
+                                2.0L / 3,
+                                0.1825L,
+                                123.4565L,
+                                -7.5L,
+                                std::nanl(""),
                                 std::numeric_limits<long double>::infinity()};
   for (const long double v : values)
     for (const int decimals : {2, 3}) {

@@ -99,9 +99,12 @@ TEST_F(LanguageTest, FirstStartTakesTheLanguageOfTheLocale) {
     const char* expected;
   };
   const Case cases[] = {
-      {"", "", "en_US.UTF-8", "English"},      {"", "", "zh_CN.UTF-8", "Chinese"},
-      {"", "", "C.UTF-8", "English"},          {"", "", "", "English"},
-      {"", "zh_TW.UTF-8", "en_US.UTF-8", "Chinese"}, {"en_GB.UTF-8", "zh_CN.UTF-8", "zh_CN.UTF-8", "English"},
+      {"", "", "en_US.UTF-8", "English"},
+      {"", "", "zh_CN.UTF-8", "Chinese"},
+      {"", "", "C.UTF-8", "English"},
+      {"", "", "", "English"},
+      {"", "zh_TW.UTF-8", "en_US.UTF-8", "Chinese"},
+      {"en_GB.UTF-8", "zh_CN.UTF-8", "zh_CN.UTF-8", "English"},
   };
   for (const Case& c : cases) {
     setenv("LC_ALL", c.lcAll, 1);

@@ -20,7 +20,8 @@ TMailSettings everyValueSet() {
   m.mailProgram = "/usr/bin/thunderbird";
   m.mailboxes = std::vector<MailAccountRow>{{"pop.example.com", "ann", "s3cret"}, {"pop.example.org", "ann", "x"}};
   m.filters = {std::vector<std::string>{"spam@example.com"}, std::vector<std::string>{"==5000", ">=90000"},
-               std::vector<std::string>{}, std::vector<std::string>{"[广告]"}, std::vector<std::string>{"me@example.com"}};
+               std::vector<std::string>{}, std::vector<std::string>{"[广告]"},
+               std::vector<std::string>{"me@example.com"}};
   return m;
 }
 

@@ -9,8 +9,8 @@
 
 #include "core/storedpassword.h"
 #include "fixtures/testenv.h"
-#include "unwritable_store.h"
 #include "platform/registry.h"
+#include "unwritable_store.h"
 
 namespace tarrivo::core {
 namespace {

@@ -26,17 +26,15 @@
 namespace tarrivo::core {
 namespace {
 
-using testing::pricingRecord;
 using testing::killRounds;
+using testing::pricingRecord;
 using testing::TarrivoTest;
 using testing::waitExit;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 using Files = std::map<std::string, std::string>;
 
-
 pid_t startRestore(const std::string& backup) { return testing::startConsole({"restore", backup}); }
-
 
 Files folderFiles(const std::string& dir) {
   Files files;
@@ -51,7 +49,8 @@ Files folderFiles(const std::string& dir) {
 std::string recordsOf(int month, int count, const char* account) {
   std::vector<TFeeRecord> list;
   for (int i = 0; i < count; ++i)
-    list.push_back(pricingRecord(2004, month, 1 + i % 28, i / 28 % 24, i % 60, 0, i / 28 % 24, i % 60, 40, account, 48000));
+    list.push_back(
+        pricingRecord(2004, month, 1 + i % 28, i / 28 % 24, i % 60, 0, i / 28 % 24, i % 60, 40, account, 48000));
   std::string bytes;
   for (const TFeeRecord& r : list) {
     const FeeRecordBytes b = EncodeFeeRecord(r);

@@ -13,8 +13,10 @@ class ScheduleRecordTest : public tarrivo::testing::TarrivoTest {};
 
 TEST_F(ScheduleRecordTest, WhatIsSavedLoadsBackTheSame) {
   TScheduleRecord full;
-  full.dialing = std::vector<ScheduleRow>{{"08:00", "09:30", "每周[一][三]拨号", "Sim"}, {"20:00", "21:00", "", "Other"}};
-  full.programs = std::vector<ProgramRow>{{"/usr/bin/xclock", true, false, "Sim"}, {"http://x", false, true, "所有连接"}};
+  full.dialing =
+      std::vector<ScheduleRow>{{"08:00", "09:30", "每周[一][三]拨号", "Sim"}, {"20:00", "21:00", "", "Other"}};
+  full.programs =
+      std::vector<ProgramRow>{{"/usr/bin/xclock", true, false, "Sim"}, {"http://x", false, true, "所有连接"}};
   TScheduleRecord empty;
   empty.dialing.emplace();
   empty.programs.emplace();

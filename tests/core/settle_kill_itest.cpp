@@ -23,8 +23,8 @@
 namespace tarrivo::core {
 namespace {
 
-using testing::pricingRecord;
 using testing::killRounds;
+using testing::pricingRecord;
 using testing::TarrivoTest;
 using testing::waitExit;
 using Clock = std::chrono::steady_clock;
@@ -32,9 +32,7 @@ using Clock = std::chrono::steady_clock;
 // name of the account it is settled under).
 using Key = std::tuple<double, double, int>;
 
-
 pid_t startSettle() { return testing::startConsole({"settle", "--force"}); }
-
 
 class SettleKillTest : public TarrivoTest {
  protected:

@@ -294,7 +294,8 @@ TEST_F(SettleTest, AFolderCopiedFromACaseBlindFileSystemIsSettledUnderItsOwnSpel
   EXPECT_EQ(out.result, SettleResult::kSettled);
   EXPECT_EQ(out.moved, 1);
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(env.path("fee"))) names.push_back(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(env.path("fee")))
+    names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"FEE200312.FIC", "thismon.fic"})) << "no second spelling appears";
   EXPECT_EQ(ReadFeeFile(env.path("fee/FEE200312.FIC")).size(), 2u);
@@ -307,8 +308,8 @@ TEST_F(SettleTest, AFifoNamedLikeARecordFileNeverBlocksTheSettlement) {
     std::filesystem::remove_all(env.path("Fee"));
     platform::makeDirectories(env.path("Fee"));
     setToday(2004, 1, 21);
-    balance("alice[16300]", std::string("\"PhoneBalance\"=dword:00000015\n\"canphone\"=") + kOn +
-                                "\n\"lastBalance\"=-\n\"done\"=-\n");
+    balance("alice[16300]",
+            std::string("\"PhoneBalance\"=dword:00000015\n\"canphone\"=") + kOn + "\n\"lastBalance\"=-\n\"done\"=-\n");
     if (std::string(fifo) != "Fee/ThisMon.fic") {
       ASSERT_TRUE(WriteFeeFile(env.path("Fee/ThisMon.fic"), {rec(2004, 1, 3, 0.4, "alice[16300]")}));
     }

@@ -103,8 +103,7 @@ const TariffRow kRows[] = {
      "[A\\MonthFlux]\n\"chkFlux\"=hex:ff,ff,ff,ff\n\"meFluxbaseFee\"=\"20.00\"\n\"meFluxbaseBytes\"=\"10\"\n"
      "\"overBytes\"=dword:00000003\n\"meFlux_0\"=\"1,0,20,0.50\"\n\"meFlux_1\"=\"1,20,60,0.40\"\n"
      "\"meFlux_2\"=\"0,60,1000,0.30\"\n"},
-    {"phone quota and free phone",
-     "[A\\Phone]\n\"chkPlimited\"=hex:ff,ff,ff,ff\n\"mePlimited\"=\"25.00\"\n"},
+    {"phone quota and free phone", "[A\\Phone]\n\"chkPlimited\"=hex:ff,ff,ff,ff\n\"mePlimited\"=\"25.00\"\n"},
 };
 
 std::string rowRegistry(const TariffRow& row) {

@@ -68,11 +68,8 @@ TEST_F(AnalysisTest, BarHeightsScaleFromZeroToARoundValue) {
     std::vector<int> heights;  // plot height 100
   };
   const Case cases[] = {
-      {{0, 0, 0}, {0, 0, 0}},
-      {{3, 3, 3}, {60, 60, 60}},  // the scale ends at 5
-      {{2, 4, 0}, {40, 80, 0}},
-      {{2, 4, 3}, {40, 80, 60}},
-      {{5}, {100}},
+      {{0, 0, 0}, {0, 0, 0}},   {{3, 3, 3}, {60, 60, 60}},  // the scale ends at 5
+      {{2, 4, 0}, {40, 80, 0}}, {{2, 4, 3}, {40, 80, 60}}, {{5}, {100}},
   };
   for (const Case& c : cases) {
     // Plot: 50 in from the left, 10 from the right, 20 from the top, 15 from the bottom.
@@ -91,8 +88,8 @@ TEST_F(AnalysisTest, ScaleTopsAreRound) {
     bool whole;
     double top;
   };
-  const Case cases[] = {{0, false, 1},   {0.3, false, 0.5}, {1.83, false, 2}, {2.4, false, 2.5}, {16, false, 20},
-                        {2.0, false, 2}, {540, false, 1000}, {0, true, 2},    {1.5, true, 2},    {3, true, 4},
+  const Case cases[] = {{0, false, 1},   {0.3, false, 0.5},  {1.83, false, 2}, {2.4, false, 2.5}, {16, false, 20},
+                        {2.0, false, 2}, {540, false, 1000}, {0, true, 2},     {1.5, true, 2},    {3, true, 4},
                         {7, true, 8},    {25, true, 50},     {16, true, 20}};
   for (const Case& c : cases) EXPECT_EQ(RoundScaleTop(c.largest, c.whole), c.top) << c.largest << " " << c.whole;
 }

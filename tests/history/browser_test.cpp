@@ -25,8 +25,8 @@
 #include <gmock/gmock.h>
 
 #include "browser_fixture.h"
-#include "fixtures/opener_recorder.h"
 #include "core/settings.h"
+#include "fixtures/opener_recorder.h"
 #include "history/analysispage.h"
 #include "history/maintenance.h"
 #include "history/tabrec.h"

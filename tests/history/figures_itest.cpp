@@ -168,9 +168,9 @@ TEST_F(FiguresTest, EveryViewGivesEachRecordOnePrice) {
   };
   form->dtpFrom->setDate(QDate(2004, 1, 25));
   form->dtpTo->setDate(QDate(2004, 3, 10));
-  for (const View& v : {View{"current", 0, -1, &current}, View{"fee200401", 1, 0, &january},
-                        View{"fee200402", 1, 1, &february}, View{"period", 2, -1, &period},
-                        View{"phone", 3, -1, nullptr}, View{"network", 4, -1, nullptr}}) {
+  for (const View& v :
+       {View{"current", 0, -1, &current}, View{"fee200401", 1, 0, &january}, View{"fee200402", 1, 1, &february},
+        View{"period", 2, -1, &period}, View{"phone", 3, -1, nullptr}, View{"network", 4, -1, nullptr}}) {
     SCOPED_TRACE(v.name);
     select(v.set, v.child);
     const Table shown = form->shownRows();
@@ -181,8 +181,8 @@ TEST_F(FiguresTest, EveryViewGivesEachRecordOnePrice) {
     expectRunningColumns(shown, std::string("grid ") + v.name);
     for (int column : {core::kColTotalFee, core::kColConnect, core::kColBytes, core::kColNDelay}) {
       form->SortGrid(column);
-      expectRunningColumns(form->shownRows(), std::string(v.name) + " sorted by " +
-                                                  std::string(core::HistoryColumnKey(column)));
+      expectRunningColumns(form->shownRows(),
+                           std::string(v.name) + " sorted by " + std::string(core::HistoryColumnKey(column)));
     }
   }
 }

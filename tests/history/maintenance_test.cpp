@@ -210,10 +210,10 @@ TEST_F(MaintenanceTest, EditorRefusesValuesThatDoNotRead) {
     const char* typed;
     bool accepted;
   } const cases[] = {
-      {TEditorPage::kColFee, "abc", false},      {TEditorPage::kColFee, "1,5", false},
-      {TEditorPage::kColFee, "12.5", true},      {TEditorPage::kColFee, "", true},
-      {TEditorPage::kColTime, "25:99", false},   {TEditorPage::kColTime, "abc", false},
-      {TEditorPage::kColTime, "1:60:00", false}, {TEditorPage::kColTime, "100:05:09", true},
+      {TEditorPage::kColFee, "abc", false},        {TEditorPage::kColFee, "1,5", false},
+      {TEditorPage::kColFee, "12.5", true},        {TEditorPage::kColFee, "", true},
+      {TEditorPage::kColTime, "25:99", false},     {TEditorPage::kColTime, "abc", false},
+      {TEditorPage::kColTime, "1:60:00", false},   {TEditorPage::kColTime, "100:05:09", true},
       {TEditorPage::kColTime, "- 01:00:00", true},
   };
   for (const Case& c : cases) {

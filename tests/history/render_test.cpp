@@ -57,13 +57,13 @@ class BrowserRenders : public BrowserTest, public ::testing::WithParamInterface<
     // Ends the day before it starts: listed for the correction.
     core::TFeeRecord backwards = testing::pricingRecord(2004, 1, 20, 9, 0, 0, 9, 40, 0, "alice[16300]", 48000);
     backwards.endDate = core::EncodeDate(2004, 1, 19);
-    env.writeFile("Fee/ThisMon.fic",
-                  env.readFile("Fee/ThisMon.fic") +
-                      testing::historyBytes(
-                          {historyRecord(2004, 1, 17, 21, 30, 0, 23, 45, 0),
-                           historyRecord(2004, 1, 17, 22, 0, 0, 22, 10, 0, "88001234", core::kLinePhoneCall), big,
-                           core::EncodeFeeRecord(huge), core::EncodeFeeRecord(week), core::EncodeFeeRecord(three),
-                           core::EncodeFeeRecord(backwards)}));
+    env.writeFile(
+        "Fee/ThisMon.fic",
+        env.readFile("Fee/ThisMon.fic") +
+            testing::historyBytes({historyRecord(2004, 1, 17, 21, 30, 0, 23, 45, 0),
+                                   historyRecord(2004, 1, 17, 22, 0, 0, 22, 10, 0, "88001234", core::kLinePhoneCall),
+                                   big, core::EncodeFeeRecord(huge), core::EncodeFeeRecord(week),
+                                   core::EncodeFeeRecord(three), core::EncodeFeeRecord(backwards)}));
     QDir().mkpath(QStringLiteral(HISTORY_RENDER_DIR));
   }
   void TearDown() override {
@@ -139,9 +139,9 @@ TEST_P(BrowserRenders, EditorPageAndBackupProgress) {
 
   // The folder chooser of backup and restore, with its path field.
   kit::TfrmOpenDirectory chooser(form.get());
-  kit::PrepareFolderChooser(chooser,
-                            QString::fromStdString(form->language().Text("Tips_History", 190, "请选择要做为备份的磁盘")),
-                            QString::fromStdString(env.path("backup")));
+  kit::PrepareFolderChooser(
+      chooser, QString::fromStdString(form->language().Text("Tips_History", 190, "请选择要做为备份的磁盘")),
+      QString::fromStdString(env.path("backup")));
   chooser.show();
   QCoreApplication::processEvents();
   save(chooser, QStringLiteral("folder-chooser"));

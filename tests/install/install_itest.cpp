@@ -108,8 +108,8 @@ TEST_F(InstalledSuiteTest, KeepsTheProgramDirectoryPerUserAndMetersIntoIt) {
   ASSERT_FALSE(fs::exists(home));
 
   int rc = -1;
-  run({"ras", "new", "Sim ISP", "--phone", "16300", "--user", "alice", "--password", "-", "--set", "SimPace=20", "--set",
-       "SimRxRate=5000", "--set", "SimTxRate=1000", "--set", "SimIdleEvery=2", "--set", "SimIdleFor=600"},
+  run({"ras", "new", "Sim ISP", "--phone", "16300", "--user", "alice", "--password", "-", "--set", "SimPace=20",
+       "--set", "SimRxRate=5000", "--set", "SimTxRate=1000", "--set", "SimIdleEvery=2", "--set", "SimIdleFor=600"},
       "secret\n", &rc);
   ASSERT_EQ(rc, 0);
 
@@ -153,8 +153,7 @@ TEST_F(InstalledSuiteTest, KeepsTheProgramDirectoryPerUserAndMetersIntoIt) {
       [&] {
         core::RegKey root = core::RegKey::root({}, true);
         return kit::FindWindowA(kit::kClassMainForm) &&
-               platform::RegQueryValueExA(root.handle(), "LastDialStatus", nullptr, nullptr) ==
-                   platform::ERROR_SUCCESS;
+               platform::RegQueryValueExA(root.handle(), "LastDialStatus", nullptr, nullptr) == platform::ERROR_SUCCESS;
       },
       20000))
       << "the installed monitor did not come up";
@@ -178,7 +177,8 @@ TEST_F(InstalledSuiteTest, KeepsTheProgramDirectoryPerUserAndMetersIntoIt) {
       [&] {
         // In the language of the locale, which a first start takes.
         const std::string status = core::RegKey::root({}, true).text("LastDialStatus", "");
-        return status.find("今日上网1次") != std::string::npos || status.find("Online today 1 times") != std::string::npos;
+        return status.find("今日上网1次") != std::string::npos ||
+               status.find("Online today 1 times") != std::string::npos;
       },
       15000));
   ASSERT_TRUE(kit::PostMessageA(kit::kClassMainForm, kit::WM_CLOSE, 0, 0));

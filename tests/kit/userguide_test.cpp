@@ -25,7 +25,9 @@ class UserGuideTest : public tarrivo::testing::TarrivoTest {
   void SetUp() override { env.copyProgramData(); }
   void TearDown() override { CloseMessagePopup(); }
 
-  void choose(const char* language) { env.writeFile("setting/language.ini", std::string("[Now]\nlangset=") + language + "\n"); }
+  void choose(const char* language) {
+    env.writeFile("setting/language.ini", std::string("[Now]\nlangset=") + language + "\n");
+  }
   std::string popupText() const {
     TfrmMsg* popup = MessagePopup();
     return popup && popup->isVisible() ? popup->lblWarn->text().toStdString() : "";
@@ -83,10 +85,26 @@ TEST_F(UserGuideTest, MissingGuideOrOpenerIsSaid) {
 TEST_F(UserGuideTest, GuidesCoverTheSameSections) {
   for (const char* lang : {"en", "zh"}) {
     const std::string html = env.readFile(std::string("help/guide.") + lang + ".html");
-    for (const char* needed : {"id=\"first-steps\"", "id=\"programs\"", "id=\"records\"", "id=\"backup\"",
-                               "id=\"pppd\"", "id=\"help\"", "id=\"network\"", "tollgauge", "toolbox", "browser",
-                               "sitehaul", "clockmend", "tarrivo backup", "Fee/ThisMon.fic", ".local/share/tarrivo",
-                               "dip", "/etc/ppp/peers/", "pppd:", "F1", "<meta charset=\"utf-8\">"})
+    for (const char* needed : {"id=\"first-steps\"",
+                               "id=\"programs\"",
+                               "id=\"records\"",
+                               "id=\"backup\"",
+                               "id=\"pppd\"",
+                               "id=\"help\"",
+                               "id=\"network\"",
+                               "tollgauge",
+                               "toolbox",
+                               "browser",
+                               "sitehaul",
+                               "clockmend",
+                               "tarrivo backup",
+                               "Fee/ThisMon.fic",
+                               ".local/share/tarrivo",
+                               "dip",
+                               "/etc/ppp/peers/",
+                               "pppd:",
+                               "F1",
+                               "<meta charset=\"utf-8\">"})
       EXPECT_NE(html.find(needed), std::string::npos) << lang << ": " << needed;
   }
 }

@@ -91,11 +91,12 @@ TEST(WorkerTest, CompletionRunsOnTheContextsThreadAfterTheJob) {
   std::atomic<bool> jobDone{false};
   QThread* ranOn = nullptr;
   bool sawRunning = true, sawJobDone = false;
-  ASSERT_TRUE(w.start([&](const StopFlag&) { jobDone = true; }, &context, [&] {
-    ranOn = QThread::currentThread();
-    sawRunning = w.running();
-    sawJobDone = jobDone;
-  }));
+  ASSERT_TRUE(w.start([&](const StopFlag&) { jobDone = true; }, &context,
+                      [&] {
+                        ranOn = QThread::currentThread();
+                        sawRunning = w.running();
+                        sawJobDone = jobDone;
+                      }));
   QElapsedTimer waited;
   waited.start();
   while (!ranOn && waited.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

@@ -161,7 +161,8 @@ std::string codeOnly(const std::string& s) {
       e = e == std::string::npos ? s.size() : e + 2;
       blank(i, e);
       i = e;
-    } else if (s[i] == 'R' && i + 1 < s.size() && s[i + 1] == '"' && (i == 0 || !std::isalnum(static_cast<unsigned char>(s[i - 1])))) {
+    } else if (s[i] == 'R' && i + 1 < s.size() && s[i + 1] == '"' &&
+               (i == 0 || !std::isalnum(static_cast<unsigned char>(s[i - 1])))) {
       const size_t open = s.find('(', i);
       const std::string close = ")" + s.substr(i + 2, open - i - 2) + "\"";
       size_t e = s.find(close, open);
@@ -198,9 +199,11 @@ std::vector<LongFunction> longFunctions(const std::string& file) {
     std::istringstream in(text);
     for (std::string l; std::getline(in, l);) lines.push_back(l);
   }
-  static const std::regex container(R"(^\s*(template\s*<.*>\s*)?(namespace\b|class\b|struct\b|union\b|enum\b|extern\s))");
+  static const std::regex container(
+      R"(^\s*(template\s*<.*>\s*)?(namespace\b|class\b|struct\b|union\b|enum\b|extern\s))");
   static const std::regex bodyEnd(R"((\)|\bconst|\boverride|\bnoexcept|\bfinal|\bmutable|\btry|->.*)\s*$)");
-  static const std::regex accessLabel(R"(^\s*(public|protected|private|signals|public\s+slots|private\s+slots|protected\s+slots)\s*$)");
+  static const std::regex accessLabel(
+      R"(^\s*(public|protected|private|signals|public\s+slots|private\s+slots|protected\s+slots)\s*$)");
   enum Kind { kContainer, kFunction, kBlock };
   struct Open {
     Kind kind;
@@ -278,7 +281,8 @@ TEST(ProgramSourceShape, NoLongFunctionWithoutAReason) {
       files.push_back(fs::relative(e.path(), kSource).generic_string());
   for (const auto& file : files)
     for (const auto& f : longFunctions(file))
-      ADD_FAILURE() << f.file << ":" << f.line << ": " << f.length << " lines; split it or say why beside it (// Long: ...)";
+      ADD_FAILURE() << f.file << ":" << f.line << ": " << f.length
+                    << " lines; split it or say why beside it (// Long: ...)";
 }
 
 }  // namespace

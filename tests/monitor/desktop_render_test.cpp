@@ -40,7 +40,8 @@ class DesktopRenderTest : public tarrivo::testing::TarrivoTest {
     return dir;
   }
   static void save(QWidget* w, const QString& name) {
-    EXPECT_TRUE(w->grab().toImage().save(renderDir() + QLatin1Char('/') + name + QStringLiteral(".png"))) << name.toStdString();
+    EXPECT_TRUE(w->grab().toImage().save(renderDir() + QLatin1Char('/') + name + QStringLiteral(".png")))
+        << name.toStdString();
   }
   tarrivo::testing::ScopedEnv vars;
   platform::FakeClock clock{core::EncodeDateTime(2024, 3, 9, 10, 0, 0)};

@@ -144,7 +144,8 @@ TEST_F(DialTest, LineBusyIsNotRecordedAndRedialsAfterThePauseAtMostMeRedialTimes
       dials = ras.callCount("RasDialA");
       pauses.push_back(secondOf(clock.now()) - lastEnd);
     }
-    if (meter->Connection().ConnPresent && meter->Dial().OwnRasHandle != 0) deliverNext = true;  // busy once a tick saw the dial
+    if (meter->Connection().ConnPresent && meter->Dial().OwnRasHandle != 0)
+      deliverNext = true;  // busy once a tick saw the dial
     if (meter->Dial().LastDisconnectSecond != kNone) lastEnd = meter->Dial().LastDisconnectSecond;
   }
   EXPECT_EQ(ras.callCount("RasDialA"), 3);

@@ -19,14 +19,14 @@
 
 #include "core/language.h"
 #include "fixtures/testenv.h"
-#include "monitor/menus/dialogs.h"
 #include "monitor/display/drawing.h"
 #include "monitor/display/minibartext.h"
 #include "monitor/display/painter.h"
 #include "monitor/display/trayimages.h"
+#include "monitor/menus/dialogs.h"
+#include "monitor/menus/monitormenus.h"
 #include "monitor/meter/displaytexts.h"
 #include "monitor/meter/displaywords.h"
-#include "monitor/menus/monitormenus.h"
 
 namespace tarrivo::monitor {
 namespace {

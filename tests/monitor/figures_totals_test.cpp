@@ -50,7 +50,6 @@ TEST_F(FiguresTotalsTest, MonthFiguresEqualTheBrowsersCurrentView) {
   EXPECT_EQ(monitor.suite.monthBytes, shownBytes);
   EXPECT_EQ(monitor.suite.monthBytes, browser.totalBytes);
   EXPECT_EQ(core::MegabytesText(monitor.suite.monthBytes), core::MegabytesText(browser.totalBytes));
-
 }
 
 }  // namespace

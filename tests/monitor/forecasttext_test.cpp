@@ -75,8 +75,8 @@ TEST_P(ForecastTextTest, TipPlanAndStatusTexts) {
   core::ForecastResult both = r;
   both.accounts[1] = both.accounts[0];
   both.accounts[1].accountIndex = 1;
-  const std::string sum = std::string(l.name) == "Chinese" ? "本月预计: 74.40元 (64.20–83.60元)"
-                                                          : "Month forecast: 74.40 (64.20–83.60)";
+  const std::string sum =
+      std::string(l.name) == "Chinese" ? "本月预计: 74.40元 (64.20–83.60元)" : "Month forecast: 74.40 (64.20–83.60)";
   EXPECT_EQ(WithTrayForecast(tip, &both, &lang), "M\r" + sum + "\rD\rT");
   core::ForecastResult none = r;
   none.accounts.pop_back();
@@ -121,8 +121,9 @@ TEST_P(ForecastTextTest, RendersTheTrayTip) {
   QString text = QString::fromStdString(kept);
   text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
   QLabel label(text);
-  label.setStyleSheet(QStringLiteral("QLabel { background: #ffffe1; color: black; border: 1px solid #767676; "
-                                     "padding: 3px; }"));
+  label.setStyleSheet(
+      QStringLiteral("QLabel { background: #ffffe1; color: black; border: 1px solid #767676; "
+                     "padding: 3px; }"));
   QFont font(QStringLiteral("WenQuanYi Micro Hei"));
   font.setPixelSize(12);
   label.setFont(font);

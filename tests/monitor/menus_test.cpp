@@ -483,8 +483,7 @@ TEST_F(MenusTest, OutsideProgramsFallBackToTheDesktop) {
   EXPECT_TRUE(env.exists("tmp/notes.txt"));
   // Help: the user guide of the chosen language (Chinese here).
   menus->Search1->trigger();
-  ASSERT_TRUE(pumpUntil([&] { return logOf("opener").find("guide.zh.html") != std::string::npos; }))
-      << logOf("opener");
+  ASSERT_TRUE(pumpUntil([&] { return logOf("opener").find("guide.zh.html") != std::string::npos; })) << logOf("opener");
   // Mail: without the suite's checker, the desktop's mail program...
   std::filesystem::create_directories(env.path("bin"));
   writeScript(env.path("bin/xdg-email"), "echo \"$@\" >> \"" + env.path("xdg-email.log") + "\"\n");

@@ -292,8 +292,8 @@ TEST_F(UpgradeTest, UnsignedOrBadlySignedAnnouncementIsIgnored) {
   for (const Case& c : cases) {
     announce(line, c.signature);
     ASSERT_TRUE(check()) << c.name;
-    EXPECT_EQ(memoLines(), QStringList({QStringLiteral("正在检测升级情况……"),
-                                        QString::fromStdString(window->texts().badSignature)}))
+    EXPECT_EQ(memoLines(),
+              QStringList({QStringLiteral("正在检测升级情况……"), QString::fromStdString(window->texts().badSignature)}))
         << c.name;
     EXPECT_EQ(window->btnCheck->text(), QStringLiteral("关闭")) << c.name;
     EXPECT_FALSE(window->Offered()) << c.name;

@@ -189,7 +189,8 @@ TEST_F(NewsTest, MakerHostsComeFromTheSettings) {
   MakerHosts defaults = ReadMakerHosts();
   EXPECT_EQ(defaults.news, "");
   EXPECT_EQ(defaults.upgrade, "");
-  for (const std::string& address : {NewsAddress(defaults), VersionAddress(defaults), VersionSignatureAddress(defaults)})
+  for (const std::string& address :
+       {NewsAddress(defaults), VersionAddress(defaults), VersionSignatureAddress(defaults)})
     EXPECT_EQ(address, "");
   EXPECT_EQ(FetchText(NewsAddress(defaults)), "");
 

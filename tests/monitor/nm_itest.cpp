@@ -4,13 +4,13 @@
 // when that cannot be set up (not root, no network namespaces, no daemon).
 #include <QCoreApplication>
 #include <QDir>
+#include <QHostAddress>
 #include <QImage>
 #include <QPixmap>
-#include <QHostAddress>
 #include <QProcess>
-#include <QTcpSocket>
 #include <QRandomGenerator>
 #include <QStringList>
+#include <QTcpSocket>
 
 #include <unistd.h>
 
@@ -88,10 +88,12 @@ struct Fixture {
           " con-name 'Metered [DHCP]' autoconnect no ipv4.method auto ipv4.dhcp-timeout 9 ipv6.method disabled"
           " connection.metered yes");
     // The password is the agent's to give (password-flags=1): never stored in the profile.
-    nmcli("connection add type vpn con-name VPN vpn-type openvpn autoconnect no ipv6.method disabled vpn.data "
-          "'remote=192.0.2.1, connection-type=password, username=user, ca=" +
-          vars["NMFIX_VPN_CA"] + ", password-flags=1, dev-type=tun'");
-    nmcli("connection add type gsm con-name Mobile ifname '*' gsm.apn internet.example gsm.username mob autoconnect no");
+    nmcli(
+        "connection add type vpn con-name VPN vpn-type openvpn autoconnect no ipv6.method disabled vpn.data "
+        "'remote=192.0.2.1, connection-type=password, username=user, ca=" +
+        vars["NMFIX_VPN_CA"] + ", password-flags=1, dev-type=tun'");
+    nmcli(
+        "connection add type gsm con-name Mobile ifname '*' gsm.apn internet.example gsm.username mob autoconnect no");
     nmcli("connection add type pppoe con-name DSL ifname " + prefix + "ppp pppoe.parent " + iface +
           " pppoe.username dsl pppoe.service ISPsvc autoconnect no ipv6.method disabled");
     // A profile that shares its name with another: both get their UUID's head.
@@ -152,7 +154,8 @@ class NetworkManagerTest : public tarrivo::testing::TarrivoTest {
       delete p;
     }
     if (gFix->skip.empty()) {
-      for (const char* name : {"VPN", "Metered (DHCP)", "Line"}) gFix->nmcli(std::string("connection down '") + name + "'");
+      for (const char* name : {"VPN", "Metered (DHCP)", "Line"})
+        gFix->nmcli(std::string("connection down '") + name + "'");
     }
   }
   std::string run(const QStringList& args, const QByteArray& input = {}, int* rc = nullptr) {
@@ -170,9 +173,7 @@ class NetworkManagerTest : public tarrivo::testing::TarrivoTest {
     RasEnumConnectionsA(&c, &bytes, &count);
     return c;
   }
-  static bool waitFor(const std::function<bool()>& done, int ms) {
-    return tarrivo::testing::waitWithEvents(done, ms);
-  }
+  static bool waitFor(const std::function<bool()>& done, int ms) { return tarrivo::testing::waitWithEvents(done, ms); }
   QProcessEnvironment processEnv_;
   QString bin_;
   std::vector<QProcess*> monitors_;
@@ -183,7 +184,8 @@ TEST_F(NetworkManagerTest, ProfilesAreEntriesWithTheirFieldsAndFailingDialsEndWi
   const std::string list = run({"ras", "list"}, {}, &rc);
   ASSERT_EQ(rc, 0);
   // Dial-like and metered profiles; the plain line is not one.
-  for (const char* name : {"Metered (DHCP)\n", "VPN\n", "Mobile\n", "DSL\n"}) EXPECT_NE(list.find(name), std::string::npos) << list;
+  for (const char* name : {"Metered (DHCP)\n", "VPN\n", "Mobile\n", "DSL\n"})
+    EXPECT_NE(list.find(name), std::string::npos) << list;
   EXPECT_EQ(list.find("Line\n"), std::string::npos) << list;
   EXPECT_EQ(list.find("Twin\n"), std::string::npos) << "a shared name is made unique: " << list;
   EXPECT_NE(list.find("Twin ("), std::string::npos) << list;
@@ -284,7 +286,8 @@ TEST_F(NetworkManagerTest, MonitorMetersTheVpnAndAnOutsideConnection) {
     DWORD bytes = 64 * RASENTRYNAMEA::kSize, count = 0;
     ASSERT_EQ(RasEnumEntriesA("", &entries, &bytes, &count), 0u);
     int index = 0;
-    while (index < static_cast<int>(entries.size()) && entries[static_cast<std::size_t>(index)].szEntryName != "VPN") ++index;
+    while (index < static_cast<int>(entries.size()) && entries[static_cast<std::size_t>(index)].szEntryName != "VPN")
+      ++index;
     core::RegKey::root({}, true).setInteger("cbisp", index);
     // The dial commands below come over the LAN dial server, which listens
     // only while the line is shared.
@@ -316,7 +319,8 @@ TEST_F(NetworkManagerTest, MonitorMetersTheVpnAndAnOutsideConnection) {
       [] {
         for (const auto& c : connections()) {
           RASCONNSTATUSA st;
-          if (c.szEntryName == "VPN" && RasGetConnectStatusA(c.hrasconn, &st) == 0 && st.rasconnstate == RASCS_Connected)
+          if (c.szEntryName == "VPN" && RasGetConnectStatusA(c.hrasconn, &st) == 0 &&
+              st.rasconnstate == RASCS_Connected)
             return true;
         }
         return false;
@@ -326,8 +330,8 @@ TEST_F(NetworkManagerTest, MonitorMetersTheVpnAndAnOutsideConnection) {
   const std::string procs = sh("cat /proc/[0-9]*/cmdline 2>/dev/null | tr '\\0' ' '");
   EXPECT_EQ(procs.find(gFix->password), std::string::npos) << "the password is in a command line";
 
-  const std::string fetch = "ip netns exec " + gFix->vars["NMFIX_NS"] + " curl -fsS -o /dev/null " +
-                            gFix->vars["NMFIX_VPN_URL"];
+  const std::string fetch =
+      "ip netns exec " + gFix->vars["NMFIX_NS"] + " curl -fsS -o /dev/null " + gFix->vars["NMFIX_VPN_URL"];
   ASSERT_EQ(std::system(fetch.c_str()), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(3000));  // two ticks after the transfer
   const auto [tunRx, tunTx] = gFix->counters("tun0");
@@ -341,7 +345,10 @@ TEST_F(NetworkManagerTest, MonitorMetersTheVpnAndAnOutsideConnection) {
     for (int i = 0; i < 6; ++i) std::getline(status, field, '\t');
     long long received = -1;
     status >> received;
-    EXPECT_NEAR(received, tunRx, 1500) << statusText << sh("head " + processEnv_.value("XDG_RUNTIME_DIR").toStdString() + "/*/netman-*.base " + processEnv_.value("XDG_RUNTIME_DIR").toStdString() + "/netman-*.base 2>&1");
+    EXPECT_NEAR(received, tunRx, 1500) << statusText
+                                       << sh("head " + processEnv_.value("XDG_RUNTIME_DIR").toStdString() +
+                                             "/*/netman-*.base " + processEnv_.value("XDG_RUNTIME_DIR").toStdString() +
+                                             "/netman-*.base 2>&1");
   }
   lanCommand("offline");
 
@@ -364,7 +371,8 @@ TEST_F(NetworkManagerTest, MonitorMetersTheVpnAndAnOutsideConnection) {
   gFix->nmcli("connection up 'Metered [DHCP]'");
   std::this_thread::sleep_for(std::chrono::milliseconds(2500));
   gFix->nmcli("connection down 'Metered [DHCP]'");
-  ASSERT_TRUE(waitFor([&] { return core::FeeRecordCount(thisMon) >= 2; }, 15000)) << "no record of the nmcli connection";
+  ASSERT_TRUE(waitFor([&] { return core::FeeRecordCount(thisMon) >= 2; }, 15000))
+      << "no record of the nmcli connection";
   recs = core::ReadFeeFile(thisMon);
   EXPECT_EQ(recs.back().record.accountName, "[]");
 
@@ -391,8 +399,8 @@ TEST_F(NetworkManagerTest, RendersOfTheMonitorMeteringTheVpn) {
   gFix->nmcli("connection up Line");
   HRASCONN h = 0;
   ASSERT_EQ(dial("VPN", gFix->password, &h), 0u);
-  const std::string fetch = "ip netns exec " + gFix->vars["NMFIX_NS"] + " curl -fsS -o /dev/null " +
-                            gFix->vars["NMFIX_VPN_URL"];
+  const std::string fetch =
+      "ip netns exec " + gFix->vars["NMFIX_NS"] + " curl -fsS -o /dev/null " + gFix->vars["NMFIX_VPN_URL"];
   const QString dir = QStringLiteral(TARRIVO_TEST_BUILD_DIR) + QStringLiteral("/renders/monitor");
   QDir().mkpath(dir);
   struct Language {

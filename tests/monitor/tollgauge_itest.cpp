@@ -221,8 +221,8 @@ TEST_F(TollgaugeTest, StatusAnswersWithTheFiguresOfTheRunningMonitor) {
   int rc = -1;
   run({"status", "--json"}, {}, &rc);
   EXPECT_EQ(rc, 3) << "no monitor runs";
-  run({"ras", "new", "Sim ISP", "--phone", "16300", "--user", "alice", "--set", "SimPace=20", "--set",
-       "SimRxRate=5000", "--set", "SimTxRate=1000", "--set", "SimIdleEvery=2", "--set", "SimIdleFor=600"},
+  run({"ras", "new", "Sim ISP", "--phone", "16300", "--user", "alice", "--set", "SimPace=20", "--set", "SimRxRate=5000",
+       "--set", "SimTxRate=1000", "--set", "SimIdleEvery=2", "--set", "SimIdleFor=600"},
       {}, &rc);
   ASSERT_EQ(rc, 0);
   {

@@ -167,17 +167,16 @@ TEST_F(FileIoTest, OnlyRegularFilesWithinTheCapAreRead) {
   struct Case {
     const char* name;
     platform::ReadResult want;
-  } cases[] = {{"small", platform::ReadResult::kOk},         {"link", platform::ReadResult::kOk},
-               {"big", platform::ReadResult::kTooLarge},     {"fifo", platform::ReadResult::kNotRegular},
-               {"zero", platform::ReadResult::kNotRegular},  {"folder", platform::ReadResult::kNotRegular},
+  } cases[] = {{"small", platform::ReadResult::kOk},        {"link", platform::ReadResult::kOk},
+               {"big", platform::ReadResult::kTooLarge},    {"fifo", platform::ReadResult::kNotRegular},
+               {"zero", platform::ReadResult::kNotRegular}, {"folder", platform::ReadResult::kNotRegular},
                {"missing", platform::ReadResult::kMissing}};
   for (const Case& c : cases) {
     std::string bytes = "stale";
     EXPECT_EQ(platform::readRegularFile(env.path(c.name), 1000, &bytes), c.want) << c.name;
     EXPECT_EQ(bytes, c.want == platform::ReadResult::kOk ? "12345" : "") << c.name;
     std::FILE* f = platform::openRegularFile(env.path(c.name));
-    EXPECT_EQ(f != nullptr, c.want == platform::ReadResult::kOk || c.want == platform::ReadResult::kTooLarge)
-        << c.name;
+    EXPECT_EQ(f != nullptr, c.want == platform::ReadResult::kOk || c.want == platform::ReadResult::kTooLarge) << c.name;
     if (f) std::fclose(f);
   }
 }
@@ -205,7 +204,7 @@ TEST_F(FileIoTest, TheNextWriterRemovesStaleTemporariesOfItsFile) {
     if (name.find(".ini") != std::string::npos) names.push_back(name);
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"data.ini", "data.ini.Ab-12C", "data.ini.Ab12C", "data.ini.held00",
-                                              "data.ini.new123", "other.ini.Ab12Cd"}));
+                                             "data.ini.new123", "other.ini.Ab12Cd"}));
 }
 
 }  // namespace

@@ -110,8 +110,9 @@ TEST(LogPlaceTest, InstalledCopiesLogIntoTheStateFolderBuildsIntoTheProgramDirec
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.installed ? "installed" : "build") + " state=" + c.stateHome + " home=" + c.home);
-    EXPECT_EQ(defaultLogFile({.installed = c.installed, .programDir = "/prog", .stateHome = c.stateHome, .home = c.home}),
-              c.file);
+    EXPECT_EQ(
+        defaultLogFile({.installed = c.installed, .programDir = "/prog", .stateHome = c.stateHome, .home = c.home}),
+        c.file);
   }
 }
 

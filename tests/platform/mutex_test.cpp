@@ -230,10 +230,10 @@ TEST_F(MutexTest, ProgramsOfOneDirectoryMeetWhateverTheirEnvironment) {
   ASSERT_FALSE(held->alreadyExisted());
   const ExclusiveLock records("records:" + canonicalPath(env.home() + "/Fee"));
   ASSERT_TRUE(records.held());
-  for (const Start& start : {Start{"same environment", true, "", false}, Start{"no XDG_RUNTIME_DIR", false, "", false},
-                             Start{"home spelt <dir>/.", true, "/.", false},
-                             Start{"cron-style, spelt <dir>/./", false, "/./", false},
-                             Start{"through a link", false, "", true}}) {
+  for (const Start& start :
+       {Start{"same environment", true, "", false}, Start{"no XDG_RUNTIME_DIR", false, "", false},
+        Start{"home spelt <dir>/.", true, "/.", false}, Start{"cron-style, spelt <dir>/./", false, "/./", false},
+        Start{"through a link", false, "", true}}) {
     EXPECT_EQ(otherProgram(env.home(), root, start), 1) << start.what;
   }
 }

@@ -20,18 +20,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "core/records_fixture.h"
 #include "core/cli_run.h"
+#include "core/records_fixture.h"
 #include "fixtures/testenv.h"
 
 namespace tarrivo::cli {
 namespace {
 
-using ::testing::HasSubstr;
-using ::testing::StartsWith;
 using tarrivo::testing::table;
 using tarrivo::testing::TarrivoTest;
 using tarrivo::testing::TestEnv;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 struct Outcome {
   int rc = -1;
@@ -139,7 +139,7 @@ TEST_F(ConsoleTest, EveryCommandKeepsTheConventions) {
   const auto commands = listedCommands(help.out);
   // The families and the single commands the suite has (the list itself comes
   // from the program, so a new command is covered the day it is added).
-  std::vector<const char*> families = {"backup",   "config export", "forecast", "history", "price",
+  std::vector<const char*> families = {"backup",   "config export", "forecast",   "history", "price",
                                        "ras dial", "ras list",      "ras status", "records", "reg export",
                                        "restore",  "settings",      "status"};
 #ifdef TARRIVO_NETCLIENT

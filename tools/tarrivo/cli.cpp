@@ -103,8 +103,7 @@ std::set<std::string> families() {
 }
 
 bool inFamily(const Command& c, std::string_view family) {
-  return c.name.size() > family.size() && c.name.compare(0, family.size(), family) == 0 &&
-         c.name[family.size()] == ' ';
+  return c.name.size() > family.size() && c.name.compare(0, family.size(), family) == 0 && c.name[family.size()] == ' ';
 }
 
 // The wrap above puts continuation lines at column 0; indent them.
@@ -242,9 +241,10 @@ std::string completionScript() {
   first.insert("help");
   std::string joined;
   for (const std::string& w : first) joined += (joined.empty() ? "" : " ") + w;
-  s += joined + " --help --version\"\n"
-                "  else\n"
-                "    case \"$cmd\" in\n";
+  s += joined +
+       " --help --version\"\n"
+       "  else\n"
+       "    case \"$cmd\" in\n";
   for (const std::string& family : families()) {
     std::string subs;
     for (const Command* c : commands())
@@ -355,8 +355,8 @@ std::vector<const Command*> commands() {
 }
 
 int UsageError(const Command& command, const std::string& message) {
-  std::cerr << "tarrivo " << command.name << ": " << message << "\nusage: " << synopsis(command)
-            << "\n(see tarrivo " << command.name << " --help)\n";
+  std::cerr << "tarrivo " << command.name << ": " << message << "\nusage: " << synopsis(command) << "\n(see tarrivo "
+            << command.name << " --help)\n";
   return kExitUsage;
 }
 
@@ -389,8 +389,8 @@ bool ParseInvocation(const Command& command, const std::vector<std::string>& wor
       name = w.substr(0, eq);
       attached = w.substr(eq + 1);
     }
-    const auto it = std::find_if(command.options.begin(), command.options.end(),
-                                 [&](const Option& o) { return o.name == name; });
+    const auto it =
+        std::find_if(command.options.begin(), command.options.end(), [&](const Option& o) { return o.name == name; });
     if (it == command.options.end()) return fail("unknown option '" + name + "'");
     Invocation::Given g{name, {}};
     const int n = it->words();
@@ -402,8 +402,7 @@ bool ParseInvocation(const Command& command, const std::vector<std::string>& wor
     } else if (it->optionalValue) {
       if (i + 1 < words.size() && !words[i + 1].starts_with("-")) g.words.push_back(words[++i]);
     } else {
-      if (i + static_cast<std::size_t>(n) >= words.size())
-        return fail("option '" + name + "' needs " + it->value);
+      if (i + static_cast<std::size_t>(n) >= words.size()) return fail("option '" + name + "' needs " + it->value);
       for (int k = 0; k < n; ++k) g.words.push_back(words[++i]);
     }
     inv.given.push_back(std::move(g));
@@ -450,8 +449,9 @@ int RunCommandLine(const std::vector<std::string>& words) {
   if (!command) return unknownCommand(first);
   Invocation inv;
   int rc = kExitOk;
-  if (!ParseInvocation(*command, std::vector<std::string>(words.begin() + static_cast<std::ptrdiff_t>(used), words.end()),
-                       &inv, &rc))
+  if (!ParseInvocation(*command,
+                       std::vector<std::string>(words.begin() + static_cast<std::ptrdiff_t>(used), words.end()), &inv,
+                       &rc))
     return rc;
   return command->run(inv);
 }

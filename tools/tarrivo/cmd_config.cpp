@@ -37,14 +37,24 @@ int runImport(const Invocation& inv) {
 }
 
 const CommandRegistration exportRegistration{
-    Command{"config export", "FILE.fbk",
+    Command{"config export",
+            "FILE.fbk",
             "write the system options, dialing schedule, telephone tariffs and mail settings to FILE "
             "(owner-only)",
-            "", {}, 1, 1, runExport}};
+            "",
+            {},
+            1,
+            1,
+            runExport}};
 const CommandRegistration importRegistration{
-    Command{"config import", "FILE.fbk",
+    Command{"config import",
+            "FILE.fbk",
             "check FILE and apply it to the registry as one change; a malformed file changes nothing",
-            "", {}, 1, 1, runImport}};
+            "",
+            {},
+            1,
+            1,
+            runImport}};
 
 }  // namespace
 }  // namespace tarrivo::cli

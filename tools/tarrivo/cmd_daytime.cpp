@@ -60,7 +60,8 @@ int daytime(const Invocation& inv) {
   QObject::connect(&guard, &QTimer::timeout, &app, [&] {
     query.abort();
     std::cerr << "tarrivo: no answer from " << server.toStdString() << " within " << timeoutMs << " ms\n";
-    platform::logInfo("daytime", "no answer from " + server.toStdString() + " within " + std::to_string(timeoutMs) + " ms");
+    platform::logInfo("daytime",
+                      "no answer from " + server.toStdString() + " within " + std::to_string(timeoutMs) + " ms");
     rc = kExitFailed;
     app.quit();
   });
@@ -70,10 +71,15 @@ int daytime(const Invocation& inv) {
   return rc;
 }
 
-const CommandRegistration reg{Command{
-    "daytime", "[HOST[:PORT]]", "the time the clock strip would show (HH:MM:SS, or unknown)",
-    "HOST defaults to the clock's server (setting/timer.ini); the clock's offset is added.",
-    {JsonOption(), TimeoutOption("DaytimeTimeout")}, 0, 1, daytime}};
+const CommandRegistration reg{
+    Command{"daytime",
+            "[HOST[:PORT]]",
+            "the time the clock strip would show (HH:MM:SS, or unknown)",
+            "HOST defaults to the clock's server (setting/timer.ini); the clock's offset is added.",
+            {JsonOption(), TimeoutOption("DaytimeTimeout")},
+            0,
+            1,
+            daytime}};
 
 }  // namespace
 }  // namespace tarrivo::cli

@@ -30,7 +30,7 @@ int fetch(const Invocation& inv) {
     threads = n[0] - '0';
   }
   const QString dir = inv.has("--dir") ? QString::fromStdString(CommandLinePath(inv.value("--dir")))
-                                 : QString::fromStdString(platform::programDir()) + QStringLiteral("/download/");
+                                       : QString::fromStdString(platform::programDir()) + QStringLiteral("/download/");
   const bool json = inv.has("--json");
   QList<catcher::DownloadRow> rows;
   for (const std::string& a : inv.operands)
@@ -106,7 +106,8 @@ int fetch(const Invocation& inv) {
     }
     if (done) continue;
     // A failed row has said why already.
-    if (state != QLatin1String(catcher::kStateFailed)) std::cerr << rows[r].address.toStdString() << ": not downloaded\n";
+    if (state != QLatin1String(catcher::kStateFailed))
+      std::cerr << rows[r].address.toStdString() << ": not downloaded\n";
     ++failed;
   }
   if (json) {
@@ -118,13 +119,18 @@ int fetch(const Invocation& inv) {
 }
 
 const CommandRegistration reg{
-    Command{"fetch", "URL...", "download as the page catcher does, one line per file saved: progress, address, file",
-            "", {{"--threads", "N", "download with 1, 2 or 3 threads (default: 3)"},
-                 {"--dir", "DIR", "save into DIR (default: download/ of the program directory)"},
-                 {"--text", "", "pages also as text"},
-                 JsonOption(),
-                 TimeoutOption("FetchTimeout")},
-            1, -1, fetch}};
+    Command{"fetch",
+            "URL...",
+            "download as the page catcher does, one line per file saved: progress, address, file",
+            "",
+            {{"--threads", "N", "download with 1, 2 or 3 threads (default: 3)"},
+             {"--dir", "DIR", "save into DIR (default: download/ of the program directory)"},
+             {"--text", "", "pages also as text"},
+             JsonOption(),
+             TimeoutOption("FetchTimeout")},
+            1,
+            -1,
+            fetch}};
 
 }  // namespace
 }  // namespace tarrivo::cli

@@ -74,8 +74,7 @@ int runForecast(const Invocation& inv) {
     if (wanted >= 0 && f.accountIndex != wanted) continue;
     out += f.account + '\t' + ForecastAmountText(f.feeSoFar) + '\t';
     if (f.enough)
-      out += ForecastAmountText(f.forecast) + '\t' + ForecastAmountText(f.low) + '\t' +
-             ForecastAmountText(f.high);
+      out += ForecastAmountText(f.forecast) + '\t' + ForecastAmountText(f.low) + '\t' + ForecastAmountText(f.high);
     else
       out += std::string(kNotEnough) + "\t-\t-";
     out += '\t' + std::to_string(f.historyDays) + '\t' + DateToYMDText(f.periodEnd) + '\n';
@@ -85,10 +84,14 @@ int runForecast(const Invocation& inv) {
 }
 
 const CommandRegistration forecastRegistration{
-    Command{"forecast", "[ACCOUNT]",
+    Command{"forecast",
+            "[ACCOUNT]",
             "month-end fee forecast per account: fee so far, forecast, low, high, days of history, end of the "
             "billing period",
-            "", {{"--at", "YYYY-MM-DD[THH:MM]", "forecast as at that moment (default: now)"}, JsonOption()}, 0, 1,
+            "",
+            {{"--at", "YYYY-MM-DD[THH:MM]", "forecast as at that moment (default: now)"}, JsonOption()},
+            0,
+            1,
             runForecast}};
 
 }  // namespace

@@ -117,8 +117,9 @@ HistoryListing listHistory(HistorySelection s) {
   };
   l.table.setStyle(s.style);
   l.table.reserve(HistoryRecordsAtMost(s.query, options.recordDir));
-  l.totals = RunHistoryQuery(s.query, options, l.accounts.table,
-                             [&](HistoryFigures&& r, const HistoryStrings& texts) { l.table.append(std::move(r), texts); });
+  l.totals = RunHistoryQuery(s.query, options, l.accounts.table, [&](HistoryFigures&& r, const HistoryStrings& texts) {
+    l.table.append(std::move(r), texts);
+  });
   l.table.sort(kColStartDate, s.descending);
   for (const std::string& f : l.totals.abandonedFiles) std::cerr << "tarrivo: reading " << f << " stopped early\n";
   if (l.totals.needsCorrection)
@@ -174,8 +175,9 @@ int runHistory(const Invocation& inv) {
     std::cout << j.text();
   } else {
     // The cells as the grid shows them, through one buffer.
-    ReportWriter out([](std::string_view block) { std::cout.write(block.data(), static_cast<std::streamsize>(block.size())); },
-                     1 << 16);
+    ReportWriter out(
+        [](std::string_view block) { std::cout.write(block.data(), static_cast<std::streamsize>(block.size())); },
+        1 << 16);
     for (int c = 0; c < kHistoryColumnCount; ++c) out << (c ? "\t" : "") << HistoryColumnKey(c);
     out << "\n";
     for (std::size_t i = 0; i < l.table.size(); ++i) {
@@ -248,11 +250,9 @@ std::vector<Option> reportOptions() {
   return o;
 }
 
-const CommandRegistration historyRegistration{
-    Command{"history", "[ACCOUNT]",
-            "the history browser's rows: a line of column keys, then one tab-separated line per row",
-            "Without a selector the current records of every account are listed.", historyOptions(), 0, 1,
-            runHistory}};
+const CommandRegistration historyRegistration{Command{
+    "history", "[ACCOUNT]", "the history browser's rows: a line of column keys, then one tab-separated line per row",
+    "Without a selector the current records of every account are listed.", historyOptions(), 0, 1, runHistory}};
 
 const CommandRegistration reportRegistration{
     Command{"report", "[ACCOUNT]",

@@ -18,8 +18,16 @@ int runList(const Invocation& inv) {
     JsonWriter j;
     j.beginArray();
     for (const auto& r : rows)
-      j.beginObject().key("start").string(r.start).key("stop").string(r.stop).key("area").string(r.area)
-          .key("place").string(r.place).endObject();
+      j.beginObject()
+          .key("start")
+          .string(r.start)
+          .key("stop")
+          .string(r.stop)
+          .key("area")
+          .string(r.area)
+          .key("place")
+          .string(r.place)
+          .endObject();
     j.endArray();
     std::cout << j.text();
   } else {
@@ -57,13 +65,18 @@ int runImport(const Invocation& inv) {
 }
 
 const CommandRegistration importRegistration{
-    Command{"ipuser import", "FILE.dat", "add the ranges of FILE whose start address is new to setting/ipuser.dat",
-            "", {}, 1, 1, runImport}};
+    Command{"ipuser import",
+            "FILE.dat",
+            "add the ranges of FILE whose start address is new to setting/ipuser.dat",
+            "",
+            {},
+            1,
+            1,
+            runImport}};
 const CommandRegistration exportRegistration{
     Command{"ipuser export", "FILE.dat", "write the IP address list to FILE", "", {}, 1, 1, runExport}};
-const CommandRegistration listRegistration{
-    Command{"ipuser list", "", "print the IP address list: start, stop, area, place", "", {JsonOption()}, 0, 0,
-            runList}};
+const CommandRegistration listRegistration{Command{
+    "ipuser list", "", "print the IP address list: start, stop, area, place", "", {JsonOption()}, 0, 0, runList}};
 
 }  // namespace
 }  // namespace tarrivo::cli

@@ -134,7 +134,8 @@ int links(const Invocation& inv) {
   return rc;
 }
 
-const CommandRegistration reg{Command{"links", "URL...",
+const CommandRegistration reg{Command{"links",
+                                      "URL...",
                                       "the links of these pages as the page catcher lists them: title, text, address",
                                       "The console starts a headless browser of its own on a private temporary "
                                       "profile, opens the addresses and waits until every page is complete.",

@@ -30,9 +30,14 @@ int runModemLog(const Invocation&) {
 }
 
 const CommandRegistration registration{
-    Command{"modemlog import", "",
-            "switch modem logging on and read the modem logs into Fee/AutoGet.fic (when LOGdeleted is on)", "",
-            {}, 0, 0, runModemLog}};
+    Command{"modemlog import",
+            "",
+            "switch modem logging on and read the modem logs into Fee/AutoGet.fic (when LOGdeleted is on)",
+            "",
+            {},
+            0,
+            0,
+            runModemLog}};
 
 }  // namespace
 }  // namespace tarrivo::cli

@@ -97,8 +97,9 @@ int rasNew(const Invocation& inv) {
     }
   }
   if (!RasIsValidEntryName(name))
-    return UsageError(inv, "'" + name + "' cannot name an entry (1 to 256 characters, no brackets, no control "
-                           "characters)");
+    return UsageError(inv, "'" + name +
+                               "' cannot name an entry (1 to 256 characters, no brackets, no control "
+                               "characters)");
   if (DWORD rc = RasSetEntryPropertiesA("", name, entry); rc != 0) {
     if (rc == ERROR_DEVICE_DOES_NOT_EXIST)
       std::cerr << "tarrivo: unknown device '" << entry.device << "' (use sim or pppd:PEER)\n";
@@ -291,8 +292,10 @@ int withProviders(const Invocation& inv) {
 }
 
 const CommandRegistration newRegistration{
-    Command{"ras new", "NAME",
-            "create or replace a phone-book entry (simulated-line keys: docs/linesim.md)", "",
+    Command{"ras new",
+            "NAME",
+            "create or replace a phone-book entry (simulated-line keys: docs/linesim.md)",
+            "",
             {{"--phone", "P", "the phone number"},
              {"--user", "U", "the user name"},
              {"--password", "W|-", "the password (\"-\": read from standard input)"},
@@ -300,22 +303,34 @@ const CommandRegistration newRegistration{
              {"--type", "TYPE", "the device type"},
              {"--device-name", "TEXT", "the device name"},
              {"--set", "KEY=VALUE", "a device key of the entry (repeatable)"}},
-            1, 1, withProviders<rasNew>}};
+            1,
+            1,
+            withProviders<rasNew>}};
 const CommandRegistration listRegistration{
     Command{"ras list", "", "phone-book entries, one per line", "", {JsonOption()}, 0, 0, withProviders<rasList>}};
 const CommandRegistration dialRegistration{
-    Command{"ras dial", "NAME [USER [PASSWORD|-]]",
-            "dial, printing each state; exits 0 once connected (\"-\": the password from standard input)", "",
-            {}, 1, 3, withProviders<rasDial>}};
-const CommandRegistration hangupRegistration{
-    Command{"ras hangup", "[NAME]", "hang up NAME (every connection when no name)", "", {}, 0, 1, withProviders<rasHangup>}};
+    Command{"ras dial",
+            "NAME [USER [PASSWORD|-]]",
+            "dial, printing each state; exits 0 once connected (\"-\": the password from standard input)",
+            "",
+            {},
+            1,
+            3,
+            withProviders<rasDial>}};
+const CommandRegistration hangupRegistration{Command{
+    "ras hangup", "[NAME]", "hang up NAME (every connection when no name)", "", {}, 0, 1, withProviders<rasHangup>}};
 const CommandRegistration statusRegistration{
-    Command{"ras status", "",
+    Command{"ras status",
+            "",
             "live connections: name, state, device type, device name, client IP, server IP, received, sent, bps, "
             "seconds",
-            "", {JsonOption()}, 0, 0, withProviders<rasStatus>}};
-const CommandRegistration deleteRegistration{
-    Command{"ras delete", "NAME", "remove a phone-book entry and its password", "", {}, 1, 1, withProviders<rasDelete>}};
+            "",
+            {JsonOption()},
+            0,
+            0,
+            withProviders<rasStatus>}};
+const CommandRegistration deleteRegistration{Command{
+    "ras delete", "NAME", "remove a phone-book entry and its password", "", {}, 1, 1, withProviders<rasDelete>}};
 
 }  // namespace
 }  // namespace tarrivo::cli

@@ -61,14 +61,24 @@ int runCorrect(const Invocation&) {
 const CommandRegistration backupRegistration{
     Command{"backup", "DIR", "copy every record file (Fee/*.fic) into DIR", "", {}, 1, 1, runBackup}};
 const CommandRegistration restoreRegistration{
-    Command{"restore", "DIR",
+    Command{"restore",
+            "DIR",
             "make Fee exactly the record files of DIR (in one step); the replaced folder is kept, dated, beside it",
-            "", {}, 1, 1, runRestore}};
+            "",
+            {},
+            1,
+            1,
+            runRestore}};
 const CommandRegistration correctRegistration{
-    Command{"correct", "",
+    Command{"correct",
+            "",
             "repair the dates and phone durations of every record file; prints the records changed and the "
             "corrections made (one for each rule that changed a record)",
-            "", {}, 0, 0, runCorrect}};
+            "",
+            {},
+            0,
+            0,
+            runCorrect}};
 
 }  // namespace
 }  // namespace tarrivo::cli

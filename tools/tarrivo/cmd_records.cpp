@@ -66,10 +66,10 @@ std::string cell(std::string_view text) {
 
 bool openable(const std::string& path) { return FeeFileReader(path).isOpen(); }
 
-const char* const kRecordColumns[] = {"file",         "index",          "start_date",  "dial_time",
-                                      "online_time",  "end_date",       "hangup_time", "offline_time",
-                                      "connected",    "phone_duration", "account",     "bytes_received",
-                                      "bytes_sent",   "speed_field",    "server",      "local"};
+const char* const kRecordColumns[] = {"file",        "index",          "start_date",  "dial_time",
+                                      "online_time", "end_date",       "hangup_time", "offline_time",
+                                      "connected",   "phone_duration", "account",     "bytes_received",
+                                      "bytes_sent",  "speed_field",    "server",      "local"};
 
 int runRecords(const Invocation& inv) {
   const bool json = inv.has("--json");
@@ -137,7 +137,11 @@ int runRecords(const Invocation& inv) {
 void appendPriceObject(std::string& out, const TFeeItem& i, std::string_view note) {
   JsonWriter j;
   std::string f;
-  j.beginObject().key("start_date").string(DateToYMDText(i.startDate)).key("dial_time").string(TimeToHMSText(i.dialTime));
+  j.beginObject()
+      .key("start_date")
+      .string(DateToYMDText(i.startDate))
+      .key("dial_time")
+      .string(TimeToHMSText(i.dialTime));
   j.key("dialled").string(IsoLocalTime(i.startDate + i.dialTime)).key("account").string(i.accountName);
   j.key("speed_field").integer(i.lineSpeed).key("phone_minutes").integer(i.phoneMinutes);
   j.key("phone_units").integer(i.phoneUnits);
@@ -216,8 +220,9 @@ int runPrice(const Invocation& inv) {
   // Lines are gathered and written in large blocks.
   constexpr std::size_t kFlushAt = 1 << 16;
   std::string out = json ? std::string("{\"records\":[")
-                         : std::string("start_date\tdial_time\taccount\tspeed_field\tphone_minutes\tphone_units"
-                                       "\tphone_fee\tnet_seconds\tnet_fee\ttotal_fee\tphone_mark\tnet_mark\tnote\n");
+                         : std::string(
+                               "start_date\tdial_time\taccount\tspeed_field\tphone_minutes\tphone_units"
+                               "\tphone_fee\tnet_seconds\tnet_fee\ttotal_fee\tphone_mark\tnet_mark\tnote\n");
   out.reserve(kFlushAt + 1024);
   const PriceWalkTotals totals = PriceRecordFiles(input, accounts.table, [&](const PricedRecord& p) {
     if (p.settled) return;
@@ -255,14 +260,24 @@ int runPrice(const Invocation& inv) {
 }
 
 const CommandRegistration recordsRegistration{
-    Command{"records", "FILE...", "list record files, one tab-separated line per record (unreadable records marked)",
-            "", {JsonOption()}, 1, -1, runRecords}};
+    Command{"records",
+            "FILE...",
+            "list record files, one tab-separated line per record (unreadable records marked)",
+            "",
+            {JsonOption()},
+            1,
+            -1,
+            runRecords}};
 
 const CommandRegistration priceRegistration{
-    Command{"price", "[FILE...]",
+    Command{"price",
+            "[FILE...]",
             "price records as the monitor's totals do (default: Fee/AutoGet.fic then Fee/ThisMon.fic), one "
             "tab-separated line per record",
-            "", {JsonOption(), {"--totals", "", "end with a line \"total\" and the sum of the total fees"}}, 0, -1,
+            "",
+            {JsonOption(), {"--totals", "", "end with a line \"total\" and the sum of the total fees"}},
+            0,
+            -1,
             runPrice}};
 
 }  // namespace

@@ -152,20 +152,29 @@ int regGet(const Invocation& inv) {
   return 0;
 }
 
-const CommandRegistration importRegistration{
-    Command{"reg import", "FILE.reg", "apply a REGEDIT4 file to the registry (all or nothing)", "", {}, 1, 1,
-            regImport}};
+const CommandRegistration importRegistration{Command{
+    "reg import", "FILE.reg", "apply a REGEDIT4 file to the registry (all or nothing)", "", {}, 1, 1, regImport}};
 const CommandRegistration exportRegistration{
-    Command{"reg export", "[KEY]",
+    Command{"reg export",
+            "[KEY]",
             "write KEY and below (default: everything) as REGEDIT4; passwords are written as \"***\"",
-            "", {{"--with-secrets", "", "write passwords in their stored form (which can be turned back into the "
-                                        "password: keep the output private)"}},
-            0, 1, regExport}};
+            "",
+            {{"--with-secrets", "",
+              "write passwords in their stored form (which can be turned back into the "
+              "password: keep the output private)"}},
+            0,
+            1,
+            regExport}};
 const CommandRegistration getRegistration{
-    Command{"reg get", "KEY VALUE",
+    Command{"reg get",
+            "KEY VALUE",
             "print a value and its type (\"\" for the default value); KEY is a full name, e.g. "
             "HKLM\\Software\\Velquor\\Tarrivo",
-            "", {}, 2, 2, regGet}};
+            "",
+            {},
+            2,
+            2,
+            regGet}};
 
 }  // namespace
 }  // namespace tarrivo::cli

@@ -45,11 +45,15 @@ int runSettings(const Invocation& inv) {
 }
 
 const CommandRegistration registration{
-    Command{"settings", "[KEY]",
+    Command{"settings",
+            "[KEY]",
             "every catalogued registry value, one line each: key, value name, type, default, stored value "
             "(\"-\" when absent, \"***\" for passwords)",
             "KEY (a full name or a path below the suite's root) keeps that key and its sub-keys.",
-            {JsonOption()}, 0, 1, runSettings}};
+            {JsonOption()},
+            0,
+            1,
+            runSettings}};
 
 }  // namespace
 }  // namespace tarrivo::cli

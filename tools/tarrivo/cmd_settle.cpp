@@ -59,9 +59,14 @@ int runSettle(const Invocation& inv) {
   return ok ? 0 : 1;
 }
 
-const CommandRegistration registration{
-    Command{"settle", "", "monthly settlement of every account, then of the telephone calls", "",
-            {{"--force", "", "settle now, up to today"}}, 0, 0, runSettle}};
+const CommandRegistration registration{Command{"settle",
+                                               "",
+                                               "monthly settlement of every account, then of the telephone calls",
+                                               "",
+                                               {{"--force", "", "settle now, up to today"}},
+                                               0,
+                                               0,
+                                               runSettle}};
 
 }  // namespace
 }  // namespace tarrivo::cli

@@ -22,8 +22,9 @@
 namespace tarrivo::cli {
 namespace {
 
-constexpr const char* kDefaultFormat = "{connection.state} {texts.online_time} {texts.connection_fee} "
-                                       "day {texts.day_fee} month {texts.month_fee}";
+constexpr const char* kDefaultFormat =
+    "{connection.state} {texts.online_time} {texts.connection_fee} "
+    "day {texts.day_fee} month {texts.month_fee}";
 
 // The value at a dotted path of the document ("today.fee"), as text.
 QString valueAt(const QJsonObject& doc, const QString& path) {
@@ -83,11 +84,15 @@ std::string signedHms(const QJsonValue& seconds) {
   const auto s = static_cast<long long>(seconds.toDouble());
   return (s < 0 ? "-" : "") + core::SecondsToHHMMSS(s < 0 ? -s : s);
 }
-std::string amount(const QJsonValue& v) { return v.isNull() ? std::string("-") : QString::number(v.toDouble(), 'f', 2).toStdString(); }
+std::string amount(const QJsonValue& v) {
+  return v.isNull() ? std::string("-") : QString::number(v.toDouble(), 'f', 2).toStdString();
+}
 
 void printPlain(const QJsonObject& doc) {
   const QJsonObject c = doc.value(QStringLiteral("connection")).toObject();
-  auto s = [](const QJsonObject& o, const char* key) { return o.value(QString::fromLatin1(key)).toString().toStdString(); };
+  auto s = [](const QJsonObject& o, const char* key) {
+    return o.value(QString::fromLatin1(key)).toString().toStdString();
+  };
   auto n = [](const QJsonObject& o, const char* key) {
     return static_cast<long long>(o.value(QString::fromLatin1(key)).toDouble());
   };
@@ -116,7 +121,8 @@ void printPlain(const QJsonObject& doc) {
               << "\n";
   }
   const QJsonArray reached = doc.value(QStringLiteral("limits_reached")).toArray();
-  if (!reached.isEmpty()) std::cout << "limits reached: " << valueAt(doc, QStringLiteral("limits_reached")).toStdString() << "\n";
+  if (!reached.isEmpty())
+    std::cout << "limits reached: " << valueAt(doc, QStringLiteral("limits_reached")).toStdString() << "\n";
   const QJsonObject f = doc.value(QStringLiteral("forecast")).toObject();
   if (!f.isEmpty() && !f.value(QStringLiteral("enough_history")).toBool())
     std::cout << "forecast:    not enough history (fee so far " << amount(f.value(QStringLiteral("fee_so_far")))
@@ -189,7 +195,8 @@ int runStatus(const Invocation& inv) {
       }
       any = true;
       pending = doc;
-      const qint64 wait = static_cast<qint64>(interval * 1000) - (sincePrint.isValid() ? sincePrint.elapsed() : 1 << 30);
+      const qint64 wait =
+          static_cast<qint64>(interval * 1000) - (sincePrint.isValid() ? sincePrint.elapsed() : 1 << 30);
       if (wait <= 0) {
         later.stop();
         print(doc);
@@ -217,19 +224,22 @@ int runStatus(const Invocation& inv) {
   return rc;
 }
 
-const CommandRegistration reg{Command{
-    "status", "",
-    "the running monitor's live state: the connection's entry and state, phone and online time, bytes and "
-    "speed, the connection's fee, today's and the month's fee, time and traffic, what is left of the plan, "
-    "and the forecast",
-    "Exit status 3 when no monitor runs. The --oneline format takes {PATH} for any value of the JSON document "
-    "(e.g. {connection.fee}, {today.fee}, {texts.month_fee}); the default is \"" +
-        std::string(kDefaultFormat) + "\".",
-    {JsonOption(),
-     {"--oneline", "FORMAT", "one short line for panels (waybar, polybar, i3blocks)", true},
-     {"--watch", "SECONDS", "print again on each change, at most once every SECONDS (default 1)", true},
-     {"--alert", "", "exit 1 when a plan limit of the current account is reached (for cron and scripts)"}},
-    0, 0, runStatus}};
+const CommandRegistration reg{
+    Command{"status",
+            "",
+            "the running monitor's live state: the connection's entry and state, phone and online time, bytes and "
+            "speed, the connection's fee, today's and the month's fee, time and traffic, what is left of the plan, "
+            "and the forecast",
+            "Exit status 3 when no monitor runs. The --oneline format takes {PATH} for any value of the JSON document "
+            "(e.g. {connection.fee}, {today.fee}, {texts.month_fee}); the default is \"" +
+                std::string(kDefaultFormat) + "\".",
+            {JsonOption(),
+             {"--oneline", "FORMAT", "one short line for panels (waybar, polybar, i3blocks)", true},
+             {"--watch", "SECONDS", "print again on each change, at most once every SECONDS (default 1)", true},
+             {"--alert", "", "exit 1 when a plan limit of the current account is reached (for cron and scripts)"}},
+            0,
+            0,
+            runStatus}};
 
 }  // namespace
 }  // namespace tarrivo::cli

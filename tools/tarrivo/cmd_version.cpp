@@ -13,8 +13,8 @@ int version(const Invocation&) {
   return kExitOk;
 }
 
-const CommandRegistration reg{Command{
-    "version", "", "the suite's version (a.b.c.d, 0.0.0.0 when unknown)", "", {}, 0, 0, version}};
+const CommandRegistration reg{
+    Command{"version", "", "the suite's version (a.b.c.d, 0.0.0.0 when unknown)", "", {}, 0, 0, version}};
 
 }  // namespace
 }  // namespace tarrivo::cli

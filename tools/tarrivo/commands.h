@@ -14,10 +14,10 @@
 namespace tarrivo::cli {
 
 // Exit codes, the same in every command.
-inline constexpr int kExitOk = 0;         // done
-inline constexpr int kExitFailed = 1;     // the job failed (or a --alert level is passed)
-inline constexpr int kExitUsage = 2;      // bad usage: nothing was done
-inline constexpr int kExitNothing = 3;    // nothing to act on (no monitor running, no record)
+inline constexpr int kExitOk = 0;       // done
+inline constexpr int kExitFailed = 1;   // the job failed (or a --alert level is passed)
+inline constexpr int kExitUsage = 2;    // bad usage: nothing was done
+inline constexpr int kExitNothing = 3;  // nothing to act on (no monitor running, no record)
 
 struct Option {
   std::string name;   // "--json"
