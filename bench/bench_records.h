@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <string>
 
-#include "core/datetime.h"
-#include "core/feerecord.h"
-#include "core/historyquery.h"
-#include "core/phonefee.h"
-#include "core/pub.h"
+#include "core/text/datetime.h"
+#include "core/records/feerecord.h"
+#include "core/history/historyquery.h"
+#include "core/pricing/phonefee.h"
+#include "core/text/pub.h"
 #include "platform/registry.h"
 
 namespace tarrivo::bench {

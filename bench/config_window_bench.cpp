@@ -11,8 +11,8 @@
 #include <string>
 
 #include "config/frmsetting.h"
-#include "core/ipuserfile.h"
-#include "core/winreg.h"
+#include "core/formats/ipuserfile.h"
+#include "core/settings/winreg.h"
 #include "platform/services.h"
 
 namespace {

@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "bench_records.h"
-#include "core/datetime.h"
-#include "core/feefile.h"
-#include "core/historyquery.h"
-#include "core/phonefee.h"
-#include "core/pricewalk.h"
-#include "core/pub.h"
+#include "core/text/datetime.h"
+#include "core/records/feefile.h"
+#include "core/history/historyquery.h"
+#include "core/pricing/phonefee.h"
+#include "core/pricing/pricewalk.h"
+#include "core/text/pub.h"
 #include "history/gridmodel.h"
 #include "history/readgridrec.h"
 #include "platform/registry.h"

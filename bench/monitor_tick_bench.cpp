@@ -20,9 +20,9 @@
 #include <sstream>
 #include <string>
 
-#include "core/account.h"
-#include "core/datetime.h"
-#include "core/winreg.h"
+#include "core/accounts/account.h"
+#include "core/text/datetime.h"
+#include "core/settings/winreg.h"
 #include "monitor/display/maindisplay.h"
 #include "monitor/mainform.h"
 #include "monitor/meter/meter.h"

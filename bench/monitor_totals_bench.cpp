@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "core/datetime.h"
-#include "core/feefile.h"
-#include "core/pub.h"
+#include "core/text/datetime.h"
+#include "core/records/feefile.h"
+#include "core/text/pub.h"
 #include "monitor/meter/meter.h"
 #include "platform/filesync.h"
 #include "platform/registry.h"

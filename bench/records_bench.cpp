@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "bench_records.h"
-#include "core/datetime.h"
-#include "core/feefile.h"
-#include "core/phonefee.h"
-#include "core/pricewalk.h"
-#include "core/pub.h"
+#include "core/text/datetime.h"
+#include "core/records/feefile.h"
+#include "core/pricing/phonefee.h"
+#include "core/pricing/pricewalk.h"
+#include "core/text/pub.h"
 #include "platform/registry.h"
 #include "records_bench_data.h"
 

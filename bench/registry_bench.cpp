@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/winreg.h"
+#include "core/settings/winreg.h"
 #include "platform/registry.h"
 
 namespace {

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "bench_records.h"
-#include "core/datetime.h"
-#include "core/feefile.h"
-#include "core/historyquery.h"
-#include "core/historyreport.h"
-#include "core/historytable.h"
-#include "core/language.h"
+#include "core/text/datetime.h"
+#include "core/records/feefile.h"
+#include "core/history/historyquery.h"
+#include "core/history/historyreport.h"
+#include "core/history/historytable.h"
+#include "core/text/language.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/winreg.h"
+#include "core/settings/winreg.h"
 #include "platform/services.h"
 
 namespace {

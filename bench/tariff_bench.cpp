@@ -23,12 +23,12 @@
 #include <string>
 #include <vector>
 
-#include "core/account.h"
-#include "core/feerecord.h"
-#include "core/netfee.h"
-#include "core/phonefee.h"
-#include "core/pub.h"
-#include "core/tariffsnapshot.h"
+#include "core/accounts/account.h"
+#include "core/records/feerecord.h"
+#include "core/pricing/netfee.h"
+#include "core/pricing/phonefee.h"
+#include "core/text/pub.h"
+#include "core/pricing/tariffsnapshot.h"
 #include "platform/registry.h"
 #include "platform/services.h"
 

@@ -21,7 +21,7 @@
 
 #include <cmath>
 
-#include "core/maker.h"
+#include "core/settings/maker.h"
 #include "kit/controls.h"
 #include "kit/dialogs.h"
 #include "kit/langtexts.h"

@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "core/language.h"
+#include "core/text/language.h"
 #include "kit/custform.h"
 #include "netclient/capture.h"
 #include "netclient/downthread.h"

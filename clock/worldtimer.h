@@ -11,7 +11,7 @@
 
 #include <optional>
 
-#include "core/language.h"
+#include "core/text/language.h"
 #include "kit/winmsg.h"
 #include "netclient/daytime.h"
 

@@ -22,7 +22,7 @@
 #include "config/phonepages.h"
 #include "config/schedulepages.h"
 #include "config/toolboxtexts.h"
-#include "core/pub.h"
+#include "core/text/pub.h"
 #include "kit/maskedit.h"
 #include "kit/opendialog.h"
 #include "kit/savedialog.h"

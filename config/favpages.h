@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "core/bookmarkfile.h"
-#include "core/language.h"
+#include "core/formats/bookmarkfile.h"
+#include "core/text/language.h"
 #include "kit/langtexts.h"
 #include "kit/worker.h"
 

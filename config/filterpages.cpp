@@ -10,7 +10,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "core/webfilter.h"
+#include "core/formats/webfilter.h"
 #include "kit/notebook.h"
 #include "platform/paths.h"
 

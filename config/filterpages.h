@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/webfilter.h"
+#include "core/formats/webfilter.h"
 
 class QCheckBox;
 class QPlainTextEdit;

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "connection/accountlist.h"
-#include "core/backupfile.h"
-#include "core/ipuserfile.h"
-#include "core/language.h"
-#include "core/recordcodec.h"
-#include "core/systemoptions.h"
+#include "core/formats/backupfile.h"
+#include "core/formats/ipuserfile.h"
+#include "core/text/language.h"
+#include "core/settings/recordcodec.h"
+#include "core/settings/systemoptions.h"
 #include "kit/custform.h"
 #include "kit/langtexts.h"
 #include "kit/settingbinder.h"

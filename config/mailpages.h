@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/mailstore.h"
-#include "core/rubfile.h"
+#include "core/accounts/mailstore.h"
+#include "core/formats/rubfile.h"
 
 class QCheckBox;
 class QComboBox;

@@ -16,8 +16,8 @@
 
 #include "config/helperpagetexts.h"
 #include "config/toolboxtexts.h"
-#include "core/netoptimise.h"
-#include "core/pub.h"
+#include "core/formats/netoptimise.h"
+#include "core/text/pub.h"
 #include "kit/notebook.h"
 
 namespace tarrivo::config {

@@ -10,7 +10,7 @@
 
 #include <functional>
 
-#include "core/netoptimise.h"
+#include "core/formats/netoptimise.h"
 
 class QCheckBox;
 class QComboBox;

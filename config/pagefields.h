@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "core/pub.h"
+#include "core/text/pub.h"
 #include "kit/maskedit.h"
 #include "kit/qtext.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/backupfile.h"
+#include "core/formats/backupfile.h"
 
 class QCheckBox;
 class QComboBox;

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/planstore.h"
+#include "core/accounts/planstore.h"
 
 class QAbstractButton;
 class QCheckBox;

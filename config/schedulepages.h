@@ -9,8 +9,8 @@
 
 #include <vector>
 
-#include "core/listrows.h"
-#include "core/recordcodec.h"
+#include "core/settings/listrows.h"
+#include "core/settings/recordcodec.h"
 
 class QCheckBox;
 class QComboBox;

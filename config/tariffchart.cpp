@@ -5,7 +5,7 @@
 #include <QPen>
 
 #include "config/tariffpagetexts.h"
-#include "core/language.h"
+#include "core/text/language.h"
 
 namespace tarrivo::config {
 

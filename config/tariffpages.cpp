@@ -2,7 +2,7 @@
 // their lists, the holiday page, the account properties, the finish page,
 // LoadAccountPages / SaveAccountPages and the tariff model files.
 #include "config/tariffpages.h"
-#include "core/language.h"
+#include "core/text/language.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -39,14 +39,14 @@
 #include "config/toolboxtexts.h"
 #include "connection/enternet.h"
 #include "connection/ras.h"
-#include "core/account.h"
-#include "core/feefile.h"
-#include "core/pricewalk.h"
-#include "core/pub.h"
-#include "core/settings.h"
-#include "core/settle.h"
-#include "core/tariffrecord.h"
-#include "core/winreg.h"
+#include "core/accounts/account.h"
+#include "core/records/feefile.h"
+#include "core/pricing/pricewalk.h"
+#include "core/text/pub.h"
+#include "core/settings/settings.h"
+#include "core/records/settle.h"
+#include "core/accounts/tariffrecord.h"
+#include "core/settings/winreg.h"
 #include "kit/langtexts.h"
 #include "kit/maskedit.h"
 #include "kit/notebook.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/account.h"
+#include "core/accounts/account.h"
 
 namespace tarrivo::connection {
 

@@ -1,6 +1,6 @@
 #include "connection/localnet.h"
 
-#include "core/pub.h"
+#include "core/text/pub.h"
 #include "platform/codepage.h"
 #include "platform/system.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/datetime.h"
+#include "core/text/datetime.h"
 
 namespace tarrivo::connection {
 

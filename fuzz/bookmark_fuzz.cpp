@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "core/bookmarkfile.h"
+#include "core/formats/bookmarkfile.h"
 
 using namespace tarrivo::core;
 

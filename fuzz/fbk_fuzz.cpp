@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/backupfile.h"
+#include "core/formats/backupfile.h"
 #include "fuzzenv.h"
 
 using namespace tarrivo;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "core/feefile.h"
+#include "core/records/feefile.h"
 #include "fuzzenv.h"
 
 using namespace tarrivo;

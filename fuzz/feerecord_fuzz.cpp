@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "core/feefile.h"
+#include "core/records/feefile.h"
 
 using namespace tarrivo::core;
 

@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/language.h"
+#include "core/text/language.h"
 #include "fuzzenv.h"
 
 using namespace tarrivo;

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/feefile.h"
-#include "core/modemlog.h"
+#include "core/records/feefile.h"
+#include "core/records/modemlog.h"
 #include "platform/codepage.h"
 
 using namespace tarrivo;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "core/rubfile.h"
+#include "core/formats/rubfile.h"
 
 using namespace tarrivo;
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "core/pub.h"
+#include "core/text/pub.h"
 #include "kit/langtexts.h"
 #include "kit/qtext.h"
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "core/historyquery.h"
-#include "core/language.h"
+#include "core/history/historyquery.h"
+#include "core/text/language.h"
 
 class QPainter;
 

@@ -13,9 +13,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/datetime.h"
-#include "core/historyquery.h"
-#include "core/pub.h"
+#include "core/text/datetime.h"
+#include "core/history/historyquery.h"
+#include "core/text/pub.h"
 #include "history/celldraw.h"
 #include "kit/langtexts.h"
 #include "kit/qtext.h"

@@ -5,12 +5,12 @@
 
 #include <cmath>
 
-#include "core/account.h"
-#include "core/byteunits.h"
-#include "core/datetime.h"
-#include "core/historyquery.h"
-#include "core/historytable.h"
-#include "core/pub.h"
+#include "core/accounts/account.h"
+#include "core/text/byteunits.h"
+#include "core/text/datetime.h"
+#include "core/history/historyquery.h"
+#include "core/history/historytable.h"
+#include "core/text/pub.h"
 #include "history/gridmodel.h"
 
 namespace tarrivo::history {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/language.h"
+#include "core/text/language.h"
 
 class QLabel;
 class QTableWidget;

@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/forecastwords.h"
-#include "core/pub.h"
+#include "core/history/forecastwords.h"
+#include "core/text/pub.h"
 #include "kit/qtext.h"
 
 namespace tarrivo::history {

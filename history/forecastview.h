@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/forecast.h"
-#include "core/language.h"
+#include "core/history/forecast.h"
+#include "core/text/language.h"
 
 class QLabel;
 class QTableWidget;

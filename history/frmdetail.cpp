@@ -31,11 +31,11 @@
 #include <chrono>
 #include <future>
 
-#include "core/datetime.h"
-#include "core/feefile.h"
-#include "core/language.h"
-#include "core/pub.h"
-#include "core/settings.h"
+#include "core/text/datetime.h"
+#include "core/records/feefile.h"
+#include "core/text/language.h"
+#include "core/text/pub.h"
+#include "core/settings/settings.h"
 #include "history/analysispage.h"
 #include "history/editorpage.h"
 #include "history/forecastview.h"

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "core/account.h"
-#include "core/historyquery.h"
-#include "core/language.h"
+#include "core/accounts/account.h"
+#include "core/history/historyquery.h"
+#include "core/text/language.h"
 #include "history/celldraw.h"
 #include "history/tabrec.h"
 #include "kit/custform.h"

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "core/historyquery.h"
-#include "core/historytable.h"
+#include "core/history/historyquery.h"
+#include "core/history/historytable.h"
 
 namespace tarrivo::history {
 

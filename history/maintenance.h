@@ -14,7 +14,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/feemaint.h"
+#include "core/records/feemaint.h"
 #include "kit/worker.h"
 
 namespace tarrivo::history {

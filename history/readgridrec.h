@@ -12,7 +12,7 @@
 #include <mutex>
 #include <vector>
 
-#include "core/historyquery.h"
+#include "core/history/historyquery.h"
 #include "history/gridmodel.h"
 #include "kit/worker.h"
 

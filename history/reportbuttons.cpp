@@ -12,9 +12,9 @@
 #include <cstdlib>
 
 #include "connection/accountlist.h"
-#include "core/datetime.h"
-#include "core/historyquery.h"
-#include "core/language.h"
+#include "core/text/datetime.h"
+#include "core/history/historyquery.h"
+#include "core/text/language.h"
 #include "history/frmdetail.h"
 #include "history/gridmodel.h"
 #include "kit/msg.h"

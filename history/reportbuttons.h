@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/historyreport.h"
+#include "core/history/historyreport.h"
 
 class QPrinter;
 

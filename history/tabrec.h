@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-#include "core/historyquery.h"
+#include "core/history/historyquery.h"
 
 namespace tarrivo::history {
 

@@ -9,7 +9,7 @@
 #include <QScreen>
 #include <QWindow>
 
-#include "core/language.h"
+#include "core/text/language.h"
 #include "kit/custdraw.h"
 #include "kit/tray.h"
 #include "platform/codepage.h"

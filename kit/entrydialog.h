@@ -11,7 +11,7 @@
 #include <span>
 #include <string>
 
-#include "core/language.h"
+#include "core/text/language.h"
 #include "kit/langtexts.h"
 
 class QComboBox;

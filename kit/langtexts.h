@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-#include "core/language.h"
+#include "core/text/language.h"
 
 class QWidget;
 

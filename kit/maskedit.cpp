@@ -6,7 +6,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 
-#include "core/language.h"
+#include "core/text/language.h"
 #include "platform/codepage.h"
 
 namespace tarrivo::kit {

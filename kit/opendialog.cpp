@@ -7,7 +7,7 @@
 #include <QFileSystemModel>
 #include <QStringList>
 
-#include "core/language.h"
+#include "core/text/language.h"
 #include "kit/msg.h"
 #include "kit/savedialog.h"
 #include "platform/codepage.h"

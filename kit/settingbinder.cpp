@@ -9,7 +9,7 @@
 
 #include <utility>
 
-#include "core/pub.h"
+#include "core/text/pub.h"
 #include "kit/maskedit.h"
 #include "platform/registry.h"
 

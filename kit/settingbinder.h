@@ -15,8 +15,8 @@
 
 #include <vector>
 
-#include "core/recordcodec.h"
-#include "core/settings.h"
+#include "core/settings/recordcodec.h"
+#include "core/settings/settings.h"
 
 class QWidget;
 

@@ -3,7 +3,7 @@
 #include <QAction>
 #include <QWidget>
 
-#include "core/maker.h"
+#include "core/settings/maker.h"
 #include "kit/msg.h"
 #include "platform/log.h"
 #include "platform/system.h"

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "core/language.h"
+#include "core/text/language.h"
 
 class QAction;
 class QWidget;

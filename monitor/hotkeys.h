@@ -2,7 +2,7 @@
 // The monitor's global hot keys: the stored text form is shared with the
 // configuration program (core/hotkeytext.h).
 
-#include "core/hotkeytext.h"
+#include "core/settings/hotkeytext.h"
 
 namespace tarrivo::monitor {
 

@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "core/language.h"
+#include "core/text/language.h"
 #include "kit/tray.h"
 #include "monitor/display/maindisplay.h"
 #include "monitor/display/monitortray.h"

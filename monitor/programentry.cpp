@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "core/settings.h"
-#include "core/winreg.h"
+#include "core/settings/settings.h"
+#include "core/settings/winreg.h"
 #include "kit/tray.h"
 #include "kit/winmsg.h"
 #include "monitor/mainform.h"

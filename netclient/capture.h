@@ -10,7 +10,7 @@
 
 #include <functional>
 
-#include "core/language.h"
+#include "core/text/language.h"
 #include "netclient/devtools.h"
 #include "netclient/linkrules.h"
 #include "platform/browser.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/settings.h"
-#include "core/transferprogress.h"
+#include "core/settings/settings.h"
+#include "core/text/transferprogress.h"
 #include "netclient/pagetext.h"
 #include "platform/fileio.h"
 #include "platform/inet.h"

@@ -21,7 +21,7 @@
 #include <memory>
 #include <mutex>
 
-#include "core/language.h"
+#include "core/text/language.h"
 #include "kit/worker.h"
 #include "netclient/linkrules.h"
 

@@ -28,8 +28,8 @@
 #include <set>
 #include <thread>
 
-#include "core/settings.h"
-#include "core/winreg.h"
+#include "core/settings/settings.h"
+#include "core/settings/winreg.h"
 #include "netman/nmfacts.h"
 #include "platform/iphlp.h"
 #include "platform/paths.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/datetime.h"
+#include "core/text/datetime.h"
 
 namespace tarrivo::monitor {
 

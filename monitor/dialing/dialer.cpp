@@ -5,11 +5,11 @@
 
 #include <algorithm>
 
-#include "core/account.h"
-#include "core/pub.h"
-#include "core/settings.h"
-#include "core/weekdays.h"
-#include "core/winreg.h"
+#include "core/accounts/account.h"
+#include "core/text/pub.h"
+#include "core/settings/settings.h"
+#include "core/settings/weekdays.h"
+#include "core/settings/winreg.h"
 #include "monitor/dialing/datetimeformat.h"
 #include "monitor/dialing/dialpasswords.h"
 #include "monitor/dialing/schedule.h"

@@ -17,7 +17,7 @@
 #include <memory>
 #include <string>
 
-#include "core/language.h"
+#include "core/text/language.h"
 #include "monitor/dialing/dialview.h"
 #include "monitor/dialing/schedule.h"
 #include "monitor/meter/meter.h"

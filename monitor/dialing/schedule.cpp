@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "core/listrows.h"
-#include "core/settings.h"
-#include "core/winreg.h"
+#include "core/settings/listrows.h"
+#include "core/settings/settings.h"
+#include "core/settings/winreg.h"
 
 namespace tarrivo::monitor {
 

@@ -9,7 +9,7 @@
 #include <QSignalBlocker>
 #include <QWidget>
 
-#include "core/pub.h"
+#include "core/text/pub.h"
 #include "kit/qtext.h"
 #include "monitor/dialing/dialer.h"
 

@@ -1,7 +1,7 @@
 #include "monitor/display/displayoptions.h"
 
-#include "core/settings.h"
-#include "core/winreg.h"
+#include "core/settings/settings.h"
+#include "core/settings/winreg.h"
 #include "monitor/display/speedscale.h"
 
 namespace tarrivo::monitor {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/settings.h"
+#include "core/settings/settings.h"
 
 namespace tarrivo::monitor {
 

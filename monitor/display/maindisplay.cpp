@@ -11,8 +11,8 @@
 
 #include <cstdlib>
 
-#include "core/settings.h"
-#include "core/winreg.h"
+#include "core/settings/settings.h"
+#include "core/settings/winreg.h"
 #include "kit/msg.h"
 #include "platform/paths.h"
 

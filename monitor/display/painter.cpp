@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/pub.h"
+#include "core/text/pub.h"
 #include "kit/qtext.h"
 #include "monitor/display/drawing.h"
 #include "monitor/display/minibartext.h"

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "core/pub.h"
+#include "core/text/pub.h"
 #include "monitor/display/drawing.h"
 #include "platform/ini.h"
 #include "platform/paths.h"

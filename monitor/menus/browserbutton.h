@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/settings.h"
+#include "core/settings/settings.h"
 
 namespace tarrivo::monitor {
 

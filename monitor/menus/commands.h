@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/language.h"
+#include "core/text/language.h"
 #include "kit/winmsg.h"
 #include "monitor/menus/commandhost.h"
 #include "monitor/menus/monitormenus.h"

@@ -14,10 +14,10 @@
 
 #include <algorithm>
 
-#include "core/language.h"
-#include "core/mgmtpassword.h"
-#include "core/pub.h"
-#include "core/winreg.h"
+#include "core/text/language.h"
+#include "core/settings/mgmtpassword.h"
+#include "core/text/pub.h"
+#include "core/settings/winreg.h"
 #include "kit/qtext.h"
 #include "monitor/menus/monitormenus.h"
 #include "monitor/meter/displaywords.h"

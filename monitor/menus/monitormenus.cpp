@@ -5,8 +5,8 @@
 #include <QMenu>
 #include <QWidget>
 
-#include "core/account.h"
-#include "core/pub.h"
+#include "core/accounts/account.h"
+#include "core/text/pub.h"
 #include "kit/langtexts.h"
 #include "monitor/meter/displaywords.h"
 

@@ -3,8 +3,8 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "core/maker.h"
-#include "core/mgmtpassword.h"
+#include "core/settings/maker.h"
+#include "core/settings/mgmtpassword.h"
 #include "monitor/menus/dialogs.h"
 #include "platform/fileio.h"
 #include "platform/log.h"

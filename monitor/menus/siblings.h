@@ -11,7 +11,7 @@
 #include <map>
 #include <string>
 
-#include "core/maker.h"
+#include "core/settings/maker.h"
 #include "kit/winmsg.h"
 
 class QTimer;

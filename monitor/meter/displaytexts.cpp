@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/byteunits.h"
-#include "core/pub.h"
+#include "core/text/byteunits.h"
+#include "core/text/pub.h"
 #include "monitor/meter/displaywords.h"
 
 namespace tarrivo::monitor {

@@ -1,6 +1,6 @@
 #include "monitor/meter/displaywords.h"
 
-#include "core/language.h"
+#include "core/text/language.h"
 #include "platform/codepage.h"
 
 namespace tarrivo::monitor {

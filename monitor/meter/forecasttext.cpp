@@ -1,7 +1,7 @@
 #include "monitor/meter/forecasttext.h"
 
-#include "core/forecast.h"
-#include "core/forecastwords.h"
+#include "core/history/forecast.h"
+#include "core/history/forecastwords.h"
 #include "monitor/meter/displaywords.h"
 #include "monitor/meter/meter.h"
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "core/account.h"
-#include "core/forecast.h"
+#include "core/accounts/account.h"
+#include "core/history/forecast.h"
 
 namespace tarrivo::core {
 class TLanguage;

@@ -19,12 +19,12 @@
 #include <string>
 #include <vector>
 
-#include "core/account.h"
-#include "core/feerecord.h"
-#include "core/forecast.h"
-#include "core/language.h"
-#include "core/netfee.h"
-#include "core/pricewalk.h"
+#include "core/accounts/account.h"
+#include "core/records/feerecord.h"
+#include "core/history/forecast.h"
+#include "core/text/language.h"
+#include "core/pricing/netfee.h"
+#include "core/pricing/pricewalk.h"
 #include "kit/worker.h"
 #include "monitor/meter/busyflag.h"
 #include "monitor/meter/connlink.h"

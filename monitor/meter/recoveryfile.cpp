@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "core/datetime.h"
-#include "core/pub.h"
+#include "core/text/datetime.h"
+#include "core/text/pub.h"
 #include "platform/codepage.h"
 #include "platform/filesync.h"
 #include "platform/ini.h"

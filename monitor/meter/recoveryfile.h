@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "core/feerecord.h"
+#include "core/records/feerecord.h"
 
 namespace tarrivo::monitor {
 

@@ -2,7 +2,7 @@
 // open period, from the pricing walk over the record files.
 #include <algorithm>
 
-#include "core/pricewalk.h"
+#include "core/pricing/pricewalk.h"
 #include "monitor/meter/forecasttext.h"
 #include "monitor/meter/meter.h"
 

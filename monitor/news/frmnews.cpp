@@ -6,8 +6,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "core/datetime.h"
-#include "core/pub.h"
+#include "core/text/datetime.h"
+#include "core/text/pub.h"
 #include "kit/qtext.h"
 #include "monitor/news/newsstore.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/pub.h"
+#include "core/text/pub.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
 

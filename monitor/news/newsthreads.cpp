@@ -1,6 +1,6 @@
 #include "monitor/news/newsthreads.h"
 
-#include "core/pub.h"
+#include "core/text/pub.h"
 #include "monitor/news/fetch.h"
 #include "monitor/news/newsstore.h"
 

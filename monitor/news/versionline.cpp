@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/pub.h"
+#include "core/text/pub.h"
 
 namespace tarrivo::monitor {
 

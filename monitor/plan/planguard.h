@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "core/language.h"
+#include "core/text/language.h"
 #include "monitor/meter/meter.h"
 #include "monitor/meter/meterhost.h"
 

@@ -11,8 +11,8 @@
 
 #include <cmath>
 
-#include "core/datetime.h"
-#include "core/pub.h"
+#include "core/text/datetime.h"
+#include "core/text/pub.h"
 #include "kit/qtext.h"
 #include "monitor/meter/meter.h"
 #include "monitor/plan/planguard.h"

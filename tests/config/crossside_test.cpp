@@ -11,8 +11,8 @@
 
 #include "config/frmsetting.h"
 #include "config/schedulepages.h"
-#include "core/account.h"
-#include "core/planstore.h"
+#include "core/accounts/account.h"
+#include "core/accounts/planstore.h"
 #include "kit/maskedit.h"
 #include "tests/monitor/dial_fixture.h"
 

@@ -9,12 +9,12 @@
 #include <functional>
 
 #include "config/favpages.h"
-#include "core/bookmarkfile.h"
-#include "core/ipuserfile.h"
-#include "core/mailstore.h"
-#include "core/planstore.h"
-#include "core/webfilter.h"
-#include "core/winreg.h"
+#include "core/formats/bookmarkfile.h"
+#include "core/formats/ipuserfile.h"
+#include "core/accounts/mailstore.h"
+#include "core/accounts/planstore.h"
+#include "core/formats/webfilter.h"
+#include "core/settings/winreg.h"
 #include "frmsetting_fixture.h"
 #include "kit/notebook.h"
 #include "platform/services.h"

@@ -5,7 +5,7 @@
 #include <QTreeWidget>
 
 #include "config/favpages.h"
-#include "core/bookmarkfile.h"
+#include "core/formats/bookmarkfile.h"
 #include "fixtures/http_test_server.h"
 #include "fixtures/loopback.h"
 #include "fixtures/qt_wait.h"

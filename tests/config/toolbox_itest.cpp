@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/ipuserfile.h"
-#include "core/mgmtpassword.h"
+#include "core/formats/ipuserfile.h"
+#include "core/settings/mgmtpassword.h"
 #include "fixtures/testenv.h"
 #include "kit/winmsg.h"
 

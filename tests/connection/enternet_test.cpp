@@ -4,7 +4,7 @@
 #include <string>
 
 #include "connection/localnet.h"
-#include "core/pub.h"
+#include "core/text/pub.h"
 #include "fixtures/testenv.h"
 #include "platform/clock.h"
 #include "platform/registry.h"

@@ -1,7 +1,7 @@
 // The configuration backup file: what the registry holds goes into the file
 // and back unchanged, a file written by hand sets what it names, and a
 // malformed file is refused before anything changes.
-#include "core/backupfile.h"
+#include "core/formats/backupfile.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 
 #include <sys/stat.h>
 
-#include "core/listrows.h"
-#include "core/mailstore.h"
-#include "core/settings.h"
-#include "core/winreg.h"
+#include "core/settings/listrows.h"
+#include "core/accounts/mailstore.h"
+#include "core/settings/settings.h"
+#include "core/settings/winreg.h"
 #include "fixtures/testenv.h"
 #include "platform/paths.h"
 #include "platform/registry.h"

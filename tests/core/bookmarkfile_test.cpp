@@ -1,4 +1,4 @@
-#include "core/bookmarkfile.h"
+#include "core/formats/bookmarkfile.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "core/backupfile.h"
+#include "core/formats/backupfile.h"
 #include "fixtures/kill_run.h"
 #include "fixtures/testenv.h"
 #include "platform/registry.h"

@@ -1,4 +1,4 @@
-#include "core/datetime.h"
+#include "core/text/datetime.h"
 
 #include <gtest/gtest.h>
 

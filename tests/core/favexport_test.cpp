@@ -1,4 +1,4 @@
-#include "core/favexport.h"
+#include "core/formats/favexport.h"
 
 #include <filesystem>
 #include <regex>

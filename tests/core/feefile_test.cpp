@@ -1,5 +1,5 @@
 // Record file layout, reading, appending and month file names.
-#include "core/feefile.h"
+#include "core/records/feefile.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <limits>
 
-#include "core/datetime.h"
+#include "core/text/datetime.h"
 #include "fixtures/testenv.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"

@@ -1,4 +1,4 @@
-#include "core/feemaint.h"
+#include "core/records/feemaint.h"
 
 #include <atomic>
 #include <filesystem>
@@ -7,11 +7,11 @@
 #include <set>
 #include <thread>
 
-#include "core/datetime.h"
-#include "core/feefile.h"
+#include "core/text/datetime.h"
+#include "core/records/feefile.h"
 #include "core/feetest_util.h"
-#include "core/pub.h"
-#include "core/settle.h"
+#include "core/text/pub.h"
+#include "core/records/settle.h"
 #include "fixtures/testenv.h"
 #include "platform/fileio.h"
 #include "platform/paths.h"

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <string>
 
-#include "core/account.h"
-#include "core/datetime.h"
-#include "core/feerecord.h"
-#include "core/pub.h"
+#include "core/accounts/account.h"
+#include "core/text/datetime.h"
+#include "core/records/feerecord.h"
+#include "core/text/pub.h"
 
 namespace tarrivo::core::feetest {
 

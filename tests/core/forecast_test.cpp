@@ -1,11 +1,11 @@
 // The month-end forecast: a steady pattern continued to the period's end and
 // priced as the tariff prices it.
-#include "core/forecast.h"
+#include "core/history/forecast.h"
 
 #include <string>
 
-#include "core/feefile.h"
-#include "core/phonefee.h"
+#include "core/records/feefile.h"
+#include "core/pricing/phonefee.h"
 #include "core/records_fixture.h"
 #include "fixtures/testenv.h"
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "core/feefile.h"
+#include "core/records/feefile.h"
 #include "core/records_fixture.h"
 #include "fixtures/testenv.h"
 

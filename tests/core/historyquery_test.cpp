@@ -1,12 +1,12 @@
 // The history query: files by view, the drop rules and filters, the cell
 // texts with running totals, damaged files, sorting and the day flags.
-#include "core/historyquery.h"
+#include "core/history/historyquery.h"
 
 #include <gmock/gmock.h>
 
 #include "core/history_fixture.h"
-#include "core/language.h"
-#include "core/phonefee.h"
+#include "core/text/language.h"
+#include "core/pricing/phonefee.h"
 #include "fixtures/testenv.h"
 
 namespace tarrivo::core {

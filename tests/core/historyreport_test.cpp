@@ -1,16 +1,16 @@
 // The history report: Dial.txt and Dial.htm of a small grid against golden
 // files, the totals with a row whose numbers cannot be read, the printed
 // listing's columns, and where the files go.
-#include "core/historyreport.h"
+#include "core/history/historyreport.h"
 
 #include <fstream>
 #include <sstream>
 
 #include <gmock/gmock.h>
 
-#include "core/historyquery.h"
-#include "core/language.h"
-#include "core/settings.h"
+#include "core/history/historyquery.h"
+#include "core/text/language.h"
+#include "core/settings/settings.h"
 #include "fixtures/testenv.h"
 #include "platform/fileio.h"
 #include "platform/paths.h"

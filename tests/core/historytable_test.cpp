@@ -2,7 +2,7 @@
 // routines write, the table sorts by every column as the rows of texts do,
 // equal cells keep the read order, and the running columns follow the
 // order shown, also when rows arrive in batches.
-#include "core/historytable.h"
+#include "core/history/historytable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,8 +12,8 @@
 #include <gmock/gmock.h>
 
 #include "core/history_fixture.h"
-#include "core/phonefee.h"
-#include "core/pub.h"
+#include "core/pricing/phonefee.h"
+#include "core/text/pub.h"
 #include "fixtures/testenv.h"
 
 namespace tarrivo::core {

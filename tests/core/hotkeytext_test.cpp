@@ -1,4 +1,4 @@
-#include "core/hotkeytext.h"
+#include "core/settings/hotkeytext.h"
 
 #include <gtest/gtest.h>
 

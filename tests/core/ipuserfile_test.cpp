@@ -1,4 +1,4 @@
-#include "core/ipuserfile.h"
+#include "core/formats/ipuserfile.h"
 
 #include <sys/stat.h>
 

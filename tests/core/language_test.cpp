@@ -1,4 +1,4 @@
-#include "core/language.h"
+#include "core/text/language.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 // The schedule and program rows: what a writer stores reads back as the same
 // columns, through the registry, in the form the monitor acts on.
-#include "core/listrows.h"
+#include "core/settings/listrows.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/pub.h"
-#include "core/winreg.h"
+#include "core/text/pub.h"
+#include "core/settings/winreg.h"
 #include "fixtures/testenv.h"
 #include "platform/codepage.h"
 #include "platform/registry.h"

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "core/account.h"
-#include "core/mailstore.h"
+#include "core/accounts/account.h"
+#include "core/accounts/mailstore.h"
 #include "fixtures/testenv.h"
 #include "unwritable_store.h"
 

@@ -1,8 +1,8 @@
-#include "core/mgmtpassword.h"
+#include "core/settings/mgmtpassword.h"
 
 #include <gtest/gtest.h>
 
-#include "core/winreg.h"
+#include "core/settings/winreg.h"
 #include "fixtures/testenv.h"
 #include "platform/passwordhash.h"
 

@@ -1,14 +1,14 @@
 // Calls read from modem logs: the line table, offsets, the registry paths of
 // both system lines, deletion with retries.
-#include "core/modemlog.h"
+#include "core/records/modemlog.h"
 
 #include <cstdlib>
 #include <sstream>
 
-#include "core/datetime.h"
-#include "core/feefile.h"
-#include "core/pub.h"
-#include "core/winreg.h"
+#include "core/text/datetime.h"
+#include "core/records/feefile.h"
+#include "core/text/pub.h"
+#include "core/settings/winreg.h"
 #include "fixtures/testenv.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"

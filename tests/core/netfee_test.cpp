@@ -1,4 +1,4 @@
-#include "core/netfee.h"
+#include "core/pricing/netfee.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/account.h"
-#include "core/phonefee.h"
-#include "core/pub.h"
+#include "core/accounts/account.h"
+#include "core/pricing/phonefee.h"
+#include "core/text/pub.h"
 #include "feetest_util.h"
 #include "fixtures/testenv.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cli_run.h"
-#include "core/netoptimise.h"
+#include "core/formats/netoptimise.h"
 #include "fixtures/testenv.h"
 
 namespace tarrivo::core {

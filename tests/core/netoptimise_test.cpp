@@ -1,4 +1,4 @@
-#include "core/netoptimise.h"
+#include "core/formats/netoptimise.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/storedpassword.h"
+#include "core/accounts/storedpassword.h"
 #include "fixtures/testenv.h"
 #include "platform/registry.h"
 #include "unwritable_store.h"

@@ -1,12 +1,12 @@
-#include "core/phonefee.h"
+#include "core/pricing/phonefee.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "core/netfee.h"
-#include "core/winreg.h"
+#include "core/pricing/netfee.h"
+#include "core/settings/winreg.h"
 #include "feetest_util.h"
 #include "fixtures/testenv.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "core/account.h"
-#include "core/planstore.h"
+#include "core/accounts/account.h"
+#include "core/accounts/planstore.h"
 #include "fixtures/testenv.h"
 #include "unwritable_store.h"
 

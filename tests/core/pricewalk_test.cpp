@@ -1,10 +1,10 @@
 // The pricing walk over the record files of the open period.
-#include "core/pricewalk.h"
+#include "core/pricing/pricewalk.h"
 
 #include <atomic>
 
-#include "core/feefile.h"
-#include "core/phonefee.h"
+#include "core/records/feefile.h"
+#include "core/pricing/phonefee.h"
 #include "core/records_fixture.h"
 #include "fixtures/testenv.h"
 #include "platform/clock.h"

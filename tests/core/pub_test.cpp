@@ -1,4 +1,4 @@
-#include "core/pub.h"
+#include "core/text/pub.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/datetime.h"
+#include "core/text/datetime.h"
 #include "fixtures/testenv.h"
 #include "platform/clock.h"
 #include "platform/services.h"

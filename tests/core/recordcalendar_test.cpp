@@ -11,11 +11,11 @@
 #include <tuple>
 #include <vector>
 
-#include "core/account.h"
-#include "core/datetime.h"
-#include "core/netfee.h"
-#include "core/phonefee.h"
-#include "core/pub.h"
+#include "core/accounts/account.h"
+#include "core/text/datetime.h"
+#include "core/pricing/netfee.h"
+#include "core/pricing/phonefee.h"
+#include "core/text/pub.h"
 #include "feetest_util.h"
 
 namespace tarrivo::core {

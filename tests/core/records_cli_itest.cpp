@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/cli_run.h"
-#include "core/feefile.h"
+#include "core/records/feefile.h"
 #include "core/records_fixture.h"
 #include "fixtures/testenv.h"
 

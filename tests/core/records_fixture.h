@@ -11,9 +11,9 @@
 
 #include <string>
 
-#include "core/datetime.h"
-#include "core/feefile.h"
-#include "core/pub.h"
+#include "core/text/datetime.h"
+#include "core/records/feefile.h"
+#include "core/text/pub.h"
 #include "fixtures/testenv.h"
 
 namespace tarrivo::testing {

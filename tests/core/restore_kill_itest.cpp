@@ -16,9 +16,9 @@
 #include <string>
 #include <thread>
 
-#include "core/feefile.h"
+#include "core/records/feefile.h"
 #include "core/records_fixture.h"
-#include "core/settle.h"
+#include "core/records/settle.h"
 #include "fixtures/kill_run.h"
 #include "fixtures/testenv.h"
 #include "platform/fileio.h"

@@ -1,6 +1,6 @@
 // Mail filter files: entries that hold "=" or brackets survive a round trip,
 // and files written by hand are read as the filter page reads them.
-#include "core/rubfile.h"
+#include "core/formats/rubfile.h"
 
 #include <sys/stat.h>
 

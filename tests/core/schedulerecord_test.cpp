@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/schedulestore.h"
+#include "core/accounts/schedulestore.h"
 #include "fixtures/testenv.h"
 #include "unwritable_store.h"
 

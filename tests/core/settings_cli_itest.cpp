@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/cli_run.h"
-#include "core/settings.h"
+#include "core/settings/settings.h"
 #include "fixtures/testenv.h"
 
 namespace tarrivo::core::settings {

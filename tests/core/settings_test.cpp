@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "core/account.h"
-#include "core/pub.h"
-#include "core/settings.h"
+#include "core/accounts/account.h"
+#include "core/text/pub.h"
+#include "core/settings/settings.h"
 #include "fixtures/testenv.h"
 #include "platform/registry.h"
 

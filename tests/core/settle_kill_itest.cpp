@@ -15,7 +15,7 @@
 #include <thread>
 #include <tuple>
 
-#include "core/feefile.h"
+#include "core/records/feefile.h"
 #include "core/records_fixture.h"
 #include "fixtures/kill_run.h"
 #include "fixtures/testenv.h"

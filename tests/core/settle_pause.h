@@ -11,7 +11,7 @@
 #include <string_view>
 #include <thread>
 
-#include "core/settle.h"
+#include "core/records/settle.h"
 
 namespace tarrivo::testing {
 

@@ -1,6 +1,6 @@
 // Monthly settlement: what moves where, when a period counts as settled, and
 // that a settlement cut short at any step loses and doubles nothing.
-#include "core/settle.h"
+#include "core/records/settle.h"
 
 #include <sys/stat.h>
 
@@ -10,10 +10,10 @@
 #include <future>
 #include <map>
 
-#include "core/datetime.h"
-#include "core/feefile.h"
+#include "core/text/datetime.h"
+#include "core/records/feefile.h"
 #include "core/settle_pause.h"
-#include "core/winreg.h"
+#include "core/settings/winreg.h"
 #include "fixtures/testenv.h"
 #include "platform/clock.h"
 #include "platform/filesync.h"

@@ -1,4 +1,4 @@
-#include "core/sitecheck.h"
+#include "core/formats/sitecheck.h"
 
 #include <chrono>
 #include <thread>

@@ -1,13 +1,13 @@
 // The stored form of passwords: the hex form written, the plain complemented
 // form of older versions still read, damage never taken for the hex form.
-#include "core/storedpassword.h"
+#include "core/accounts/storedpassword.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
-#include "core/pub.h"
+#include "core/text/pub.h"
 #include "fixtures/testenv.h"
 #include "platform/codepage.h"
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "core/account.h"
-#include "core/settings.h"
-#include "core/systemoptions.h"
+#include "core/accounts/account.h"
+#include "core/settings/settings.h"
+#include "core/settings/systemoptions.h"
 #include "fixtures/testenv.h"
 #include "unwritable_store.h"
 

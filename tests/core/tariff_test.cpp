@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "core/account.h"
-#include "core/pub.h"
-#include "core/winreg.h"
+#include "core/accounts/account.h"
+#include "core/text/pub.h"
+#include "core/settings/winreg.h"
 #include "feetest_util.h"
 #include "fixtures/testenv.h"
 #include "platform/clock.h"

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "core/account.h"
-#include "core/settings.h"
-#include "core/tariffrecord.h"
+#include "core/accounts/account.h"
+#include "core/settings/settings.h"
+#include "core/accounts/tariffrecord.h"
 #include "fixtures/testenv.h"
 #include "platform/registry.h"
 

@@ -1,15 +1,15 @@
 // Pricing from a tariff snapshot against pricing that reads every tariff from
 // the registry per record and per call, and the walk's checkpoint.
-#include "core/tariffsnapshot.h"
+#include "core/pricing/tariffsnapshot.h"
 
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "core/feefile.h"
-#include "core/pricewalk.h"
-#include "core/settle.h"
+#include "core/records/feefile.h"
+#include "core/pricing/pricewalk.h"
+#include "core/records/settle.h"
 #include "feetest_util.h"
 #include "fixtures/testenv.h"
 #include "platform/paths.h"

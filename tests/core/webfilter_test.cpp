@@ -1,4 +1,4 @@
-#include "core/webfilter.h"
+#include "core/formats/webfilter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/winreg.h"
+#include "core/settings/winreg.h"
 
 #include <gtest/gtest.h>
 

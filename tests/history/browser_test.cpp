@@ -25,7 +25,7 @@
 #include <gmock/gmock.h>
 
 #include "browser_fixture.h"
-#include "core/settings.h"
+#include "core/settings/settings.h"
 #include "fixtures/opener_recorder.h"
 #include "history/analysispage.h"
 #include "history/maintenance.h"

@@ -13,8 +13,8 @@
 #include "browser_fixture.h"
 #include "core/cli_run.h"
 #include "core/figures_fixture.h"
-#include "core/historyquery.h"
-#include "core/pub.h"
+#include "core/history/historyquery.h"
+#include "core/text/pub.h"
 
 namespace tarrivo::history {
 namespace {

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "browser_fixture.h"
-#include "core/phonefee.h"
+#include "core/pricing/phonefee.h"
 #include "core/records_fixture.h"
 
 namespace tarrivo::history {

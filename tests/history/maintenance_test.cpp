@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 #include "browser_fixture.h"
-#include "core/feefile.h"
-#include "core/settings.h"
+#include "core/records/feefile.h"
+#include "core/settings/settings.h"
 #include "history/editorpage.h"
 #include "history/maintenance.h"
 #include "kit/msg.h"

@@ -14,7 +14,7 @@
 #include <ostream>
 
 #include "browser_fixture.h"
-#include "core/feefile.h"
+#include "core/records/feefile.h"
 #include "history/analysispage.h"
 #include "history/maintenance.h"
 #include "kit/dialogs.h"

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "browser_fixture.h"
-#include "core/settings.h"
+#include "core/settings/settings.h"
 #include "history/reportbuttons.h"
 #include "platform/services.h"
 

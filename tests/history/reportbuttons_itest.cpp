@@ -17,7 +17,7 @@
 
 #include "browser_fixture.h"
 #include "core/cli_run.h"
-#include "core/settings.h"
+#include "core/settings/settings.h"
 #include "history/reportbuttons.h"
 #include "kit/msg.h"
 #include "platform/services.h"

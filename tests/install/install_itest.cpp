@@ -17,9 +17,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/autostart.h"
-#include "core/feefile.h"
-#include "core/winreg.h"
+#include "core/settings/autostart.h"
+#include "core/records/feefile.h"
+#include "core/settings/winreg.h"
 #include "fixtures/program_process.h"
 #include "fixtures/testenv.h"
 #include "kit/winmsg.h"

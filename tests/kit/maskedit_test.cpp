@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/pub.h"
+#include "core/text/pub.h"
 #include "fixtures/testenv.h"
 
 namespace tarrivo::kit {

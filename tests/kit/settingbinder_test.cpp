@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "../core/unwritable_store.h"
-#include "core/settings.h"
+#include "core/settings/settings.h"
 #include "fixtures/testenv.h"
 #include "kit/maskedit.h"
 

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/language.h"
+#include "core/text/language.h"
 #include "fixtures/opener_recorder.h"
 #include "fixtures/testenv.h"
 #include "kit/msg.h"

@@ -13,12 +13,12 @@
 
 #include <gtest/gtest.h>
 
-#include "core/account.h"
-#include "core/datetime.h"
-#include "core/feefile.h"
-#include "core/language.h"
-#include "core/pub.h"
-#include "core/winreg.h"
+#include "core/accounts/account.h"
+#include "core/text/datetime.h"
+#include "core/records/feefile.h"
+#include "core/text/language.h"
+#include "core/text/pub.h"
+#include "core/settings/winreg.h"
 #include "fixtures/testenv.h"
 #include "monitor/dialing/dialer.h"
 #include "monitor/dialing/dialview.h"

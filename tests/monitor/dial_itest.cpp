@@ -10,10 +10,10 @@
 #include <memory>
 #include <thread>
 
-#include "core/account.h"
-#include "core/feefile.h"
-#include "core/language.h"
-#include "core/winreg.h"
+#include "core/accounts/account.h"
+#include "core/records/feefile.h"
+#include "core/text/language.h"
+#include "core/settings/winreg.h"
 #include "fixtures/testenv.h"
 #include "monitor/dialing/dialer.h"
 #include "monitor/mainform.h"

@@ -17,7 +17,7 @@
 #include <cmath>
 #include <string>
 
-#include "core/language.h"
+#include "core/text/language.h"
 #include "fixtures/testenv.h"
 #include "monitor/display/drawing.h"
 #include "monitor/display/minibartext.h"

@@ -17,7 +17,7 @@
 #include <set>
 #include <vector>
 
-#include "core/winreg.h"
+#include "core/settings/winreg.h"
 #include "fixtures/testenv.h"
 #include "monitor/display/displayoptions.h"
 #include "monitor/display/maindisplay.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/winreg.h"
+#include "core/settings/winreg.h"
 #include "fixtures/testenv.h"
 #include "kit/tray.h"
 #include "kit/winmsg.h"

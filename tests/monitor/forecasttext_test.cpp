@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "core/language.h"
+#include "core/text/language.h"
 #include "fixtures/testenv.h"
 #include "kit/tray.h"
 #include "monitor/meter/displaytexts.h"

@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/winreg.h"
+#include "core/settings/winreg.h"
 #include "fixtures/testenv.h"
 #include "monitor/lan/srv2cli.h"
 #include "platform/codepage.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/language.h"
+#include "core/text/language.h"
 #include "fixtures/testenv.h"
 #include "monitor/meter/displaywords.h"
 #include "platform/ini.h"

@@ -3,8 +3,8 @@
 // first-period rate and past the end of a monthly package, on the simulated
 // line. What the package's status style shows as used and left adds up to
 // the package.
-#include "core/pricewalk.h"
-#include "core/pub.h"
+#include "core/pricing/pricewalk.h"
+#include "core/text/pub.h"
 #include "monitor/meter/displaytexts.h"
 #include "tests/monitor/meter_fixture.h"
 

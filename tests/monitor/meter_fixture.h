@@ -13,10 +13,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/account.h"
-#include "core/datetime.h"
-#include "core/feefile.h"
-#include "core/language.h"
+#include "core/accounts/account.h"
+#include "core/text/datetime.h"
+#include "core/records/feefile.h"
+#include "core/text/language.h"
 #include "fixtures/testenv.h"
 #include "monitor/meter/meter.h"
 #include "platform/clock.h"

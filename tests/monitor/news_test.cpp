@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/transferprogress.h"
-#include "core/winreg.h"
+#include "core/text/transferprogress.h"
+#include "core/settings/winreg.h"
 #include "fixtures/testenv.h"
 #include "monitor/mainform.h"
 #include "monitor/news/fetch.h"

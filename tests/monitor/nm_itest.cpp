@@ -22,8 +22,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/feefile.h"
-#include "core/winreg.h"
+#include "core/records/feefile.h"
+#include "core/settings/winreg.h"
 #include "fixtures/program_process.h"
 #include "fixtures/testenv.h"
 #include "kit/winmsg.h"

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <thread>
 
-#include "core/pub.h"
-#include "core/winreg.h"
+#include "core/text/pub.h"
+#include "core/settings/winreg.h"
 #include "monitor/meter/recoveryfile.h"
 #include "tests/monitor/meter_fixture.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/datetime.h"
+#include "core/text/datetime.h"
 #include "fixtures/testenv.h"
 #include "platform/clock.h"
 

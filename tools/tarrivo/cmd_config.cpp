@@ -4,7 +4,7 @@
 #include <iostream>
 #include <string>
 
-#include "core/backupfile.h"
+#include "core/formats/backupfile.h"
 #include "tools/tarrivo/commands.h"
 
 namespace tarrivo::cli {

@@ -5,7 +5,7 @@
 
 #include <iostream>
 
-#include "core/settings.h"
+#include "core/settings/settings.h"
 #include "netclient/daytime.h"
 #include "platform/log.h"
 #include "tools/tarrivo/commands.h"

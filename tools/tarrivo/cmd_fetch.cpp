@@ -7,7 +7,7 @@
 #include <iostream>
 #include <memory>
 
-#include "core/settings.h"
+#include "core/settings/settings.h"
 #include "netclient/downthread.h"
 #include "netclient/pagetext.h"
 #include "platform/paths.h"

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "connection/accountlist.h"
-#include "core/account.h"
-#include "core/datetime.h"
-#include "core/forecast.h"
-#include "core/pub.h"
+#include "core/accounts/account.h"
+#include "core/text/datetime.h"
+#include "core/history/forecast.h"
+#include "core/text/pub.h"
 #include "tools/tarrivo/commands.h"
 #include "tools/tarrivo/json.h"
 

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "connection/accountlist.h"
-#include "core/datetime.h"
-#include "core/historyquery.h"
-#include "core/historyreport.h"
-#include "core/historytable.h"
-#include "core/language.h"
-#include "core/pub.h"
-#include "core/settings.h"
+#include "core/text/datetime.h"
+#include "core/history/historyquery.h"
+#include "core/history/historyreport.h"
+#include "core/history/historytable.h"
+#include "core/text/language.h"
+#include "core/text/pub.h"
+#include "core/settings/settings.h"
 #include "tools/tarrivo/commands.h"
 #include "tools/tarrivo/json.h"
 

@@ -3,7 +3,7 @@
 #include <iostream>
 #include <string>
 
-#include "core/ipuserfile.h"
+#include "core/formats/ipuserfile.h"
 #include "tools/tarrivo/commands.h"
 #include "tools/tarrivo/json.h"
 

@@ -3,7 +3,7 @@
 #include <iostream>
 #include <string>
 
-#include "core/modemlog.h"
+#include "core/records/modemlog.h"
 #include "platform/paths.h"
 #include "tools/tarrivo/commands.h"
 

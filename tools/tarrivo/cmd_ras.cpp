@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "connection/ras.h"
-#include "core/pub.h"
+#include "core/text/pub.h"
 #include "platform/ras.h"
 #include "tools/tarrivo/commands.h"
 #include "tools/tarrivo/json.h"

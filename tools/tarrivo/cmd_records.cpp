@@ -8,11 +8,11 @@
 #include <string>
 
 #include "connection/accountlist.h"
-#include "core/datetime.h"
-#include "core/feefile.h"
-#include "core/phonefee.h"
-#include "core/pricewalk.h"
-#include "core/pub.h"
+#include "core/text/datetime.h"
+#include "core/records/feefile.h"
+#include "core/pricing/phonefee.h"
+#include "core/pricing/pricewalk.h"
+#include "core/text/pub.h"
 #include "tools/tarrivo/commands.h"
 #include "tools/tarrivo/json.h"
 

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/settings.h"
+#include "core/settings/settings.h"
 #include "platform/codepage.h"
 #include "platform/registry.h"
 #include "tools/tarrivo/commands.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "connection/accountlist.h"
-#include "core/settings.h"
+#include "core/settings/settings.h"
 #include "tools/tarrivo/commands.h"
 #include "tools/tarrivo/json.h"
 

@@ -13,8 +13,8 @@
 #include <cmath>
 #include <iostream>
 
-#include "core/byteunits.h"
-#include "core/pub.h"
+#include "core/text/byteunits.h"
+#include "core/text/pub.h"
 #include "platform/paths.h"
 #include "tools/tarrivo/commands.h"
 #include "tools/tarrivo/qtconsole.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/datetime.h"
+#include "core/text/datetime.h"
 
 namespace tarrivo::cli {
 
