@@ -43,6 +43,43 @@ function(tarrivo_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
+# tarrivo_core_part(PART [USES PART...] [LIBS ...]): the sub-folder PART of
+# core/ as the static library tarrivo_core_PART. Its include root holds
+# platform/, core/PART and the parts named in USES, nothing else, so an
+# include of any other part of core/ does not compile. USES names every part
+# it reaches (the parts its parts use too), so the declared graph is the
+# whole truth; the layering test checks each root against it.
+function(tarrivo_core_part part)
+  cmake_parse_arguments(ARG "" "" "USES;LIBS" ${ARGN})
+  foreach(used ${ARG_USES})
+    if(NOT TARGET tarrivo_core_${used})
+      message(FATAL_ERROR "core/${part} uses core/${used}, which is not declared before it")
+    endif()
+    get_target_property(below tarrivo_core_${used} TARRIVO_CORE_USES)
+    foreach(b ${below})
+      if(b AND NOT b IN_LIST ARG_USES)
+        message(FATAL_ERROR "core/${part} uses core/${used}, which uses core/${b}: name core/${b} too")
+      endif()
+    endforeach()
+  endforeach()
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${part}/*.cpp)
+  set(name tarrivo_core_${part})
+  add_library(${name} STATIC ${srcs})
+  set(root ${CMAKE_BINARY_DIR}/layers/core-${part})
+  file(MAKE_DIRECTORY ${root}/core)
+  file(CREATE_LINK ${PROJECT_SOURCE_DIR}/platform ${root}/platform SYMBOLIC)
+  foreach(dir ${part} ${ARG_USES})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/core/${dir} ${root}/core/${dir} SYMBOLIC)
+  endforeach()
+  target_include_directories(${name} PUBLIC ${root})
+  set_target_properties(${name} PROPERTIES TARRIVO_CORE_USES "${ARG_USES}")
+  list(TRANSFORM ARG_USES PREPEND tarrivo_core_ OUTPUT_VARIABLE used_libs)
+  target_link_libraries(${name} PUBLIC ${used_libs} ${ARG_LIBS})
+  # "part:used,used" for the layering test.
+  string(REPLACE ";" "," uses_text "${ARG_USES}")
+  set_property(GLOBAL APPEND PROPERTY TARRIVO_CORE_PARTS "${part}:${uses_text}")
+endfunction()
+
 # tarrivo_tests(NAME [LIBS ...]): one test program from every *_test.cpp of the
 # folder and, when present, an integration program from every *_itest.cpp
 # (CTest label "integration").

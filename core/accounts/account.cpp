@@ -7,7 +7,6 @@
 #include <map>
 #include <utility>
 
-#include "core/history/historyreport.h"
 #include "core/settings/listrows.h"
 #include "core/accounts/planstore.h"
 #include "core/text/pub.h"
@@ -138,35 +137,6 @@ void readPrograms(std::string_view account, TUserSetPlan& plan) {
 }
 
 }  // namespace
-
-long double MoneyFromText(std::string_view text) { return StrToExtendedDef(NormalizeNumberText(text), 0); }
-
-TDateTime TimeFromText(std::string_view text, TDateTime def) {
-  const std::string t = Trim(text);
-  if (t.empty()) return 0;
-  int parts[3] = {0, 0, 0};
-  int n = 0;
-  std::size_t from = 0;
-  while (true) {
-    if (n == 3) return def;
-    const std::size_t colon = t.find(':', from);
-    const std::string_view piece =
-        std::string_view(t).substr(from, colon == std::string::npos ? std::string::npos : colon - from);
-    parts[n] = StrToIntDef(piece, -1);
-    if (parts[n] < 0) return def;
-    ++n;
-    if (colon == std::string::npos) break;
-    from = colon + 1;
-  }
-  if (n < 2) return def;
-  TDateTime out = 0;
-  return TryEncodeTime(parts[0], parts[1], parts[2], 0, &out) ? out : def;
-}
-
-const std::vector<std::string>& DefaultWeekdayNames() {
-  static const std::vector<std::string> names{"星期日", "星期一", "星期二", "星期三", "星期四", "星期五", "星期六"};
-  return names;
-}
 
 std::string MakeAccountName(std::string_view userName, std::string_view phoneNumber) {
   return Trim(userName) + "[" + Trim(phoneNumber) + "]";

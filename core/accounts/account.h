@@ -17,6 +17,8 @@
 
 #include "core/text/datetime.h"
 #include "core/settings/settings.h"
+#include "core/settings/weekdays.h"
+#include "core/text/storedtext.h"
 
 namespace tarrivo::core {
 
@@ -298,15 +300,5 @@ TAccountCredentials GetAccountCredentials(std::string_view connectionName, const
 // phone number "]" of its credentials (a LAN client's "root" is "root[]").
 std::string AccountKeyOf(std::string_view connectionName, const TPseudoAccounts& enterNet,
                          const TPseudoAccounts& localNet);
-
-// A money or rate text as stored ("3.00", " 0.50"): blanks count as zeros;
-// 0 when it is no number.
-long double MoneyFromText(std::string_view text);
-// A clock time "HH:MM" or "HH:MM:SS" as a time of day; an empty text is
-// 00:00, a text that is no time gives `def`.
-TDateTime TimeFromText(std::string_view text, TDateTime def);
-
-// Built-in weekday names (Sunday first), used when the language gives none.
-const std::vector<std::string>& DefaultWeekdayNames();
 
 }  // namespace tarrivo::core

@@ -23,6 +23,7 @@
 #include "core/text/datetime.h"
 #include "core/pricing/netfee.h"
 #include "core/pricing/tariffsnapshot.h"
+#include "core/records/settle.h"
 
 namespace tarrivo::core {
 
@@ -72,13 +73,8 @@ struct ForecastResult {
   bool terminated = false;
 };
 
-// First and last day of the billing period holding `today` for a settlement
-// day (0 counts as 1; clamped to each month's length). The period begins on
-// the settlement day and ends the day before the next one.
 // "2.40–2.75"; one amount when both ends show alike.
 std::string ForecastRangeText(long double low, long double high);
-
-void BillingPeriod(TDateTime today, int settlementDay, TDateTime* first, TDateTime* last);
 
 ForecastResult ForecastAccounts(const ForecastInput& input);
 

@@ -78,19 +78,6 @@ int HistoryColumnOfKey(std::string_view key) {
   return -1;
 }
 
-std::vector<std::string> MonthFileNames(std::string_view recordDir) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (fs::directory_iterator it(fs::path(std::string(recordDir)), ec), end; !ec && it != end; it.increment(ec)) {
-    if (!it->is_regular_file(ec)) continue;
-    const std::string name = it->path().filename().string();
-    const std::string low = lower(name);
-    if (low.size() > 4 && low.ends_with(".fic") && low.find("fee") != std::string::npos) names.push_back(name);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 std::string MonthNodeText(std::string_view fileName) {
   // "fee200305.fic" -> "2003-05[fee200305.fic]"
   std::string stem(fileName.substr(0, fileName.size() >= 4 ? fileName.size() - 4 : 0));

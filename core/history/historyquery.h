@@ -20,6 +20,7 @@
 
 #include "core/accounts/account.h"
 #include "core/text/datetime.h"
+#include "core/records/feefile.h"
 #include "core/records/feerecord.h"
 #include "core/pricing/netfee.h"
 #include "core/pricing/tariffsnapshot.h"
@@ -232,9 +233,6 @@ HistoryPeriod StoredHistoryPeriod(TDateTime today);
 // The record files a query reads, in order; files that do not exist are
 // left out.
 std::vector<std::string> HistoryFiles(const HistoryQuery& query, std::string_view recordDir);
-// Month files of the record directory ("*.fic" whose lower-case name holds
-// "fee"), by name.
-std::vector<std::string> MonthFileNames(std::string_view recordDir);
 // "2003-05[fee200305.fic]" for "fee200305.fic".
 std::string MonthNodeText(std::string_view fileName);
 // The dates a record file's records span: the earliest start date and the

@@ -565,23 +565,6 @@ std::vector<std::string> HistoryReportListing(const HistoryReportGrid& grid, con
   return lines;
 }
 
-namespace {
-
-// "c:\download\", "D:": a folder of the system the settings came from; here it
-// would become a folder named "c:" below the program directory.
-bool windowsDrivePath(std::string_view dir) {
-  return dir.size() >= 2 && dir[1] == ':' && ((dir[0] >= 'a' && dir[0] <= 'z') || (dir[0] >= 'A' && dir[0] <= 'Z')) &&
-         (dir.size() == 2 || dir[2] == '\\' || dir[2] == '/');
-}
-
-}  // namespace
-
-std::string ReportSaveDir() {
-  const std::string dir =
-      Trim(settings::ReadOr(settings::OpenKey(settings::root::key), settings::root::savedir, platform::programDir()));
-  return dir.empty() || windowsDrivePath(dir) ? platform::programDir() : dir;
-}
-
 ReportWriteResult WriteReportFile(std::string_view dirText, std::string_view fileName, std::string_view content) {
   // "C:\Rep" and "C:\Rep\" name one folder: the name is joined with one separator.
   ReportWriteResult r;

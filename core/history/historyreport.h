@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/settings/systemoptions.h"
 #include "core/text/datetime.h"
 
 namespace tarrivo::core {
@@ -125,13 +126,9 @@ std::size_t DisplayColumns(std::string_view text);
 // (Chinese) character takes two columns. Longer texts stay whole.
 std::string AlignRight(std::string_view text, std::size_t width);
 
-// The report files and where they go.
+// The report files; where they go is ReportSaveDir (core/settings/systemoptions.h).
 inline constexpr std::string_view kReportTextFile = "Dial.txt";
 inline constexpr std::string_view kReportHtmlFile = "Dial.htm";
-// The stored save folder ("savedir"), the program directory when none, a
-// blank one or a Windows drive path ("c:\download\") is stored.
-std::string ReportSaveDir();
-
 struct ReportWriteResult {
   bool ok = false;
   std::string path;            // the file (also when it could not be written)

@@ -4,8 +4,6 @@
 #include <map>
 
 #include "core/records/feefile.h"
-#include "core/history/forecast.h"
-#include "core/history/historyquery.h"
 #include "core/text/language.h"
 #include "core/text/pub.h"
 #include "core/records/settle.h"

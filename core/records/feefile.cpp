@@ -1,6 +1,8 @@
 #include "core/records/feefile.h"
 
+#include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -510,6 +512,29 @@ std::string MonthFileName(TDateTime today) {
 }
 
 std::string FeeDirectory() { return platform::resolvePath(kFeeDirName); }
+
+namespace {
+
+std::string lowerName(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> MonthFileNames(std::string_view recordDir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(fs::path(std::string(recordDir)), ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    const std::string name = it->path().filename().string();
+    const std::string low = lowerName(name);
+    if (low.size() > 4 && low.ends_with(".fic") && low.find("fee") != std::string::npos) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 std::string FeeFilePath(std::string_view dir, std::string_view name) { return platform::resolveIn(dir, name); }
 

@@ -201,6 +201,9 @@ bool AppendFeeRecordBytes(std::string_view path, const std::vector<FeeRecordByte
 std::string MonthFileName(TDateTime today);
 // The record directory of the program directory, "<program dir>/Fee".
 std::string FeeDirectory();
+// Month files of the record directory ("*.fic" whose lower-case name holds
+// "fee"), by name.
+std::vector<std::string> MonthFileNames(std::string_view recordDir);
 // A file of the record directory `dir`, in the spelling found there
 // ("thismon.fic" for "ThisMon.fic" in a folder copied from a case-blind
 // file system), else as given.

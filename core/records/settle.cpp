@@ -446,6 +446,27 @@ TDateTime SettlementDateIn(int year, int month, int day) {
   return EncodeDate(year, month, clamped);
 }
 
+void BillingPeriod(TDateTime today, int settlementDay, TDateTime* first, TDateTime* last) {
+  const int day = settlementDay < 1 ? 1 : settlementDay;
+  int y = 0, m = 0, d = 0;
+  DecodeDate(today, &y, &m, &d);
+  TDateTime start = SettlementDateIn(y, m, day);
+  int ny = y, nm = m;
+  if (DateOf(today) < start) {
+    // Before this month's settlement day: the period began last month.
+    if (--m < 1) {
+      m = 12;
+      --y;
+    }
+    start = SettlementDateIn(y, m, day);
+  } else if (++nm > 12) {
+    nm = 1;
+    ++ny;
+  }
+  *first = start;
+  *last = SettlementDateIn(ny, nm, day) - 1;
+}
+
 SettlementLock::SettlementLock() : mutex_(platform::CreateMutexA(kSettleMutexName)) {}
 SettlementLock::~SettlementLock() = default;
 bool SettlementLock::busy() const { return !mutex_ || mutex_->alreadyExisted(); }

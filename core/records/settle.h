@@ -82,6 +82,11 @@ LocalSettleSettings ReadLocalSettleSettings();
 // month's length.
 TDateTime SettlementDateIn(int year, int month, int day);
 
+// First and last day of the billing period holding `today` for a settlement
+// day (0 counts as 1; clamped to each month's length). The period begins on
+// the settlement day and ends the day before the next one.
+void BillingPeriod(TDateTime today, int settlementDay, TDateTime* first, TDateTime* last);
+
 // Completes or rolls back a settlement that was cut short in `recordDir`,
 // under the settlement lock. True when nothing was pending or it was
 // resolved; false when another program is settling right now (its scratch

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/accounts/account.h"
+#include "core/text/storedtext.h"
 #include "core/text/pub.h"
 #include "core/settings/winreg.h"
 #include "platform/codepage.h"

@@ -2,7 +2,7 @@
 
 #include "core/settings/settings.h"
 
-#include "core/accounts/account.h"
+#include "core/text/storedtext.h"
 #include "core/text/pub.h"
 #include "platform/registry.h"
 

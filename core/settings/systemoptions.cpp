@@ -3,6 +3,8 @@
 #include "core/settings/systemoptions.h"
 
 #include "core/settings/hotkeytext.h"
+#include "core/text/pub.h"
+#include "platform/paths.h"
 
 namespace tarrivo::core {
 
@@ -101,6 +103,23 @@ TSaveStatus SaveWindowPosition(const TWindowPositionValues& where, int x, int y)
   status.note(settings::Write(key, *where.x, x), key, *where.x->key, where.x->name);
   status.note(settings::Write(key, *where.y, y), key, *where.y->key, where.y->name);
   return status;
+}
+
+namespace {
+
+// "c:\download\", "D:": a folder of the system the settings came from; here it
+// would become a folder named "c:" below the program directory.
+bool windowsDrivePath(std::string_view dir) {
+  return dir.size() >= 2 && dir[1] == ':' && ((dir[0] >= 'a' && dir[0] <= 'z') || (dir[0] >= 'A' && dir[0] <= 'Z')) &&
+         (dir.size() == 2 || dir[2] == '\\' || dir[2] == '/');
+}
+
+}  // namespace
+
+std::string ReportSaveDir() {
+  const std::string dir =
+      Trim(settings::ReadOr(settings::OpenKey(settings::root::key), settings::root::savedir, platform::programDir()));
+  return dir.empty() || windowsDrivePath(dir) ? platform::programDir() : dir;
 }
 
 }  // namespace tarrivo::core

@@ -65,4 +65,8 @@ struct TWindowPositionValues {
 inline constexpr TWindowPositionValues kToolboxPosition{&settings::root::tools_xpos, &settings::root::tools_ypos};
 TSaveStatus SaveWindowPosition(const TWindowPositionValues& where, int x, int y);
 
+// The stored save folder ("savedir"), the program directory when none, a
+// blank one or a Windows drive path ("c:\download\") is stored.
+std::string ReportSaveDir();
+
 }  // namespace tarrivo::core

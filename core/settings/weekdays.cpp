@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <mutex>
 
-#include "core/accounts/account.h"
 #include "core/text/language.h"
 #include "core/text/pub.h"
 #include "core/settings/settings.h"
@@ -58,6 +57,11 @@ void addOnce(std::vector<std::string>& list, const std::string& name) {
 }
 
 }  // namespace
+
+const std::vector<std::string>& DefaultWeekdayNames() {
+  static const std::vector<std::string> names{"星期日", "星期一", "星期二", "星期三", "星期四", "星期五", "星期六"};
+  return names;
+}
 
 const std::array<std::string, 7>& StoredWeekdayNames() {
   static const std::array<std::string, 7> names = [] {

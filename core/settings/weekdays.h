@@ -17,6 +17,9 @@
 
 namespace tarrivo::core {
 
+// Built-in weekday names (Sunday first), used when the language gives none.
+const std::vector<std::string>& DefaultWeekdayNames();
+
 // The stored names, Sunday first ("星期日" ... "星期六").
 const std::array<std::string, 7>& StoredWeekdayNames();
 // Every known spelling of each day (Sunday first): the stored name first,
