@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <string>
 
-#include "core/text/datetime.h"
-#include "core/records/feerecord.h"
 #include "core/history/historyquery.h"
 #include "core/pricing/phonefee.h"
+#include "core/records/feerecord.h"
+#include "core/text/datetime.h"
 #include "core/text/pub.h"
 #include "platform/registry.h"
 

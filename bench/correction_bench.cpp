@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "bench_records.h"
-#include "core/text/datetime.h"
 #include "core/records/feefile.h"
 #include "core/records/feemaint.h"
+#include "core/text/datetime.h"
 #include "platform/fileio.h"
 #include "records_bench_data.h"
 

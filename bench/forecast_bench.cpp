@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "bench_records.h"
-#include "core/text/datetime.h"
-#include "core/records/feefile.h"
 #include "core/history/forecast.h"
 #include "core/pricing/phonefee.h"
 #include "core/pricing/pricewalk.h"
+#include "core/records/feefile.h"
+#include "core/text/datetime.h"
 #include "platform/registry.h"
 
 namespace {

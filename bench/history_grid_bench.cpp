@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "bench_records.h"
-#include "core/text/datetime.h"
-#include "core/records/feefile.h"
 #include "core/history/historyquery.h"
 #include "core/pricing/phonefee.h"
 #include "core/pricing/pricewalk.h"
+#include "core/records/feefile.h"
+#include "core/text/datetime.h"
 #include "core/text/pub.h"
 #include "history/gridmodel.h"
 #include "history/readgridrec.h"

@@ -33,9 +33,9 @@
 #include <vector>
 
 #include "bench_records.h"
-#include "core/text/datetime.h"
-#include "core/records/feefile.h"
 #include "core/history/historyquery.h"
+#include "core/records/feefile.h"
+#include "core/text/datetime.h"
 #include "history/frmdetail.h"
 #include "history/gridmodel.h"
 #include "history/readgridrec.h"

@@ -21,8 +21,8 @@
 #include <string>
 
 #include "core/accounts/account.h"
-#include "core/text/datetime.h"
 #include "core/settings/winreg.h"
+#include "core/text/datetime.h"
 #include "monitor/display/maindisplay.h"
 #include "monitor/mainform.h"
 #include "monitor/meter/meter.h"

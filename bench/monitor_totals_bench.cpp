@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "core/text/datetime.h"
 #include "core/records/feefile.h"
+#include "core/text/datetime.h"
 #include "core/text/pub.h"
 #include "monitor/meter/meter.h"
 #include "platform/filesync.h"

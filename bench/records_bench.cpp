@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "bench_records.h"
-#include "core/text/datetime.h"
-#include "core/records/feefile.h"
 #include "core/pricing/phonefee.h"
 #include "core/pricing/pricewalk.h"
+#include "core/records/feefile.h"
+#include "core/text/datetime.h"
 #include "core/text/pub.h"
 #include "platform/registry.h"
 #include "records_bench_data.h"

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "bench_records.h"
-#include "core/text/datetime.h"
-#include "core/records/feefile.h"
 #include "core/history/historyquery.h"
 #include "core/history/historyreport.h"
 #include "core/history/historytable.h"
+#include "core/records/feefile.h"
+#include "core/text/datetime.h"
 #include "core/text/language.h"
 
 namespace {

@@ -24,11 +24,11 @@
 #include <vector>
 
 #include "core/accounts/account.h"
-#include "core/records/feerecord.h"
 #include "core/pricing/netfee.h"
 #include "core/pricing/phonefee.h"
-#include "core/text/pub.h"
 #include "core/pricing/tariffsnapshot.h"
+#include "core/records/feerecord.h"
+#include "core/text/pub.h"
 #include "platform/registry.h"
 #include "platform/services.h"
 

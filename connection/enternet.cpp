@@ -1,8 +1,8 @@
 #include "connection/enternet.h"
 
-#include "core/text/pub.h"
 #include "core/settings/settings.h"
 #include "core/settings/winreg.h"
+#include "core/text/pub.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
 #include "platform/registry.h"

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "core/text/pub.h"
 #include "core/settings/settings.h"
 #include "core/settings/winreg.h"
+#include "core/text/pub.h"
 #include "platform/codepage.h"
 #include "platform/registry.h"
 #include "platform/system.h"

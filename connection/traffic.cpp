@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "connection/ras.h"
-#include "core/text/pub.h"
 #include "core/settings/settings.h"
+#include "core/text/pub.h"
 #include "platform/registry.h"
 #include "platform/system.h"
 #include "platform/textutil.h"

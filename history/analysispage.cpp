@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/text/datetime.h"
 #include "core/history/historyquery.h"
+#include "core/text/datetime.h"
 #include "core/text/pub.h"
 #include "history/celldraw.h"
 #include "kit/langtexts.h"

@@ -6,10 +6,10 @@
 #include <cmath>
 
 #include "core/accounts/account.h"
-#include "core/text/byteunits.h"
-#include "core/text/datetime.h"
 #include "core/history/historyquery.h"
 #include "core/history/historytable.h"
+#include "core/text/byteunits.h"
+#include "core/text/datetime.h"
 #include "core/text/pub.h"
 #include "history/gridmodel.h"
 

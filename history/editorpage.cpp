@@ -11,8 +11,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/text/pub.h"
 #include "core/settings/settings.h"
+#include "core/text/pub.h"
 #include "history/celldraw.h"
 #include "history/reportbuttons.h"
 #include "kit/langtexts.h"

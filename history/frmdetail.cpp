@@ -31,11 +31,11 @@
 #include <chrono>
 #include <future>
 
-#include "core/text/datetime.h"
 #include "core/records/feefile.h"
+#include "core/settings/settings.h"
+#include "core/text/datetime.h"
 #include "core/text/language.h"
 #include "core/text/pub.h"
-#include "core/settings/settings.h"
 #include "history/analysispage.h"
 #include "history/editorpage.h"
 #include "history/forecastview.h"

@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "core/text/datetime.h"
 #include "core/records/feefile.h"
+#include "core/text/datetime.h"
 #include "history/frmdetail.h"
 #include "history/reportbuttons.h"
 #include "kit/dialogs.h"

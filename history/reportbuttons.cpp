@@ -12,8 +12,8 @@
 #include <cstdlib>
 
 #include "connection/accountlist.h"
-#include "core/text/datetime.h"
 #include "core/history/historyquery.h"
+#include "core/text/datetime.h"
 #include "core/text/language.h"
 #include "history/frmdetail.h"
 #include "history/gridmodel.h"

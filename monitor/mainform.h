@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "core/text/language.h"
 #include "core/settings/settings.h"
+#include "core/text/language.h"
 #include "kit/winmsg.h"
 #include "kit/worker.h"
 #include "monitor/meter/meter.h"

@@ -7,14 +7,14 @@
 #include <map>
 #include <utility>
 
-#include "core/settings/listrows.h"
 #include "core/accounts/planstore.h"
-#include "core/text/pub.h"
+#include "core/accounts/tariffrecord.h"
+#include "core/settings/listrows.h"
 #include "core/settings/settings.h"
 #include "core/settings/systemoptions.h"
-#include "core/accounts/tariffrecord.h"
 #include "core/settings/weekdays.h"
 #include "core/settings/winreg.h"
+#include "core/text/pub.h"
 #include "platform/codepage.h"
 #include "platform/ras.h"
 #include "platform/registry.h"

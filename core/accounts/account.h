@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/text/datetime.h"
 #include "core/settings/settings.h"
 #include "core/settings/weekdays.h"
+#include "core/text/datetime.h"
 #include "core/text/storedtext.h"
 
 namespace tarrivo::core {

@@ -1,8 +1,8 @@
 #include "core/accounts/mailstore.h"
 
-#include "core/text/pub.h"
 #include "core/accounts/storedpassword.h"
 #include "core/settings/winreg.h"
+#include "core/text/pub.h"
 #include "platform/registry.h"
 
 namespace tarrivo::core {

@@ -1,10 +1,10 @@
 #include "core/accounts/planstore.h"
 
-#include "core/settings/listrows.h"
-#include "core/text/pub.h"
 #include "core/accounts/storedpassword.h"
+#include "core/settings/listrows.h"
 #include "core/settings/weekdays.h"
 #include "core/settings/winreg.h"
+#include "core/text/pub.h"
 #include "platform/registry.h"
 #include "platform/textutil.h"
 

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <map>
 
-#include "core/settings/listrows.h"
 #include "core/accounts/mailstore.h"
-#include "core/text/pub.h"
 #include "core/accounts/storedpassword.h"
+#include "core/settings/listrows.h"
 #include "core/settings/winreg.h"
+#include "core/text/pub.h"
 #include "platform/codepage.h"
 #include "platform/fileio.h"
 #include "platform/paths.h"

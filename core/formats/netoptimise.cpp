@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 
-#include "core/text/pub.h"
-#include "core/settings/settings.h"
 #include "core/accounts/storedpassword.h"
+#include "core/settings/settings.h"
 #include "core/settings/winreg.h"
+#include "core/text/pub.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
 #include "platform/registry.h"

@@ -7,11 +7,11 @@
 #include <map>
 
 #include "core/accounts/account.h"
-#include "core/records/feefile.h"
 #include "core/pricing/phonefee.h"
 #include "core/pricing/pricewalk.h"
-#include "core/text/pub.h"
+#include "core/records/feefile.h"
 #include "core/records/settle.h"
+#include "core/text/pub.h"
 #include "platform/textutil.h"
 
 namespace tarrivo::core {

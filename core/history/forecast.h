@@ -20,10 +20,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/text/datetime.h"
 #include "core/pricing/netfee.h"
 #include "core/pricing/tariffsnapshot.h"
 #include "core/records/settle.h"
+#include "core/text/datetime.h"
 
 namespace tarrivo::core {
 

@@ -6,14 +6,14 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "core/records/feefile.h"
 #include "core/history/historytable.h"
-#include "core/text/language.h"
 #include "core/pricing/phonefee.h"
 #include "core/pricing/pricewalk.h"
-#include "core/text/pub.h"
-#include "core/settings/settings.h"
+#include "core/records/feefile.h"
 #include "core/records/settle.h"
+#include "core/settings/settings.h"
+#include "core/text/language.h"
+#include "core/text/pub.h"
 #include "platform/paths.h"
 
 namespace tarrivo::core {

@@ -8,9 +8,9 @@
 #include "core/accounts/account.h"
 #include "core/history/historyquery.h"
 #include "core/history/historytable.h"
+#include "core/settings/settings.h"
 #include "core/text/language.h"
 #include "core/text/pub.h"
-#include "core/settings/settings.h"
 #include "platform/fileio.h"
 #include "platform/paths.h"
 

@@ -7,9 +7,9 @@
 #include <limits>
 #include <numeric>
 
-#include "core/text/datetime.h"
-#include "core/records/feerecord.h"
 #include "core/pricing/phonefee.h"
+#include "core/records/feerecord.h"
+#include "core/text/datetime.h"
 
 namespace tarrivo::core {
 

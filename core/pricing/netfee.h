@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "core/accounts/account.h"
-#include "core/text/datetime.h"
 #include "core/records/feerecord.h"
+#include "core/text/datetime.h"
 
 namespace tarrivo::core {
 

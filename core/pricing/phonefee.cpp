@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "core/text/pub.h"
 #include "core/settings/settings.h"
 #include "core/settings/winreg.h"
+#include "core/text/pub.h"
 #include "platform/codepage.h"
 #include "platform/registry.h"
 

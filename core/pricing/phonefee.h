@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/accounts/account.h"
-#include "core/text/datetime.h"
-#include "core/records/feerecord.h"
 #include "core/pricing/netfee.h"
+#include "core/records/feerecord.h"
+#include "core/text/datetime.h"
 
 namespace tarrivo::core {
 

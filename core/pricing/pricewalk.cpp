@@ -4,9 +4,9 @@
 #include <map>
 
 #include "core/records/feefile.h"
+#include "core/records/settle.h"
 #include "core/text/language.h"
 #include "core/text/pub.h"
-#include "core/records/settle.h"
 #include "platform/paths.h"
 #include "platform/textutil.h"
 

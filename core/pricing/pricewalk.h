@@ -16,11 +16,11 @@
 #include <memory>
 
 #include "core/accounts/account.h"
-#include "core/text/datetime.h"
-#include "core/records/feefile.h"
-#include "core/records/feerecord.h"
 #include "core/pricing/netfee.h"
 #include "core/pricing/tariffsnapshot.h"
+#include "core/records/feefile.h"
+#include "core/records/feerecord.h"
+#include "core/text/datetime.h"
 
 namespace tarrivo::core {
 

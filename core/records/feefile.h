@@ -27,8 +27,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/text/datetime.h"
 #include "core/records/feerecord.h"
+#include "core/text/datetime.h"
 #include "platform/exclusivelock.h"
 #include "platform/fileio.h"
 

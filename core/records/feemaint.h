@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/text/datetime.h"
 #include "core/records/feefile.h"
 #include "core/records/settle.h"
+#include "core/text/datetime.h"
 
 namespace tarrivo::core {
 

@@ -9,9 +9,9 @@
 
 #include "core/accounts/account.h"
 #include "core/records/feefile.h"
-#include "core/text/pub.h"
 #include "core/settings/settings.h"
 #include "core/settings/winreg.h"
+#include "core/text/pub.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
 #include "platform/registry.h"

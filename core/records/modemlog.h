@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/text/datetime.h"
 #include "core/records/feerecord.h"
 #include "core/settings/settings.h"
+#include "core/text/datetime.h"
 
 namespace tarrivo::core {
 

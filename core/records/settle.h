@@ -26,8 +26,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/text/datetime.h"
 #include "core/settings/settings.h"
+#include "core/text/datetime.h"
 #include "platform/system.h"
 
 namespace tarrivo::core {

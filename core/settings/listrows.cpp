@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "core/text/storedtext.h"
-#include "core/text/pub.h"
 #include "core/settings/winreg.h"
+#include "core/text/pub.h"
+#include "core/text/storedtext.h"
 #include "platform/codepage.h"
 #include "platform/registry.h"
 

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/text/datetime.h"
 #include "core/settings/settings.h"
+#include "core/text/datetime.h"
 
 namespace tarrivo::core {
 

@@ -1,8 +1,8 @@
 #include "core/settings/maker.h"
 
+#include "core/settings/settings.h"
 #include "core/text/language.h"
 #include "core/text/pub.h"
-#include "core/settings/settings.h"
 #include "platform/paths.h"
 #include "platform/system.h"
 

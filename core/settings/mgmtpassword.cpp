@@ -1,8 +1,8 @@
 #include "core/settings/mgmtpassword.h"
 
-#include "core/text/pub.h"
 #include "core/settings/settings.h"
 #include "core/settings/winreg.h"
+#include "core/text/pub.h"
 #include "platform/passwordhash.h"
 
 namespace tarrivo::core {

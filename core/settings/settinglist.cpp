@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <map>
 
-#include "core/text/pub.h"
 #include "core/settings/settings.h"
+#include "core/text/pub.h"
 #include "platform/registry.h"
 
 namespace tarrivo::core::settings {

@@ -2,8 +2,8 @@
 
 #include "core/settings/settings.h"
 
-#include "core/text/storedtext.h"
 #include "core/text/pub.h"
+#include "core/text/storedtext.h"
 #include "platform/registry.h"
 
 namespace tarrivo::core::settings {

@@ -21,8 +21,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/text/datetime.h"
 #include "core/settings/winreg.h"
+#include "core/text/datetime.h"
 
 namespace tarrivo::core::settings {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <mutex>
 
+#include "core/settings/settings.h"
 #include "core/text/language.h"
 #include "core/text/pub.h"
-#include "core/settings/settings.h"
 #include "platform/paths.h"
 
 namespace tarrivo::core {

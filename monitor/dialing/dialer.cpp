@@ -6,10 +6,10 @@
 #include <algorithm>
 
 #include "core/accounts/account.h"
-#include "core/text/pub.h"
 #include "core/settings/settings.h"
 #include "core/settings/weekdays.h"
 #include "core/settings/winreg.h"
+#include "core/text/pub.h"
 #include "monitor/dialing/datetimeformat.h"
 #include "monitor/dialing/dialpasswords.h"
 #include "monitor/dialing/schedule.h"

@@ -1,9 +1,9 @@
 #include "monitor/dialing/dialpasswords.h"
 
-#include "core/text/pub.h"
-#include "core/settings/settings.h"
 #include "core/accounts/storedpassword.h"
+#include "core/settings/settings.h"
 #include "core/settings/winreg.h"
+#include "core/text/pub.h"
 #include "platform/codepage.h"
 #include "platform/fileio.h"
 #include "platform/paths.h"

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "core/text/datetime.h"
 #include "core/settings/listrows.h"
+#include "core/text/datetime.h"
 #include "platform/registry.h"
 
 namespace tarrivo::monitor {

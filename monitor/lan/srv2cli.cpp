@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/text/pub.h"
 #include "core/settings/settings.h"
 #include "core/settings/winreg.h"
+#include "core/text/pub.h"
 #include "monitor/lan/lanmessage.h"
 #include "platform/codepage.h"
 

@@ -3,9 +3,9 @@
 #include <QImage>
 #include <QPixmap>
 
-#include "core/text/pub.h"
 #include "core/settings/settings.h"
 #include "core/settings/winreg.h"
+#include "core/text/pub.h"
 #include "platform/paths.h"
 
 namespace tarrivo::monitor {

@@ -6,11 +6,11 @@
 #include <QMenu>
 #include <QWidget>
 
-#include "core/text/language.h"
 #include "core/settings/maker.h"
-#include "core/text/pub.h"
 #include "core/settings/settings.h"
 #include "core/settings/winreg.h"
+#include "core/text/language.h"
+#include "core/text/pub.h"
 #include "kit/langtexts.h"
 #include "kit/tray.h"
 #include "monitor/display/maindisplay.h"

@@ -14,10 +14,10 @@
 
 #include <algorithm>
 
-#include "core/text/language.h"
 #include "core/settings/mgmtpassword.h"
-#include "core/text/pub.h"
 #include "core/settings/winreg.h"
+#include "core/text/language.h"
+#include "core/text/pub.h"
 #include "kit/qtext.h"
 #include "monitor/menus/monitormenus.h"
 #include "monitor/meter/displaywords.h"

@@ -7,16 +7,16 @@
 #include <cstdlib>
 #include <exception>
 
-#include "core/text/byteunits.h"
-#include "core/text/datetime.h"
-#include "core/records/feefile.h"
-#include "core/records/modemlog.h"
 #include "core/pricing/phonefee.h"
 #include "core/pricing/pricewalk.h"
-#include "core/text/pub.h"
-#include "core/settings/settings.h"
+#include "core/records/feefile.h"
+#include "core/records/modemlog.h"
 #include "core/records/settle.h"
+#include "core/settings/settings.h"
 #include "core/settings/winreg.h"
+#include "core/text/byteunits.h"
+#include "core/text/datetime.h"
+#include "core/text/pub.h"
 #include "monitor/meter/forecasttext.h"
 #include "monitor/meter/recoveryfile.h"
 #include "platform/codepage.h"

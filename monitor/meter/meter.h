@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "core/accounts/account.h"
-#include "core/records/feerecord.h"
 #include "core/history/forecast.h"
-#include "core/text/language.h"
 #include "core/pricing/netfee.h"
 #include "core/pricing/pricewalk.h"
+#include "core/records/feerecord.h"
+#include "core/text/language.h"
 #include "kit/worker.h"
 #include "monitor/meter/busyflag.h"
 #include "monitor/meter/connlink.h"

@@ -3,9 +3,9 @@
 #include <functional>
 #include <vector>
 
-#include "core/text/pub.h"
 #include "core/settings/settings.h"
 #include "core/settings/winreg.h"
+#include "core/text/pub.h"
 #include "platform/codepage.h"
 #include "platform/inet.h"
 

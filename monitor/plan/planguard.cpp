@@ -1,9 +1,9 @@
 #include "monitor/plan/planguard.h"
 
 #include "core/accounts/account.h"
-#include "core/text/pub.h"
 #include "core/settings/settings.h"
 #include "core/settings/winreg.h"
+#include "core/text/pub.h"
 #include "kit/sound.h"
 #include "monitor/meter/connlink.h"
 #include "platform/registry.h"

@@ -9,10 +9,10 @@
 #include <functional>
 
 #include "config/favpages.h"
-#include "core/formats/bookmarkfile.h"
-#include "core/formats/ipuserfile.h"
 #include "core/accounts/mailstore.h"
 #include "core/accounts/planstore.h"
+#include "core/formats/bookmarkfile.h"
+#include "core/formats/ipuserfile.h"
 #include "core/formats/webfilter.h"
 #include "core/settings/winreg.h"
 #include "frmsetting_fixture.h"

@@ -9,8 +9,8 @@
 
 #include <sys/stat.h>
 
-#include "core/settings/listrows.h"
 #include "core/accounts/mailstore.h"
+#include "core/settings/listrows.h"
 #include "core/settings/settings.h"
 #include "core/settings/winreg.h"
 #include "fixtures/testenv.h"

@@ -7,11 +7,11 @@
 #include <set>
 #include <thread>
 
-#include "core/text/datetime.h"
-#include "core/records/feefile.h"
 #include "core/feetest_util.h"
-#include "core/text/pub.h"
+#include "core/records/feefile.h"
 #include "core/records/settle.h"
+#include "core/text/datetime.h"
+#include "core/text/pub.h"
 #include "fixtures/testenv.h"
 #include "platform/fileio.h"
 #include "platform/paths.h"

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/accounts/account.h"
-#include "core/text/datetime.h"
 #include "core/records/feerecord.h"
+#include "core/text/datetime.h"
 #include "core/text/pub.h"
 
 namespace tarrivo::core::feetest {

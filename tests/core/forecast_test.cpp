@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "core/records/feefile.h"
 #include "core/pricing/phonefee.h"
+#include "core/records/feefile.h"
 #include "core/records_fixture.h"
 #include "fixtures/testenv.h"
 

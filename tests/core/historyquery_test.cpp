@@ -5,8 +5,8 @@
 #include <gmock/gmock.h>
 
 #include "core/history_fixture.h"
-#include "core/text/language.h"
 #include "core/pricing/phonefee.h"
+#include "core/text/language.h"
 #include "fixtures/testenv.h"
 
 namespace tarrivo::core {

@@ -9,8 +9,8 @@
 #include <gmock/gmock.h>
 
 #include "core/history/historyquery.h"
-#include "core/text/language.h"
 #include "core/settings/settings.h"
+#include "core/text/language.h"
 #include "fixtures/testenv.h"
 #include "platform/fileio.h"
 #include "platform/paths.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/text/pub.h"
 #include "core/settings/winreg.h"
+#include "core/text/pub.h"
 #include "fixtures/testenv.h"
 #include "platform/codepage.h"
 #include "platform/registry.h"

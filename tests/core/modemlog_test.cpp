@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "core/text/datetime.h"
 #include "core/records/feefile.h"
-#include "core/text/pub.h"
 #include "core/settings/winreg.h"
+#include "core/text/datetime.h"
+#include "core/text/pub.h"
 #include "fixtures/testenv.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"

@@ -3,8 +3,8 @@
 
 #include <atomic>
 
-#include "core/records/feefile.h"
 #include "core/pricing/phonefee.h"
+#include "core/records/feefile.h"
 #include "core/records_fixture.h"
 #include "fixtures/testenv.h"
 #include "platform/clock.h"

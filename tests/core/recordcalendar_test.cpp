@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "core/accounts/account.h"
-#include "core/text/datetime.h"
 #include "core/pricing/netfee.h"
 #include "core/pricing/phonefee.h"
+#include "core/text/datetime.h"
 #include "core/text/pub.h"
 #include "feetest_util.h"
 

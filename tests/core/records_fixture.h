@@ -11,8 +11,8 @@
 
 #include <string>
 
-#include "core/text/datetime.h"
 #include "core/records/feefile.h"
+#include "core/text/datetime.h"
 #include "core/text/pub.h"
 #include "fixtures/testenv.h"
 

@@ -17,8 +17,8 @@
 #include <thread>
 
 #include "core/records/feefile.h"
-#include "core/records_fixture.h"
 #include "core/records/settle.h"
+#include "core/records_fixture.h"
 #include "fixtures/kill_run.h"
 #include "fixtures/testenv.h"
 #include "platform/fileio.h"

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/accounts/account.h"
-#include "core/text/pub.h"
 #include "core/settings/settings.h"
+#include "core/text/pub.h"
 #include "fixtures/testenv.h"
 #include "platform/registry.h"
 

@@ -10,10 +10,10 @@
 #include <future>
 #include <map>
 
-#include "core/text/datetime.h"
 #include "core/records/feefile.h"
-#include "core/settle_pause.h"
 #include "core/settings/winreg.h"
+#include "core/settle_pause.h"
+#include "core/text/datetime.h"
 #include "fixtures/testenv.h"
 #include "platform/clock.h"
 #include "platform/filesync.h"

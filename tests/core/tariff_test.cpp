@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/accounts/account.h"
-#include "core/text/pub.h"
 #include "core/settings/winreg.h"
+#include "core/text/pub.h"
 #include "feetest_util.h"
 #include "fixtures/testenv.h"
 #include "platform/clock.h"

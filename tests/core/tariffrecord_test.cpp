@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/accounts/account.h"
-#include "core/settings/settings.h"
 #include "core/accounts/tariffrecord.h"
+#include "core/settings/settings.h"
 #include "fixtures/testenv.h"
 #include "platform/registry.h"
 

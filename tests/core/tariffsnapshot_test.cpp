@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/records/feefile.h"
 #include "core/pricing/pricewalk.h"
+#include "core/records/feefile.h"
 #include "core/records/settle.h"
 #include "feetest_util.h"
 #include "fixtures/testenv.h"

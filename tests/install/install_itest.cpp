@@ -17,8 +17,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/settings/autostart.h"
 #include "core/records/feefile.h"
+#include "core/settings/autostart.h"
 #include "core/settings/winreg.h"
 #include "fixtures/program_process.h"
 #include "fixtures/testenv.h"

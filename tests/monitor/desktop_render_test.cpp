@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "core/text/language.h"
 #include "core/settings/maker.h"
+#include "core/text/language.h"
 #include "fixtures/testenv.h"
 #include "kit/tray.h"
 #include "monitor/mainform.h"

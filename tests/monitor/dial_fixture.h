@@ -14,11 +14,11 @@
 #include <gtest/gtest.h>
 
 #include "core/accounts/account.h"
-#include "core/text/datetime.h"
 #include "core/records/feefile.h"
+#include "core/settings/winreg.h"
+#include "core/text/datetime.h"
 #include "core/text/language.h"
 #include "core/text/pub.h"
-#include "core/settings/winreg.h"
 #include "fixtures/testenv.h"
 #include "monitor/dialing/dialer.h"
 #include "monitor/dialing/dialview.h"

@@ -12,8 +12,8 @@
 
 #include "core/accounts/account.h"
 #include "core/records/feefile.h"
-#include "core/text/language.h"
 #include "core/settings/winreg.h"
+#include "core/text/language.h"
 #include "fixtures/testenv.h"
 #include "monitor/dialing/dialer.h"
 #include "monitor/mainform.h"

@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "core/text/pub.h"
 #include "core/accounts/storedpassword.h"
 #include "core/settings/winreg.h"
+#include "core/text/pub.h"
 #include "fixtures/testenv.h"
 #include "monitor/dialing/dialpasswords.h"
 #include "platform/codepage.h"

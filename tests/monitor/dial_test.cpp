@@ -4,8 +4,8 @@
 // double.
 #include <filesystem>
 
-#include "core/text/pub.h"
 #include "core/settings/winreg.h"
+#include "core/text/pub.h"
 #include "monitor/dialing/datetimeformat.h"
 #include "monitor/dialing/dialpasswords.h"
 #include "monitor/dialing/schedule.h"

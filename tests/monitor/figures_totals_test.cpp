@@ -5,9 +5,9 @@
 // time and traffic.
 #include <gtest/gtest.h>
 
-#include "core/text/byteunits.h"
 #include "core/figures_fixture.h"
 #include "core/history/historyquery.h"
+#include "core/text/byteunits.h"
 #include "core/text/pub.h"
 #include "monitor/meter/displaytexts.h"
 #include "monitor/meter/meter.h"

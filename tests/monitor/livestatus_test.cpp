@@ -10,9 +10,9 @@
 
 #include <cmath>
 
+#include "core/settings/winreg.h"
 #include "core/text/byteunits.h"
 #include "core/text/pub.h"
-#include "core/settings/winreg.h"
 #include "monitor/meter/displaytexts.h"
 #include "monitor/status/livestatus.h"
 #include "platform/paths.h"

@@ -14,11 +14,11 @@
 #include <fstream>
 #include <functional>
 
-#include "core/settings/autostart.h"
 #include "core/records/feefile.h"
-#include "core/text/pub.h"
 #include "core/records/settle.h"
+#include "core/settings/autostart.h"
 #include "core/settings/winreg.h"
+#include "core/text/pub.h"
 #include "kit/hotkey.h"
 #include "kit/msg.h"
 #include "kit/winmsg.h"

@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/text/language.h"
 #include "core/settings/winreg.h"
+#include "core/text/language.h"
 #include "fixtures/testenv.h"
 #include "kit/winmsg.h"
 #include "monitor/display/maindisplay.h"

@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "core/accounts/account.h"
-#include "core/text/datetime.h"
 #include "core/records/feefile.h"
+#include "core/text/datetime.h"
 #include "core/text/language.h"
 #include "fixtures/testenv.h"
 #include "monitor/meter/meter.h"

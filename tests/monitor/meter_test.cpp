@@ -4,8 +4,8 @@
 #include <thread>
 
 #include "connection/traffic.h"
-#include "core/text/pub.h"
 #include "core/settings/winreg.h"
+#include "core/text/pub.h"
 #include "monitor/meter/recoveryfile.h"
 #include "tests/connection/netfixture.h"
 #include "tests/monitor/meter_fixture.h"

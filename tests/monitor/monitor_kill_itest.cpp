@@ -19,11 +19,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/text/datetime.h"
 #include "core/records/feefile.h"
-#include "core/text/language.h"
 #include "core/settings/settings.h"
 #include "core/settings/winreg.h"
+#include "core/text/datetime.h"
+#include "core/text/language.h"
 #include "fixtures/kill_run.h"
 #include "fixtures/program_process.h"
 #include "fixtures/testenv.h"

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/text/transferprogress.h"
 #include "core/settings/winreg.h"
+#include "core/text/transferprogress.h"
 #include "fixtures/testenv.h"
 #include "monitor/mainform.h"
 #include "monitor/news/fetch.h"

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <thread>
 
-#include "core/text/pub.h"
 #include "core/settings/winreg.h"
+#include "core/text/pub.h"
 #include "monitor/meter/recoveryfile.h"
 #include "tests/monitor/meter_fixture.h"
 

@@ -4,8 +4,8 @@
 // and the account's sounds - on the fake clock and the dial-up double.
 #include <functional>
 
-#include "core/text/pub.h"
 #include "core/settings/winreg.h"
+#include "core/text/pub.h"
 #include "tests/monitor/dial_fixture.h"
 
 namespace tarrivo::monitor::testing {

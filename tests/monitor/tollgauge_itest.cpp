@@ -18,9 +18,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "core/text/datetime.h"
 #include "core/records/feefile.h"
 #include "core/settings/winreg.h"
+#include "core/text/datetime.h"
 #include "fixtures/testenv.h"
 #include "kit/winmsg.h"
 #include "platform/services.h"

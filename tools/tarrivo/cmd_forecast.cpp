@@ -6,8 +6,8 @@
 
 #include "connection/accountlist.h"
 #include "core/accounts/account.h"
-#include "core/text/datetime.h"
 #include "core/history/forecast.h"
+#include "core/text/datetime.h"
 #include "core/text/pub.h"
 #include "tools/tarrivo/commands.h"
 #include "tools/tarrivo/json.h"

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "connection/accountlist.h"
-#include "core/text/datetime.h"
 #include "core/history/historyquery.h"
 #include "core/history/historyreport.h"
 #include "core/history/historytable.h"
+#include "core/settings/settings.h"
+#include "core/text/datetime.h"
 #include "core/text/language.h"
 #include "core/text/pub.h"
-#include "core/settings/settings.h"
 #include "tools/tarrivo/commands.h"
 #include "tools/tarrivo/json.h"
 

@@ -12,8 +12,8 @@
 
 #include <iostream>
 
-#include "core/text/language.h"
 #include "core/settings/settings.h"
+#include "core/text/language.h"
 #include "netclient/capture.h"
 #include "tools/tarrivo/commands.h"
 #include "tools/tarrivo/json.h"

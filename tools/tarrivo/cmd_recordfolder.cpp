@@ -3,9 +3,9 @@
 #include <iostream>
 #include <string>
 
-#include "core/text/datetime.h"
 #include "core/records/feefile.h"
 #include "core/records/feemaint.h"
+#include "core/text/datetime.h"
 #include "platform/paths.h"
 #include "tools/tarrivo/commands.h"
 

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "connection/accountlist.h"
-#include "core/text/datetime.h"
-#include "core/records/feefile.h"
 #include "core/pricing/phonefee.h"
 #include "core/pricing/pricewalk.h"
+#include "core/records/feefile.h"
+#include "core/text/datetime.h"
 #include "core/text/pub.h"
 #include "tools/tarrivo/commands.h"
 #include "tools/tarrivo/json.h"

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "connection/accountlist.h"
-#include "core/text/datetime.h"
 #include "core/records/feefile.h"
-#include "core/text/pub.h"
 #include "core/records/settle.h"
+#include "core/text/datetime.h"
+#include "core/text/pub.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "tools/tarrivo/commands.h"
