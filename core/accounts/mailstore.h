@@ -6,7 +6,7 @@
 // A mailbox is one value: name user + "{" + row index + "}" (the index keeps
 // the names apart when one user name is used on several servers), data the
 // POP3 server + "[" + the stored password + "]". Passwords are written in
-// the "hex:" form (core/storedpassword.h); the plain complemented form of
+// the "hex:" form (core/accounts/storedpassword.h); the plain complemented form of
 // older stores is still read. A filter entry is a value name with empty data.
 
 #include <array>

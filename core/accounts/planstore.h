@@ -39,7 +39,7 @@ std::vector<DialUser> ReadDialUsers(std::string_view accountKey);
 bool WriteDialUsers(std::string_view accountKey, const std::vector<DialUser>& users);
 
 // --- Weekdays: one boolean per day (Sunday first), named by the stored
-// weekday names of core/weekdays.h; true allows dialing on that day.
+// weekday names of core/settings/weekdays.h; true allows dialing on that day.
 
 // Values under another language's names are read, and converted to the
 // stored names.

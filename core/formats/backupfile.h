@@ -8,7 +8,7 @@
 //
 // Booleans are "1" and "0"; lists are sections whose keys are "0", "1", ...
 // in list order and whose values join the row's columns with ",". A mailbox
-// password is written in the "hex:" form of core/storedpassword.h (the
+// password is written in the "hex:" form of core/accounts/storedpassword.h (the
 // plain complemented form is still read), and the file is owner-only.
 //
 // A file is read whole and checked before anything is taken from it: a

@@ -2,7 +2,7 @@
 // The history query: which record files a view of the history reads, which
 // of their records it keeps, their prices under the current tariffs, and one
 // row of figures per kept record (its cell texts are made from them, see
-// core/historytable.h). The history browser's reader and the console's
+// core/history/historytable.h). The history browser's reader and the console's
 // `history` command run the same query, so both list the same rows with the
 // same texts.
 

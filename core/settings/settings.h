@@ -3,7 +3,7 @@
 // stores or reads (its key, value name, kind, default, and the control or
 // field it belongs to). Every reader and writer goes through these
 // declarations, so a value's name and default are written down once, in
-// core/settings.def.
+// core/settings/settings.def.
 //
 // A key path may hold placeholders in angle brackets ("<account>\\plan"),
 // filled in order when the key is opened. A value name may hold one too

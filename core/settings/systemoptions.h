@@ -3,7 +3,7 @@
 // in the suite's root key: the monitor's display, start-up switches, hot
 // keys, start-time corrections, the default connection, record options and
 // the LAN options. The management password and the language choice have
-// codecs of their own (core/mgmtpassword.h, core/language.h).
+// codecs of their own (core/settings/mgmtpassword.h, core/text/language.h).
 
 #include <array>
 #include <optional>
@@ -30,7 +30,7 @@ struct TSystemOptions {
   std::optional<std::string> saveDir;
   std::array<bool, kStartupFlags.size()> startupFlags{};
   bool hotKeysOn = false;
-  std::array<std::string, 6> hotKeys;  // "modifier+key", as core/hotkeytext.h composes them
+  std::array<std::string, 6> hotKeys;  // "modifier+key", as core/settings/hotkeytext.h composes them
   bool phoneTimeSource = false, netTimeSource = false;
   bool phoneOffsetOn = false;
   std::string phoneOffset;  // seconds, as typed

@@ -1,7 +1,8 @@
 // The shape of the programs' sources: within each program folder (and the
 // programs' engines below them) files and sub-folders include each other
 // without a loop, and no function there or in the registry store grows past
-// about a screen and a half without a reason written beside it.
+// about a screen and a half without a reason written beside it. The parts of
+// core/ include only the parts they declare, without a loop.
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,42 @@ TEST(ProgramSourceShape, IncludesOfEachProgramMakeNoLoop) {
     EXPECT_EQ(joined(findLoop(g.files)), "") << "files include each other in a loop";
     EXPECT_EQ(joined(findLoop(g.folders)), "") << "folders include each other in a loop";
   }
+}
+
+// The parts of core/ and the parts each may include, as core/CMakeLists.txt
+// declares them ("part:used,used", joined by "+").
+std::map<std::string, std::set<std::string>> declaredCoreParts() {
+  std::map<std::string, std::set<std::string>> parts;
+  std::stringstream all(TARRIVO_CORE_PARTS);
+  for (std::string entry; std::getline(all, entry, '+');) {
+    const std::size_t colon = entry.find(':');
+    std::set<std::string>& uses = parts[entry.substr(0, colon)];
+    std::stringstream list(colon == std::string::npos ? std::string() : entry.substr(colon + 1));
+    for (std::string used; std::getline(list, used, ',');) uses.insert(used);
+  }
+  return parts;
+}
+
+TEST(CoreSourceShape, EachPartIncludesOnlyThePartsItDeclares) {
+  const auto parts = declaredCoreParts();
+  ASSERT_GT(parts.size(), 1u);
+  for (const auto& e : fs::directory_iterator(kSource / "core")) {
+    const std::string name = e.path().filename().string();
+    if (e.is_directory())
+      EXPECT_TRUE(parts.count(name)) << "core/" << name << " is no part declared in core/CMakeLists.txt";
+    else if (isSource(e.path()) || e.path().extension() == ".def")
+      ADD_FAILURE() << "core/" << name << " belongs to no part; it goes into the part of its subject";
+  }
+  for (const auto& [part, uses] : parts)
+    for (const auto& file : sourcesBelow("core/" + part))
+      for (const auto& inc : includesWithin(slurp(kSource / file), "core")) {
+        const std::string to = inc.substr(5, inc.find('/', 5) - 5);
+        EXPECT_TRUE(to == part || uses.count(to))
+            << file << " includes " << inc << ": core/" << part << " does not declare that part";
+      }
+  const IncludeGraphs g = includeGraphs("core");
+  EXPECT_EQ(joined(findLoop(g.files)), "") << "files include each other in a loop";
+  EXPECT_EQ(joined(findLoop(g.folders)), "") << "parts include each other in a loop";
 }
 
 // The text with comments, string and character literals blanked (line
