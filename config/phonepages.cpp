@@ -188,7 +188,7 @@ void TPhoneTariffPages::buildLongDistancePage(QWidget* page) {
 }
 
 // --- The values behind the pages: the telephone part of the backup file's
-// form (core/backupfile.h), read and written by core. The long-distance
+// form (core/formats/backupfile.h), read and written by core. The long-distance
 // kind not on screen waits there; the local tariff and the kind on screen
 // are their controls.
 

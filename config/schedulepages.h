@@ -1,7 +1,7 @@
 #pragma once
 // The automatic dialing schedule (system page "2") and the programs run
 // with a connection (system page "3"): two row lists under the suite's root
-// that the monitor acts on (core/listrows.h). Loaded when the window is
+// that the monitor acts on (core/settings/listrows.h). Loaded when the window is
 // created, saved when it closes.
 
 #include <QObject>

@@ -2,7 +2,7 @@
 // The browser's report buttons: "文本" writes Dial.txt, "网页" writes
 // Dial.htm (both into the save folder, then opened with the desktop's
 // program), "打印" prints the fixed-width listing. All three take the rows
-// the grid lists, in its order, through core/historyreport.
+// the grid lists, in its order, through core/history/historyreport.
 
 #include <QObject>
 #include <QString>

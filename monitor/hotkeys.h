@@ -1,6 +1,6 @@
 #pragma once
 // The monitor's global hot keys: the stored text form is shared with the
-// configuration program (core/hotkeytext.h).
+// configuration program (core/settings/hotkeytext.h).
 
 #include "core/settings/hotkeytext.h"
 

@@ -3,7 +3,7 @@
 // "Account", one key per user name) and the MultiUser sub-key of an account
 // (one value per further user of the same phone-book entry).
 //
-// Both hold the password in its stored form (core/storedpassword.h): dial.ini
+// Both hold the password in its stored form (core/accounts/storedpassword.h): dial.ini
 // is written with the hex form only; a value in the plain complemented form
 // (as older versions wrote it) is still read, and is rewritten as hex with the
 // next write. dial.ini is owner-only (0600) from the creation of each

@@ -1,6 +1,6 @@
 #pragma once
 // The weekly dial schedule as the monitor runs it: the rows of the key
-// "AutoDial" under the root (format in core/listrows.h), which the
+// "AutoDial" under the root (format in core/settings/listrows.h), which the
 // configuration program edits.
 
 #include <vector>
