@@ -5,7 +5,7 @@
 #include <system_error>
 #include <vector>
 
-#include "core/text/pub.h"
+#include "core/text/pub_system.h"
 #include "platform/paths.h"
 #include "platform/system.h"
 #include "platform/textutil.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "core/text/pub.h"
+#include "core/text/pub_text.h"
 #include "platform/codepage.h"
 #include "platform/textutil.h"
 

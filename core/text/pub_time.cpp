@@ -5,7 +5,8 @@
 #include <limits>
 #include <string>
 
-#include "core/text/pub.h"
+#include "core/text/pub_text.h"
+#include "core/text/pub_time.h"
 
 namespace tarrivo::core {
 
