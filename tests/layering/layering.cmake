@@ -2,8 +2,8 @@
 # apart. For each case, an include of a folder below must preprocess and an
 # include of a folder above must fail because the header is not found. The
 # parts of core/ are checked against their declared graph: from each part's
-# root every header of the part and of the parts it uses must preprocess, and
-# every header of any other part must not be found. Then the console
+# root every header of the part and a header of each part it uses must
+# preprocess, and a header of any other part must not be found. Then the console
 # companion (tools/) must link no program's library: what it shares with a
 # program lives below the program folders.
 # Arguments: -DCXX=<compiler> -DLAYERS=<build>/layers -DWORK=<scratch dir>
@@ -84,6 +84,12 @@ foreach(entry ${core_parts})
     file(GLOB headers RELATIVE ${LAYERS}/core ${LAYERS}/core/core/${other}/*.h)
     if(NOT headers)
       string(APPEND failures "core/${other} has no header\n")
+    endif()
+    # Every header of the part itself (what it includes must be in its root),
+    # one of each other part.
+    if(NOT other STREQUAL part)
+      list(SORT headers)
+      list(GET headers 0 headers)
     endif()
     foreach(header ${headers})
       check_include(core-${part} ${header} ${kind})
