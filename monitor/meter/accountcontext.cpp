@@ -18,6 +18,33 @@ std::string AccountContext::AccountKeyOf(const std::string& connectionName) cons
   return core::AccountKeyOf(connectionName, EnterNetAccounts, LocalNetAccounts);
 }
 
+PlanRemaining AccountContext::RemainingWith(long double phone, long double net, long long phoneSeconds,
+                                            long long chargedNetSeconds) const {
+  const int index = MeteredIndex() < 0 ? 0 : MeteredIndex();
+  const auto i = static_cast<std::size_t>(index);
+  const AccountDayTotals& day = AccountDay[i];
+  const long long monthMinutes =
+      static_cast<long long>(Table.slot[i].monthPhoneMinutes) + Table.slot[i].carrySeconds / 60;
+  PlanRemaining r;
+  r.connFee = Plan.connFeeLimit - phone - net;
+  r.connSeconds = Plan.connTimeLimit * 60LL - phoneSeconds;
+  r.dayFee = Plan.dayFeeLimit - day.fee - phone - net;
+  r.daySeconds = Plan.dayTimeLimit * 60LL - day.seconds - phoneSeconds;
+  r.monthFee = Plan.monthFeeLimit - (Table.slot[i].monthPhoneFee + Table.slot[i].monthNetFee + Table.slot[i].carryFee) -
+               phone - net;
+  r.monthSeconds = (Plan.monthTimeLimit - monthMinutes) * 60 - phoneSeconds;
+  for (int p = 0; p < 3; ++p)
+    if (Tariff.packageOn[static_cast<std::size_t>(p)])
+      r.packageHours = std::max<long long>(r.packageHours, Tariff.packageHours[static_cast<std::size_t>(p)]);
+  // Used is what the package counts: the network seconds of the account's
+  // billing period (with the time before metering) and those the running
+  // connection is charged so far; left is the package less that, so the
+  // two always add up to the package.
+  r.packageUsedSeconds = Table.slot[i].monthNetSeconds + Table.slot[i].carrySeconds + chargedNetSeconds;
+  r.packageSeconds = r.packageHours * 3600 - r.packageUsedSeconds;
+  return r;
+}
+
 int AccountContext::CurrentConnectionIndex() const {
   const auto it = std::find(ConnectionNames.begin(), ConnectionNames.end(), CurrentConnection);
   if (it == ConnectionNames.end()) return -1;

@@ -36,6 +36,16 @@ struct AccountDayTotals {
 
 using AccountDays = std::array<AccountDayTotals, core::kMaxAccounts>;
 
+// What is left of the metered account's plan (negative: passed), with the
+// running connection's fees and phone seconds.
+struct PlanRemaining {
+  long double connFee = 0, dayFee = 0, monthFee = 0;
+  long long connSeconds = 0, daySeconds = 0, monthSeconds = 0;
+  long long packageHours = 0;        // the largest package switched on
+  long long packageUsedSeconds = 0;  // what the package counts so far
+  long long packageSeconds = 0;      // left of it (the package less the used)
+};
+
 class AccountContext {
  public:
   AccountContext();
@@ -59,6 +69,10 @@ class AccountContext {
   int MeteredIndex() const;
   // The account key (user[phone]) of a connection name.
   std::string AccountKeyOf(const std::string& connectionName) const;
+  // What is left of the metered account's plan with a running connection's
+  // fees and phone seconds, and the net seconds it is charged so far.
+  PlanRemaining RemainingWith(long double phone, long double net, long long phoneSeconds,
+                              long long chargedNetSeconds) const;
   // The slot of the connection box's connection in the account table (-1
   // when it is not listed).
   int CurrentConnectionIndex() const;

@@ -519,31 +519,8 @@ void MeterCore::TickOnlineRecord(const TickPass& p) {
 void MeterCore::RunAutoPrograms() {
   conn_.AutoRunPending = false;
   try {
-    for (int i = 0; i < acct_.Plan.programCount && i < core::kMaxPrograms; ++i) {
-      const core::TProgramEntry& p = acct_.Plan.programs[static_cast<std::size_t>(i)];
-      if (!p.start) continue;
-      if (platform::startsWithNoCase(p.path, "http://") || platform::startsWithNoCase(p.path, "ftp://")) {
-        if (!platform::ShellExecuteA("open", "IEXPLORE.EXE", p.path, "", platform::SW_SHOWNORMAL))
-          host_->ShowPopupMessage(Label(2) + "\r" + p.path);
-        continue;
-      }
-      auto& proc = record_.AutoRunProcesses[static_cast<std::size_t>(i)];
-      if (proc.pid != 0) continue;
-      // The stored path is a directory and a file name; the program starts
-      // in its own directory.
-      std::string path = p.path;
-      for (char& c : path)
-        if (c == '\\') c = '/';
-      const auto slash = path.find_last_of('/');
-      const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash);
-      const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
-      const std::string commandLine = "\"" + (dir.empty() ? file : dir + "/" + file) + "\"";
-      platform::PROCESS_INFORMATION info;
-      if (platform::CreateProcessA(commandLine, dir, &info) && info.pid != 0)
-        proc = info;
-      else
-        host_->ShowPopupMessage(Label(2) + "\r" + p.path);
-    }
+    record_.StartPrograms(acct_.Plan,
+                          [this](const std::string& path) { host_->ShowPopupMessage(Label(2) + "\r" + path); });
   } catch (...) {
     platform::logError("monitor", "starting the connection's programs failed: " + platform::currentExceptionText());
     host_->ShowPopupMessage(Label(31));
@@ -642,34 +619,6 @@ RunningTotals MeterCore::TotalsWith(long double connectionFee, std::int64_t onli
   r.daySeconds = suite.daySeconds + onlineSeconds;
   r.monthBytes = suite.monthBytes + connectionBytes;
   r.dayBytes = suite.dayBytes + connectionBytes;
-  return r;
-}
-
-PlanRemaining MeterCore::RemainingWith(long double phone, long double net, long long phoneSeconds) const {
-  const int index = MeteredIndex() < 0 ? 0 : MeteredIndex();
-  const auto i = static_cast<std::size_t>(index);
-  const AccountDayTotals& day = acct_.AccountDay[i];
-  const long long monthMinutes =
-      static_cast<long long>(acct_.Table.slot[i].monthPhoneMinutes) + acct_.Table.slot[i].carrySeconds / 60;
-  PlanRemaining r;
-  r.connFee = acct_.Plan.connFeeLimit - phone - net;
-  r.connSeconds = acct_.Plan.connTimeLimit * 60LL - phoneSeconds;
-  r.dayFee = acct_.Plan.dayFeeLimit - day.fee - phone - net;
-  r.daySeconds = acct_.Plan.dayTimeLimit * 60LL - day.seconds - phoneSeconds;
-  r.monthFee = acct_.Plan.monthFeeLimit -
-               (acct_.Table.slot[i].monthPhoneFee + acct_.Table.slot[i].monthNetFee + acct_.Table.slot[i].carryFee) -
-               phone - net;
-  r.monthSeconds = (acct_.Plan.monthTimeLimit - monthMinutes) * 60 - phoneSeconds;
-  for (int p = 0; p < 3; ++p)
-    if (acct_.Tariff.packageOn[static_cast<std::size_t>(p)])
-      r.packageHours = std::max<long long>(r.packageHours, acct_.Tariff.packageHours[static_cast<std::size_t>(p)]);
-  // Used is what the package counts: the network seconds of the account's
-  // billing period (with the time before metering) and those the running
-  // connection is charged so far; left is the package less that, so the
-  // two always add up to the package.
-  r.packageUsedSeconds = acct_.Table.slot[i].monthNetSeconds + acct_.Table.slot[i].carrySeconds +
-                         (conn_.NetConnected && record_.Running ? static_cast<long long>(record_.Item.netSeconds) : 0);
-  r.packageSeconds = r.packageHours * 3600 - r.packageUsedSeconds;
   return r;
 }
 

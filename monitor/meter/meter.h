@@ -65,16 +65,6 @@ struct RunningTotals {
   std::int64_t monthBytes = 0, dayBytes = 0;
 };
 
-// What is left of the metered account's plan (negative: passed), with the
-// running connection's fees and phone seconds.
-struct PlanRemaining {
-  long double connFee = 0, dayFee = 0, monthFee = 0;
-  long long connSeconds = 0, daySeconds = 0, monthSeconds = 0;
-  long long packageHours = 0;        // the largest package switched on
-  long long packageUsedSeconds = 0;  // what the package counts so far
-  long long packageSeconds = 0;      // left of it (the package less the used)
-};
-
 // Inputs of a totals read (copies, so the thread shares nothing).
 struct TotalsRequest {
   core::TAccountList accounts;
@@ -177,7 +167,10 @@ class MeterCore final : public QObject, public DialMeter, public PlanMeter {
   // (all 0 while offline).
   RunningTotals TotalsWith(long double connectionFee, std::int64_t onlineSeconds, std::int64_t connectionBytes) const;
   // What is left of the plan with a running connection's fees and phone seconds.
-  PlanRemaining RemainingWith(long double phone, long double net, long long phoneSeconds) const;
+  PlanRemaining RemainingWith(long double phone, long double net, long long phoneSeconds) const {
+    return acct_.RemainingWith(phone, net, phoneSeconds,
+                               conn_.NetConnected && record_.Running ? record_.Item.netSeconds : 0);
+  }
   // True while the offline figures are shown (no connection is metered).
   bool OfflineShown() const { return offlineShown_; }
 

@@ -4,6 +4,7 @@
 #include "monitor/meter/recoveryfile.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
+#include "platform/textutil.h"
 
 namespace tarrivo::monitor {
 
@@ -36,6 +37,34 @@ void RunningRecord::EndConnection() {
   Running.reset();
   KeptClientIp.clear();
   KeptServerIp.clear();
+}
+
+void RunningRecord::StartPrograms(const core::TUserSetPlan& plan,
+                                  const std::function<void(const std::string& path)>& failed) {
+  for (int i = 0; i < plan.programCount && i < core::kMaxPrograms; ++i) {
+    const core::TProgramEntry& p = plan.programs[static_cast<std::size_t>(i)];
+    if (!p.start) continue;
+    if (platform::startsWithNoCase(p.path, "http://") || platform::startsWithNoCase(p.path, "ftp://")) {
+      if (!platform::ShellExecuteA("open", "IEXPLORE.EXE", p.path, "", platform::SW_SHOWNORMAL)) failed(p.path);
+      continue;
+    }
+    auto& proc = AutoRunProcesses[static_cast<std::size_t>(i)];
+    if (proc.pid != 0) continue;
+    // The stored path is a directory and a file name; the program starts
+    // in its own directory.
+    std::string path = p.path;
+    for (char& c : path)
+      if (c == '\\') c = '/';
+    const auto slash = path.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string commandLine = "\"" + (dir.empty() ? file : dir + "/" + file) + "\"";
+    platform::PROCESS_INFORMATION info;
+    if (platform::CreateProcessA(commandLine, dir, &info) && info.pid != 0)
+      proc = info;
+    else
+      failed(p.path);
+  }
 }
 
 void RunningRecord::StopPrograms(const core::TUserSetPlan& plan) {

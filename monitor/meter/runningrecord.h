@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,6 +67,10 @@ class RunningRecord {
             const std::string& account, const std::string& ip, const std::string& serverIp);
   // The connection's end: no running record, no kept addresses.
   void EndConnection();
+  // Starts the programs and pages of `plan` that start with the connection
+  // (a program still running is not started again); `failed` hears the
+  // path of each that could not be started.
+  void StartPrograms(const core::TUserSetPlan& plan, const std::function<void(const std::string& path)>& failed);
   // Ends the programs of `plan` that end with the connection.
   void StopPrograms(const core::TUserSetPlan& plan);
   // Start-up: no program was started.
