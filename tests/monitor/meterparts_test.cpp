@@ -298,6 +298,22 @@ TEST(AccountContextTest, TakeTotalsTakesTheListedAccountsRunningTotalsOnly) {
   EXPECT_EQ(a.Suite.monthFee, 3);
 }
 
+TEST(AccountContextTest, ThePackageUsedAndLeftAddUpToThePackage) {
+  AccountContext a;
+  a.SetListing({}, {"alice[1]"}, {"Home"}, {}, {});
+  a.MeteredKey = "alice[1]";
+  a.Tariff.packageOn = {true, true, false};
+  a.Tariff.packageHours = {10, 20, 30};
+  a.Table.slot[0].monthNetSeconds = 3600;
+  a.Table.slot[0].carrySeconds = 600;
+  a.Plan.connFeeLimit = 5;
+  const PlanRemaining left = a.RemainingWith(1, 0.5L, 60, 120);
+  EXPECT_EQ(left.packageHours, 20) << "the largest package switched on";
+  EXPECT_EQ(left.packageUsedSeconds, 3600 + 600 + 120);
+  EXPECT_EQ(left.packageUsedSeconds + left.packageSeconds, 20 * 3600);
+  EXPECT_EQ(left.connFee, 3.5L);
+}
+
 // --- Running record --------------------------------------------------------------
 
 TEST(RunningRecordTest, FillTakesTimesBytesAndTheFirstAddressesKept) {
