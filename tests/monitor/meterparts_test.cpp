@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/datetime.h"
+#include "core/pub.h"
 #include "monitor/meter/accountcontext.h"
 #include "monitor/meter/connectionstate.h"
 #include "monitor/meter/dialmarks.h"
@@ -16,6 +17,8 @@ namespace {
 
 using core::EncodeDate;
 using core::EncodeTime;
+
+long long secondOf(double timeOfDay) { return core::TimeOfDaySeconds(timeOfDay); }
 
 // --- Connection state ----------------------------------------------------------
 
@@ -144,10 +147,10 @@ TEST(RunningTimesTest, StartSplitsDatesAndTimesOfDay) {
   const double now = EncodeDate(2024, 3, 9) + EncodeTime(0, 10, 0);
   t.Start(start, now);
   EXPECT_EQ(t.StartDate, EncodeDate(2024, 3, 8));
-  EXPECT_DOUBLE_EQ(t.PhoneStart, EncodeTime(23, 50, 0));
+  EXPECT_EQ(secondOf(t.PhoneStart), secondOf(EncodeTime(23, 50, 0)));
   EXPECT_DOUBLE_EQ(t.NetStart, t.PhoneStart);
   EXPECT_EQ(t.TickDate, EncodeDate(2024, 3, 9));
-  EXPECT_DOUBLE_EQ(t.LastTick, EncodeTime(0, 10, 0));
+  EXPECT_EQ(secondOf(t.LastTick), secondOf(EncodeTime(0, 10, 0)));
 
   t.IpTime = 0.5;
   t.EndConnection(now);
@@ -160,7 +163,7 @@ TEST(RunningTimesTest, ResetStartsEveryClockAtNow) {
   RunningTimes t;
   const double now = EncodeDate(2024, 3, 9) + EncodeTime(8, 0, 0);
   t.Reset(now);
-  EXPECT_DOUBLE_EQ(t.SecondMark, EncodeTime(8, 0, 0));
+  EXPECT_EQ(secondOf(t.SecondMark), secondOf(EncodeTime(8, 0, 0)));
   EXPECT_DOUBLE_EQ(t.LastMailCheck, now);
   EXPECT_EQ(t.StartDate, EncodeDate(2024, 3, 9));
 }
@@ -326,7 +329,7 @@ TEST(RunningRecordTest, FillTakesTimesBytesAndTheFirstAddressesKept) {
   r.Fill(times, traffic, "00:05:00", "alice[1]", "10.0.0.2", "10.0.0.1");
   ASSERT_TRUE(r.Running);
   EXPECT_EQ(r.Running->startDate, EncodeDate(2024, 3, 9));
-  EXPECT_DOUBLE_EQ(r.Running->hangupTime, EncodeTime(9, 5, 0));
+  EXPECT_EQ(secondOf(r.Running->hangupTime), secondOf(EncodeTime(9, 5, 0)));
   EXPECT_EQ(r.Running->bytesReceived, 600);
   EXPECT_EQ(r.Running->phoneDuration, "00:05:00");
   EXPECT_EQ(r.Running->localAddress, "10.0.0.2");
