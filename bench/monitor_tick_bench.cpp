@@ -135,8 +135,8 @@ void BM_TickOnline(benchmark::State& state) {
 
   monitor::MeterHost host;
   monitor::MeterCore meter(&host, nullptr);
-  meter.ListPhoneBookAccounts();
-  meter.SelectConnection("Sim");
+  meter.EditAccounts().ListPhoneBookAccounts();
+  meter.EditAccounts().SelectConnection("Sim");
   meter.LoadAccount("alice[16300]");
   meter.LoadSpecialLists();
   const platform::HRASCONN h = ras.addConnection("Sim");
@@ -150,7 +150,7 @@ void BM_TickOnline(benchmark::State& state) {
     ras.addTraffic(h, 3000, 600);
     meter.Tick();
   }
-  if (!meter.Connection().NetConnected || meter.Texts.ConnFeeText.empty())
+  if (!meter.Connection().NetConnected || meter.Display().Texts.ConnFeeText.empty())
     state.SkipWithError("the connection was not metered");
   state.SetItemsProcessed(state.iterations());
   state.SetLabel("per tick (one tick a second)");
@@ -167,8 +167,8 @@ void BM_TickOnlineRealLine(benchmark::State& state) {
   }
   monitor::MeterHost host;
   monitor::MeterCore meter(&host, nullptr);
-  meter.ListPhoneBookAccounts();
-  meter.SelectConnection("Sim");
+  meter.EditAccounts().ListPhoneBookAccounts();
+  meter.EditAccounts().SelectConnection("Sim");
   meter.LoadAccount("alice[16300]");
   meter.LoadSpecialLists();
   for (int i = 0; i < 5; ++i) {
@@ -179,7 +179,7 @@ void BM_TickOnlineRealLine(benchmark::State& state) {
     line.clock.advanceSeconds(1);
     meter.Tick();
   }
-  if (!meter.Connection().NetConnected || meter.Texts.ConnFeeText.empty())
+  if (!meter.Connection().NetConnected || meter.Display().Texts.ConnFeeText.empty())
     state.SkipWithError("the connection was not metered");
   state.SetItemsProcessed(state.iterations());
   state.SetLabel("per tick, real dial-up layer (simulated line)");
@@ -305,8 +305,8 @@ void BM_TickOnlineNetworkManager(benchmark::State& state) {
   writeTariff("[]");
   monitor::MeterHost host;
   monitor::MeterCore meter(&host, nullptr);
-  meter.ListPhoneBookAccounts();
-  meter.SelectConnection("Metered");
+  meter.EditAccounts().ListPhoneBookAccounts();
+  meter.EditAccounts().SelectConnection("Metered");
   meter.LoadAccount("[]");
   meter.LoadSpecialLists();
   for (int i = 0; i < 5; ++i) {

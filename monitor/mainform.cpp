@@ -122,8 +122,8 @@ void TMainForm::startWindowAndSplash(bool showSplash) {
   // 1.
   AppPath = platform::programDir() + "/";
   meter_ = new MeterCore(this, &lang_, this);
-  meter_->SetPendingAutoDial(false);
-  meter_->Options.AutoSaveStatus = true;
+  meter_->EditConnection().SetPendingAutoDial(false);
+  meter_->EditDisplay().Options.AutoSaveStatus = true;
 
   // Window messages from the other programs reach the window by its class.
   endpoint_ = new kit::MessageEndpoint(this);
@@ -131,7 +131,7 @@ void TMainForm::startWindowAndSplash(bool showSplash) {
   endpoint_->registerClass(QString::fromLatin1(kit::kClassMainForm));
 
   // 2. The outside PPPoE client.
-  meter_->EnterNet = CreatePppoeLink();
+  meter_->SetEnterNet(CreatePppoeLink());
 
   // 3. Root key values of the first step; hot keys. (NoSrvCli and server are
   // read where the LAN window is made.)
@@ -142,7 +142,7 @@ void TMainForm::startWindowAndSplash(bool showSplash) {
     opts_.HotKey = settings::Read(root, settings::root::HotKey);
     for (std::size_t i = 0; i < kHotKeyValues.size(); ++i) opts_.hotKeys[i] = settings::Read(root, *kHotKeyValues[i]);
   }
-  meter_->Options.DispMsgStat = opts_.DispMsgStat;
+  meter_->EditDisplay().Options.DispMsgStat = opts_.DispMsgStat;
   buildWindow();
   if (opts_.HotKey) registerHotKeys();
 
@@ -177,17 +177,17 @@ void TMainForm::startState() {
   }
   progress(50);
   // 9. Handles.
-  meter_->SetOwnHandle(0);
-  meter_->AutoRunProcesses = {};
+  meter_->EditDial().SetOwnHandle(0);
+  meter_->EditRecord().ClearPrograms();
   // 10. Directories.
   createDirectories();
   // 11. Lists and language: the language menu, the captions, the texts and
   // the weekday names.
-  meter_->Options.chinese = core::ChineseTexts();
-  face_->LoadLanguage(opts_.DispMsgStat, meter_->Options.chinese);
+  meter_->EditDisplay().Options.chinese = core::ChineseTexts();
+  face_->LoadLanguage(opts_.DispMsgStat, meter_->Display().Options.chinese);
   progress(60);
   // 12. Counting interface and a first sample.
-  meter_->StartCountingInterface();
+  meter_->EditTraffic().StartCountingInterface();
   // 13. Accounts.
   enumerateAccounts();
   // 14. Values of the root key.
@@ -198,14 +198,15 @@ void TMainForm::startState() {
   if (FirstRun) core::SetStartWithSystem(true, core::MonitorProgramPath());
   progress(70);
   // 16. Hint window, counters, code page.
-  meter_->Options.chinese = core::ChineseTexts();
-  meter_->ClearIdleCounts();
+  meter_->EditDisplay().Options.chinese = core::ChineseTexts();
+  meter_->EditTraffic().ClearIdleCounts();
   // 17.
-  meter_->ClearSpeedHistory();
+  meter_->EditTraffic().ClearSpeedHistory();
   progress(80);
   {
     const double now = core::Time();
-    meter_->MarkSecond(now);
+    meter_->EditTimes().MarkSecond(now);
+    meter_->EditTraffic().ClearSpeeds();
   }
 }
 
@@ -216,32 +217,30 @@ void TMainForm::startRunningConnection() {
   const RasListed active = ActiveRasConnection();
   if (Win95OrNT4 && active.handle != 0) {
     const RasConnState st = RasConnectState(active.handle);
-    meter_->DeviceName = st.deviceName;
-    meter_->DeviceType = st.deviceType;
-    if (meter_->Dial().OwnRasHandle == 0) meter_->SetOwnHandle(active.handle);
+    meter_->EditRecord().SetDevice(st.deviceName, st.deviceType);
+    if (meter_->Dial().OwnRasHandle == 0) meter_->EditDial().SetOwnHandle(active.handle);
   }
   // 19. A connection already running: its duration, plus the 4 seconds a
   // start takes.
-  if (active.handle != 0) meter_->SampleRunningConnection(active.handle);
+  if (active.handle != 0) meter_->EditTraffic().SampleRunningConnection(meter_->Record().DeviceName, active.handle);
   const std::int64_t d = meter_->Traffic().Sample.duration;
   double keptDuration = 0;
   if (active.handle != 0 && d >= 1) {
     const long long seconds = (d / 1000) % 65536 + 4;
     keptDuration = (static_cast<double>(seconds) + static_cast<double>(d % 1000) / 1000.0) / core::kSecondsPerDay;
   }
-  meter_->SetStartupDuration(keptDuration);
+  meter_->EditTimes().SetStartupDuration(keptDuration);
   // 20. Recovery.
-  if (meter_->Options.AutoSaveStatus) meter_->RecoverUnfinishedConnection(core::Now() - keptDuration);
+  if (meter_->Display().Options.AutoSaveStatus) meter_->RecoverUnfinishedConnection(core::Now() - keptDuration);
   // 21. Baselines of the connection counters.
-  meter_->TakeStartupBaselines(active.handle != 0);
-  meter_->Texts.ConnFeeText = "0.00";
-  meter_->Texts.ConnTimeText = "00:00:00";
+  meter_->EditTraffic().TakeStartupBaselines(active.handle != 0);
+  meter_->EditDisplay().ZeroConnectionFigures();
   progress(90);
   // 22. Times.
   {
     const double now = core::Now();
     const double start = now - keptDuration;
-    meter_->StartTimes(start, now);
+    meter_->EditTimes().Start(start, now);
     AutostartRegistered = false;
   }
 }
@@ -287,8 +286,8 @@ void TMainForm::startAccountsAndTotals() {
     index = 0;
   CBIsp->setCurrentIndex(CBIsp->count() > 0 ? index : -1);
   CBIsp->blockSignals(false);
-  meter_->SelectConnection(SelectedConnection());
-  meter_->PaintedAccountCount = meter_->Accounts().Table.count;
+  meter_->EditAccounts().SelectConnection(SelectedConnection());
+  meter_->EditDisplay().PaintedAccountCount = meter_->Accounts().Table.count;
   // 28.
   if (!meter_->Accounts().AccountNames.empty()) {
     const core::RegKey first = settings::OpenKey(settings::account::key, {meter_->Accounts().AccountNames.front()});
@@ -301,7 +300,7 @@ void TMainForm::startAccountsAndTotals() {
     core::ImportModemLogs(platform::programDir(), true, win9x);
   }
   // 30. Totals, special lists, the current account.
-  meter_->ClearSuiteTotals();
+  meter_->EditAccounts().ClearSuiteTotals();
   meter_->LoadSpecialLists();
   {
     const int i = CBIsp->currentIndex();
@@ -321,12 +320,7 @@ void TMainForm::startAccountsAndTotals() {
 void TMainForm::startShowing() {
   // 32. Drawing bitmaps and skin; zero texts; the number panel; top-most.
   face_->LoadSkin(opts_.DispWatch);
-  {
-    DisplayTexts& t = meter_->Texts;
-    t.MonthFeeText = t.DayFeeText = t.ConnFeeText = "0.00";
-    t.MonthTimeText = t.DayTimeText = t.ConnTimeText = "00:00:00";
-    t.MonthTrafficText = t.DayTrafficText = "0MB";
-  }
+  meter_->EditDisplay().ZeroFigures();
   // No placeholders until the first tick: the offline figures right away.
   meter_->ShowOffline();
   refreshTexts();
@@ -376,17 +370,17 @@ void TMainForm::createDirectories() {
 void TMainForm::enumerateAccounts() {
   MeterCore& m = *meter_;
   connection::TAccountSources sources;
-  const bool enterNet = m.EnterNet && m.EnterNet->installed();
-  if (enterNet) sources.enterNet = {true, m.EnterNet->accountNames(), m.EnterNet->connectionNames()};
+  const bool enterNet = m.EnterNet() && m.EnterNet()->installed();
+  if (enterNet) sources.enterNet = {true, m.EnterNet()->accountNames(), m.EnterNet()->connectionNames()};
   sources.lanClient = [&m] {
-    m.LocalNet = CreateLanClientLink();
-    if (!m.LocalNet) return core::TPseudoAccounts{};
-    return core::TPseudoAccounts{true, m.LocalNet->accountNames(), m.LocalNet->connectionNames()};
+    m.SetLocalNet(CreateLanClientLink());
+    if (!m.LocalNet()) return core::TPseudoAccounts{};
+    return core::TPseudoAccounts{true, m.LocalNet()->accountNames(), m.LocalNet()->connectionNames()};
   };
   connection::TAccountListing list = connection::BuildAccountList(sources);
-  m.SetAccountListing(std::move(list.table), std::move(list.accountNames), std::move(list.connectionNames),
-                      std::move(list.enterNet), std::move(list.localNet));
-  if (enterNet) m.CountPppoeInterface(false);
+  m.EditAccounts().SetListing(std::move(list.table), std::move(list.accountNames), std::move(list.connectionNames),
+                              std::move(list.enterNet), std::move(list.localNet));
+  if (enterNet) m.EditTraffic().CountPppoeInterface(*m.EnterNet(), false);
 }
 
 void TMainForm::readStartupValues() {
@@ -436,9 +430,9 @@ void TMainForm::readStartupValues() {
   ShowFluxinMiniBar1->setChecked(o.ShowFlux == 0);
   ShowIPinMiniBar1->setChecked(o.ShowFlux == 1);
   ShowIPFlux2->setChecked(o.ShowFlux == 2);
-  meter_->Options.OnlineSHow = o.OnlineSHow;
-  meter_->Options.AutoSaveStatus = o.AutoSaveStatus;
-  meter_->SetPendingAutoDial(o.AutoDial);
+  meter_->EditDisplay().Options.OnlineSHow = o.OnlineSHow;
+  meter_->EditDisplay().Options.AutoSaveStatus = o.AutoSaveStatus;
+  meter_->EditConnection().SetPendingAutoDial(o.AutoDial);
   move(o.xpos, o.ypos);
 }
 
@@ -473,7 +467,7 @@ void TMainForm::buildWindow() {
   edtPassword = new QLineEdit(this);
   edtPassword->setObjectName(QStringLiteral("edtPassword"));
   edtPassword->setEchoMode(QLineEdit::Password);
-  ApplyWords(meter_->Words);
+  ApplyWords(meter_->Display().Words);
   // The dial log is kept, not painted.
   lblDialLog_ = new QLabel(this);
   lblDialLog_->hide();
@@ -551,7 +545,7 @@ void TMainForm::ZTopWindow() {
 
 void TMainForm::RequestExit() {
   if (meter_->Dial().OwnRasHandle != 0 && !meter_->Connection().NetConnected) {
-    ShowPopupMessage(meter_->Words[Word::kDialingNoExit]);
+    ShowPopupMessage(meter_->Display().Words[Word::kDialingNoExit]);
     return;
   }
   if (JudgeExit()) {
@@ -610,7 +604,7 @@ void TMainForm::CloseOnSystemRequest() {
 
 bool TMainForm::FormClose() {
   // 1.
-  if (meter_->HistoryWriterBusy) {
+  if (meter_->Record().HistoryWriterBusy) {
     ShowPopupMessage(lang_.Label(153));
     return false;
   }
@@ -621,9 +615,9 @@ bool TMainForm::FormClose() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (meter_->RecordThreadsActive() && std::chrono::steady_clock::now() < deadline)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    meter_->WaitingForConnectionEnd = true;
+    meter_->EditRecord().WaitingForConnectionEnd = true;
     sbnhangupClick();
-    while (meter_->WaitingForConnectionEnd && std::chrono::steady_clock::now() < deadline)
+    while (meter_->Record().WaitingForConnectionEnd && std::chrono::steady_clock::now() < deadline)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   }
   // 3.
@@ -642,8 +636,8 @@ bool TMainForm::FormClose() {
   }
   hint_->hide();
   CloseSiblingWindows();
-  meter_->EnterNet.reset();
-  meter_->LocalNet.reset();
+  meter_->SetEnterNet(nullptr);
+  meter_->SetLocalNet(nullptr);
   // 6.
   unregisterHotKeys();
   endpoint_->unregisterClass();
@@ -814,8 +808,8 @@ void TMainForm::createLanWindow() {
     const QHostAddress address(QString::fromLatin1(listen));
     if (!address.isNull()) options.listenAddress = address;
   }
-  options.words = meter_->Words;
-  lanWindow_ = TfrmSrv2cli::CreateFromSettings(meter_->LocalNet != nullptr, this, options);
+  options.words = meter_->Display().Words;
+  lanWindow_ = TfrmSrv2cli::CreateFromSettings(meter_->LocalNet() != nullptr, this, options);
   if (!lanWindow_) return;
   lanLink_ = std::make_unique<LanDialLink>(lanWindow_);
   dialer_->setLan(lanLink_.get());
@@ -825,16 +819,17 @@ void TMainForm::createLanWindow() {
   connect(lanWindow_, &TfrmSrv2cli::popupRequested, this,
           [this](const QString& text) { ShowPopupMessage(text.toStdString()); });
   connect(lanWindow_, &TfrmSrv2cli::lanStatusChanged, this, [this](const QString& text) {
-    meter_->Texts.LanStatusText = text.toStdString();
+    meter_->EditDisplay().Texts.LanStatusText = text.toStdString();
     refreshTexts();
   });
   // The server's dial progress is the client's dial-state text.
   connect(lanWindow_, &TfrmSrv2cli::dialStateText, this, [this](const QString& text) {
-    meter_->Texts.StatusText = text.toStdString();
+    meter_->EditDisplay().Texts.StatusText = text.toStdString();
     refreshTexts();
   });
-  connect(lanWindow_, &TfrmSrv2cli::serverAddressChanged, this,
-          [this](const QString& address) { meter_->Texts.ServerIpText = address.left(50).toStdString(); });
+  connect(lanWindow_, &TfrmSrv2cli::serverAddressChanged, this, [this](const QString& address) {
+    meter_->EditDisplay().Texts.ServerIpText = address.left(50).toStdString();
+  });
 }
 
 bool TMainForm::LanWindowExists() const { return lanWindow_ != nullptr; }
@@ -844,7 +839,7 @@ bool TMainForm::LanServerOnline() const { return lanWindow_ && lanWindow_->Serve
 void TMainForm::LanHousekeeping() {
   if (!lanWindow_) return;
   lanWindow_->Tick();
-  meter_->Texts.LanStatusText = lanWindow_->LanStatusText();
+  meter_->EditDisplay().Texts.LanStatusText = lanWindow_->LanStatusText();
 }
 
 void TMainForm::LanSend(const std::string& command, const std::string& text) {

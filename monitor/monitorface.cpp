@@ -45,7 +45,7 @@ TMonitorFace::TMonitorFace(TMainForm* form, core::TLanguage* lang, QLabel* hint)
   connect(commands_, &TMonitorCommands::languageLoaded, this, &TMonitorFace::languageLoaded);
   // The mini bar follows the display; the core keeps the flag as well.
   connect(display_, &TMonitorDisplay::miniBarModeChanged, this, [this](bool mini) {
-    if (form_->meter()) form_->meter()->SetMiniBarMode(mini);
+    if (form_->meter()) form_->meter()->EditConnection().SetMiniBarMode(mini);
     if (!mini) Refresh();
   });
 }
@@ -61,11 +61,11 @@ LanguageResult TMonitorFace::LoadLanguage(int dispMsgStat, bool chinese) {
 void TMonitorFace::languageLoaded(const LanguageResult& r) {
   title_ = r.title;
   MeterCore* m = form_->meter();
-  if (m) m->SetWeekdayNames({r.weekdayNames.begin(), r.weekdayNames.end()});
+  if (m) m->EditAccounts().SetWeekdayNames({r.weekdayNames.begin(), r.weekdayNames.end()});
   // The chosen file decides whether the built-in texts are Chinese.
-  if (m) m->Options.chinese = core::ChineseTexts();
-  auto words = std::make_shared<const DisplayWords>(*lang_, m ? m->Options.chinese : true);
-  if (m) m->Words = *words;
+  if (m) m->EditDisplay().Options.chinese = core::ChineseTexts();
+  auto words = std::make_shared<const DisplayWords>(*lang_, m ? m->Display().Options.chinese : true);
+  if (m) m->EditDisplay().Words = *words;
   words_ = words;
   display_->state().words = words;
   display_->state().title = title_;
@@ -80,7 +80,7 @@ void TMonitorFace::languageLoaded(const LanguageResult& r) {
 void TMonitorFace::LoadSkin(bool dispWatch) {
   display_->readskin();
   skinLoaded_ = true;
-  if (MeterCore* m = form_->meter()) m->Options.SpeedMax = display_->SpeedMax();
+  if (MeterCore* m = form_->meter()) m->EditDisplay().Options.SpeedMax = display_->SpeedMax();
   display_->setDispWatch(dispWatch);
   // The check marks follow the options just read.
   commands_->setDisplay(display_);
@@ -107,12 +107,12 @@ void TMonitorFace::FillState() {
   const MeterCore* m = form_->meter();
   if (!m) return;
   const std::string lastDial = s.texts.LastDialStatus;
-  s.texts = m->Texts;
+  s.texts = m->Display().Texts;
   // The last-dial status read from the store stays until the core has one.
   if (s.texts.LastDialStatus.empty()) s.texts.LastDialStatus = lastDial;
   s.speedHistory = m->Traffic().SpeedHistory;
-  s.SpeedMax = m->Options.SpeedMax;
-  s.chinese = m->Options.chinese;
+  s.SpeedMax = m->Display().Options.SpeedMax;
+  s.chinese = m->Display().Options.chinese;
   s.chkFlux = m->Accounts().Tariff.fluxOn;
   s.accountKey = m->Accounts().MeteredKey;
   s.title = title_;
@@ -178,7 +178,7 @@ void TMonitorFace::ZTopWindow() { form_->ZTopWindow(); }
 bool TMonitorFace::ShowPopupMessage(const std::string& text) { return form_->ShowPopupMessage(text); }
 
 void TMonitorFace::DisplayStyleChanged(int style) {
-  if (MeterCore* m = form_->meter()) m->Options.DispMsgStat = style;
+  if (MeterCore* m = form_->meter()) m->EditDisplay().Options.DispMsgStat = style;
 }
 
 void TMonitorFace::DialConnection(const std::string& name) {
@@ -195,11 +195,11 @@ void TMonitorFace::Dial() { form_->sbnconnectClick(); }
 void TMonitorFace::HangUp() { form_->sbnhangupClick(); }
 
 void TMonitorFace::ClearRedialPending() {
-  if (MeterCore* m = form_->meter()) m->CancelRedial();
+  if (MeterCore* m = form_->meter()) m->EditDial().CancelRedial();
 }
 
 void TMonitorFace::ClearRedialCount() {
-  if (MeterCore* m = form_->meter()) m->ResetRedialCount();
+  if (MeterCore* m = form_->meter()) m->EditDial().ResetRedialCount();
 }
 
 }  // namespace tarrivo::monitor

@@ -41,21 +41,21 @@ std::string captionToName(const std::string& caption) {
 
 }  // namespace
 
-TDialer::TDialer(MeterCore& meter, MeterHost& host, DialView& view, const core::TLanguage& lang, DialLan* lan)
+TDialer::TDialer(DialMeter& meter, MeterHost& host, DialView& view, const core::TLanguage& lang, DialLan* lan)
     : m_(meter), host_(host), view_(view), lang_(lang), lan_(lan) {}
 
 TDialer::~TDialer() { alive_.reset(); }
 
 void TDialer::popup(const std::string& text) { host_.ShowPopupMessage(text); }
 
-bool TDialer::isLanClient() const { return lan_ != nullptr && m_.LocalNet != nullptr; }
+bool TDialer::isLanClient() const { return lan_ != nullptr && m_.LocalNet() != nullptr; }
 
 void TDialer::setLanStatus(const std::string& text) {
-  m_.Texts.LanStatusText = text;
+  m_.EditDisplay().Texts.LanStatusText = text;
   if (lan_) lan_->SetStatusText(text);
 }
 
-std::string TDialer::accountKeyOfConnection(const std::string& name) const { return m_.AccountKeyOf(name); }
+std::string TDialer::accountKeyOfConnection(const std::string& name) const { return m_.Accounts().AccountKeyOf(name); }
 
 int TDialer::accountIndexFor(const std::string& connectionName) const {
   const auto it = std::find(m_.Accounts().ConnectionNames.begin(), m_.Accounts().ConnectionNames.end(), connectionName);
@@ -99,7 +99,7 @@ void TDialer::sbnconnectClick() {
 
   // 3. A LAN client asks the dial server.
   if (isLanClient()) {
-    if (!lan_->SendOnline()) popup(m_.Words[Word::kLanNoDialDevice]);
+    if (!lan_->SendOnline()) popup(m_.Display().Words[Word::kLanNoDialDevice]);
     return;
   }
 
@@ -128,13 +128,13 @@ void TDialer::sbnconnectClick() {
   // later must not be taken for this monitor's own dial.
   const bool hadRedialPending = m_.Dial().RedialPending;
   const bool hadOwnDial = m_.Dial().OwnDial;
-  auto restore = [&] { m_.RestoreDialMarks(hadRedialPending, hadOwnDial); };
+  auto restore = [&] { m_.EditDial().Restore(hadRedialPending, hadOwnDial); };
   view_.SetDialLog(lang_.TipsMain(30));
-  m_.BeginDialAttempt();
+  m_.EditDial().BeginAttempt();
 
   // 8. The system clock must not lie before the end of the last connection.
   if (view_.CheckDialTime()) {
-    int i = m_.MeteredIndex();
+    int i = m_.Accounts().MeteredIndex();
     if (i < 0) i = index;
     if (i >= 0 && i < core::kMaxAccounts) {
       const double lastEnd = m_.Accounts().Table.slot[static_cast<std::size_t>(i)].lastEnd;
@@ -164,7 +164,7 @@ void TDialer::sbnconnectClick() {
       return;
     }
   }
-  m_.MarkWarningShown();
+  m_.EditConnection().MarkWarningShown();
 
   // 11. The name as the connection box shows it, which is how the redial
   // menu item finds the connection again.
@@ -187,16 +187,16 @@ bool TDialer::planAllows(std::string* message) const {
   } else {
     allowed = p.mayDialToday;
     if (!allowed) reason1 = lang_.Label(19) + planWeekdayName(core::Today()) + lang_.Label(20);
-    int i = m_.MeteredIndex();
+    int i = m_.Accounts().MeteredIndex();
     if (i < 0) i = 0;
     const auto n = static_cast<std::size_t>(i);
     auto reached = [&](int label) {
       allowed = false;
-      if (!reason2.empty()) reason2 += m_.Words[Word::kReasonJoiner];
+      if (!reason2.empty()) reason2 += m_.Display().Words[Word::kReasonJoiner];
       reason2 += lang_.Label(label);
     };
-    const long double lastFee = core::MoneyFromText(m_.Texts.ConnFeeText);
-    const long long lastMinutes = core::HMSTextToSeconds(m_.Texts.ConnTimeText) / 60;
+    const long double lastFee = core::MoneyFromText(m_.Display().Texts.ConnFeeText);
+    const long long lastMinutes = core::HMSTextToSeconds(m_.Display().Texts.ConnTimeText) / 60;
     if (p.connFeeLimitOn && p.connFeeLimit <= lastFee) reached(159);
     if (p.connTimeLimitOn && lastMinutes >= p.connTimeLimit) reached(160);
     if (p.dayFeeLimitOn && p.dayFeeLimit <= m_.Accounts().AccountDay[n].fee) reached(21);
@@ -221,9 +221,9 @@ bool TDialer::planAllows(std::string* message) const {
 void TDialer::DialRasEntry() {
   // 1.
   host_.ModifyTray(dialtext::kDialing, true, 4);
-  m_.ClearDialFailures();
+  m_.EditDial().ClearFailures();
   setLanStatus("");
-  m_.Texts.TrafficText = "[...]";
+  m_.EditDisplay().Texts.TrafficText = "[...]";
 
   // 2. The entry's own number, user and saved password.
   RASDIALPARAMSA params;
@@ -259,17 +259,17 @@ void TDialer::DialRasEntry() {
   };
   HRASCONN handle = 0;
   const DWORD rc = RasDialA("", params, notifier, &handle);
-  m_.DialIssued(handle, params.szEntryName);
+  m_.EditDial().Issued(handle, params.szEntryName);
   dialHandle_ = handle;
 
   // 5.
   if (rc != RAS_SUCCESS) {
-    m_.Texts.TrafficText = "[" + RasErrorText(rc) + "]";
+    m_.EditDisplay().Texts.TrafficText = "[" + RasErrorText(rc) + "]";
     host_.RepaintNumber();
     // Nothing was dialled: no connection end will clear the mark.
-    if (m_.Dial().OwnRasHandle == 0) m_.EndOwnDial();
+    if (m_.Dial().OwnRasHandle == 0) m_.EditDial().EndOwnDial();
   } else {
-    m_.Texts.StatusText = lang_.Label(14) + params.szEntryName;
+    m_.EditDisplay().Texts.StatusText = lang_.Label(14) + params.szEntryName;
   }
   // 6.
   view_.HideMiniBarHint();
@@ -279,58 +279,58 @@ void TDialer::OnDialNotification(RASCONNSTATE state, DWORD error) {
   if (error == 0) {
     RASCONNSTATUSA status;
     if (m_.Dial().OwnRasHandle != 0 && RasGetConnectStatusA(m_.Dial().OwnRasHandle, &status) == RAS_SUCCESS)
-      m_.Texts.TrafficText = "[" + status.szDeviceType + ": " + status.szDeviceName + "]";
+      m_.EditDisplay().Texts.TrafficText = "[" + status.szDeviceType + ": " + status.szDeviceName + "]";
   } else {
-    m_.Texts.TrafficText = "[-" + RasErrorText(error) + "]";
+    m_.EditDisplay().Texts.TrafficText = "[-" + RasErrorText(error) + "]";
     host_.RepaintNumber();
-    m_.CancelRedial();
+    m_.EditDial().CancelRedial();
     switch (error) {
       case ERROR_PORT_DISCONNECTED:
       case ERROR_USER_DISCONNECTION:
-        m_.NoteDialFailure(DialFailure::kUserDisconnected);
+        m_.EditDial().NoteFailure(DialFailure::kUserDisconnected);
         break;
       case ERROR_LINE_BUSY:
-        m_.NoteDialFailure(DialFailure::kLineBusy);
-        m_.ArmRedial();
+        m_.EditDial().NoteFailure(DialFailure::kLineBusy);
+        m_.EditDial().ArmRedial();
         break;
       case ERROR_NO_CARRIER:
-        m_.NoteDialFailure(DialFailure::kNoCarrier);
-        m_.ArmRedial();
+        m_.EditDial().NoteFailure(DialFailure::kNoCarrier);
+        m_.EditDial().ArmRedial();
         break;
       case ERROR_NO_DIALTONE:
-        m_.NoteDialFailure(DialFailure::kNoDialTone);
-        m_.ArmRedial();
+        m_.EditDial().NoteFailure(DialFailure::kNoDialTone);
+        m_.EditDial().ArmRedial();
         break;
       case ERROR_PORT_OR_DEVICE:
-        m_.NoteDialFailure(DialFailure::kNoDialTone);
+        m_.EditDial().NoteFailure(DialFailure::kNoDialTone);
         break;
       default:
         break;
     }
     if (m_.Dial().OwnRasHandle != 0) HangUpRas(m_.Dial().OwnRasHandle);
-    m_.SetOwnHandle(0);
+    m_.EditDial().SetOwnHandle(0);
     // A dial that failed before any tick saw it leaves no connection end
     // behind, which is where the redial pause otherwise starts and the
     // own-dial mark ends.
     if (!m_.Connection().WasPresent) {
-      if (m_.Dial().RedialPending) m_.MarkDisconnect(secondOfDay(core::Now()));
-      m_.EndOwnDial();
+      if (m_.Dial().RedialPending) m_.EditDial().MarkDisconnect(secondOfDay(core::Now()));
+      m_.EditDial().EndOwnDial();
     }
   }
   m_.OnRasDialEvent(state, error);
 }
 
 void TDialer::DialEnterNet(const std::string& connectionName) {
-  PppoeLink* net = m_.EnterNet.get();
+  PppoeLink* net = m_.EnterNet();
   // 1. Count the PPPoE interface from now on.
   if (net) {
-    m_.CountPppoeInterface(true);
+    m_.EditTraffic().CountPppoeInterface(*net, true);
   }
   // 2.
   host_.ModifyTray(dialtext::kDialing, true, 4);
-  m_.ClearDialFailures();
+  m_.EditDial().ClearFailures();
   setLanStatus("");
-  m_.Texts.TrafficText = "[...]";
+  m_.EditDisplay().Texts.TrafficText = "[...]";
   if (!net || !net->installed()) return;
   // 3. The profile of the connection name.
   std::string item = connectionName;
@@ -343,7 +343,7 @@ void TDialer::DialEnterNet(const std::string& connectionName) {
   // 4.
   WinExec(EnterNetDialCommand(net->baseDir(), item), kShowNoActivate);
   // 5.
-  m_.Texts.StatusText = lang_.Label(14) + item;
+  m_.EditDisplay().Texts.StatusText = lang_.Label(14) + item;
   host_.ModifyTray(dialtext::kAuthNotify, true, 5);
   view_.HideMiniBarHint();
 }
@@ -364,19 +364,20 @@ std::string TDialer::EnterNetHangupCommand(const std::string& baseDir) {
 
 void TDialer::sbnhangupClick() {
   if (isLanClient()) {
-    if (!lan_->SendOffline()) popup(m_.Words[Word::kLanNotOnline]);
+    if (!lan_->SendOffline()) popup(m_.Display().Words[Word::kLanNotOnline]);
     return;
   }
   const RasListed listed = ActiveRasConnection();
   if (listed.handle != 0) {
-    if (HangUpRas(listed.handle) == RAS_SUCCESS && listed.handle == m_.Dial().OwnRasHandle) m_.SetOwnHandle(0);
+    if (HangUpRas(listed.handle) == RAS_SUCCESS && listed.handle == m_.Dial().OwnRasHandle)
+      m_.EditDial().SetOwnHandle(0);
   } else if (m_.Dial().OwnRasHandle != 0) {
-    if (HangUpRas(m_.Dial().OwnRasHandle) == RAS_SUCCESS) m_.SetOwnHandle(0);
-  } else if (m_.EnterNet && m_.EnterNet->installed() && !m_.EnterNet->GetConnectedProfile().empty()) {
-    WinExec(EnterNetHangupCommand(m_.EnterNet->baseDir()), kShowNoActivate);
+    if (HangUpRas(m_.Dial().OwnRasHandle) == RAS_SUCCESS) m_.EditDial().SetOwnHandle(0);
+  } else if (m_.EnterNet() && m_.EnterNet()->installed() && !m_.EnterNet()->GetConnectedProfile().empty()) {
+    WinExec(EnterNetHangupCommand(m_.EnterNet()->baseDir()), kShowNoActivate);
   }
-  m_.CancelRedial();
-  m_.EndOwnDial();
+  m_.EditDial().CancelRedial();
+  m_.EditDial().EndOwnDial();
 }
 
 // --- Selection -----------------------------------------------------------------
@@ -395,7 +396,7 @@ void TDialer::DialConnection(const std::string& caption) {
 }
 
 void TDialer::CBIspChange() {
-  m_.SelectConnection(view_.ConnectionName());
+  m_.EditAccounts().SelectConnection(view_.ConnectionName());
   const auto creds = core::GetAccountCredentials(m_.Accounts().CurrentConnection, m_.Accounts().EnterNetAccounts,
                                                  m_.Accounts().LocalNetAccounts);
   const std::string key = core::Trim(creds.userName) + "[" + core::Trim(creds.phoneNumber) + "]";
@@ -406,7 +407,7 @@ void TDialer::CBIspChange() {
   settings::WriteValue(settings::root::cbisp, view_.IspIndex());
 }
 
-void TDialer::CBIspDropDown() { m_.SelectConnection(view_.ConnectionName()); }
+void TDialer::CBIspDropDown() { m_.EditAccounts().SelectConnection(view_.ConnectionName()); }
 
 void TDialer::cbxDialUserNameDropDown() {
   const auto creds = core::GetAccountCredentials(m_.Accounts().CurrentConnection, m_.Accounts().EnterNetAccounts,
@@ -435,7 +436,7 @@ void TDialer::RedialStep() {
   if (key != m_.Accounts().MeteredKey) m_.LoadAccount(key);
   // 3.
   if (!m_.Accounts().Plan.redialOn) {
-    m_.CancelRedial();
+    m_.EditDial().CancelRedial();
     return;
   }
   // 2.
@@ -446,13 +447,13 @@ void TDialer::RedialStep() {
     // A disconnect shortly before midnight is counted across it.
     if (since < 0 && d.LastDisconnectSecond < 86400) since += 86400;
     if (since >= m_.Accounts().Plan.redialPause && d.LastDisconnectSecond > d.LastRedialSecond &&
-        !m_.HistoryWriterBusy) {
-      m_.NoteRedialFromDisconnect();
+        !m_.Record().HistoryWriterBusy) {
+      m_.EditDial().NoteRedialFromDisconnect();
       sbnconnectClick();
-      m_.CountRedial();
+      m_.EditDial().CountRedial();
     }
   } else {
-    m_.EndRedials(now);
+    m_.EditDial().EndRedials(now);
   }
 }
 

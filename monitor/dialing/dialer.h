@@ -4,8 +4,8 @@
 // profile by starting EnterNet, or, as a LAN client, through the dial
 // server), checks the account's plan and the system clock first, redials
 // after an unwanted disconnect, and dials and hangs up on the weekly
-// schedule. It works on the metering core's state; its notices and
-// window effects go through the core's host (MeterHost), whose dialing
+// schedule. It works on the metering core's state through DialMeter; its
+// notices and window effects go through the core's host (MeterHost), whose dialing
 // hooks (sbnconnectClick, sbnhangupClick, RedialStep, ScheduleCheck) the
 // main window answers by calling this class.
 //
@@ -20,7 +20,7 @@
 #include "core/text/language.h"
 #include "monitor/dialing/dialview.h"
 #include "monitor/dialing/schedule.h"
-#include "monitor/meter/meter.h"
+#include "monitor/meter/dialmeter.h"
 #include "monitor/meter/meterhost.h"
 #include "platform/ras.h"
 
@@ -39,7 +39,7 @@ inline constexpr int kShowNoActivate = 4;
 class TDialer {
  public:
   // `lan` may be null (no LAN window). None is owned.
-  TDialer(MeterCore& meter, MeterHost& host, DialView& view, const core::TLanguage& lang, DialLan* lan = nullptr);
+  TDialer(DialMeter& meter, MeterHost& host, DialView& view, const core::TLanguage& lang, DialLan* lan = nullptr);
   ~TDialer();
   TDialer(const TDialer&) = delete;
   TDialer& operator=(const TDialer&) = delete;
@@ -90,7 +90,7 @@ class TDialer {
   std::string planWeekdayName(double date) const;
   void popup(const std::string& text);
 
-  MeterCore& m_;
+  DialMeter& m_;
   MeterHost& host_;
   DialView& view_;
   const core::TLanguage& lang_;

@@ -37,11 +37,7 @@ long long secondOfDay(double dateTime) { return core::TimeOfDaySeconds(dateTime)
 
 MeterCore::MeterCore(MeterHost* host, const core::TLanguage* language, QObject* parent)
     : QObject(parent), host_(host ? host : &defaultHost_), lang_(language ? language : &noLanguage_) {
-  acct_.WeekdayNames = core::DefaultWeekdayNames();
-  const double now = core::Now();
-  times_.PhoneStart = times_.NetStart = times_.LastTick = times_.SecondMark = core::TimeOf(now);
-  times_.StartDate = times_.TickDate = core::DateOf(now);
-  times_.LastMailCheck = now;
+  times_.Reset(core::Now());
 }
 
 MeterCore::~MeterCore() {
@@ -51,22 +47,6 @@ MeterCore::~MeterCore() {
 }
 
 std::string MeterCore::Label(int n) const { return lang_->Label(n); }
-
-int MeterCore::MeteredIndex() const {
-  const auto it = std::find(acct_.AccountNames.begin(), acct_.AccountNames.end(), acct_.MeteredKey);
-  if (it == acct_.AccountNames.end()) return -1;
-  return static_cast<int>(it - acct_.AccountNames.begin());
-}
-
-std::string MeterCore::AccountKeyOf(const std::string& connectionName) const {
-  return core::AccountKeyOf(connectionName, acct_.EnterNetAccounts, acct_.LocalNetAccounts);
-}
-
-void MeterCore::LoadAccount(const std::string& key) {
-  acct_.MeteredKey = key;
-  core::LoadUserSetPlan(key, acct_.Plan, acct_.WeekdayNames);
-  core::LoadAccountTariff(key, acct_.Tariff, acct_.AccountNames);
-}
 
 double MeterCore::OffsetTime(double timeOfDay, bool on, int seconds, int unit) const {
   long long s = secondOfDay(timeOfDay);
@@ -85,10 +65,8 @@ void MeterCore::PostRasDialEvent(unsigned state, unsigned error) {
 void MeterCore::OnRasDialEvent(unsigned state, unsigned error) {
   using namespace platform;
   if (state == RASCS_Disconnected) {
-    conn_.DisconnectRequested = true;
-    dial_.LastDisconnectSecond = secondOfDay(core::Now());
-    dial_.RedialCount = 0;
-    conn_.WarningShown = false;
+    conn_.DisconnectNotified();
+    dial_.Disconnected(secondOfDay(core::Now()));
   }
   if ((state == RASCS_Authenticate && !acct_.Plan.netTimeSource) ||
       (state == RASCS_Authenticated && acct_.Plan.netTimeSource))
@@ -104,160 +82,21 @@ void MeterCore::OnRasDialEvent(unsigned state, unsigned error) {
     conn_.PhoneStarted = true;
   if (state == RASCS_Connected) ConnectionUpActions(false);
 
-  const std::string stateText = RasStateName(state, Options.chinese);
-  Texts.StatusText = stateText;
+  const std::string stateText = RasStateName(state, display_.Options.chinese);
+  display_.Texts.StatusText = stateText;
   host_->AppendDialLog("\r " + core::TimeToHMSText(core::Time()) + " " + stateText + "... ");
-  if (Texts.TrafficText.find("[-") != std::string::npos) host_->AppendDialLog("\r  " + Texts.TrafficText + " ");
+  if (display_.Texts.TrafficText.find("[-") != std::string::npos)
+    host_->AppendDialLog("\r  " + display_.Texts.TrafficText + " ");
   if (host_->MainWindowVisible() && !host_->MiniBarShown()) host_->RepaintNumber();
   if (host_->LanWindowExists()) host_->LanSend("msg", stateText);
   emit textsChanged();
 }
 
-void MeterCore::MarkSecond(double timeOfDay) {
-  times_.SecondMark = timeOfDay;
-  traffic_.RxSpeed = traffic_.TxSpeed = 0;
-}
-
-void MeterCore::StartCountingInterface() {
-  SelectCountingInterface(traffic_.Counters);
-  SampleCountingInterface(traffic_.Sample, traffic_.Counters);
-}
-
-void MeterCore::CountPppoeInterface(bool sample) {
-  if (!EnterNet) return;
-  EnterNet->selectInterface(traffic_.Counters);
-  if (sample) EnterNet->sampleInterface(traffic_.Sample, traffic_.Counters, nullptr);
-}
-
-void MeterCore::CountInterface(const InterfaceCounters& counters) { traffic_.Counters = counters; }
-
-void MeterCore::SampleRunningConnection(HRASCONN handle) {
-  SampleRasTraffic(traffic_.Sample, DeviceName, handle, traffic_.Counters);
-}
-
-void MeterCore::TakeStartupBaselines(bool running) {
-  TrafficCounters& t = traffic_;
-  t.RxBase = t.Sample.totalReceived;
-  t.TxBase = t.Sample.totalSent;
-  t.RxConn = t.TxConn = 0;
-  // A running connection counts on from this sample of its own; otherwise
-  // the first connection's first sample gives its baselines.
-  t.Counting = running && t.Sample.source != TrafficSource::kNone;
-  t.CountSource = t.Counting ? t.Sample.source : TrafficSource::kNone;
-  t.RxLastCounter = t.Sample.received;
-  t.TxLastCounter = t.Sample.sent;
-}
-
-void MeterCore::ClearIdleCounts() {
-  traffic_.IdleSeconds = traffic_.NoStreamSeconds = 0;
-  traffic_.IdleWarnCount = traffic_.NoStreamWarnCount = 0;
-}
-
-void MeterCore::ClearSpeedHistory() { traffic_.SpeedHistory = {}; }
-
-void MeterCore::BeginDialAttempt() {
-  dial_.LastDisconnectSecond = kNoDisconnect;
-  dial_.LastRedialSecond = -1;
-  dial_.RedialPending = true;
-  dial_.OwnDial = true;
-}
-
-void MeterCore::RestoreDialMarks(bool redialPending, bool ownDial) {
-  dial_.RedialPending = redialPending;
-  dial_.OwnDial = ownDial;
-}
-
-void MeterCore::DialIssued(HRASCONN handle, const std::string& entryName) {
-  dial_.OwnRasHandle = handle;
-  dial_.OwnEntryName = entryName;
-  dial_.RedialPending = false;
-}
-
-void MeterCore::SetOwnHandle(HRASCONN handle) { dial_.OwnRasHandle = handle; }
-void MeterCore::EndOwnDial() { dial_.OwnDial = false; }
-void MeterCore::ClearDialFailures() { dial_.LineBusy = dial_.NoCarrier = dial_.NoDialTone = false; }
-
-void MeterCore::NoteDialFailure(DialFailure failure) {
-  switch (failure) {
-    case DialFailure::kUserDisconnected:
-      dial_.UserDisconnected = true;
-      break;
-    case DialFailure::kLineBusy:
-      dial_.LineBusy = true;
-      break;
-    case DialFailure::kNoCarrier:
-      dial_.NoCarrier = true;
-      break;
-    case DialFailure::kNoDialTone:
-      dial_.NoDialTone = true;
-      break;
-  }
-}
-
-void MeterCore::ArmRedial() { dial_.RedialPending = true; }
-void MeterCore::CancelRedial() { dial_.RedialPending = false; }
-void MeterCore::MarkDisconnect(long long second) { dial_.LastDisconnectSecond = second; }
-void MeterCore::NoteRedialFromDisconnect() { dial_.LastRedialSecond = dial_.LastDisconnectSecond; }
-void MeterCore::CountRedial() { ++dial_.RedialCount; }
-void MeterCore::ResetRedialCount() { dial_.RedialCount = 0; }
-
-void MeterCore::EndRedials(long long second) {
-  dial_.RedialCount = 0;
-  dial_.RedialPending = false;
-  dial_.LastRedialSecond = second;
-}
-
-void MeterCore::SetPendingAutoDial(bool pending) { conn_.PendingAutoDial = pending; }
-void MeterCore::SetMiniBarMode(bool mini) { conn_.MiniBarMode = mini; }
-void MeterCore::MarkWarningShown() { conn_.WarningShown = true; }
-void MeterCore::SetDelayedHangup(bool running) { conn_.DelayedHangupRunning = running; }
-
-void MeterCore::SelectConnection(const std::string& name) { acct_.CurrentConnection = name; }
-
-void MeterCore::SetAccountListing(core::TAccountList table, std::vector<std::string> accountNames,
-                                  std::vector<std::string> connectionNames, core::TPseudoAccounts enterNet,
-                                  core::TPseudoAccounts localNet) {
-  acct_.Table = std::move(table);
-  acct_.AccountNames = std::move(accountNames);
-  acct_.ConnectionNames = std::move(connectionNames);
-  acct_.EnterNetAccounts = std::move(enterNet);
-  acct_.LocalNetAccounts = std::move(localNet);
-}
-
-void MeterCore::SetWeekdayNames(std::vector<std::string> names) { acct_.WeekdayNames = std::move(names); }
-void MeterCore::ClearSuiteTotals() { acct_.Suite = {}; }
-void MeterCore::SetConnectionNamesForTest(std::vector<std::string> names) { acct_.ConnectionNames = std::move(names); }
-
-void MeterCore::ListPhoneBookAccounts() {
-  core::EnumDialAccounts(acct_.Table, acct_.AccountNames, acct_.ConnectionNames, false, false, "", "");
-}
-
-core::TAccountSlot& MeterCore::SlotForTest(int account) { return acct_.Table.slot[static_cast<std::size_t>(account)]; }
-AccountDayTotals& MeterCore::DayForTest(int account) { return acct_.AccountDay[static_cast<std::size_t>(account)]; }
-
-void MeterCore::SetOwnDialForTest(HRASCONN handle) {
-  dial_.OwnDial = true;
-  dial_.OwnRasHandle = handle;
-}
-
-void MeterCore::SetStartupDuration(double days) { times_.StartupDuration = days; }
-
-void MeterCore::StartTimes(double start, double now) {
-  times_.PhoneStart = core::TimeOf(start);
-  times_.StartDate = core::DateOf(start);
-  times_.LastTick = core::TimeOf(now);
-  times_.TickDate = core::DateOf(now);
-  times_.NetStart = times_.PhoneStart;
-}
-
 void MeterCore::ConnectionUpActions(bool withStatus) {
-  conn_.NetConnected = true;
-  conn_.Metering = true;
-  conn_.MentionSeconds = 0;
+  conn_.Up();
   host_->Play(1);
-  dial_.RedialCount = 0;
-  conn_.WarningShown = false;
-  if (withStatus) Texts.StatusText = Label(38);
+  dial_.ResetRedialCount();
+  if (withStatus) display_.Texts.StatusText = Label(38);
 }
 
 // --- The tick ----------------------------------------------------------------
@@ -296,7 +135,7 @@ void MeterCore::Tick() {
     host_->ShowPopupMessage(Label(50));
   }
   // 51.
-  Texts.MiniBarHint = Texts.StatusText + " " + Texts.TrafficText;
+  display_.Texts.MiniBarHint = display_.Texts.StatusText + " " + display_.Texts.TrafficText;
   emit textsChanged();
 }
 
@@ -312,12 +151,12 @@ void MeterCore::TickFindConnection(TickPass& p) {
   conn_.ConnPresent = p.listed.handle != 0 || dial_.OwnRasHandle != 0;
 
   // 5. The outside PPPoE client.
-  if (!conn_.ConnPresent && EnterNet && EnterNet->installed()) {
+  if (!conn_.ConnPresent && enterNet_ && enterNet_->installed()) {
     std::string interfaceIp;
-    EnterNet->sampleInterface(traffic_.Sample, traffic_.Counters, &interfaceIp);
-    p.ip = EnterNet->GetAdapterIP();
+    enterNet_->sampleInterface(traffic_.Sample, traffic_.Counters, &interfaceIp);
+    p.ip = enterNet_->GetAdapterIP();
     if (!p.ip.empty())
-      Texts.StatusText = EnterNet->GetConnectedProfile();
+      display_.Texts.StatusText = enterNet_->GetConnectedProfile();
     else
       p.ip = interfaceIp;
     if (!p.ip.empty() && p.ip != "0.0.0.0") {
@@ -345,10 +184,10 @@ void MeterCore::TickFindConnection(TickPass& p) {
   }
 
   // 7. The LAN client: the server's connection.
-  if (!conn_.ConnPresent && LocalNet) {
+  if (!conn_.ConnPresent && localNet_) {
     SampleCountingInterface(traffic_.Sample, traffic_.Counters);
-    p.ip = LocalNet->GetLocalIP();
-    Texts.StatusText = LocalNet->GetUserName();
+    p.ip = localNet_->GetLocalIP();
+    display_.Texts.StatusText = localNet_->GetUserName();
     if (host_->LanServerOnline()) {
       if (!conn_.NetConnected) ConnectionUpActions();
       conn_.ConnPresent = true;
@@ -382,8 +221,8 @@ void MeterCore::TickDialAndChange(const TickPass& p) {
       if (HangUpRas(p.listed.handle) == 0) dial_.OwnRasHandle = 0;
     } else if (dial_.OwnRasHandle != 0) {
       if (HangUpRas(dial_.OwnRasHandle) == 0) dial_.OwnRasHandle = 0;
-    } else if (EnterNet && EnterNet->installed() && !EnterNet->GetConnectedProfile().empty()) {
-      platform::WinExec("\"" + EnterNet->baseDir() + "app\\EnterNet.exe\" -d", 4 /* SW_SHOWNOACTIVATE */);
+    } else if (enterNet_ && enterNet_->installed() && !enterNet_->GetConnectedProfile().empty()) {
+      platform::WinExec("\"" + enterNet_->baseDir() + "app\\EnterNet.exe\" -d", 4 /* SW_SHOWNOACTIVATE */);
     }
     if (conn_.NetConnected) dial_.RedialPending = false;
   }
@@ -434,12 +273,12 @@ void MeterCore::TickOnlineTimes(TickPass& p) {
     HRASCONN h = p.listed.handle ? p.listed.handle : dial_.OwnRasHandle;
     if (h == 0) h = ActiveRasConnection().handle;
     const RasConnState st = RasConnectState(h);
-    DeviceName = st.deviceName;
-    DeviceType = st.deviceType;
+    record_.DeviceName = st.deviceName;
+    record_.DeviceType = st.deviceType;
     p.rasDialing = st.state != platform::RASCS_Connected;
   } else if (p.enterNetUp) {
-    DeviceName = "EnterNet";
-    DeviceType = "PPPoE";
+    record_.DeviceName = "EnterNet";
+    record_.DeviceType = "PPPoE";
   }
 
   // 19. Times and addresses.
@@ -452,10 +291,10 @@ void MeterCore::TickOnlineTimes(TickPass& p) {
     ProjectedAddresses(p.listed, client, p.serverIp);
     p.ip = client;
   }
-  if (KeptClientIp.empty()) {
+  if (record_.KeptClientIp.empty()) {
     if (!p.ip.empty()) {
-      KeptClientIp = p.ip;
-      KeptServerIp = p.serverIp;
+      record_.KeptClientIp = p.ip;
+      record_.KeptServerIp = p.serverIp;
     } else if (!p.rasDialing) {
       // A dial in progress has no address yet; the network card's is
       // not the connection's.
@@ -464,8 +303,8 @@ void MeterCore::TickOnlineTimes(TickPass& p) {
   }
   serverIp_ = p.serverIp;
   if (host_->IsLanServer()) host_->LanSend("onnet", p.ip);
-  Texts.IpText = p.ip;
-  if (!LocalNet) Texts.ServerIpText = p.serverIp;
+  display_.Texts.IpText = p.ip;
+  if (!localNet_) display_.Texts.ServerIpText = p.serverIp;
 
   // 20. An address means the line is up (unless the own dial's
   // notifications decide).
@@ -497,15 +336,16 @@ void MeterCore::TickOnlineTimes(TickPass& p) {
   }
 
   // 23. Elapsed times, from date and time together.
-  Texts.PhoneTimeText = core::ElapsedText(times_.StartDate, times_.PhoneStart, times_.TickDate, times_.LastTick);
-  Texts.NetTimeText = core::ElapsedText(times_.StartDate, times_.NetStart, times_.TickDate, times_.LastTick);
+  display_.Texts.PhoneTimeText =
+      core::ElapsedText(times_.StartDate, times_.PhoneStart, times_.TickDate, times_.LastTick);
+  display_.Texts.NetTimeText = core::ElapsedText(times_.StartDate, times_.NetStart, times_.TickDate, times_.LastTick);
 }
 
 // Steps 24-28: the mini bar, news and programs of a new connection, and the
 // status text.
 void MeterCore::TickOnlineStatus(const TickPass& p) {
   // 24. A connection opens the mini bar.
-  if (conn_.NetConnected && conn_.ShowOnConnect && Options.OnlineSHow) {
+  if (conn_.NetConnected && conn_.ShowOnConnect && display_.Options.OnlineSHow) {
     conn_.ShowOnConnect = false;
     conn_.MiniBarMode = false;
     host_->ShowMainWindow();
@@ -530,28 +370,28 @@ void MeterCore::TickOnlineStatus(const TickPass& p) {
     bool haveName = true;
     if (!p.entryName.empty())
       name = p.entryName;
-    else if (EnterNet && EnterNet->installed())
-      name = EnterNet->GetConnectedProfile();
+    else if (enterNet_ && enterNet_->installed())
+      name = enterNet_->GetConnectedProfile();
     else
       haveName = false;
-    if (Options.chinese) {
+    if (display_.Options.chinese) {
       if (traffic_.IdleSeconds <= 5) {
-        if (haveName) Texts.StatusText = name;
+        if (haveName) display_.Texts.StatusText = name;
       } else {
-        Texts.StatusText = Label(32) + std::to_string(traffic_.IdleSeconds) + Label(33);
+        display_.Texts.StatusText = Label(32) + std::to_string(traffic_.IdleSeconds) + Label(33);
         if (++traffic_.IdleWarnCount >= 50) {
           host_->Play(5);
           traffic_.IdleWarnCount = 0;
         }
       }
     } else if (haveName) {
-      Texts.StatusText = name;
+      display_.Texts.StatusText = name;
     }
   }
 
   // 28. No stream.
   if (conn_.NetConnected && conn_.Metering && traffic_.NoStreamSeconds > 59) {
-    Texts.StatusText = Words[Word::kNoStream];
+    display_.Texts.StatusText = display_.Words[Word::kNoStream];
     if (++traffic_.NoStreamWarnCount >= 59) {
       host_->Play(6);
       traffic_.NoStreamWarnCount = 0;
@@ -563,10 +403,10 @@ void MeterCore::TickOnlineStatus(const TickPass& p) {
 void MeterCore::TickOnlineTraffic(TickPass& p) {
   // 29. Counter sample of the dial-up connection.
   if (p.listed.handle != 0) {
-    SampleRasTraffic(traffic_.Sample, DeviceName, p.listed.handle, traffic_.Counters);
+    SampleRasTraffic(traffic_.Sample, record_.DeviceName, p.listed.handle, traffic_.Counters);
     p.sampled = true;
   }
-  if (p.sampled) TakeCounts();
+  if (p.sampled) traffic_.TakeCounts();
 
   // 30. Speeds once per whole second.
   const double timeNow = core::TimeOf(p.now);
@@ -581,8 +421,8 @@ void MeterCore::TickOnlineTraffic(TickPass& p) {
     traffic_.TxLastCounter = traffic_.TxCounter;
     for (std::size_t i = traffic_.SpeedHistory.size() - 1; i > 0; --i)
       traffic_.SpeedHistory[i] = traffic_.SpeedHistory[i - 1];
-    traffic_.SpeedHistory[0] = {std::min(traffic_.TxSpeed / 1000.0, Options.SpeedMax),
-                                std::min(traffic_.RxSpeed / 1000.0, Options.SpeedMax)};
+    traffic_.SpeedHistory[0] = {std::min(traffic_.TxSpeed / 1000.0, display_.Options.SpeedMax),
+                                std::min(traffic_.RxSpeed / 1000.0, display_.Options.SpeedMax)};
   }
 
   // 31. Idle and no-stream seconds.
@@ -613,9 +453,9 @@ void MeterCore::TickOnlineTraffic(TickPass& p) {
     traffic_.SpeedClass = 1;
 
   // 34. Line speed and speed pair.
-  Texts.LineSpeedText = LineSpeedTextFor(traffic_.Sample.lineSpeed, Texts.LineSpeedText);
-  Texts.SpeedPairText = Label(34) + core::KilobytesPerSecondText(traffic_.TxSpeed, 2) + "|" + Label(35) +
-                        core::KilobytesPerSecondText(traffic_.RxSpeed, 2);
+  display_.Texts.LineSpeedText = LineSpeedTextFor(traffic_.Sample.lineSpeed, display_.Texts.LineSpeedText);
+  display_.Texts.SpeedPairText = Label(34) + core::KilobytesPerSecondText(traffic_.TxSpeed, 2) + "|" + Label(35) +
+                                 core::KilobytesPerSecondText(traffic_.RxSpeed, 2);
   traffic_.RxPrevConn = traffic_.RxConn;
   traffic_.TxPrevConn = traffic_.TxConn;
 }
@@ -632,7 +472,8 @@ void MeterCore::TickOnlineRecord(const TickPass& p) {
   }
 
   // 36. The running record.
-  if (!HistoryWriterBusy && !conn_.DisconnectRequested) FillRunningRecord(p.ip, p.serverIp);
+  if (!record_.HistoryWriterBusy && !conn_.DisconnectRequested)
+    record_.Fill(times_, traffic_, display_.Texts.PhoneTimeText, acct_.MeteredKey, p.ip, p.serverIp);
 
   // 37. Recovery file every TempRecTime + 1 ticks.
   if (conn_.Metering && conn_.TempSaveSeconds >= acct_.Plan.tempRecordInterval) {
@@ -643,7 +484,7 @@ void MeterCore::TickOnlineRecord(const TickPass& p) {
   }
 
   // 38. The priced item starts as a copy of the running record.
-  if (Running) core::ConvertRecord(*Running, Item);
+  if (record_.Running) core::ConvertRecord(*record_.Running, record_.Item);
 
   // 39. Reminder.
   if (acct_.Plan.mentionOn && conn_.Metering) {
@@ -651,100 +492,35 @@ void MeterCore::TickOnlineRecord(const TickPass& p) {
       ++conn_.MentionSeconds;
     } else {
       conn_.MentionSeconds = 0;
-      host_->ShowPopupMessage(Label(36) + "\r" + Label(37) + Texts.PhoneTimeText + "\r" + Label(38) +
-                              Texts.NetTimeText);
+      host_->ShowPopupMessage(Label(36) + "\r" + Label(37) + display_.Texts.PhoneTimeText + "\r" + Label(38) +
+                              display_.Texts.NetTimeText);
     }
   }
 
   // 40-41. Price the running connection without committing the totals.
   int index = MeteredIndex();
   if (index < 0) index = 0;
-  const long long phoneSeconds = core::HMSTextToSeconds(Texts.PhoneTimeText);
-  if (conn_.NetConnected && Running) {
+  const long long phoneSeconds = core::HMSTextToSeconds(display_.Texts.PhoneTimeText);
+  if (conn_.NetConnected && record_.Running) {
     // What the record will be charged, never going down while it runs.
-    core::PriceRunningRecord(*Running, index, Item, acct_.Tariff, acct_.Specials, acct_.Holidays, acct_.Table);
-    PhoneFee = Item.phoneFee;
-    NetFee = Item.netFee;
-    conn_.SecondsToNextUnit = static_cast<long long>(Item.phoneMinutes) * 60 - phoneSeconds;
+    core::PriceRunningRecord(*record_.Running, index, record_.Item, acct_.Tariff, acct_.Specials, acct_.Holidays,
+                             acct_.Table);
+    record_.PhoneFee = record_.Item.phoneFee;
+    record_.NetFee = record_.Item.netFee;
+    conn_.SecondsToNextUnit = static_cast<long long>(record_.Item.phoneMinutes) * 60 - phoneSeconds;
   } else {
-    PhoneFee = 0;
-    NetFee = 0;
+    record_.PhoneFee = 0;
+    record_.NetFee = 0;
   }
 
   ComposeOnlineTexts(p.ip);
 }
 
-void MeterCore::TakeCounts() {
-  if (traffic_.Sample.source == TrafficSource::kNone) return;  // nothing read: the counts stay
-  if (!traffic_.Counting) {
-    // The connection's first sample starts its counting in this source. A
-    // dial-up connection's own statistics count its bytes from its start;
-    // the other sources count more than this connection, so from now on.
-    traffic_.Counting = true;
-    traffic_.CountSource = traffic_.Sample.source;
-    const bool own = traffic_.Sample.source == TrafficSource::kRasStatistics;
-    traffic_.RxBase = own ? 0 : traffic_.Sample.totalReceived;
-    traffic_.TxBase = own ? 0 : traffic_.Sample.totalSent;
-    traffic_.RxLastCounter = own ? 0 : traffic_.Sample.received;
-    traffic_.TxLastCounter = own ? 0 : traffic_.Sample.sent;
-  } else if (traffic_.Sample.source != traffic_.CountSource) {
-    return;  // another source's counts do not compare with this connection's
-  }
-  traffic_.RxTotal = traffic_.Sample.totalReceived;
-  traffic_.TxTotal = traffic_.Sample.totalSent;
-  if (traffic_.RxTotal < traffic_.RxBase) traffic_.RxBase = traffic_.RxTotal;
-  if (traffic_.TxTotal < traffic_.TxBase) traffic_.TxBase = traffic_.TxTotal;
-  traffic_.RxCounter = traffic_.Sample.received;
-  traffic_.TxCounter = traffic_.Sample.sent;
-}
-
-void MeterCore::FillRunningRecord(const std::string& ip, const std::string& serverIp) {
-  if (!Running) Running.emplace();
-  core::TFeeRecord& r = *Running;
-  r.startDate = times_.StartDate;
-  r.dialTime = times_.PhoneStart;
-  r.onlineTime = times_.NetStart;
-  r.endDate = times_.TickDate;
-  r.hangupTime = times_.LastTick;
-  r.offlineTime = times_.LastTick;
-  r.connected = 1;
-  r.phoneDuration = platform::truncateToAnsiBytes(Texts.PhoneTimeText, core::kFeeDurationMax);
-  r.accountName = platform::truncateToAnsiBytes(acct_.MeteredKey, core::kFeeAccountMax);
-  r.bytesReceived = traffic_.RxConn;
-  r.bytesSent = traffic_.TxConn;
-  r.lineSpeed = traffic_.LineSpeed;
-  r.serverAddress = platform::truncateToAnsiBytes(KeptClientIp.empty() ? serverIp : KeptServerIp, core::kFeeAddressMax);
-  r.localAddress = platform::truncateToAnsiBytes(KeptClientIp.empty() ? ip : KeptClientIp, core::kFeeAddressMax);
-}
-
 void MeterCore::RunAutoPrograms() {
   conn_.AutoRunPending = false;
   try {
-    for (int i = 0; i < acct_.Plan.programCount && i < core::kMaxPrograms; ++i) {
-      const core::TProgramEntry& p = acct_.Plan.programs[static_cast<std::size_t>(i)];
-      if (!p.start) continue;
-      if (platform::startsWithNoCase(p.path, "http://") || platform::startsWithNoCase(p.path, "ftp://")) {
-        if (!platform::ShellExecuteA("open", "IEXPLORE.EXE", p.path, "", platform::SW_SHOWNORMAL))
-          host_->ShowPopupMessage(Label(2) + "\r" + p.path);
-        continue;
-      }
-      auto& proc = AutoRunProcesses[static_cast<std::size_t>(i)];
-      if (proc.pid != 0) continue;
-      // The stored path is a directory and a file name; the program starts
-      // in its own directory.
-      std::string path = p.path;
-      for (char& c : path)
-        if (c == '\\') c = '/';
-      const auto slash = path.find_last_of('/');
-      const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash);
-      const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
-      const std::string commandLine = "\"" + (dir.empty() ? file : dir + "/" + file) + "\"";
-      platform::PROCESS_INFORMATION info;
-      if (platform::CreateProcessA(commandLine, dir, &info) && info.pid != 0)
-        proc = info;
-      else
-        host_->ShowPopupMessage(Label(2) + "\r" + p.path);
-    }
+    record_.StartPrograms(acct_.Plan,
+                          [this](const std::string& path) { host_->ShowPopupMessage(Label(2) + "\r" + path); });
   } catch (...) {
     platform::logError("monitor", "starting the connection's programs failed: " + platform::currentExceptionText());
     host_->ShowPopupMessage(Label(31));
@@ -752,8 +528,8 @@ void MeterCore::RunAutoPrograms() {
 }
 
 void MeterCore::ComposeOnlineTexts(const std::string& ip) {
-  DisplayTexts& t = Texts;
-  const long double phone = PhoneFee, net = NetFee;
+  DisplayTexts& t = display_.Texts;
+  const long double phone = record_.PhoneFee, net = record_.NetFee;
   const long long phoneSeconds = core::HMSTextToSeconds(t.PhoneTimeText);
 
   // 42. Fees, totals and traffic.
@@ -763,7 +539,7 @@ void MeterCore::ComposeOnlineTexts(const std::string& ip) {
   t.ConnTimeText = t.NetTimeText;
   // The running connection counts as the record it will be: its online
   // time and its bytes, added to the totals of the records.
-  const std::int64_t online = Running ? core::RecordOnlineSeconds(*Running) : 0;
+  const std::int64_t online = record_.Running ? core::RecordOnlineSeconds(*record_.Running) : 0;
   const std::int64_t bytes = static_cast<std::int64_t>(traffic_.RxConn) + traffic_.TxConn;
   const RunningTotals totals = TotalsWith(phone + net, online, bytes);
   t.MonthFeeText = MoneyText(totals.monthFee);
@@ -777,7 +553,7 @@ void MeterCore::ComposeOnlineTexts(const std::string& ip) {
 
   // 43. The outside tiny window.
   if (host_->WindowExists("TfrmTimer")) {
-    settings::WriteValue(settings::root::current_value, TinyWindowSummary(Options.chinese, t));
+    settings::WriteValue(settings::root::current_value, TinyWindowSummary(display_.Options.chinese, t));
     host_->PostToWindow("TfrmTimer", 1824);
   }
 
@@ -785,7 +561,7 @@ void MeterCore::ComposeOnlineTexts(const std::string& ip) {
   // The month's traffic of every account, as the month's fee and time.
   t.TrayTip = Label(39) + t.MonthFeeText + Label(40) + t.MonthTimeText + "\r" + Label(41) + t.DayFeeText + Label(42) +
               t.DayTimeText + "\r" +
-              Words(Word::kTotalTraffic, {core::AmountInUnit(totals.monthBytes, core::kBytesPerMB)});
+              display_.Words(Word::kTotalTraffic, {core::AmountInUnit(totals.monthBytes, core::kBytesPerMB)});
   t.TrayTip = WithTrayForecast(t.TrayTip, acct_.Forecast.get(), lang_);
 
   // 45. Tray icon.
@@ -794,7 +570,7 @@ void MeterCore::ComposeOnlineTexts(const std::string& ip) {
     if (host_->TrayIconMode() == 0) {
       image = traffic_.IdleSeconds < 6 ? traffic_.ReceiveMark : 0;
     } else {
-      double unit = Options.SpeedMax / 6.0;
+      double unit = display_.Options.SpeedMax / 6.0;
       if (unit <= 0) unit = 1;
       auto level = [&](double speed) {
         int l = static_cast<int>(speed / unit);
@@ -822,7 +598,7 @@ void MeterCore::ComposeOnlineTexts(const std::string& ip) {
   t.DownSpeedText = "↓" + core::KilobytesPerSecondText(traffic_.RxSpeed, 1);
 
   // 49.
-  t.StatusLine = StatusLineFor(Options.DispMsgStat, t, Words);
+  t.StatusLine = StatusLineFor(display_.Options.DispMsgStat, t, display_.Words);
 
   // 50. Traffic text and the plan-limit checks.
   if (!ip.empty()) {
@@ -846,36 +622,8 @@ RunningTotals MeterCore::TotalsWith(long double connectionFee, std::int64_t onli
   return r;
 }
 
-PlanRemaining MeterCore::RemainingWith(long double phone, long double net, long long phoneSeconds) const {
-  const int index = MeteredIndex() < 0 ? 0 : MeteredIndex();
-  const auto i = static_cast<std::size_t>(index);
-  const AccountDayTotals& day = acct_.AccountDay[i];
-  const long long monthMinutes =
-      static_cast<long long>(acct_.Table.slot[i].monthPhoneMinutes) + acct_.Table.slot[i].carrySeconds / 60;
-  PlanRemaining r;
-  r.connFee = acct_.Plan.connFeeLimit - phone - net;
-  r.connSeconds = acct_.Plan.connTimeLimit * 60LL - phoneSeconds;
-  r.dayFee = acct_.Plan.dayFeeLimit - day.fee - phone - net;
-  r.daySeconds = acct_.Plan.dayTimeLimit * 60LL - day.seconds - phoneSeconds;
-  r.monthFee = acct_.Plan.monthFeeLimit -
-               (acct_.Table.slot[i].monthPhoneFee + acct_.Table.slot[i].monthNetFee + acct_.Table.slot[i].carryFee) -
-               phone - net;
-  r.monthSeconds = (acct_.Plan.monthTimeLimit - monthMinutes) * 60 - phoneSeconds;
-  for (int p = 0; p < 3; ++p)
-    if (acct_.Tariff.packageOn[static_cast<std::size_t>(p)])
-      r.packageHours = std::max<long long>(r.packageHours, acct_.Tariff.packageHours[static_cast<std::size_t>(p)]);
-  // Used is what the package counts: the network seconds of the account's
-  // billing period (with the time before metering) and those the running
-  // connection is charged so far; left is the package less that, so the
-  // two always add up to the package.
-  r.packageUsedSeconds = acct_.Table.slot[i].monthNetSeconds + acct_.Table.slot[i].carrySeconds +
-                         (conn_.NetConnected && Running ? static_cast<long long>(Item.netSeconds) : 0);
-  r.packageSeconds = r.packageHours * 3600 - r.packageUsedSeconds;
-  return r;
-}
-
 void MeterCore::ComposePlanTexts(long double phone, long double net, long long phoneSeconds) {
-  DisplayTexts& t = Texts;
+  DisplayTexts& t = display_.Texts;
   const int index = MeteredIndex() < 0 ? 0 : MeteredIndex();
   const PlanRemaining left = RemainingWith(phone, net, phoneSeconds);
   // A limit that is not switched on has nothing left to show (empty).
@@ -896,11 +644,8 @@ void MeterCore::ComposePlanTexts(long double phone, long double net, long long p
 void MeterCore::ShowOffline() {
   offlineShown_ = true;
   // Nothing counts until the next connection's first sample.
-  traffic_.Counting = false;
-  traffic_.CountSource = TrafficSource::kNone;
-  traffic_.RxSpeed = traffic_.TxSpeed = 0;
-  traffic_.SpeedHistory = {};
-  DisplayTexts& t = Texts;
+  traffic_.StopCounting();
+  DisplayTexts& t = display_.Texts;
   // The entry name of a connection that was up goes; the state text of a
   // dial that came to nothing stays, it tells why.
   if (conn_.NetConnected) t.StatusText.clear();
@@ -928,57 +673,29 @@ void MeterCore::OfflineSteps() {
   // O2, and the status line of those totals (no connection: its figures are 0).
   ApplyTotalsTexts();
   ComposePlanTexts(0, 0, 0);
-  Texts.StatusLine = StatusLineFor(Options.DispMsgStat, Texts, Words);
+  display_.Texts.StatusLine = StatusLineFor(display_.Options.DispMsgStat, display_.Texts, display_.Words);
   // O3.
-  if (acct_.Table.count != PaintedAccountCount && !host_->MiniBarShown()) {
-    PaintedAccountCount = acct_.Table.count;
+  if (acct_.Table.count != display_.PaintedAccountCount && !host_->MiniBarShown()) {
+    display_.PaintedAccountCount = acct_.Table.count;
     host_->RepaintNumber();
   }
   // O4-O6.
-  host_->ModifyTray(Texts.StatusLine, true, 0);
+  host_->ModifyTray(display_.Texts.StatusLine, true, 0);
   if (dial_.RedialPending) host_->RedialStep();
   if (host_->IsLanServer()) host_->LanSend("offnet", "");
 }
 
 void MeterCore::ApplyTotalsTexts() {
   const RunningTotals t = TotalsWith(0, 0, 0);
-  Texts.MonthFeeText = MoneyText(t.monthFee);
-  Texts.DayFeeText = MoneyText(t.dayFee);
-  Texts.MonthTimeText = core::SecondsToHHMMSS(t.monthSeconds);
-  Texts.DayTimeText = core::SecondsToHHMMSS(t.daySeconds);
-  Texts.MonthTrafficText = core::MegabytesText(t.monthBytes);
-  Texts.DayTrafficText = core::MegabytesText(t.dayBytes);
-}
-
-SuiteTotals MeterCore::SuiteWithEnded() const {
-  SuiteTotals t = acct_.Suite;
-  if (!Ended.active) return t;
-  t.monthFee += Ended.fee;
-  t.monthSeconds += Ended.seconds;
-  t.monthBytes += Ended.bytes;
-  if (Ended.today) {
-    t.dayFee += Ended.fee;
-    t.daySeconds += Ended.seconds;
-    t.dayBytes += Ended.bytes;
-  }
-  return t;
+  display_.Texts.MonthFeeText = MoneyText(t.monthFee);
+  display_.Texts.DayFeeText = MoneyText(t.dayFee);
+  display_.Texts.MonthTimeText = core::SecondsToHHMMSS(t.monthSeconds);
+  display_.Texts.DayTimeText = core::SecondsToHHMMSS(t.daySeconds);
+  display_.Texts.MonthTrafficText = core::MegabytesText(t.monthBytes);
+  display_.Texts.DayTrafficText = core::MegabytesText(t.dayBytes);
 }
 
 // --- Recovery file -------------------------------------------------------------
-
-void MeterCore::SaveRecoveryFile() {
-  // Until the earlier records are stored, the recovery file keeps the first.
-  while (!Unwritten.empty()) {
-    if (core::AppendRecoveredFeeRecord(core::FeeDirectory(), Unwritten.front()) == core::AppendResult::kFailed) return;
-    Unwritten.erase(Unwritten.begin());
-  }
-  if (Running) monitor::SaveRecoveryFile(*Running);
-}
-
-void MeterCore::OnDeleteRecoveryFile() {
-  if (!Unwritten.empty()) return;  // it holds the only copy of that record
-  if (platform::fileExists(RecoveryFilePath())) DeleteRecoveryFile();
-}
 
 void MeterCore::RecoverUnfinishedConnection(double runningStart) {
   bool keep = false;
@@ -998,7 +715,7 @@ void MeterCore::RecoverUnfinishedConnection(double runningStart) {
                                  Label(147) + std::to_string(r.lineSpeed) + Label(148) + r.accountName + "\r" +
                                  Label(149) + r.serverAddress + Label(150) + r.localAddress + Label(151);
         if (host_->AskYesNo(Label(152), text)) {
-          BusyHold hold(RecordFilesBusy);
+          BusyHold hold(record_.RecordFilesBusy);
           platform::makeDirectories(core::FeeDirectory());
           // A settlement since the crash may have moved the connection into a
           // month file: it is looked for wherever it may be now.
@@ -1023,9 +740,9 @@ void MeterCore::StartThread(kit::Job work) {
 }
 
 void MeterCore::NoteEndedRecord() {
-  Ended = {};
-  if (!Running) return;
-  const core::TFeeRecord& record = *Running;
+  record_.ForgetEnded();
+  if (!record_.Running) return;
+  const core::TFeeRecord& record = *record_.Running;
   // Priced as the totals will price it once they hold it.
   core::TFeeItem item;
   core::ConvertRecord(record, item);
@@ -1034,34 +751,31 @@ void MeterCore::NoteEndedRecord() {
   bool exhausted = acct_.Table.slot[static_cast<std::size_t>(index)].packageExhausted;
   core::PriceRecord(record, index, item, /*restore=*/true, acct_.Tariff, acct_.Specials, acct_.Holidays, exhausted,
                     acct_.Table);
-  Ended.fee = item.totalFee;
-  Ended.seconds = core::RecordOnlineSeconds(record);
-  Ended.bytes = core::RecordBytes(record);
-  Ended.today = record.startDate == core::Today();
-  Ended.active = true;
+  record_.KeepEnded(item.totalFee, core::RecordOnlineSeconds(record), core::RecordBytes(record),
+                    record.startDate == core::Today());
 }
 
 void MeterCore::OnConnectionEnded() {
-  if (!Running) {
+  if (!record_.Running) {
     // Nothing was metered (the connection was torn down before its first
     // record): reset the connection state all the same, or the next
     // connection would be torn down at once.
-    HistoryWriterBusy = true;
+    record_.HistoryWriterBusy = true;
     OnlineOver();
     return;
   }
-  HistoryWriterBusy = true;
-  const core::TFeeRecord record = *Running;
+  record_.HistoryWriterBusy = true;
+  const core::TFeeRecord record = *record_.Running;
   const bool skip = dial_.LineBusy || dial_.NoDialTone ||
                     (acct_.Plan.phoneTimeSource && (record.bytesReceived == 0 || record.bytesSent == 0));
   const std::string path = core::FeeFilePath(core::FeeDirectory(), core::kThisMonFile);
   // The month's figures keep the record until the totals hold it.
-  if (skip) Ended = {};
+  if (skip) record_.ForgetEnded();
   // TWriteToHistory.
   StartThread([this, record, skip, path](const kit::StopFlag&) {
     bool failed = false;
     {
-      BusyHold hold(RecordFilesBusy);
+      BusyHold hold(record_.RecordFilesBusy);
       if (!skip) {
         platform::makeDirectories(core::FeeDirectory());
         failed = core::AppendFeeRecord(path, record) == core::AppendResult::kFailed;
@@ -1072,16 +786,11 @@ void MeterCore::OnConnectionEnded() {
         [this, failed, record] {
           --activeThreads_;
           if (failed) {
-            // The record stays in the recovery file, as complete as it is
-            // now, and the next start offers it again (a failed rewrite
-            // leaves the last saved copy in place). A file that already
-            // holds an earlier unwritten record keeps that one.
-            if (Unwritten.empty()) monitor::SaveRecoveryFile(record);
-            Unwritten.push_back(record);
+            record_.KeepUnwritten(record);
             host_->ShowPopupMessage(std::string(core::kAppendFailedText));
-            Ended = {};
+            record_.ForgetEnded();
           } else {
-            Ended.written = Ended.active;
+            record_.EndedWritten();
           }
           OnlineOver(/*keepRecoveryFile=*/failed);
         },
@@ -1096,68 +805,42 @@ void MeterCore::OnlineOver(bool keepRecoveryFile) {
     if (!keepRecoveryFile) QMetaObject::invokeMethod(this, &MeterCore::OnDeleteRecoveryFile, Qt::QueuedConnection);
     // 2. Modem logs of this connection.
     if (acct_.Plan.readModemLogs) core::DeleteModemLogs(core::IsWin9xSystem());
-    // 3.
-    Running.reset();
-    conn_.IpObtained = false;
-    traffic_.RxBase = traffic_.RxTotal;
-    traffic_.TxBase = traffic_.TxTotal;
-    traffic_.RxConn = traffic_.TxConn = traffic_.RxPrevConn = traffic_.TxPrevConn = 0;
-    KeptClientIp.clear();
-    KeptServerIp.clear();
-    dial_.LineBusy = dial_.NoCarrier = dial_.NoDialTone = dial_.UserDisconnected = false;
-    dial_.OwnDial = false;
-    // 4.
+    // 3-5. Each part ends the connection: no running record, the next
+    // connection's bytes and times count from now, no dial marks.
     const double now = core::Now();
-    times_.PhoneStart = core::TimeOf(now);
-    times_.StartDate = core::DateOf(now);
-    times_.TickDate = times_.StartDate;
-    dial_.LastDisconnectSecond = secondOfDay(now);
-    times_.NetStart = times_.LastTick = times_.PhoneStart;
-    // 5.
-    conn_.DisconnectRequested = false;
-    conn_.PhoneStarted = false;
-    conn_.NetConnected = false;
-    conn_.ShowOnConnect = true;
-    traffic_.IdleSeconds = 0;
-    traffic_.NoStreamSeconds = 0;
+    record_.EndConnection();
+    traffic_.EndConnection();
+    dial_.EndConnection(secondOfDay(now));
+    times_.EndConnection(now);
+    conn_.EndConnection();
     // 6-7.
     host_->Play(2);
     StartReadTotals();
     // 8. Programs that end with the connection.
-    for (int i = 0; i < acct_.Plan.programCount && i < core::kMaxPrograms; ++i) {
-      const auto& p = acct_.Plan.programs[static_cast<std::size_t>(i)];
-      auto& proc = AutoRunProcesses[static_cast<std::size_t>(i)];
-      if (p.start && p.close && proc.pid != 0 && platform::TerminateProcess(proc, 0)) proc = {};
-    }
+    record_.StopPrograms(acct_.Plan);
   } catch (...) {
     platform::logError("monitor", "ending the connection failed part-way: " + platform::currentExceptionText());
   }
   // 9.
   if (host_->IsLanServer()) host_->LanSend("offnet", "");
   host_->CloseSiblingWindows();
-  HistoryWriterBusy = false;
+  record_.HistoryWriterBusy = false;
   host_->ConnectionOver();
-  if (Options.OnlineSHow) {
-    conn_.ShowOnConnect = true;
+  if (display_.Options.OnlineSHow) {
+    conn_.ShowOnNextConnection();
     host_->HideToTray();
   }
   host_->SetPainterOnline(false);
-  traffic_.ReceiveMark = traffic_.SendMark = traffic_.SpeedClass = 2;
-  conn_.AutoRunPending = true;
-  conn_.NewsPending = true;
-  Texts.ConnFeeText = "0.00";
-  Texts.ConnTimeText = "00:00:00";
+  traffic_.ClearMarks();
+  conn_.RearmConnectionActions();
+  display_.ZeroConnectionFigures();
   emit textsChanged();
   if (settings::ReadValue(settings::root::OfflineShutDown)) host_->CloseMainWindow();
 }
 
 // --- Totals --------------------------------------------------------------------
 
-void MeterCore::LoadSpecialLists() {
-  acct_.Specials.clear();
-  acct_.Holidays.clear();
-  core::LoadSpecialLists(acct_.Holidays, acct_.Specials, Label(58), Label(59));
-}
+void MeterCore::LoadSpecialLists() { acct_.LoadSpecialLists(Label(58), Label(59)); }
 
 void MeterCore::StartReadTotals() {
   TotalsRequest request;
@@ -1171,19 +854,19 @@ void MeterCore::StartReadTotals() {
   request.now = core::Now();
   request.checkpoint = totalsCheckpoint_;
   // A read begun now holds the ended connection's record when it is written.
-  const bool holdsEnded = Ended.written;
+  const bool holdsEnded = record_.Ended.written;
   // TReadTotalRec.
   StartThread([this, request, holdsEnded](const kit::StopFlag& stop) {
     TotalsResult result;
     {
-      BusyHold hold(RecordFilesBusy);
+      BusyHold hold(record_.RecordFilesBusy);
       result = ReadTotals(request, &stop);
     }
     QMetaObject::invokeMethod(
         this,
         [this, result, holdsEnded] {
           --activeThreads_;
-          if (holdsEnded) Ended = {};
+          if (holdsEnded) record_.ForgetEnded();
           ReadTotalThreadOver(result);
         },
         Qt::QueuedConnection);
@@ -1193,25 +876,8 @@ void MeterCore::StartReadTotals() {
 void MeterCore::ReadTotalThreadOver(const TotalsResult& result) {
   for (std::size_t i = 0; i < result.failedFiles.size(); ++i) host_->ShowPopupMessage(Label(97));
   // The reader worked on a copy of the table: take over its totals.
-  const int count = std::clamp(acct_.Table.count, 0, core::kMaxAccounts);
-  for (int n = 0; n < count; ++n) {
-    const auto i = static_cast<std::size_t>(n);
-    acct_.Table.slot[i].monthPhoneFee = result.accounts.slot[i].monthPhoneFee;
-    acct_.Table.slot[i].monthNetFee = result.accounts.slot[i].monthNetFee;
-    acct_.Table.slot[i].monthPhoneMinutes = result.accounts.slot[i].monthPhoneMinutes;
-    acct_.Table.slot[i].monthNetSeconds = result.accounts.slot[i].monthNetSeconds;
-    acct_.Table.slot[i].carryFee = result.accounts.slot[i].carryFee;
-    acct_.Table.slot[i].carrySeconds = result.accounts.slot[i].carrySeconds;
-    acct_.Table.slot[i].monthOnlineSeconds = result.accounts.slot[i].monthOnlineSeconds;
-    acct_.Table.slot[i].monthTotalFee = result.accounts.slot[i].monthTotalFee;
-    acct_.Table.slot[i].monthTraffic = result.accounts.slot[i].monthTraffic;
-    acct_.Table.slot[i].lastEnd = result.accounts.slot[i].lastEnd;
-    acct_.Table.slot[i].recordCount = result.accounts.slot[i].recordCount;
-  }
-  acct_.AccountDay = result.day;
-  acct_.Suite = result.suite;
+  acct_.TakeTotals(result.accounts, result.day, result.suite, result.forecast);
   totalsCheckpoint_ = result.checkpoint;
-  acct_.Forecast = result.forecast;
   // 1.
   ApplyTotalsTexts();
   // 2.
@@ -1219,22 +885,21 @@ void MeterCore::ReadTotalThreadOver(const TotalsResult& result) {
   host_->RepaintNumber();
   // 3. Last-dial status of the current connection.
   std::string status;
-  const auto it = std::find(acct_.ConnectionNames.begin(), acct_.ConnectionNames.end(), acct_.CurrentConnection);
-  if (it != acct_.ConnectionNames.end()) {
-    const auto i = static_cast<std::size_t>(it - acct_.ConnectionNames.begin());
+  if (const int at = acct_.CurrentConnectionIndex(); at >= 0) {
+    const auto i = static_cast<std::size_t>(at);
     // Without a recorded connection the end is 0, which would read as
     // 1899-12-30: the status stays empty until the first connection ends.
     if (i < static_cast<std::size_t>(core::kMaxAccounts) && !acct_.Table.slot[i].accountName.empty() &&
         acct_.Table.slot[i].lastEnd != 0) {
       const double last = acct_.Table.slot[i].lastEnd;
-      status = Words(Word::kLastDial, {core::DateToYMDText(last) + " " + core::TimeToHMSText(last),
-                                       std::to_string(acct_.AccountDay[i].connections)});
+      status = display_.Words(Word::kLastDial, {core::DateToYMDText(last) + " " + core::TimeToHMSText(last),
+                                                std::to_string(acct_.AccountDay[i].connections)});
     }
   }
-  Texts.LastDialStatus = status;
+  display_.Texts.LastDialStatus = status;
   settings::WriteValue(settings::root::LastDialStatus, status);
   // 4.
-  WaitingForConnectionEnd = false;
+  record_.WaitingForConnectionEnd = false;
   emit textsChanged();
 }
 

@@ -67,7 +67,7 @@ bool TimeLimitedPlanAllows(const std::string& accountKey, bool planOn, double ti
   return false;
 }
 
-TPlanGuard::TPlanGuard(MeterCore& meter, MeterHost& host, const core::TLanguage& lang)
+TPlanGuard::TPlanGuard(PlanMeter& meter, MeterHost& host, const core::TLanguage& lang)
     : m_(meter), host_(host), lang_(lang) {}
 
 void TPlanGuard::popup(const std::string& text) { host_.ShowPopupMessage(text); }
@@ -78,7 +78,7 @@ void TPlanGuard::caption(const std::string& text) {
 
 void TPlanGuard::Play(int event) {
   if (event < 1 || event > 9) return;
-  const std::string key = m_.AccountKeyOf(core::Trim(m_.Accounts().CurrentConnection));
+  const std::string key = m_.Accounts().AccountKeyOf(core::Trim(m_.Accounts().CurrentConnection));
   const core::RegKey sound = settings::OpenKey(settings::sound::key, {key}, true);
   if (!sound.isOpen() || !settings::Read(sound, *kSwitches[event])) return;
   const std::string file = settings::Read(sound, *kFiles[event]);
@@ -108,7 +108,7 @@ void TPlanGuard::TickPlanChecks() {
   if (!p.mayDial && rasListed) {
     const std::string text = lang_.Label(43);
     caption(text);
-    m_.CancelRedial();
+    m_.EditDial().CancelRedial();
     host_.Play(kSoundAutoHangup);
     host_.sbnhangupClick();
     popup(text);
@@ -117,9 +117,9 @@ void TPlanGuard::TickPlanChecks() {
   // 2. Keep-alive on long idle.
   if (p.keepAliveOn && m_.Traffic().IdleSeconds >= p.keepAliveIdleTime && m_.Connection().NetConnected &&
       m_.Connection().Metering && m_.Connection().IpObtained && rasListed) {
-    m_.CancelRedial();
+    m_.EditDial().CancelRedial();
     const std::string text = lang_.Label(1);
-    m_.Texts.LanStatusText = text;
+    m_.EditDisplay().Texts.LanStatusText = text;
     if (hooks.setLanStatus) hooks.setLanStatus(text);
     host_.ModifyTray(text, true, 7);
     if (hooks.startKeepAlive) hooks.startKeepAlive(KeepAliveUrl(p.siteOnLine));
@@ -133,15 +133,15 @@ void TPlanGuard::TickPlanChecks() {
   // 4. Idle hang-up.
   if (m_.Connection().NetConnected && p.idleHangupOn && m_.Traffic().IdleSeconds >= p.idleTime) {
     caption(lang_.Label(47));
-    m_.CancelRedial();
+    m_.EditDial().CancelRedial();
     host_.Play(kSoundAutoHangup);
     host_.sbnhangupClick();
   }
 }
 
-std::vector<int> ReachedPlanLimits(const MeterCore& m, long double fees, long long minutes) {
+std::vector<int> ReachedPlanLimits(const PlanMeter& m, long double fees, long long minutes) {
   const core::TUserSetPlan& p = m.Accounts().Plan;
-  int index = m.MeteredIndex();
+  int index = m.Accounts().MeteredIndex();
   if (index < 0) index = 0;
   const auto i = static_cast<std::size_t>(index);
   const AccountDayTotals& day = m.Accounts().AccountDay[i];
@@ -159,8 +159,8 @@ std::vector<int> ReachedPlanLimits(const MeterCore& m, long double fees, long lo
 }
 
 void TPlanGuard::TickPlanLimits() {
-  const long double fees = m_.PhoneFee + m_.NetFee;
-  const long long minutes = core::HMSTextToSeconds(m_.Texts.PhoneTimeText) / 60;
+  const long double fees = m_.Record().PhoneFee + m_.Record().NetFee;
+  const long long minutes = core::HMSTextToSeconds(m_.Display().Texts.PhoneTimeText) / 60;
   for (int scope : ReachedPlanLimits(m_, fees, minutes)) OnPlanLimit(scope);
 }
 
@@ -175,14 +175,14 @@ void TPlanGuard::OnPlanLimit(int scope) {
       host_.Play(6 + scope);
       soundGate_ = 1;
     }
-    m_.MarkWarningShown();
+    m_.EditConnection().MarkWarningShown();
   }
   // 2.
   if (!p.hangupAtLimit) return;
   // 3. Hang up 300 seconds after the limit was reached.
   if (p.delayedHangup) {
     if (!m_.Connection().DelayedHangupRunning) {
-      m_.SetDelayedHangup(true);
+      m_.EditConnection().SetDelayedHangup(true);
       countdown_ = kDelayedHangupSeconds;
     }
     --countdown_;
@@ -190,8 +190,8 @@ void TPlanGuard::OnPlanLimit(int scope) {
       host_.Play(kSoundAutoHangup);
       popup(lang_.TipsMain(27));
       host_.sbnhangupClick();
-      m_.CancelRedial();
-      m_.SetDelayedHangup(false);
+      m_.EditDial().CancelRedial();
+      m_.EditConnection().SetDelayedHangup(false);
     } else {
       popup(lang_.TipsMain(25) + core::SecondsToHHMMSS(countdown_) + lang_.TipsMain(26));
     }
@@ -206,7 +206,7 @@ void TPlanGuard::OnPlanLimit(int scope) {
   host_.Play(kSoundAutoHangup);
   host_.sbnhangupClick();
   popup(lang_.Label(17));
-  m_.CancelRedial();
+  m_.EditDial().CancelRedial();
 }
 
 void TPlanGuard::ConnectionOver() { soundGate_ = 0; }

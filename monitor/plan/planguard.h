@@ -7,8 +7,8 @@
 // action - warn, hang up, hang up after a delay, or hang up only when the
 // paid charging unit is nearly used up.
 //
-// It works on the metering core's state; notices, sounds and the hang-up go
-// through the core's host (MeterHost), whose Play, CheckTimeLimitedPlan,
+// It works on the metering core's state through PlanMeter; notices, sounds
+// and the hang-up go through the core's host (MeterHost), whose Play, CheckTimeLimitedPlan,
 // TickPlanChecks and TickPlanLimits the main window answers by calling this
 // class. The reminders and the idle and no-stream sounds run inside the tick
 // itself.
@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "core/text/language.h"
-#include "monitor/meter/meter.h"
 #include "monitor/meter/meterhost.h"
+#include "monitor/meter/planmeter.h"
 
 namespace tarrivo::monitor {
 
@@ -73,11 +73,11 @@ struct PlanHooks {
 // The limit scopes of the metered account's plan that are reached, one entry
 // per limit switched on and reached, in the order the tick checks them,
 // with the running connection's fees and phone minutes (0 while offline).
-std::vector<int> ReachedPlanLimits(const MeterCore& meter, long double connectionFees, long long phoneMinutes);
+std::vector<int> ReachedPlanLimits(const PlanMeter& meter, long double connectionFees, long long phoneMinutes);
 
 class TPlanGuard {
  public:
-  TPlanGuard(MeterCore& meter, MeterHost& host, const core::TLanguage& lang);
+  TPlanGuard(PlanMeter& meter, MeterHost& host, const core::TLanguage& lang);
 
   PlanHooks hooks;
 
@@ -100,7 +100,7 @@ class TPlanGuard {
   void popup(const std::string& text);
   void caption(const std::string& text);
 
-  MeterCore& m_;
+  PlanMeter& m_;
   MeterHost& host_;
   const core::TLanguage& lang_;
   int soundGate_ = 0;

@@ -120,7 +120,7 @@ QJsonValue forecastValue(const MeterCore& m) {
 // The running connection (all 0 while offline).
 QJsonObject connectionObject(const MeterCore& m, bool online, long double phone, long double net,
                              long long phoneSeconds, long long netSeconds) {
-  const DisplayTexts& t = m.Texts;
+  const DisplayTexts& t = m.Display().Texts;
   const TrafficCounters& traffic = m.Traffic();
   const AccountContext& acct = m.Accounts();
   QJsonObject connection;
@@ -151,14 +151,14 @@ QJsonObject connectionObject(const MeterCore& m, bool online, long double phone,
 
 QJsonObject LiveStatusOf(const MeterCore& m) {
   const bool online = !m.OfflineShown();
-  const DisplayTexts& t = m.Texts;
+  const DisplayTexts& t = m.Display().Texts;
   const TrafficCounters& traffic = m.Traffic();
   // The tick's own reading of the running connection (0 while offline).
-  const long double phone = online ? m.PhoneFee : 0, net = online ? m.NetFee : 0;
+  const long double phone = online ? m.Record().PhoneFee : 0, net = online ? m.Record().NetFee : 0;
   const long long phoneSeconds = online ? core::HMSTextToSeconds(t.PhoneTimeText) : 0;
   const long long netSeconds = online ? core::HMSTextToSeconds(t.NetTimeText) : 0;
   // The running connection counts as the record it will be, as on screen.
-  const std::int64_t onlineSeconds = online && m.Running ? core::RecordOnlineSeconds(*m.Running) : 0;
+  const std::int64_t onlineSeconds = online && m.Record().Running ? core::RecordOnlineSeconds(*m.Record().Running) : 0;
   const std::int64_t connectionBytes = online ? static_cast<std::int64_t>(traffic.RxConn) + traffic.TxConn : 0;
   const RunningTotals totals = m.TotalsWith(phone + net, onlineSeconds, connectionBytes);
   const PlanRemaining left = m.RemainingWith(phone, net, phoneSeconds);

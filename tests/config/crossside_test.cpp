@@ -65,7 +65,8 @@ TEST_F(CrossSideTest, SavedLimitsHangUpTheConnectionAtTheirTime) {
   std::string hungAt;
   for (int i = 0; i < 200 && hungAt.empty(); ++i) {
     tick();
-    if (meter->Dial().OwnRasHandle == 0 && ras.connectionHandles().empty()) hungAt = meter->Texts.PhoneTimeText;
+    if (meter->Dial().OwnRasHandle == 0 && ras.connectionHandles().empty())
+      hungAt = meter->Display().Texts.PhoneTimeText;
   }
   EXPECT_EQ(hungAt, "00:02:00");
   // The page's default sounds are on: the connection's own was played.
@@ -78,7 +79,7 @@ TEST_F(CrossSideTest, ABarredWeekdayRefusesTheDialInEitherLanguage) {
     ASSERT_TRUE(lang.LoadCurrent("Chinese"));
     std::vector<std::string> weekdays;
     for (int d = 1; d <= 7; ++d) weekdays.push_back(lang.TipsMain(d));
-    meter->SetWeekdayNames(std::move(weekdays));
+    meter->EditAccounts().SetWeekdayNames(std::move(weekdays));
     openToolbox();
     // The clock's day is a Saturday, the last item of the list.
     savePlan("Sim", [&] {

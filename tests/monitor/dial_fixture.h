@@ -140,8 +140,8 @@ class DialTest : public tarrivo::testing::TarrivoTest {
     env.copyProgramData();  // the shipped language files
     ASSERT_TRUE(lang.LoadCurrent("Chinese"));
     meter = std::make_unique<MeterCore>(&host, &lang);
-    meter->ListPhoneBookAccounts();
-    meter->Options.chinese = true;
+    meter->EditAccounts().ListPhoneBookAccounts();
+    meter->EditDisplay().Options.chinese = true;
     for (const std::string& n : meter->Accounts().ConnectionNames) view.items.emplace_back(n, n);
     dialer = std::make_unique<TDialer>(*meter, host, view, lang);
     guard = std::make_unique<TPlanGuard>(*meter, host, lang);

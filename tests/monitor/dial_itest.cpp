@@ -54,9 +54,9 @@ class DialLineTest : public tarrivo::testing::TarrivoTest {
   void start(const std::string& phonebook) {
     env.writeFile("rasphone.pbk", phonebook);
     meter = std::make_unique<MeterCore>(&host, &lang);
-    meter->ListPhoneBookAccounts();
+    meter->EditAccounts().ListPhoneBookAccounts();
     ASSERT_EQ(meter->Accounts().ConnectionNames, std::vector<std::string>{"SimLine"});
-    meter->Options.chinese = true;
+    meter->EditDisplay().Options.chinese = true;
     for (const std::string& n : meter->Accounts().ConnectionNames) view.items.emplace_back(n, n);
     dialer = std::make_unique<TDialer>(*meter, host, view, lang);
     guard = std::make_unique<TPlanGuard>(*meter, host, lang);
@@ -121,19 +121,19 @@ TEST_F(DialLineTest, OwnDialIsMeteredAndTheConnectionTimeLimitHangsItUp) {
   meter->LoadAccount(kDialAccount);
 
   dialer->sbnconnectClick();
-  ASSERT_NE(meter->Dial().OwnRasHandle, 0u) << meter->Texts.TrafficText;
+  ASSERT_NE(meter->Dial().OwnRasHandle, 0u) << meter->Display().Texts.TrafficText;
   for (int i = 0; i < 200 && !meter->Connection().NetConnected; ++i) tick();
   ASSERT_TRUE(meter->Connection().NetConnected);
-  EXPECT_EQ(meter->Texts.TrafficText.find("[-"), std::string::npos);
+  EXPECT_EQ(meter->Display().Texts.TrafficText.find("[-"), std::string::npos);
 
   std::string hungAt;
   for (int i = 0; i < 120 && hungAt.empty(); ++i) {
     tick(5);
-    if (meter->Dial().OwnRasHandle == 0 && !liveConnection()) hungAt = meter->Texts.PhoneTimeText;
+    if (meter->Dial().OwnRasHandle == 0 && !liveConnection()) hungAt = meter->Display().Texts.PhoneTimeText;
   }
   EXPECT_EQ(hungAt, "00:01:00");
-  EXPECT_EQ(meter->Texts.IpText, "10.64.0.2");
-  EXPECT_GT(meter->NetFee, 0);
+  EXPECT_EQ(meter->Display().Texts.IpText, "10.64.0.2");
+  EXPECT_GT(meter->Record().NetFee, 0);
   EXPECT_EQ(host.popups.back(), lang.Label(17));
   tick();
   settle();
@@ -201,13 +201,13 @@ TEST_F(DialLineTest, MainWindowDialsItsSelectedEntryAndItsTimeLimitHangsItUp) {
   std::string hungAt;
   for (int i = 0; i < 120 && hungAt.empty(); ++i) {
     formTick(5);
-    if (m->Dial().OwnRasHandle == 0 && !liveConnection()) hungAt = m->Texts.PhoneTimeText;
+    if (m->Dial().OwnRasHandle == 0 && !liveConnection()) hungAt = m->Display().Texts.PhoneTimeText;
   }
   EXPECT_EQ(hungAt, "00:01:00");
   formTick(5);
   QElapsedTimer t;
   t.start();
-  while ((m->RecordThreadsActive() || m->HistoryWriterBusy) && t.elapsed() < 10000)
+  while ((m->RecordThreadsActive() || m->Record().HistoryWriterBusy) && t.elapsed() < 10000)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   const auto recs = records();
   ASSERT_EQ(recs.size(), 1u);

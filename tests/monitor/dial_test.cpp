@@ -38,8 +38,8 @@ TEST_F(DialTest, DialSetsTheDialStateAndReachesRasWithTheEntryUserAndPassword) {
   EXPECT_NE(meter->Dial().OwnRasHandle, 0u);
   EXPECT_TRUE(meter->Dial().OwnDial);
   EXPECT_FALSE(meter->Dial().RedialPending);
-  EXPECT_EQ(meter->Texts.TrafficText, "[...]");
-  EXPECT_EQ(meter->Texts.StatusText, lang.Label(14) + "Sim");
+  EXPECT_EQ(meter->Display().Texts.TrafficText, "[...]");
+  EXPECT_EQ(meter->Display().Texts.StatusText, lang.Label(14) + "Sim");
   EXPECT_EQ(view.dialLog, lang.TipsMain(30));
   EXPECT_EQ(view.hintHides, 1);
   ASSERT_FALSE(host.trays.empty());
@@ -53,7 +53,7 @@ TEST_F(DialTest, DialSetsTheDialStateAndReachesRasWithTheEntryUserAndPassword) {
 
   deliver();
   EXPECT_TRUE(meter->Connection().NetConnected);
-  EXPECT_EQ(meter->Texts.TrafficText, "[modem: Fake Modem]");
+  EXPECT_EQ(meter->Display().Texts.TrafficText, "[modem: Fake Modem]");
   tick(3);
   EXPECT_TRUE(meter->Connection().ConnPresent);
   EXPECT_EQ(meter->Accounts().MeteredKey, kDialAccount);
@@ -67,7 +67,7 @@ TEST_F(DialTest, ImmediateRasFailureShowsItsTextInBrackets) {
   EXPECT_EQ(meter->Dial().OwnRasHandle, 0u);
   std::string text;
   RasGetErrorStringA(ERROR_PORT_NOT_AVAILABLE, &text);
-  EXPECT_EQ(meter->Texts.TrafficText, "[" + text + "]");
+  EXPECT_EQ(meter->Display().Texts.TrafficText, "[" + text + "]");
   EXPECT_FALSE(dialer->DialInProgress());
   EXPECT_FALSE(meter->Dial().OwnDial);
   // Nothing is left that blocks the next dial.
@@ -102,7 +102,7 @@ TEST_F(DialTest, FailureTableMarksRedialAndRecords) {
     deliver();
     std::string text;
     RasGetErrorStringA(c.error, &text);
-    EXPECT_EQ(meter->Texts.TrafficText, "[-" + text + "]");
+    EXPECT_EQ(meter->Display().Texts.TrafficText, "[-" + text + "]");
     EXPECT_EQ(meter->Dial().UserDisconnected, c.userMark);
     EXPECT_EQ(meter->Dial().LineBusy, c.busy);
     EXPECT_EQ(meter->Dial().NoCarrier, c.noCarrier);
@@ -284,7 +284,7 @@ TEST_F(DialTest, ScheduleSecondBoundaries) {
 TEST_F(DialTest, ScheduledDialSelectsItsConnectionOrTheFirst) {
   ras.addEntry({"Other", "16900", "bob", "bpw"});
   view.items = {{"Sim", "Sim"}, {"Other", "Other"}};
-  meter->SetConnectionNamesForTest({"Sim", "Other"});
+  meter->EditAccounts().SetConnectionNamesForTest({"Sim", "Other"});
   core::RegKey::root("AutoDial", true).setText("0", "10:00|11:00|[星期六]|Other");
   clock.set(EncodeDateTime(2024, 3, 9, 9, 59, 58));
   tick(3);
@@ -327,7 +327,7 @@ TEST_F(DialTest, PlanMessagesJoinTheirReasons) {
 TEST_F(DialTest, RefusedWeekdayIsNamedAsThePlanNamesIt) {
   // A language whose weekday list differs from the schedule's names: the
   // refusal names the day as the account's Week key does.
-  meter->SetWeekdayNames({"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"});
+  meter->EditAccounts().SetWeekdayNames({"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"});
   planBool("chkHangup", true);
   core::RegKey::root(std::string(kDialAccount) + "\\Week", true).setBoolean("Saturday", false);
   reloadPlan();
@@ -371,7 +371,7 @@ TEST_F(DialTest, WarningOnlyPlanWarnsOncePerConnectionAndDials) {
 
 TEST_F(DialTest, ClockCheckWarnsWhenTheClockLiesBeforeTheLastEndAndCancelStops) {
   view.checkDialTime = true;
-  meter->SlotForTest(0).lastEnd = EncodeDateTime(2024, 3, 9, 11, 0, 0);
+  meter->EditAccounts().SlotForTest(0).lastEnd = EncodeDateTime(2024, 3, 9, 11, 0, 0);
   view.answerOk = false;
   dialer->sbnconnectClick();
   EXPECT_EQ(ras.callCount("RasDialA"), 0);
@@ -392,10 +392,10 @@ TEST_F(DialTest, ClockCheckWarnsWhenTheClockLiesBeforeTheLastEndAndCancelStops) 
   dialer->sbnhangupClick();
 
   // A last end in the past, or the menu item unchecked: no question.
-  meter->SlotForTest(0).lastEnd = EncodeDateTime(2024, 3, 9, 9, 0, 0);
+  meter->EditAccounts().SlotForTest(0).lastEnd = EncodeDateTime(2024, 3, 9, 9, 0, 0);
   dialer->sbnconnectClick();
   view.checkDialTime = false;
-  meter->SlotForTest(0).lastEnd = EncodeDateTime(2024, 3, 9, 11, 0, 0);
+  meter->EditAccounts().SlotForTest(0).lastEnd = EncodeDateTime(2024, 3, 9, 11, 0, 0);
   dialer->sbnhangupClick();
   dialer->sbnconnectClick();
   EXPECT_EQ(view.confirms.size(), 2u);
@@ -472,7 +472,7 @@ TEST_F(DialTest, StoredPasswordIsUsedWhenNoneIsTypedAndTheOptionIsOn) {
 TEST_F(DialTest, SelectionChangeLoadsTheAccountAndStoresTheIndex) {
   ras.addEntry({"Other", "16900", "bob", "bpw"});
   view.items = {{"Sim", "Sim"}, {"Other", "Other"}};
-  meter->ListPhoneBookAccounts();
+  meter->EditAccounts().ListPhoneBookAccounts();
   planBool("chkredial", true);
   core::RegKey::root("bob[16900]\\plan", true).setText("meRedial", "9");
   view.index = 1;
@@ -531,7 +531,7 @@ TEST_F(DialTest, EnterNetProfilesAreDialledAndHungUpThroughItsProgram) {
   auto link = std::make_unique<FakePppoe>();
   link->base = env.home() + "/EnterNet/";
   FakePppoe* net = link.get();
-  meter->EnterNet = std::move(link);
+  meter->SetEnterNet(std::move(link));
   view.items.emplace_back("My ISP", "My ISP[@EnterNet]");
   view.index = static_cast<int>(view.items.size()) - 1;
   view.user = "carl";
@@ -542,7 +542,7 @@ TEST_F(DialTest, EnterNetProfilesAreDialledAndHungUpThroughItsProgram) {
   EXPECT_EQ(net->samples, 1);
   ASSERT_TRUE(waitFor([&] { return env.exists("args"); }));
   EXPECT_EQ(env.readFile("args"), "-a\n-session=My ISP]\n");
-  EXPECT_EQ(meter->Texts.StatusText, lang.Label(14) + "My ISP");
+  EXPECT_EQ(meter->Display().Texts.StatusText, lang.Label(14) + "My ISP");
   EXPECT_EQ(host.trays.back(), std::make_pair(5, std::string("Remote AuthNotify!")));
   EXPECT_EQ(core::RegKey::root().text("LastDial"), "My ISP");  // as the box shows it
 
@@ -589,7 +589,7 @@ class FakeLanClient : public LanClientLink {
 TEST_F(DialTest, LanClientAsksTheServer) {
   FakeLan lan;
   dialer->setLan(&lan);
-  meter->LocalNet = std::make_unique<FakeLanClient>();
+  meter->SetLocalNet(std::make_unique<FakeLanClient>());
   dialer->sbnconnectClick();
   EXPECT_EQ(host.popups.back(), "没有发现任何拨号设备,不能拨号!");
   dialer->sbnhangupClick();

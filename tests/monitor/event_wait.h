@@ -37,7 +37,7 @@ inline void runUntilRecordsWritten(MeterCore& meter) {
   t.start();
   do {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  } while ((meter.RecordThreadsActive() || meter.HistoryWriterBusy) && t.elapsed() < 10000);
+  } while ((meter.RecordThreadsActive() || meter.Record().HistoryWriterBusy) && t.elapsed() < 10000);
 }
 
 }  // namespace tarrivo::monitor::testing

@@ -96,7 +96,7 @@ TEST_F(FaceTest, TheMainWindowIsThePaintedPanelWithItsControls) {
   ASSERT_EQ(form.meter()->Accounts().WeekdayNames.size(), 7u);
   EXPECT_EQ(form.meter()->Accounts().WeekdayNames[0], "星期日");
   // The scale of the core follows the display option (DispSpeedMax 1).
-  EXPECT_EQ(form.meter()->Options.SpeedMax, 15);
+  EXPECT_EQ(form.meter()->Display().Options.SpeedMax, 15);
   // The tray icon carries label 3 and the version.
   ASSERT_NE(form.face()->tray(), nullptr);
   EXPECT_TRUE(form.face()->tray()->added());
@@ -111,7 +111,7 @@ TEST_F(FaceTest, TheMainWindowIsThePaintedPanelWithItsControls) {
   EXPECT_FALSE(form.edtPassword->hasSelectedText());
   EXPECT_EQ(form.focusWidget(), form.face()->display());
   // Before any tick the offline figures stand, no placeholder without a number.
-  EXPECT_EQ(form.meter()->Texts.SpeedPairText,
+  EXPECT_EQ(form.meter()->Display().Texts.SpeedPairText,
             form.language().Label(34) + "0.00|" + form.language().Label(35) + "0.00");
   EXPECT_EQ(form.face()->title(), core::ProductName(form.language()));
   saveLarge(form.grab().toImage(), QStringLiteral("mainform_full"));
@@ -125,11 +125,11 @@ TEST_F(FaceTest, ConnectionStartOpensTheMiniBar) {
   TMainForm form(false);
   form.show();
   QApplication::processEvents();
-  form.meter()->SetMiniBarMode(false);
+  form.meter()->EditConnection().SetMiniBarMode(false);
   form.SwitchToMiniBar();
   EXPECT_TRUE(form.MiniBarShown());
   // Asked again (already the mini bar) it stays the mini bar.
-  form.meter()->SetMiniBarMode(false);
+  form.meter()->EditConnection().SetMiniBarMode(false);
   form.SwitchToMiniBar();
   EXPECT_TRUE(form.MiniBarShown());
   waitFor([&] { return !form.meter()->RecordThreadsActive(); });
@@ -244,7 +244,7 @@ TEST_F(FaceTest, AConnectionOpensTheMiniBarAndPaintsItsTraffic) {
   EXPECT_FALSE(form.MiniBarShown());
   saveLarge(form.grab().toImage(), QStringLiteral("mainform_full_online"));
   // The tray shows the activity image with the tray tip.
-  EXPECT_EQ(form.face()->tray()->tip(), kit::trayTipText(form.meter()->Texts.TrayTip));
+  EXPECT_EQ(form.face()->tray()->tip(), kit::trayTipText(form.meter()->Display().Texts.TrayTip));
   EXPECT_TRUE(form.face()->tray()->imageIndex() == 1 || form.face()->tray()->imageIndex() == 2);
   ras.dropConnection(h);
   clock.advanceSeconds(1);

@@ -52,7 +52,7 @@ TEST_F(MeterTest, LiveFeeNeverGoesBackAndEndsAtTheRecordsPrice) {
   earlier.connected = 1;
   ASSERT_TRUE(core::AppendFeeRecords(env.path("Fee/ThisMon.fic"), {earlier}));
   makeMeter();
-  meter->Options.DispMsgStat = 5;
+  meter->EditDisplay().Options.DispMsgStat = 5;
   meter->StartReadTotals();
   settle();
   ASSERT_GT(meter->Accounts().Suite.monthFee, 0) << "the earlier connection is read";
@@ -65,18 +65,18 @@ TEST_F(MeterTest, LiveFeeNeverGoesBackAndEndsAtTheRecordsPrice) {
     ras.addTraffic(h, 1500, 300);
     tick();
     ASSERT_TRUE(meter->Connection().NetConnected);
-    const long double fee = meter->PhoneFee + meter->NetFee;
-    const long double monthNow = core::StrToFloatDef(meter->Texts.MonthFeeText, 0);
+    const long double fee = meter->Record().PhoneFee + meter->Record().NetFee;
+    const long double monthNow = core::StrToFloatDef(meter->Display().Texts.MonthFeeText, 0);
     ASSERT_GE(cents(fee), cents(shown)) << "the connection's fee went back at second " << second;
     ASSERT_GE(cents(monthNow), cents(month)) << "the month's fee went back at second " << second;
     shown = fee;
     month = monthNow;
-    const long long used = core::HMSTextToSeconds(meter->Texts.PackageUsedText);
-    const std::string left = meter->Texts.PackageLeftText;
+    const long long used = core::HMSTextToSeconds(meter->Display().Texts.PackageUsedText);
+    const std::string left = meter->Display().Texts.PackageLeftText;
     const long long leftSeconds =
         left.rfind('-', 0) == 0 ? -core::HMSTextToSeconds(left.substr(1)) : core::HMSTextToSeconds(left);
-    ASSERT_EQ(used + leftSeconds, packageSeconds) << "second " << second << ": " << meter->Texts.StatusLine;
-    EXPECT_NE(meter->Texts.StatusLine.find(meter->Texts.PackageUsedText), std::string::npos);
+    ASSERT_EQ(used + leftSeconds, packageSeconds) << "second " << second << ": " << meter->Display().Texts.StatusLine;
+    EXPECT_NE(meter->Display().Texts.StatusLine.find(meter->Display().Texts.PackageUsedText), std::string::npos);
     sawFirstMinutes = sawFirstMinutes || second == 180;
     sawPackageEnd = sawPackageEnd || leftSeconds < 0;
   }
@@ -85,11 +85,11 @@ TEST_F(MeterTest, LiveFeeNeverGoesBackAndEndsAtTheRecordsPrice) {
 
   ras.dropConnection(h);
   tick();
-  EXPECT_GE(cents(core::StrToFloatDef(meter->Texts.MonthFeeText, 0)), cents(month))
+  EXPECT_GE(cents(core::StrToFloatDef(meter->Display().Texts.MonthFeeText, 0)), cents(month))
       << "while the record is written and read back the month keeps the connection";
   settle();
   tick();
-  EXPECT_GE(cents(core::StrToFloatDef(meter->Texts.MonthFeeText, 0)), cents(month));
+  EXPECT_GE(cents(core::StrToFloatDef(meter->Display().Texts.MonthFeeText, 0)), cents(month));
   // The written record, priced as every view prices it.
   std::vector<core::PricedRecord> priced;
   core::PriceWalkInput input;

@@ -51,7 +51,7 @@ class LiveStatusTest : public MeterTest {
 TEST_F(LiveStatusTest, FiguresAreThoseTheWindowShows) {
   const platform::HRASCONN h = connectWithTraffic(30);
   const QJsonObject doc = LiveStatusOf(*meter);
-  const DisplayTexts& t = meter->Texts;
+  const DisplayTexts& t = meter->Display().Texts;
   const QJsonObject c = doc["connection"].toObject();
   EXPECT_EQ(text(c["state"]), "online");
   EXPECT_EQ(text(c["entry"]), "Sim");
@@ -94,7 +94,7 @@ TEST_F(LiveStatusTest, FiguresAreThoseTheWindowShows) {
   const QJsonObject offline = LiveStatusOf(*meter);
   EXPECT_EQ(text(offline["connection"].toObject()["state"]), "offline");
   EXPECT_EQ(integer(offline["connection"].toObject()["bytes_received"]), 0);
-  EXPECT_EQ(MoneyText(offline["month"].toObject()["fee"].toDouble()), meter->Texts.MonthFeeText);
+  EXPECT_EQ(MoneyText(offline["month"].toObject()["fee"].toDouble()), meter->Display().Texts.MonthFeeText);
 }
 
 TEST_F(LiveStatusTest, LimitsReachedAreThoseThePlanChecksFind) {

@@ -330,7 +330,7 @@ TEST_F(MainFormTest, ConnectionRunningAtStartKeepsItsRealStartAndNoQuestion) {
   clock.advanceSeconds(1);
   form.meter()->Tick();
   // 600 s reported and 4 s for the start, counted back from the first tick.
-  EXPECT_EQ(form.meter()->Texts.PhoneTimeText, "00:10:04");
+  EXPECT_EQ(form.meter()->Display().Texts.PhoneTimeText, "00:10:04");
   waitFor([&] { return !form.meter()->RecordThreadsActive(); });
 }
 
@@ -406,7 +406,7 @@ TEST_F(MainFormTest, ExitWithOfflineExitHangsUpAndWritesTheRecordFirst) {
   ASSERT_TRUE(form.meter()->Connection().WasPresent);
   EXPECT_TRUE(form.FormClose());
   EXPECT_FALSE(ras.isLive(h));
-  EXPECT_FALSE(form.meter()->WaitingForConnectionEnd);
+  EXPECT_FALSE(form.meter()->Record().WaitingForConnectionEnd);
   EXPECT_EQ(core::FeeRecordCount(env.path("Fee/ThisMon.fic")), 1u);
 }
 
@@ -428,7 +428,7 @@ TEST_F(MainFormTest, LanServerTellsItsClientsTheConnectionEverySecond) {
     received += client.readAll();
   }
   EXPECT_NE(received.indexOf("onnet|10.0.0.2"), -1) << received.toStdString();
-  EXPECT_EQ(form.meter()->Texts.LanStatusText, "客户机在线数:1");
+  EXPECT_EQ(form.meter()->Display().Texts.LanStatusText, "客户机在线数:1");
   ras.dropConnection(h);
   clock.advanceSeconds(1);
   form.meter()->Tick();

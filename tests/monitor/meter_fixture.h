@@ -74,9 +74,9 @@ class MeterTest : public tarrivo::testing::TarrivoTest {
 
   void makeMeter() {
     meter = std::make_unique<MeterCore>(&host, &lang);
-    meter->ListPhoneBookAccounts();
-    meter->SelectConnection("Sim");
-    meter->Options.chinese = true;
+    meter->EditAccounts().ListPhoneBookAccounts();
+    meter->EditAccounts().SelectConnection("Sim");
+    meter->EditDisplay().Options.chinese = true;
     meter->LoadAccount(kAccount);
   }
 

@@ -31,38 +31,40 @@ TEST_F(MeterTest, ForeignConnectionIsMeteredFromItsFirstTickAndRecordedAtItsEnd)
   EXPECT_TRUE(meter->Connection().Metering);
   EXPECT_EQ(meter->Accounts().MeteredKey, kAccount);
   EXPECT_NEAR(meter->Times().StartDate + meter->Times().PhoneStart, firstTick, 1.0 / 86400);
-  EXPECT_EQ(meter->Texts.IpText, "10.0.0.2");
-  EXPECT_EQ(meter->Texts.ServerIpText, "10.0.0.1");
-  EXPECT_EQ(meter->Texts.LineSpeedText, "56 K");
-  EXPECT_EQ(meter->Texts.StatusText, "Sim");
+  EXPECT_EQ(meter->Display().Texts.IpText, "10.0.0.2");
+  EXPECT_EQ(meter->Display().Texts.ServerIpText, "10.0.0.1");
+  EXPECT_EQ(meter->Display().Texts.LineSpeedText, "56 K");
+  EXPECT_EQ(meter->Display().Texts.StatusText, "Sim");
 
   for (int i = 0; i < 30; ++i) {
     ras.addTraffic(h, 2000, 500);
     tick();
   }
-  EXPECT_EQ(meter->Texts.PhoneTimeText, "00:00:30");
-  EXPECT_EQ(meter->Texts.NetTimeText, "00:00:30");
+  EXPECT_EQ(meter->Display().Texts.PhoneTimeText, "00:00:30");
+  EXPECT_EQ(meter->Display().Texts.NetTimeText, "00:00:30");
   EXPECT_EQ(meter->Traffic().RxConn, 60000);
   EXPECT_EQ(meter->Traffic().TxConn, 15000);
-  EXPECT_EQ(meter->Texts.TrafficText, "Sent:15.00KB;Recv:60.00KB");
-  EXPECT_EQ(meter->Texts.UpSpeedText, "↑0.5");
-  EXPECT_EQ(meter->Texts.DownSpeedText, "↓2.0");
-  EXPECT_EQ(meter->Texts.StatusLine.rfind("本次网费", 0), 0u);
+  EXPECT_EQ(meter->Display().Texts.TrafficText, "Sent:15.00KB;Recv:60.00KB");
+  EXPECT_EQ(meter->Display().Texts.UpSpeedText, "↑0.5");
+  EXPECT_EQ(meter->Display().Texts.DownSpeedText, "↓2.0");
+  EXPECT_EQ(meter->Display().Texts.StatusLine.rfind("本次网费", 0), 0u);
   // What is left of the plan (no plan stored: no limit is switched on, so
   // nothing is left of one), the tray tip and the activity marks.
-  EXPECT_EQ(meter->Texts.NowTimeLeftText, "");
-  EXPECT_EQ(meter->Texts.DayTimeLeftText, "");
-  EXPECT_EQ(meter->Texts.MonthTimeLeftText, "");
-  EXPECT_EQ(meter->Texts.PackageTimeText, "00:00");
-  EXPECT_EQ(meter->Texts.ConnTimeText, meter->Texts.NetTimeText);
-  EXPECT_EQ(meter->Texts.ConnFeeText, MoneyText(meter->PhoneFee + meter->NetFee));
-  EXPECT_EQ(meter->Texts.TrayTip, meter->Texts.MonthFeeText + meter->Texts.MonthTimeText + "\r" +
-                                      meter->Texts.DayFeeText + meter->Texts.DayTimeText + "\r总流量: 0.08MB")
+  EXPECT_EQ(meter->Display().Texts.NowTimeLeftText, "");
+  EXPECT_EQ(meter->Display().Texts.DayTimeLeftText, "");
+  EXPECT_EQ(meter->Display().Texts.MonthTimeLeftText, "");
+  EXPECT_EQ(meter->Display().Texts.PackageTimeText, "00:00");
+  EXPECT_EQ(meter->Display().Texts.ConnTimeText, meter->Display().Texts.NetTimeText);
+  EXPECT_EQ(meter->Display().Texts.ConnFeeText, MoneyText(meter->Record().PhoneFee + meter->Record().NetFee));
+  EXPECT_EQ(meter->Display().Texts.TrayTip, meter->Display().Texts.MonthFeeText + meter->Display().Texts.MonthTimeText +
+                                                "\r" + meter->Display().Texts.DayFeeText +
+                                                meter->Display().Texts.DayTimeText + "\r总流量: 0.08MB")
       << "the month's traffic counts the running connection's 75 000 bytes";
   EXPECT_EQ(meter->Traffic().ReceiveMark, 2);
   EXPECT_EQ(meter->Traffic().SpeedHistory[0].second, 2000 / 1000.0);
-  EXPECT_EQ(meter->Texts.MiniBarHint, meter->Texts.StatusText + " " + meter->Texts.TrafficText);
-  ASSERT_TRUE(meter->Running);
+  EXPECT_EQ(meter->Display().Texts.MiniBarHint,
+            meter->Display().Texts.StatusText + " " + meter->Display().Texts.TrafficText);
+  ASSERT_TRUE(meter->Record().Running);
   const double lastTick = now();
 
   ras.dropConnection(h);
@@ -83,13 +85,13 @@ TEST_F(MeterTest, ForeignConnectionIsMeteredFromItsFirstTickAndRecordedAtItsEnd)
   EXPECT_EQ(r.connected, 1);
   // The end reset the connection state, the totals include the record.
   EXPECT_FALSE(meter->Connection().NetConnected);
-  EXPECT_FALSE(meter->Running);
+  EXPECT_FALSE(meter->Record().Running);
   EXPECT_EQ(host.soundCount(2), 1);
-  EXPECT_EQ(meter->Texts.ConnTimeText, "00:00:00");
+  EXPECT_EQ(meter->Display().Texts.ConnTimeText, "00:00:00");
   EXPECT_GT(meter->Accounts().Suite.daySeconds, 0);
   EXPECT_EQ(meter->Accounts().AccountDay[0].connections, 1);
-  EXPECT_NE(meter->Texts.LastDialStatus.find("今日上网1次"), std::string::npos);
-  EXPECT_EQ(core::RegKey::root().text("LastDialStatus"), meter->Texts.LastDialStatus);
+  EXPECT_NE(meter->Display().Texts.LastDialStatus.find("今日上网1次"), std::string::npos);
+  EXPECT_EQ(core::RegKey::root().text("LastDialStatus"), meter->Display().Texts.LastDialStatus);
 }
 
 // The machine's network card moves a lot besides the connection. A
@@ -102,7 +104,7 @@ TEST_F(MeterTest, EachConnectionCountsFromItsOwnCountersFromItsFirstSecond) {
            {.name = "eth0", .index = 2, .rxBytes = 400000000, .txBytes = 90000000, .address = "192.168.1.2/24"}});
   InterfaceCounters counted = meter->Traffic().Counters;
   connection::SelectTrafficInterface(connection::GetInterfaceRows(), false, "192.168.1.2", counted);
-  meter->CountInterface(counted);
+  meter->EditTraffic().CountInterface(counted);
   ASSERT_EQ(meter->Traffic().Counters.selectedIndex, 1);
   auto otherTraffic = [&] {
     net.at("eth0").rxBytes += 120000000;
@@ -120,8 +122,8 @@ TEST_F(MeterTest, EachConnectionCountsFromItsOwnCountersFromItsFirstSecond) {
     EXPECT_EQ(meter->Traffic().TxConn, 0);
     EXPECT_EQ(meter->Traffic().RxSpeed, 0);
     EXPECT_EQ(meter->Traffic().TxSpeed, 0);
-    EXPECT_EQ(meter->Texts.DownSpeedText, "↓0.0");
-    EXPECT_EQ(meter->Texts.ConnTrafficText, "0.00MB");
+    EXPECT_EQ(meter->Display().Texts.DownSpeedText, "↓0.0");
+    EXPECT_EQ(meter->Display().Texts.ConnTrafficText, "0.00MB");
     for (int i = 1; i <= 10; ++i) {
       otherTraffic();
       ras.addTraffic(h, 4000, 1000);
@@ -131,9 +133,9 @@ TEST_F(MeterTest, EachConnectionCountsFromItsOwnCountersFromItsFirstSecond) {
       EXPECT_EQ(meter->Traffic().RxConn, 4000 * i);
       EXPECT_EQ(meter->Traffic().TxConn, 1000 * i);
     }
-    EXPECT_EQ(meter->Texts.DownSpeedText, "↓4.0") << "4000 bytes a second: 1 KB is 1000 bytes";
-    EXPECT_EQ(meter->Texts.ConnTrafficText, "0.05MB");
-    EXPECT_EQ(meter->Texts.TrafficText, "Sent:10.00KB;Recv:40.00KB");
+    EXPECT_EQ(meter->Display().Texts.DownSpeedText, "↓4.0") << "4000 bytes a second: 1 KB is 1000 bytes";
+    EXPECT_EQ(meter->Display().Texts.ConnTrafficText, "0.05MB");
+    EXPECT_EQ(meter->Display().Texts.TrafficText, "Sent:10.00KB;Recv:40.00KB");
     ras.dropConnection(h);
     tick();
     settle();
@@ -150,19 +152,19 @@ TEST_F(MeterTest, EachConnectionCountsFromItsOwnCountersFromItsFirstSecond) {
 // speeds, traffic and status go; the speed lines read 0 from the start.
 TEST_F(MeterTest, OfflineShowsNoFigureOfTheEndedConnection) {
   tick();
-  EXPECT_EQ(meter->Texts.SpeedPairText, "U0.00|D0.00");
+  EXPECT_EQ(meter->Display().Texts.SpeedPairText, "U0.00|D0.00");
   const platform::HRASCONN h = ras.addConnection("Sim");
   for (int i = 0; i < 5; ++i) {
     ras.addTraffic(h, 3000, 700);
     tick();
   }
-  ASSERT_EQ(meter->Texts.IpText, "10.0.0.2");
-  ASSERT_EQ(meter->Texts.SpeedPairText, "U0.70|D3.00");
+  ASSERT_EQ(meter->Display().Texts.IpText, "10.0.0.2");
+  ASSERT_EQ(meter->Display().Texts.SpeedPairText, "U0.70|D3.00");
   ras.dropConnection(h);
   tick();
   settle();
   tick();
-  const DisplayTexts& t = meter->Texts;
+  const DisplayTexts& t = meter->Display().Texts;
   EXPECT_EQ(t.IpText, core::GetLocalIPText());  // this machine's own address
   EXPECT_EQ(t.ServerIpText, "");
   EXPECT_EQ(t.SpeedPairText, "U0.00|D0.00");
@@ -183,34 +185,34 @@ TEST_F(MeterTest, WhileDiallingNothingOfAnotherInterfaceIsShown) {
   net.set({{.name = "eth0", .index = 2, .rxBytes = 400000000, .txBytes = 90000000, .address = "192.168.1.2/24"}});
   InterfaceCounters counted = meter->Traffic().Counters;
   connection::SelectTrafficInterface(connection::GetInterfaceRows(), false, "192.168.1.2", counted);
-  meter->CountInterface(counted);
-  meter->SetOwnDialForTest(ras.addConnection("Sim", platform::RASCS_OpenPort));
+  meter->EditTraffic().CountInterface(counted);
+  meter->EditDial().SetOwnDialForTest(ras.addConnection("Sim", platform::RASCS_OpenPort));
   for (int i = 0; i < 3; ++i) {
     net.at("eth0").rxBytes += 5000000;
     net.write();
     tick();
     ASSERT_TRUE(meter->Connection().ConnPresent);
     EXPECT_FALSE(meter->Connection().NetConnected);
-    EXPECT_EQ(meter->Texts.IpText, "");
+    EXPECT_EQ(meter->Display().Texts.IpText, "");
     EXPECT_EQ(meter->Traffic().RxSpeed, 0);
     EXPECT_EQ(meter->Traffic().RxConn, 0);
   }
   ras.setState(meter->Dial().OwnRasHandle, platform::RASCS_Connected);
   meter->OnRasDialEvent(platform::RASCS_Connected, 0);
   tick();
-  EXPECT_EQ(meter->Texts.IpText, "10.0.0.2");
+  EXPECT_EQ(meter->Display().Texts.IpText, "10.0.0.2");
 }
 
 TEST_F(MeterTest, ConnectionFoundRunningAtStartCountsFromItsRealStart) {
   const platform::HRASCONN h = ras.addConnection("Sim");
   (void)h;
-  meter->SetStartupDuration(604.0 / 86400);  // 10 minutes plus the 4 s of a start
+  meter->EditTimes().SetStartupDuration(604.0 / 86400);  // 10 minutes plus the 4 s of a start
   tick();
   EXPECT_NEAR(meter->Times().StartDate + meter->Times().PhoneStart, now() - 604.0 / 86400, 1.0 / 86400);
-  EXPECT_EQ(meter->Texts.PhoneTimeText, "00:10:04");
+  EXPECT_EQ(meter->Display().Texts.PhoneTimeText, "00:10:04");
   EXPECT_EQ(meter->Times().StartupDuration, 0);
   tick();
-  EXPECT_EQ(meter->Texts.PhoneTimeText, "00:10:05");
+  EXPECT_EQ(meter->Display().Texts.PhoneTimeText, "00:10:05");
 }
 
 TEST_F(MeterTest, NetTimeStartsAtTheAuthenticationStateChosenByCbxNetFlag) {
@@ -222,7 +224,7 @@ TEST_F(MeterTest, NetTimeStartsAtTheAuthenticationStateChosenByCbxNetFlag) {
     SCOPED_TRACE(netFlag);
     core::RegKey::root({}, true).setBoolean("cbxNetFlag", netFlag);
     makeMeter();
-    meter->SetOwnDialForTest(ras.addConnection("Sim", RASCS_OpenPort));
+    meter->EditDial().SetOwnDialForTest(ras.addConnection("Sim", RASCS_OpenPort));
     RASCONNSTATE startedAt = 0xFFFF;
     double netStartAtUp = 0;
     for (RASCONNSTATE s : states) {
@@ -252,7 +254,7 @@ TEST_F(MeterTest, NoStreamFromThe61stSecondAndItsSoundEvery59Seconds) {
   for (int t = 1; t <= 240; ++t) {
     const std::size_t before = host.sounds.size();
     tick();
-    if (!firstNoStream && meter->Texts.StatusText == "注意:宽带断流(失步)!") firstNoStream = t;
+    if (!firstNoStream && meter->Display().Texts.StatusText == "注意:宽带断流(失步)!") firstNoStream = t;
     if (host.sounds.size() > before && host.sounds.back() == 6) soundTicks.push_back(t);
   }
   EXPECT_EQ(firstNoStream, 61);
@@ -274,9 +276,9 @@ TEST_F(MeterTest, IdleStatusFromSixIdleSecondsAndTheIdleSoundEvery50) {
     tick();
     // The tick shows the idle seconds counted before it.
     if (t == 6) {
-      EXPECT_EQ(meter->Texts.StatusText, "Sim");
+      EXPECT_EQ(meter->Display().Texts.StatusText, "Sim");
     }
-    if (t == 7) statusAt7 = meter->Texts.StatusText;
+    if (t == 7) statusAt7 = meter->Display().Texts.StatusText;
     if (host.sounds.size() > before && host.sounds.back() == 5) idleSoundTicks.push_back(t);
   }
   EXPECT_EQ(statusAt7, "Idle:6s");
@@ -293,16 +295,16 @@ TEST_F(MeterTest, ConnectionAcrossMidnightKeepsCounting) {
   ras.addConnection("Sim");
   tick();
   tick(119);
-  EXPECT_EQ(meter->Texts.PhoneTimeText, "00:01:59");
+  EXPECT_EQ(meter->Display().Texts.PhoneTimeText, "00:01:59");
   EXPECT_EQ(meter->Times().TickDate, core::EncodeDate(2024, 3, 10));
   EXPECT_EQ(meter->Times().StartDate, core::EncodeDate(2024, 3, 9));
   // A day later the hours go past 24.
   clock.advanceSeconds(86400);
   tick();
-  EXPECT_EQ(meter->Texts.PhoneTimeText, "24:02:00");
-  ASSERT_TRUE(meter->Running);
-  EXPECT_EQ(meter->Running->startDate, core::EncodeDate(2024, 3, 9));
-  EXPECT_EQ(meter->Running->endDate, core::EncodeDate(2024, 3, 11));
+  EXPECT_EQ(meter->Display().Texts.PhoneTimeText, "24:02:00");
+  ASSERT_TRUE(meter->Record().Running);
+  EXPECT_EQ(meter->Record().Running->startDate, core::EncodeDate(2024, 3, 9));
+  EXPECT_EQ(meter->Record().Running->endDate, core::EncodeDate(2024, 3, 11));
 }
 
 TEST_F(MeterTest, RecoveryFileIsSavedEveryTempRecTimePlusOneTicks) {
@@ -333,7 +335,7 @@ TEST_F(MeterTest, NewsIsDue61SecondsAfterTheNetStartAndAgainAbout600Later) {
 
 TEST_F(MeterTest, DialNotificationsSetStatusAndTrayAndPhoneStart) {
   using namespace platform;
-  meter->SetOwnDialForTest(ras.addConnection("Sim", RASCS_OpenPort));
+  meter->EditDial().SetOwnDialForTest(ras.addConnection("Sim", RASCS_OpenPort));
   tick();
   meter->OnRasDialEvent(RASCS_ConnectDevice, 0);
   EXPECT_TRUE(meter->Connection().PhoneStarted);
@@ -361,12 +363,12 @@ TEST_F(MeterTest, NotificationsArriveOnTheGuiThreadFromAnyThread) {
 }
 
 TEST_F(MeterTest, FailedDialMarkedLineBusyLeavesNoRecord) {
-  meter->SetOwnDialForTest(ras.addConnection("Sim", platform::RASCS_OpenPort));
+  meter->EditDial().SetOwnDialForTest(ras.addConnection("Sim", platform::RASCS_OpenPort));
   tick(3);
-  ASSERT_TRUE(meter->Running);
-  meter->NoteDialFailure(DialFailure::kLineBusy);
+  ASSERT_TRUE(meter->Record().Running);
+  meter->EditDial().NoteFailure(DialFailure::kLineBusy);
   ras.hangUp(meter->Dial().OwnRasHandle);
-  meter->SetOwnHandle(0);
+  meter->EditDial().SetOwnHandle(0);
   tick();
   settle();
   EXPECT_TRUE(records().empty());
@@ -379,12 +381,12 @@ TEST_F(MeterTest, TickErrorShowsLabel50AndStillComposesTheHint) {
     void ScheduleCheck(bool, double) override { throw std::runtime_error("boom"); }
   } throwing;
   MeterCore m(&throwing, &lang);
-  m.Texts.StatusText = "S";
-  m.Texts.TrafficText = "T";
+  m.EditDisplay().Texts.StatusText = "S";
+  m.EditDisplay().Texts.TrafficText = "T";
   m.Tick();
   ASSERT_EQ(throwing.popups.size(), 1u);
   EXPECT_EQ(throwing.popups[0], "Tick error");
-  EXPECT_EQ(m.Texts.MiniBarHint, "S T");
+  EXPECT_EQ(m.Display().Texts.MiniBarHint, "S T");
 }
 
 }  // namespace
@@ -400,9 +402,9 @@ TEST_F(MeterTest, TinyWindowGetsTheSummaryEveryTick) {
     void PostToWindow(const std::string& c, unsigned m) override { posts.emplace_back(c, m); }
   } tiny;
   MeterCore m(&tiny, &lang);
-  m.ListPhoneBookAccounts();
-  m.SelectConnection("Sim");
-  m.Options.chinese = true;
+  m.EditAccounts().ListPhoneBookAccounts();
+  m.EditAccounts().SelectConnection("Sim");
+  m.EditDisplay().Options.chinese = true;
   m.LoadAccount(kAccount);
   ras.addConnection("Sim");
   for (int i = 0; i < 3; ++i) {
@@ -427,16 +429,16 @@ TEST_F(MeterTest, ProgramsStartWithTheConnectionAndThoseMarkedEndWithIt) {
   makeMeter();
   const platform::HRASCONN h = ras.addConnection("Sim");
   tick(2);
-  const std::int64_t pid = meter->AutoRunProcesses[0].pid;
+  const std::int64_t pid = meter->Record().AutoRunProcesses[0].pid;
   EXPECT_GT(pid, 0);
-  EXPECT_EQ(meter->AutoRunProcesses[1].pid, 0);
+  EXPECT_EQ(meter->Record().AutoRunProcesses[1].pid, 0);
   EXPECT_FALSE(meter->Connection().AutoRunPending);
   tick();
-  EXPECT_EQ(meter->AutoRunProcesses[0].pid, pid);  // started once per connection
+  EXPECT_EQ(meter->Record().AutoRunProcesses[0].pid, pid);  // started once per connection
   ras.dropConnection(h);
   tick();
   settle();
-  EXPECT_EQ(meter->AutoRunProcesses[0].pid, 0);  // ended with the connection
+  EXPECT_EQ(meter->Record().AutoRunProcesses[0].pid, 0);  // ended with the connection
   EXPECT_TRUE(meter->Connection().AutoRunPending);
 }
 

@@ -264,7 +264,7 @@ TEST_F(MeterTest, LastDialStatusNamesTheLatestConnectionEndOnlyWhenThereIsOne) {
     core::RegKey::root({}, true).setText("LastDialStatus", "stale");
     meter->StartReadTotals();
     settle();
-    EXPECT_EQ(meter->Texts.LastDialStatus, c.status);
+    EXPECT_EQ(meter->Display().Texts.LastDialStatus, c.status);
     EXPECT_EQ(core::RegKey::root().text("LastDialStatus", "absent"), c.status);
   }
 }
@@ -289,19 +289,19 @@ TEST_F(MeterTest, WriterWaitsWhileAnotherThreadHoldsTheRecordFiles) {
   const platform::HRASCONN h = ras.addConnection("Sim");
   tick(5);
   ras.dropConnection(h);
-  meter->RecordFilesBusy.take();  // a reader or writer of the files is at work
+  meter->EditRecord().RecordFilesBusy.take();  // a reader or writer of the files is at work
   tick();
   for (int i = 0; i < 10; ++i) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  EXPECT_TRUE(meter->HistoryWriterBusy);
+  EXPECT_TRUE(meter->Record().HistoryWriterBusy);
   EXPECT_TRUE(records().empty());
-  meter->RecordFilesBusy.release();
+  meter->EditRecord().RecordFilesBusy.release();
   settle();
   EXPECT_EQ(records().size(), 1u);
-  EXPECT_FALSE(meter->HistoryWriterBusy);
-  EXPECT_FALSE(meter->RecordFilesBusy.isSet());
+  EXPECT_FALSE(meter->Record().HistoryWriterBusy);
+  EXPECT_FALSE(meter->Record().RecordFilesBusy.isSet());
 }
 
 TEST_F(MeterTest, OfflineShutDownClosesTheWindowAfterTheConnectionEnd) {

@@ -39,7 +39,8 @@ TEST_F(PlanTest, ConnectionTimeLimitHangsUpInTheTickThePhoneTimeReaches30Minutes
   std::string hungAt;
   for (int i = 0; i < 1900 && hungAt.empty(); ++i) {
     tick();
-    if (meter->Dial().OwnRasHandle == 0 && ras.connectionHandles().empty()) hungAt = meter->Texts.PhoneTimeText;
+    if (meter->Dial().OwnRasHandle == 0 && ras.connectionHandles().empty())
+      hungAt = meter->Display().Texts.PhoneTimeText;
   }
   EXPECT_EQ(hungAt, "00:30:00");
   EXPECT_EQ(host.popups.back(), lang.Label(17));
@@ -84,16 +85,16 @@ TEST_F(PlanTest, SaveThePaidUnitCountsDownToThirtySecondsLeft) {
   reloadPlan();
   foreignConnection();  // phone time 00:00:00
   tick(19);
-  ASSERT_EQ(meter->Texts.PhoneTimeText, "00:00:19");
+  ASSERT_EQ(meter->Display().Texts.PhoneTimeText, "00:00:19");
   EXPECT_TRUE(host.popups.empty());
-  meter->DayForTest(0).fee = 100;  // the limit is reached 20 seconds into the minute
+  meter->EditAccounts().DayForTest(0).fee = 100;  // the limit is reached 20 seconds into the minute
   std::vector<std::string> countdown;
   std::string hungAt;
   for (int i = 0; i < 20 && hungAt.empty(); ++i) {
     const std::size_t before = host.popups.size();
     tick();
     for (std::size_t p = before; p < host.popups.size(); ++p) countdown.push_back(host.popups[p]);
-    if (ras.connectionHandles().empty()) hungAt = meter->Texts.PhoneTimeText;
+    if (ras.connectionHandles().empty()) hungAt = meter->Display().Texts.PhoneTimeText;
   }
   std::vector<std::string> expected;
   for (int left = 40; left > 30; --left) expected.push_back(lang.Label(16) + core::SecondsToHHMMSS(left) + "!");
@@ -139,14 +140,14 @@ TEST_F(PlanTest, DayAndMonthLimitsCountTheRunningConnection) {
     const char* reachedAt;  // phone time of the tick that reaches the limit
   };
   const Case cases[] = {
-      {"chkDaytime", "edtodaytime", "00:02", [](MeterCore& m) { m.DayForTest(0).seconds = 60; }, kSoundDayLimit,
-       "00:01:00"},
-      {"chkmonthtime", "edmonthtime", "00:03", [](MeterCore& m) { m.SlotForTest(0).monthPhoneMinutes = 2; },
-       kSoundMonthLimit, "00:01:00"},
+      {"chkDaytime", "edtodaytime", "00:02", [](MeterCore& m) { m.EditAccounts().DayForTest(0).seconds = 60; },
+       kSoundDayLimit, "00:01:00"},
+      {"chkmonthtime", "edmonthtime", "00:03",
+       [](MeterCore& m) { m.EditAccounts().SlotForTest(0).monthPhoneMinutes = 2; }, kSoundMonthLimit, "00:01:00"},
       {"chkMonthFee", "edmonthfee", "7",
        [](MeterCore& m) {
-         m.SlotForTest(0).monthPhoneFee = 3;
-         m.SlotForTest(0).monthNetFee = 4;
+         m.EditAccounts().SlotForTest(0).monthPhoneFee = 3;
+         m.EditAccounts().SlotForTest(0).monthNetFee = 4;
        },
        kSoundMonthLimit, "00:00:00"},
   };
@@ -162,7 +163,7 @@ TEST_F(PlanTest, DayAndMonthLimitsCountTheRunningConnection) {
     std::string reachedAt;
     for (int i = 0; i < 70 && reachedAt.empty(); ++i) {
       tick();
-      if (host.soundCount(c.sound) > sounds) reachedAt = meter->Texts.PhoneTimeText;
+      if (host.soundCount(c.sound) > sounds) reachedAt = meter->Display().Texts.PhoneTimeText;
     }
     EXPECT_EQ(reachedAt, c.reachedAt);
     dialer->sbnhangupClick();
@@ -255,7 +256,7 @@ TEST_F(PlanTest, KeepAliveFetchesTheSiteAfterLongIdle) {
   tick();
   ASSERT_EQ(keepAlive.size(), 1u);
   EXPECT_EQ(keepAlive[0], "http://example.org");
-  EXPECT_EQ(meter->Texts.LanStatusText, lang.Label(1));
+  EXPECT_EQ(meter->Display().Texts.LanStatusText, lang.Label(1));
   EXPECT_EQ(host.trays.back(), std::make_pair(7, lang.Label(1)));
   EXPECT_EQ(KeepAliveUrl("HTTP://Example.org/x"), "HTTP://Example.org/x");
   EXPECT_EQ(KeepAliveUrl("http://a"), "http://a");
@@ -276,8 +277,8 @@ TEST_F(PlanTest, ReminderEveryMeMentionMinutesPlusOneSecond) {
   EXPECT_EQ(reminders(), 1);  // in the 61st tick of the connection
   tick(61);
   EXPECT_EQ(reminders(), 2);
-  EXPECT_EQ(host.popups.back(),
-            reminderStart + meter->Texts.PhoneTimeText + "\r" + lang.Label(38) + meter->Texts.NetTimeText);
+  EXPECT_EQ(host.popups.back(), reminderStart + meter->Display().Texts.PhoneTimeText + "\r" + lang.Label(38) +
+                                    meter->Display().Texts.NetTimeText);
 }
 
 TEST_F(PlanTest, SoundsFollowTheAccountsSoundKey) {
