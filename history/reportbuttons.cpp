@@ -103,10 +103,7 @@ void TReportButtons::writeFile(bool html) {
   const core::HistoryReportGrid g = grid();
   const core::HistoryReportTexts t = texts();
   core::HistoryReportCounts counts;
-  const std::string content = html ? core::HistoryReportHtml(g, t, &counts) : core::HistoryReportText(g, t, &counts);
-  const std::string dir = core::ReportSaveDir();
-  const core::ReportWriteResult w =
-      core::WriteReportFile(dir, html ? core::kReportHtmlFile : core::kReportTextFile, content);
+  const core::ReportWriteResult w = core::WriteHistoryReportFile(core::ReportSaveDir(), html, g, t, &counts);
   if (!w.ok) {
     // Nothing was written, so nothing is opened.
     notify(q(host_.language().Text("Tips_History", 182, "无法写入报表文件：")) + q(w.path));
