@@ -1,6 +1,7 @@
 // The history report of 100 000 rows (one year in ten of heavy use, rows as
-// the history query makes them, cells formatted from their numbers): Dial.txt and Dial.htm built and written
-// to real files each iteration, and the printed listing's lines alone.
+// the history query makes them, cells formatted from their numbers): Dial.txt and Dial.htm built whole and
+// written to real files each iteration, the same written as they are made, and the printed listing's lines
+// alone.
 // Per-row costs show whether a report of a long period stays quick.
 #include <benchmark/benchmark.h>
 
@@ -51,6 +52,22 @@ void BM_ReportFiles(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
 BENCHMARK(BM_ReportFiles)->Unit(benchmark::kMillisecond);
+
+// The same two files as the browser and the console write them now: each
+// made in blocks that go into its new file as they fill.
+void BM_ReportFilesStreamed(benchmark::State& state) {
+  const HistoryReportTexts t = texts();
+  const HistoryReportGrid grid = ReportGridOfTable(gTable);
+  for (auto _ : state) {
+    if (!WriteHistoryReportFile(gDir + "/out", false, grid, t).ok ||
+        !WriteHistoryReportFile(gDir + "/out", true, grid, t).ok) {
+      state.SkipWithError("a report file could not be written");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(BM_ReportFilesStreamed)->Unit(benchmark::kMillisecond);
 
 void BM_PrintedListingLines(benchmark::State& state) {
   const HistoryReportTexts t = texts();

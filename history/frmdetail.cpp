@@ -123,8 +123,8 @@ TfrmDetail::TfrmDetail(std::vector<std::string> accountNames, QWidget* parent)
   model_ = new THistoryGridModel(this);
   buildControls();
   editor_ = new TEditorPage(accountNames_, Notebook1->page(QStringLiteral("Editor")));
-  maintenance_ = new THistoryMaintenance(this);
-  reports_ = new TReportButtons(this);
+  maintenance_ = new THistoryMaintenance(*this, {btnBackup, btnRestore, btnCorrect}, this);
+  reports_ = new TReportButtons(*this, {btnText, btnHTML, btnPrint}, this);
   qApp->installEventFilter(this);
   LoadLanguageTexts();
   QAction* help = kit::AddHelpAction(this, language_);
@@ -630,6 +630,22 @@ void TfrmDetail::N1_oldClick() { LayoutGridColumns(true); }
 void TfrmDetail::menGridLine_oldClick() { applyGridLines(menGridLine_old->isChecked()); }
 
 void TfrmDetail::dxButton1Click() { TreeView1Change(); }
+
+void TfrmDetail::whenIdle(QObject* context, const std::function<void()>& act) {
+  if (!isReading()) {
+    act();
+    return;
+  }
+  auto once = std::make_shared<QMetaObject::Connection>();
+  *once = connect(this, &TfrmDetail::readFinished, context, [once, act] {
+    QObject::disconnect(*once);
+    act();
+  });
+}
+
+const core::HistoryTable& TfrmDetail::listedRows() const { return model_->table(); }
+
+void TfrmDetail::showStatus(const QString& text, int ms) { StatusBar1->showMessage(text, ms); }
 
 void TfrmDetail::dxButton2Click() { PopupMenu1->popup(dxButton2->mapToGlobal(QPoint(0, dxButton2->height()))); }
 

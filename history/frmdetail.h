@@ -18,6 +18,7 @@
 #include "core/accounts/account.h"
 #include "core/history/historyquery.h"
 #include "core/text/language.h"
+#include "history/browserhost.h"
 #include "history/celldraw.h"
 #include "history/tabrec.h"
 #include "kit/custform.h"
@@ -59,7 +60,7 @@ enum class NodeKind { kRoot, kSet, kAccount, kMonth };
 // directory, a URL folder made now its "*.his", "*.idx", "*.knd", "*.lst".
 void PrepareProgramFolders();
 
-class TfrmDetail : public kit::TCustForm {
+class TfrmDetail : public kit::TCustForm, public TBrowserHost {
   Q_OBJECT
  public:
   // The account list is the monitor's (phone book, PPPoE client or LAN).
@@ -103,18 +104,22 @@ class TfrmDetail : public kit::TCustForm {
   TAnalysisPage* analysisPage = nullptr;  // the page "Report"
 
   THistoryGridModel* gridModel() const { return model_; }
-  bool isReading() const { return reader_ != nullptr; }
+  bool isReading() const override { return reader_ != nullptr; }
   const core::HistoryTotals& totals() const { return totals_; }
   const core::TAccountList& accountTable() const { return accounts_; }
-  const core::TLanguage& language() const { return language_; }
+  const core::TLanguage& language() const override { return language_; }
   TReportButtons* reportButtons() const { return reports_; }
   int settlementDay() const { return settlementDay_; }
   QString totalsText() const { return totalsText_; }
   TEditorPage* editorPage() const { return editor_; }
   THistoryMaintenance* maintenance() const { return maintenance_; }
-  // Builds the tree again (the month files may have changed) and reads the
-  // current records.
-  void RefreshTree();
+  // --- What the parts ask of the window.
+  QWidget* dialogParent() override { return this; }
+  void whenIdle(QObject* context, const std::function<void()>& act) override;
+  const core::HistoryTable& listedRows() const override;
+  void showStatus(const QString& text, int ms) override;
+  void RefreshTree() override;
+  void rereadRecords() override { dxButton1Click(); }
   // The tree node of a set (0 to 4).
   QTreeWidgetItem* setNode(int set) const;
   // Where each column shows (TabRec.ini order), by column.

@@ -1,13 +1,12 @@
 #include "history/maintenance.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QToolButton>
 
 #include "core/records/feefile.h"
 #include "core/text/datetime.h"
-#include "history/frmdetail.h"
 #include "history/reportbuttons.h"
 #include "kit/dialogs.h"
 #include "kit/langtexts.h"
@@ -67,28 +66,31 @@ using kit::q;
 
 }  // namespace
 
-THistoryMaintenance::THistoryMaintenance(TfrmDetail* form) : QObject(form), form_(form) {
+THistoryMaintenance::THistoryMaintenance(TBrowserHost& host, const TMaintenanceButtons& buttons, QObject* parent)
+    : QObject(parent), host_(host), buttons_(buttons) {
   // The chooser opens at the folder chosen last (the home folder at first).
-  chooseFolder = [this](const QString& title) { return kit::ChooseFolder(title, form_, lastFolder_); };
-  notify = [this](const QString& text, const QString& caption) { kit::ShowConfirmation(text, caption, form_); };
+  chooseFolder = [this](const QString& title) { return kit::ChooseFolder(title, host_.dialogParent(), lastFolder_); };
+  notify = [this](const QString& text, const QString& caption) {
+    kit::ShowConfirmation(text, caption, host_.dialogParent());
+  };
   warn = [this](const QString& text) {
-    QMessageBox box(QMessageBox::Warning, form_->windowTitle(), text, QMessageBox::NoButton, form_);
+    QWidget* window = host_.dialogParent();
+    QMessageBox box(QMessageBox::Warning, window->windowTitle(), text, QMessageBox::NoButton, window);
     box.addButton(word(kOk, "确定"), QMessageBox::AcceptRole);
     box.exec();
   };
   confirm = [this](const QString& question) {
-    QMessageBox box(QMessageBox::Question, form_->windowTitle(), question, QMessageBox::NoButton, form_);
+    QWidget* window = host_.dialogParent();
+    QMessageBox box(QMessageBox::Question, window->windowTitle(), question, QMessageBox::NoButton, window);
     QPushButton* yes = box.addButton(word(kYes, "是"), QMessageBox::YesRole);
     box.setDefaultButton(box.addButton(word(kNo, "否"), QMessageBox::NoRole));
     box.exec();
     return box.clickedButton() == yes;
   };
-  connect(form_->btnBackup, &QPushButton::clicked, this, &THistoryMaintenance::btnBackupClick);
-  connect(form_->btnRestore, &QPushButton::clicked, this, &THistoryMaintenance::btnRestoreClick);
-  connect(form_->btnCorrect, &QToolButton::clicked, this, &THistoryMaintenance::btnCorrectClick);
-  for (QWidget* w : {static_cast<QWidget*>(form_->btnBackup), static_cast<QWidget*>(form_->btnRestore),
-                     static_cast<QWidget*>(form_->btnCorrect)})
-    w->setEnabled(true);
+  connect(buttons_.backup, &QAbstractButton::clicked, this, &THistoryMaintenance::btnBackupClick);
+  connect(buttons_.restore, &QAbstractButton::clicked, this, &THistoryMaintenance::btnRestoreClick);
+  connect(buttons_.correct, &QAbstractButton::clicked, this, &THistoryMaintenance::btnCorrectClick);
+  for (QAbstractButton* b : {buttons_.backup, buttons_.restore, buttons_.correct}) b->setEnabled(true);
 }
 
 THistoryMaintenance::~THistoryMaintenance() {
@@ -112,7 +114,7 @@ QString THistoryMaintenance::failureText(const core::CopyOutcome& out) const {
 }
 
 QString THistoryMaintenance::word(int key, const char* def) const {
-  return kit::LanguageWord(form_->language(), "Tips_History", {std::to_string(key), def});
+  return kit::LanguageWord(host_.language(), "Tips_History", {std::to_string(key), def});
 }
 
 void THistoryMaintenance::btnBackupClick() {
@@ -163,8 +165,8 @@ void THistoryMaintenance::startCopy(Job job, const QString& folder) {
     return !(backup && *cancel);
   };
   const std::string feeDir = core::FeeDirectory(), chosen = folder.toStdString();
-  form_->btnBackup->setEnabled(false);
-  form_->btnRestore->setEnabled(false);
+  buttons_.backup->setEnabled(false);
+  buttons_.restore->setEnabled(false);
   busy_ = true;
   worker_.start(
       [this, backup, feeDir, chosen, progress](const kit::StopFlag&) {
@@ -176,9 +178,10 @@ void THistoryMaintenance::startCopy(Job job, const QString& folder) {
 
 void THistoryMaintenance::showProgress(const QString& label, bool cancellable) {
   progressLabel_ = label;
-  progress_ = new QProgressDialog(label, QString(), 0, 0, form_);
+  QWidget* window = host_.dialogParent();
+  progress_ = new QProgressDialog(label, QString(), 0, 0, window);
   progress_->setObjectName(QStringLiteral("frmCopyProgress"));
-  progress_->setWindowTitle(form_->windowTitle());
+  progress_->setWindowTitle(window->windowTitle());
   // Not modal: a modal one would run the events (and the end of the copy)
   // inside its own updates. The buttons that start another run are off.
   progress_->setAutoClose(false);
@@ -201,8 +204,8 @@ void THistoryMaintenance::copyFinished() {
     progress_->deleteLater();
     progress_ = nullptr;
   }
-  form_->btnBackup->setEnabled(true);
-  form_->btnRestore->setEnabled(true);
+  buttons_.backup->setEnabled(true);
+  buttons_.restore->setEnabled(true);
   const core::CopyOutcome out = copied_;
   const bool backup = job_ == Job::kBackup;
   if (out.ok) {
@@ -214,13 +217,13 @@ void THistoryMaintenance::copyFinished() {
          reason);
   }
   // The tree lists the month files, which a restore may have added.
-  if (!backup && (out.ok || out.files > 0)) whenIdle([this] { form_->RefreshTree(); });
+  if (!backup && (out.ok || out.files > 0)) host_.whenIdle(this, [this] { host_.RefreshTree(); });
   emit finished();
 }
 
 void THistoryMaintenance::btnCorrectClick() {
   if (busy()) return;
-  form_->btnCorrect->setEnabled(false);
+  buttons_.correct->setEnabled(false);
   corrected_ = {};
   // The period views read every month file (they are named by settlement
   // month, not by the dates inside), so the correction takes them all.
@@ -247,21 +250,9 @@ void THistoryMaintenance::correctionFinished() {
     }
   }
   kit::ShowMessagePopup(text, kNoticeMs);
-  form_->btnCorrect->setEnabled(true);
-  whenIdle([this] { form_->dxButton1Click(); });
+  buttons_.correct->setEnabled(true);
+  host_.whenIdle(this, [this] { host_.rereadRecords(); });
   emit finished();
-}
-
-void THistoryMaintenance::whenIdle(const std::function<void()>& act) {
-  if (!form_->isReading()) {
-    act();
-    return;
-  }
-  auto once = std::make_shared<QMetaObject::Connection>();
-  *once = connect(form_, &TfrmDetail::readFinished, this, [once, act] {
-    QObject::disconnect(*once);
-    act();
-  });
 }
 
 }  // namespace tarrivo::history

@@ -15,16 +15,16 @@
 #include <memory>
 
 #include "core/records/feemaint.h"
+#include "history/browserhost.h"
 #include "kit/worker.h"
 
 namespace tarrivo::history {
 
-class TfrmDetail;
-
 class THistoryMaintenance : public QObject {
   Q_OBJECT
  public:
-  explicit THistoryMaintenance(TfrmDetail* form);
+  // Answers the buttons; goes with `parent` (the window).
+  THistoryMaintenance(TBrowserHost& host, const TMaintenanceButtons& buttons, QObject* parent);
   ~THistoryMaintenance() override;
 
   // A copy or correction is running.
@@ -61,9 +61,9 @@ class THistoryMaintenance : public QObject {
   void showProgress(const QString& label, bool cancellable);
   void copyFinished();
   void correctionFinished();
-  void whenIdle(const std::function<void()>& act);
 
-  TfrmDetail* form_;
+  TBrowserHost& host_;
+  TMaintenanceButtons buttons_;
   Job job_ = Job::kBackup;
   QString folder_;
   QString lastFolder_;  // the folder chosen last: the chooser opens there

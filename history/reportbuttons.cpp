@@ -1,22 +1,20 @@
 #include "history/reportbuttons.h"
 
+#include <QAbstractButton>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QStatusBar>
-#include <QToolButton>
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "connection/accountlist.h"
 #include "core/history/historyquery.h"
+#include "core/history/historytable.h"
 #include "core/text/datetime.h"
 #include "core/text/language.h"
-#include "history/frmdetail.h"
-#include "history/gridmodel.h"
 #include "kit/msg.h"
 #include "kit/qtext.h"
 #include "platform/system.h"
@@ -60,24 +58,25 @@ void drawOnColumns(QPainter& painter, double y, const QString& line, double colu
 
 }  // namespace
 
-TReportButtons::TReportButtons(TfrmDetail* form) : QObject(form), form_(form) {
-  connect(form->btnText, &QToolButton::clicked, this, &TReportButtons::btnTextClick);
-  connect(form->btnHTML, &QToolButton::clicked, this, &TReportButtons::btnHTMLClick);
-  connect(form->btnPrint, &QToolButton::clicked, this, &TReportButtons::btnPrintClick);
+TReportButtons::TReportButtons(TBrowserHost& host, const TReportButtonSet& buttons, QObject* parent)
+    : QObject(parent), host_(host) {
+  connect(buttons.text, &QAbstractButton::clicked, this, &TReportButtons::btnTextClick);
+  connect(buttons.html, &QAbstractButton::clicked, this, &TReportButtons::btnHTMLClick);
+  connect(buttons.print, &QAbstractButton::clicked, this, &TReportButtons::btnPrintClick);
 }
 
 bool TReportButtons::haveRows() const {
   // A read in progress has not listed every row yet.
-  return !form_->isReading() && form_->gridModel()->rowCount() > 0;
+  return !host_.isReading() && host_.listedRows().size() > 0;
 }
 
 core::HistoryReportGrid TReportButtons::grid() const {
   // The rows as the grid shows them, in its order.
-  return core::ReportGridOfTable(form_->gridModel()->table());
+  return core::ReportGridOfTable(host_.listedRows());
 }
 
 core::HistoryReportTexts TReportButtons::texts() const {
-  core::HistoryReportTexts t = core::ReportTextsOf(form_->language(), core::Now());
+  core::HistoryReportTexts t = core::ReportTextsOf(host_.language(), core::Now());
   const connection::TAccountListing accounts = connection::BuildMachineAccountList();
   t.accountNames = accounts.accountNames;
   t.plainNames = accounts.connectionNames;
@@ -88,14 +87,14 @@ void TReportButtons::notify(const QString& text) {
   notice_ = text;
   // Neither the status line nor the popup keeps the notice for long: both
   // sit over the window's own buttons and figures.
-  form_->StatusBar1->showMessage(text, kNoticeMs);
+  host_.showStatus(text, kNoticeMs);
   kit::ShowMessagePopup(text, kNoticeMs);
 }
 
 void TReportButtons::noteUnreadable(const core::HistoryReportCounts& counts) {
   if (counts.unreadable == 0) return;
   notify(QString::number(static_cast<qulonglong>(counts.unreadable)) +
-         q(form_->language().Text("Tips_History", 183, "条记录的数字无法读取，未计入合计。")));
+         q(host_.language().Text("Tips_History", 183, "条记录的数字无法读取，未计入合计。")));
 }
 
 void TReportButtons::writeFile(bool html) {
@@ -104,13 +103,10 @@ void TReportButtons::writeFile(bool html) {
   const core::HistoryReportGrid g = grid();
   const core::HistoryReportTexts t = texts();
   core::HistoryReportCounts counts;
-  const std::string content = html ? core::HistoryReportHtml(g, t, &counts) : core::HistoryReportText(g, t, &counts);
-  const std::string dir = core::ReportSaveDir();
-  const core::ReportWriteResult w =
-      core::WriteReportFile(dir, html ? core::kReportHtmlFile : core::kReportTextFile, content);
+  const core::ReportWriteResult w = core::WriteHistoryReportFile(core::ReportSaveDir(), html, g, t, &counts);
   if (!w.ok) {
     // Nothing was written, so nothing is opened.
-    notify(q(form_->language().Text("Tips_History", 182, "无法写入报表文件：")) + q(w.path));
+    notify(q(host_.language().Text("Tips_History", 182, "无法写入报表文件：")) + q(w.path));
     return;
   }
   noteUnreadable(counts);
@@ -135,13 +131,13 @@ void TReportButtons::btnPrintClick() {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(QString::fromLocal8Bit(pdf));
   } else if (QPrinterInfo::defaultPrinter().isNull()) {
-    notify(q(form_->language().Text("Tips_History", 181, "没有可用的打印机，无法打印。")));
+    notify(q(host_.language().Text("Tips_History", 181, "没有可用的打印机，无法打印。")));
     return;
   }
   printer.setPageOrientation(QPageLayout::Landscape);
   printer.setDocName(q(lines.empty() ? std::string() : lines.front()));
   if (!printListing(printer, lines)) {
-    notify(q(form_->language().Text("Tips_History", 181, "没有可用的打印机，无法打印。")));
+    notify(q(host_.language().Text("Tips_History", 181, "没有可用的打印机，无法打印。")));
     return;
   }
   noteUnreadable(counts);

@@ -11,12 +11,11 @@
 #include <vector>
 
 #include "core/history/historyreport.h"
+#include "history/browserhost.h"
 
 class QPrinter;
 
 namespace tarrivo::history {
-
-class TfrmDetail;
 
 // Environment: a PDF file to print into instead of the default printer.
 inline constexpr const char* kPrintToVariable = "TARRIVO_PRINT_TO";
@@ -26,7 +25,8 @@ inline constexpr int kNoticeMs = 8000;
 class TReportButtons : public QObject {
   Q_OBJECT
  public:
-  explicit TReportButtons(TfrmDetail* form);
+  // Answers the buttons; goes with `parent` (the window).
+  TReportButtons(TBrowserHost& host, const TReportButtonSet& buttons, QObject* parent);
 
   void btnTextClick();
   void btnHTMLClick();
@@ -48,7 +48,7 @@ class TReportButtons : public QObject {
   void noteUnreadable(const core::HistoryReportCounts& counts);
   bool printListing(QPrinter& printer, const std::vector<std::string>& lines);
 
-  TfrmDetail* form_;
+  TBrowserHost& host_;
   QString notice_;
 };
 

@@ -270,7 +270,7 @@ class Worker : public QObject {
 
   // --- Calls from the RAS side, run on this thread.
   std::pair<DWORD, HRASCONN> startDial(const QString& profilePath, std::string password, RasDialFunc notifier,
-                                       std::shared_ptr<std::promise<std::pair<DWORD, HRASCONN>>> done) {
+                                       const std::shared_ptr<std::promise<std::pair<DWORD, HRASCONN>>>& done) {
     {
       std::lock_guard lock(m);
       for (const auto& [p, a] : actives)
@@ -322,9 +322,7 @@ class Worker : public QObject {
                 // Gone before it could be seen: the dial failed at once.
                 dropSecret(profilePath);
                 notifier(WM_RASDIALEVENT, RASCS_OpenPort, ERROR_UNKNOWN);
-              } else if (endedAlready) {
-                finishDial(acPath);
-              } else if (upAlready) {
+              } else if (endedAlready || upAlready) {
                 finishDial(acPath);
               }
             });

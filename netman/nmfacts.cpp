@@ -62,8 +62,10 @@ std::vector<std::string> EntryNames(const std::vector<ProfileFacts>& profiles, c
   names.reserve(profiles.size());
   for (const auto& p : profiles) names.push_back(validName(p));
   std::vector<std::string> keys;
+  keys.reserve(names.size());
   for (const auto& n : names) keys.push_back(lower(n));
   std::vector<std::string> takenKeys;
+  takenKeys.reserve(taken.size());
   for (const auto& t : taken) takenKeys.push_back(lower(t));
   std::vector<std::string> out = names;
   for (std::size_t i = 0; i < names.size(); ++i) {

@@ -28,13 +28,17 @@ std::string iconvName(unsigned cp) {
   }
 }
 
+// What iconv_open answers when it cannot convert: (iconv_t)-1, an integer
+// made a pointer as the API defines it.
+iconv_t noConversion() { return reinterpret_cast<iconv_t>(-1); }  // NOLINT(performance-no-int-to-ptr)
+
 // iconv descriptors are not thread-safe and costly to open: one cache per
 // thread, closed when the thread ends.
 class IconvCache {
  public:
   ~IconvCache() {
     for (auto& [key, cd] : cds_)
-      if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+      if (cd != noConversion()) iconv_close(cd);
   }
   // (iconv_t)-1 when the conversion is not available.
   iconv_t get(const std::string& to, const std::string& from) {
@@ -42,7 +46,7 @@ class IconvCache {
     auto it = cds_.find(key);
     if (it == cds_.end()) it = cds_.emplace(key, iconv_open(to.c_str(), from.c_str())).first;
     iconv_t cd = it->second;
-    if (cd != reinterpret_cast<iconv_t>(-1)) iconv(cd, nullptr, nullptr, nullptr, nullptr);  // reset state
+    if (cd != noConversion()) iconv(cd, nullptr, nullptr, nullptr, nullptr);  // reset state
     return cd;
   }
 
@@ -58,7 +62,7 @@ iconv_t descriptor(const std::string& to, const std::string& from) {
 // A code page iconv cannot open falls back to 1252, so conversions never fail.
 unsigned usableCodePage(unsigned cp) {
   if (cp == 936 || cp == 1252 || cp == 65001) return cp;
-  if (descriptor("UTF-8", iconvName(cp)) == reinterpret_cast<iconv_t>(-1)) return 1252;
+  if (descriptor("UTF-8", iconvName(cp)) == noConversion()) return 1252;
   return cp;
 }
 
@@ -182,7 +186,7 @@ std::string ansiToUtf8(std::string_view ansi, unsigned cp) {
     return out;
   }
   iconv_t cd = descriptor("UTF-8", iconvName(cp));
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(ansi);  // not reached: 1252 always opens
+  if (cd == noConversion()) return std::string(ansi);  // not reached: 1252 always opens
   return convert(cd, ansi, [cp](std::string& out, std::string_view rest, bool atEnd) -> std::size_t {
     if (atEnd) return 0;  // trailing half of a two-byte character: dropped
     const auto b = static_cast<unsigned char>(rest[0]);
@@ -203,7 +207,7 @@ std::string utf8ToAnsi(std::string_view utf8, unsigned cp) {
   cp = usableCodePage(cp);
   if (cp == 65001) return ansiToUtf8(utf8, 65001);
   iconv_t cd = descriptor(iconvName(cp), "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(utf8);
+  if (cd == noConversion()) return std::string(utf8);
   return convert(cd, utf8, [cp](std::string& out, std::string_view rest, bool atEnd) -> std::size_t {
     if (atEnd) {  // a character cut off at the end
       out += '?';

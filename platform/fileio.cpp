@@ -204,29 +204,65 @@ bool writeAll(int fd, std::string_view data) {
   return true;
 }
 
-bool writeFileReplacing(const std::string& target, std::string_view data, unsigned mode, bool flush) {
+ReplacingFile::~ReplacingFile() { abandon(); }
+
+bool ReplacingFile::open(const std::string& target, unsigned mode, bool flush) {
+  abandon();
+  target_ = target;
+  flush_ = flush;
+  failed_ = false;
   removeStaleTemporaries(target);
-  std::string tmp;
-  const int fd = createTemporary(target, mode, &tmp);
-  if (fd < 0) return false;
-  reportTemporaryFile(tmp);
+  fd_ = createTemporary(target, mode, &temporary_);
+  if (fd_ < 0) {
+    failed_ = true;
+    return false;
+  }
+  reportTemporaryFile(temporary_);
   // The creation applied the umask, which can only have narrowed the bits. A
   // new file keeps that (the user's umask is respected); a rewrite gets exactly
   // `mode`, the bits the old file had (callers pass them via fileModeOr).
   struct stat old {};
   const bool replacing = ::stat(target.c_str(), &old) == 0;
-  bool ok = (!replacing || fchmod(fd, static_cast<mode_t>(mode)) == 0) && writeAll(fd, data);
-  if (ok && flush && fileSyncEnabled()) {
+  if (replacing && fchmod(fd_, static_cast<mode_t>(mode)) != 0) failed_ = true;
+  return !failed_;
+}
+
+bool ReplacingFile::write(std::string_view data) {
+  if (fd_ < 0 || failed_) return false;
+  if (!writeAll(fd_, data)) failed_ = true;
+  return !failed_;
+}
+
+bool ReplacingFile::commit() {
+  if (fd_ < 0) return false;
+  bool ok = !failed_;
+  if (ok && flush_ && fileSyncEnabled()) {
     int rc;
     do {
-      rc = fsync(fd);
+      rc = fsync(fd_);
     } while (rc != 0 && errno == EINTR);
     ok = rc == 0;
   }
-  ok = close(fd) == 0 && ok;
-  if (ok) ok = flush ? replaceFile(tmp, target) : std::rename(tmp.c_str(), target.c_str()) == 0;
-  if (!ok) unlink(tmp.c_str());
+  ok = ::close(fd_) == 0 && ok;
+  fd_ = -1;
+  if (ok) ok = flush_ ? replaceFile(temporary_, target_) : std::rename(temporary_.c_str(), target_.c_str()) == 0;
+  if (!ok) unlink(temporary_.c_str());
+  temporary_.clear();
+  failed_ = !ok;
   return ok;
+}
+
+void ReplacingFile::abandon() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+  unlink(temporary_.c_str());
+  temporary_.clear();
+}
+
+bool writeFileReplacing(const std::string& target, std::string_view data, unsigned mode, bool flush) {
+  ReplacingFile file;
+  return file.open(target, mode, flush) && file.write(data) && file.commit();
 }
 
 bool writeSecretFile(const std::string& target, std::string_view data) {
@@ -279,12 +315,17 @@ bool fileIdentityOf(std::FILE* file, FileIdentity* out) {
   return true;
 }
 
-bool writeProgramFile(std::string_view path, std::string_view data, std::string_view logTag) {
+bool openProgramFile(ReplacingFile& file, std::string_view path) {
   const std::string target = resolvePath(path);
   const auto slash = target.rfind('/');
   if (slash != std::string::npos && slash > 0) makeDirectories(target.substr(0, slash));
-  if (writeFileReplacing(target, data, fileModeOr(target, 0644), true)) return true;
-  logWarning(std::string(logTag), "cannot write " + target);
+  return file.open(target, fileModeOr(target, 0644), true);
+}
+
+bool writeProgramFile(std::string_view path, std::string_view data, std::string_view logTag) {
+  ReplacingFile file;
+  if (openProgramFile(file, path) && file.write(data) && file.commit()) return true;
+  logWarning(std::string(logTag), "cannot write " + file.target());
   return false;
 }
 

@@ -52,6 +52,40 @@ bool writeAll(int fd, std::string_view data);
 inline constexpr int kStaleTemporarySeconds = 10;
 bool writeFileReplacing(const std::string& target, std::string_view data, unsigned mode, bool flush);
 
+// The same replacing write in pieces, for content made as it is written: the
+// new file takes the target's place only at commit(). A piece that failed,
+// or a writer dropped before commit(), leaves `target` as it was and the
+// temporary file removed.
+class ReplacingFile {
+ public:
+  ReplacingFile() = default;
+  ~ReplacingFile();
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+  // Starts the new file beside `target` (`mode` and `flush` as above).
+  bool open(const std::string& target, unsigned mode, bool flush);
+  // Appends `data`; false once any piece has failed (later ones are dropped).
+  bool write(std::string_view data);
+  // Puts the new file in the target's place; false, with the target as it
+  // was, when it was not opened or any piece failed.
+  bool commit();
+  const std::string& target() const { return target_; }
+
+ private:
+  void abandon();
+
+  int fd_ = -1;
+  std::string target_, temporary_;
+  bool flush_ = false;
+  bool failed_ = false;
+};
+
+// A file of the program directory in pieces (`path` as resolvePath takes
+// it): its folder made when missing, an existing file's permission bits
+// kept (0644 for a new one), flushed; then write and commit as above.
+bool openProgramFile(ReplacingFile& file, std::string_view path);
+
 // A file of the program directory (`path` as resolvePath takes it) written
 // whole as above, flushed, its folder made when missing; an existing file
 // keeps its permission bits, a new one gets 0644. A failure is logged under

@@ -123,7 +123,7 @@ inline constexpr DWORD kDefaultReceiveTimeout = 60000;
 // 30 s until set.
 inline constexpr DWORD kDefaultRateWindow = 30000;
 // The most body bytes a request holds that its reader has not taken.
-inline constexpr std::size_t kMaxBufferedBody = 256 * 1024;
+inline constexpr std::size_t kMaxBufferedBody = std::size_t{256} * 1024;
 
 // A session. Null when the HTTP library cannot be started or the access
 // type is unknown. A PROXY session without a proxy name is refused.

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/fileio.h"
+#include "platform/paths.h"
 
 namespace tarrivo::platform {
 namespace {
@@ -111,7 +112,7 @@ std::vector<MIB_IFROW> readInterfaceRows() {
     MIB_IFROW row;
     row.wszName = name;
     row.dwIndex = interfaceIndex(sys, name);
-    const std::string dir = sys + "/" + name;
+    const std::string dir = joinPath(sys, name);
     row.dwType = typeOf(sysNumber(dir + "/type", -1));
     row.dwMtu = static_cast<DWORD>(std::max(0LL, sysNumber(dir + "/mtu", 0)));
     const long long mbps = sysNumber(dir + "/speed", 0);

@@ -29,7 +29,7 @@ namespace tarrivo::platform {
 
 enum class LogLevel { kDebug = 0, kInfo = 1, kWarning = 2, kError = 3 };
 
-inline constexpr std::uint64_t kLogMaxBytes = 1024 * 1024;
+inline constexpr std::uint64_t kLogMaxBytes = std::uint64_t{1024} * 1024;
 
 // Appends one line. `area` says which part of the suite speaks ("registry",
 // "monitor"); line breaks and control characters in `text` become blanks, so

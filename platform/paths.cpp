@@ -399,7 +399,7 @@ namespace {
 
 std::string findRuntimeDir(const std::string& home) {
   const std::string hash = shortHash(directoryIdentity(home));
-  const std::string fallback = fallbackRuntimeDir(home);
+  std::string fallback = fallbackRuntimeDir(home);
   // Once the fallback was needed it stays in use, so a program started after
   // the usual place was freed still meets those started before.
   if (!fallback.empty() && isPrivateDirectory(fallback)) return fallback;
@@ -448,7 +448,7 @@ std::string runtimeDir() {
     if (!gKeptRuntimeDir.empty() && gKeptRuntimeKey == key && isPrivateDirectory(gKeptRuntimeDir))
       return gKeptRuntimeDir;
   }
-  const std::string dir = findRuntimeDir(home);
+  std::string dir = findRuntimeDir(home);
   std::lock_guard lock(gRuntimeMutex);
   gKeptRuntimeKey = key;
   gKeptRuntimeDir = dir;
@@ -470,7 +470,7 @@ std::string findLockDir(const std::string& home) {
   // The programs create the program directory as they need it; the lock
   // folder is the first thing they need there.
   makeDirectories(home);
-  const std::string inHome = joinPath(home, ".locks");
+  std::string inHome = joinPath(home, ".locks");
   if (privateDirectory(inHome)) return inHome;
   struct stat st {};
   if (lstat(inHome.c_str(), &st) == 0) {
@@ -481,7 +481,7 @@ std::string findLockDir(const std::string& home) {
   }
   // A program directory that cannot be written: a place named by its
   // identity alone.
-  const std::string tmp = "/tmp/tarrivo-" + std::to_string(geteuid()) + "-locks-" + directoryIdentity(home);
+  std::string tmp = "/tmp/tarrivo-" + std::to_string(geteuid()) + "-locks-" + directoryIdentity(home);
   if (privateDirectory(tmp)) return tmp;
   complainOnce(LogLevel::kError,
                "neither " + inHome + " nor " + tmp + " is a private directory of this user: locks are unavailable");
@@ -500,7 +500,7 @@ std::string lockDir() {
     std::lock_guard lock(mutex);
     if (!keptDir.empty() && keptHome == home && isPrivateDirectory(keptDir)) return keptDir;
   }
-  const std::string dir = findLockDir(home);
+  std::string dir = findLockDir(home);
   std::lock_guard lock(mutex);
   keptHome = home;
   keptDir = dir;
@@ -524,7 +524,9 @@ std::string canonicalPath(std::string_view path) {
     }
     const auto slash = head.find_last_of('/');
     if (slash == std::string::npos || head == "/") break;
-    tail = head.substr(slash + 1) + (tail.empty() ? "" : "/" + tail);
+    std::string part = head.substr(slash + 1);
+    if (!tail.empty()) (part += '/') += tail;
+    tail = std::move(part);
     head = slash == 0 ? "/" : head.substr(0, slash);
   }
   std::vector<std::string> parts;

@@ -50,7 +50,7 @@ bool isExecutableFile(const std::string& path) {
 // `dir/name` with the name matched without case, as Windows finds files.
 std::string findInDirNoCase(const std::string& dir, std::string_view name) {
   if (name.empty()) return {};
-  const std::string exact = joinPath(dir, name);
+  std::string exact = joinPath(dir, name);
   if (isExecutableFile(exact)) return exact;
   DIR* d = opendir(dir.c_str());
   if (!d) return {};
@@ -144,7 +144,7 @@ std::string takeProgram(std::vector<std::string>& words) {
   for (std::size_t i = 0; i < words.size(); ++i) {
     if (i) candidate += ' ';
     candidate += words[i];
-    const std::string program = detail::findProgram(candidate);
+    std::string program = detail::findProgram(candidate);
     if (!program.empty()) {
       words.erase(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(i + 1));
       words.insert(words.begin(), candidate);
@@ -212,7 +212,7 @@ std::string findProgram(std::string_view word) {
     const auto colon = dirs.find(':');
     const std::string_view dir = dirs.substr(0, colon);
     if (!dir.empty() && dir[0] == '/') {
-      const std::string candidate = joinPath(dir, w);
+      std::string candidate = joinPath(dir, w);
       if (isExecutableFile(candidate)) return candidate;
     }
     if (colon == std::string_view::npos) break;
@@ -249,6 +249,7 @@ pid_t spawn(const std::string& program, const std::vector<std::string>& args, co
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 

@@ -187,7 +187,7 @@ double numberSetting(const PhonebookEntry& e, std::string_view key, double def, 
 }
 
 std::string ipSetting(const PhonebookEntry& e, std::string_view key, const char* def) {
-  const std::string text = setting(e, key);
+  std::string text = setting(e, key);
   in_addr a{};
   if (text.empty() || inet_pton(AF_INET, text.c_str(), &a) != 1) return def;
   return text;

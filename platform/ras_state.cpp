@@ -49,7 +49,7 @@ std::uint64_t readCounter(const std::string& path) {
 std::string stateDir() {
   const std::string run = runtimeDir();
   if (run.empty()) return {};
-  const std::string dir = run + "/ras";
+  std::string dir = run + "/ras";
   if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
   return dir;
 }

@@ -39,7 +39,7 @@ bool isExecutable(const std::string& path) {
 std::string findLineHelper() {
   if (const char* p = std::getenv("TARRIVO_LINESIM"); p && *p) return isExecutable(p) ? std::string(p) : std::string();
   for (const std::string& dir : {programDir(), executableDir()}) {
-    const std::string path = joinPath(dir, "linesim");
+    std::string path = joinPath(dir, "linesim");
     if (isExecutable(path)) return path;
   }
   return {};
@@ -321,6 +321,7 @@ class SystemRas final : public RasBackend {
     // Everything the child needs is prepared before fork: after it only
     // async-signal-safe calls are allowed in a threaded program.
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     const pid_t child = fork();
@@ -358,7 +359,7 @@ class SystemRas final : public RasBackend {
 
   // Runs on a thread of its own: turns the helper's "state" lines into
   // notifier calls until the dial ends.
-  void follow(std::shared_ptr<DialContext> ctx, int fd, std::string buffer) {
+  void follow(const std::shared_ptr<DialContext>& ctx, int fd, std::string buffer) {
     RASCONNSTATE last = RASCS_OpenPort;
     bool finished = false;
     std::string line;

@@ -59,11 +59,14 @@ inline constexpr DWORD REG_QWORD = 11;
 struct RegKeyObject;
 using HKEY = RegKeyObject*;
 
-// The predefined hives are fixed handle values, as on Windows.
+// The predefined hives are fixed handle values, as on Windows: integers made
+// pointers, which the store recognises before it would use one as a key.
+// NOLINTBEGIN(performance-no-int-to-ptr): the values are what the API defines
 inline const HKEY HKEY_LOCAL_MACHINE = reinterpret_cast<HKEY>(std::uintptr_t{0x80000002});
 inline const HKEY HKEY_CURRENT_USER = reinterpret_cast<HKEY>(std::uintptr_t{0x80000001});
 inline const HKEY HKEY_DYN_DATA = reinterpret_cast<HKEY>(std::uintptr_t{0x80000006});
 inline const HKEY HKEY_USERS = reinterpret_cast<HKEY>(std::uintptr_t{0x80000003});
+// NOLINTEND(performance-no-int-to-ptr)
 
 // Opens (or creates, with every missing level) `subKey` below `parent`.
 // Sub-key paths use "\" as separator; leading, trailing and doubled

@@ -24,7 +24,7 @@ constexpr std::size_t kSecretBytes = crypto_sign_SECRETKEYBYTES;  // 64
 constexpr std::size_t kHashBytes = crypto_generichash_BYTES_MAX;  // 64
 // Signature and key texts are a few hundred bytes; anything far larger is no
 // such text.
-constexpr std::size_t kMaxTextBytes = 64 * 1024;
+constexpr std::size_t kMaxTextBytes = std::size_t{64} * 1024;
 
 bool sodiumReady() {
   static const bool ok = sodium_init() >= 0;
@@ -137,7 +137,7 @@ std::optional<std::array<unsigned char, kHashBytes>> hashFile(const std::string&
   if (!in) return std::nullopt;
   crypto_generichash_state state;
   crypto_generichash_init(&state, nullptr, 0, kHashBytes);
-  std::vector<char> block(64 * 1024);
+  std::vector<char> block(std::size_t{64} * 1024);
   while (in) {
     in.read(block.data(), static_cast<std::streamsize>(block.size()));
     const auto got = in.gcount();
@@ -155,7 +155,7 @@ std::optional<std::string> readAll(const std::string& path, std::size_t limit) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::string data;
-  std::vector<char> block(64 * 1024);
+  std::vector<char> block(std::size_t{64} * 1024);
   while (in) {
     in.read(block.data(), static_cast<std::streamsize>(block.size()));
     data.append(block.data(), static_cast<std::size_t>(in.gcount()));

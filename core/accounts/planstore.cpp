@@ -49,6 +49,7 @@ std::vector<TimeWindow> ReadTimeWindows(std::string_view accountKey) {
 bool WriteTimeWindows(std::string_view accountKey, const std::vector<TimeWindow>& windows) {
   const RegKey key = s::OpenKey(s::timelimited::key, {accountKey}, true);
   std::vector<platform::RegValue> values;
+  values.reserve(windows.size());
   for (const TimeWindow& w : windows)
     values.push_back(listValue(NormalizeNumberText(w.start), NormalizeNumberText(w.end)));
   return key.replaceValues(values) == platform::ERROR_SUCCESS;

@@ -117,7 +117,7 @@ std::vector<TNamedRow> loadNamedRows(const st::SettingKey& key) {
   return rows;
 }
 
-void replaceList(const RegKey& k, const st::SettingKey& where, std::vector<platform::RegValue> values,
+void replaceList(const RegKey& k, const st::SettingKey& where, const std::vector<platform::RegValue>& values,
                  TSaveStatus& status, st::Parts keyParts = {}) {
   status.note(k.replaceValues(values), k, where, {}, keyParts);
 }
@@ -125,14 +125,16 @@ void replaceList(const RegKey& k, const st::SettingKey& where, std::vector<platf
 void saveWindows(const st::SettingKey& key, std::string_view account, const std::vector<TDiscountRow>& rows,
                  TSaveStatus& status) {
   std::vector<platform::RegValue> values;
+  values.reserve(rows.size());
   for (const TDiscountRow& r : rows) values.push_back(TextRegValue(r.end + "|" + r.percent, r.start + '\0'));
-  replaceList(openKey(key, account, true), key, std::move(values), status, {account});
+  replaceList(openKey(key, account, true), key, values, status, {account});
 }
 
 void saveNamedRows(const st::SettingKey& key, const std::vector<TNamedRow>& rows, TSaveStatus& status) {
   std::vector<platform::RegValue> values;
+  values.reserve(rows.size());
   for (const TNamedRow& r : rows) values.push_back(TextRegValue(r.name, r.data + '\0'));
-  replaceList(st::OpenKey(key, {}, true), key, std::move(values), status);
+  replaceList(st::OpenKey(key, {}, true), key, values, status);
 }
 
 platform::RegValue booleanValue(std::string_view name, bool on) {
@@ -249,7 +251,7 @@ TSaveStatus SaveTariffRecord(std::string_view account, std::string_view phoneNum
       const std::string text = t.gap ? std::string() : t.on + "," + t.from + "," + t.to + "," + t.price;
       values.push_back(TextRegValue(st::ValueName(flux::meFlux, {std::to_string(i)}), text + '\0'));
     }
-    replaceList(openKey(flux::key, account, true), flux::key, std::move(values), status, at);
+    replaceList(openKey(flux::key, account, true), flux::key, values, status, at);
   }
   saveWindows(st::agiophone::key, account, r.phoneWindows, status);
   saveWindows(st::agionet::key, account, r.netWindows, status);

@@ -191,7 +191,7 @@ std::optional<ConnectionTuning> ComputeConnectionTuning(int mtu, std::string_vie
     } else if (c >= '0' && c <= '9') {
       digits = true;
       if (!point) {
-        bits = bits * 10 + (c - '0') * 1000;
+        bits = bits * 10 + (c - '0') * 1000LL;
       } else if (scale > 1) {
         scale /= 10;
         bits += (c - '0') * scale;

@@ -141,7 +141,8 @@ class UsagePattern {
       : holidays_(holidays) {
     const long long start = DaysToSeconds(historyStart);
     for (long long at = start; at + kHour <= observedEnd; at += kHour) {
-      const TDateTime date = static_cast<double>(at / kDay);
+      const long long dayNumber = at / kDay;  // the whole day `at` falls in
+      const TDateTime date = static_cast<double>(dayNumber);
       const int hour = static_cast<int>((at % kDay) / kHour);
       ++byWeekday_[slot(DayOfWeek(date), hour)].seen;
       ++byKind_[slot(IsRestDay(holidays, date) ? 1 : 0, hour)].seen;
@@ -175,11 +176,14 @@ class UsagePattern {
   }
 
  private:
-  static std::size_t slot(int day, int hour) { return static_cast<std::size_t>(day * 24 + hour); }
+  static constexpr std::size_t kHoursOfDay = 24;
+  static std::size_t slot(int day, int hour) {
+    return static_cast<std::size_t>(day) * kHoursOfDay + static_cast<std::size_t>(hour);
+  }
   const THolidayList& holidays_;
-  std::array<Slot, 8 * 24> byWeekday_{};  // DayOfWeek 1..7
-  std::array<Slot, 2 * 24> byKind_{};     // working day, rest day
-  std::array<Slot, 24> byHour_{};
+  std::array<Slot, 8 * kHoursOfDay> byWeekday_{};  // DayOfWeek 1..7
+  std::array<Slot, 2 * kHoursOfDay> byKind_{};     // working day, rest day
+  std::array<Slot, kHoursOfDay> byHour_{};
 };
 
 // The usage of one record for the spread of the days: its traffic under a
@@ -294,7 +298,8 @@ ForecastResult ForecastAccounts(const ForecastInput& input) {
     const long long periodEndSeconds = DaysToSeconds(f.periodEnd + 1);
     long double due = 0.5L;  // rounds the expected count rather than truncating it
     for (long long at = continueFrom; at < periodEndSeconds; at += kHour) {
-      const TDateTime date = static_cast<double>(at / kDay);
+      const long long dayNumber = at / kDay;  // the whole day `at` falls in
+      const TDateTime date = static_cast<double>(dayNumber);
       UsagePattern::Slot* s = pattern.slotFor(date, static_cast<int>((at % kDay) / kHour));
       if (!s || s->records.empty()) continue;
       due += static_cast<long double>(s->records.size()) / static_cast<long double>(s->seen);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 
 #include "core/accounts/account.h"
 #include "core/history/historyquery.h"
@@ -12,6 +13,7 @@
 #include "core/text/language.h"
 #include "core/text/pub.h"
 #include "platform/fileio.h"
+#include "platform/log.h"
 #include "platform/paths.h"
 
 namespace tarrivo::core {
@@ -63,12 +65,17 @@ class RowReader {
         }
     }
   }
+  // Columns a report does not show are not formatted (they read as "").
+  void skip(std::initializer_list<ReportColumn> columns) {
+    for (ReportColumn c : columns)
+      if (positions_[c] < wanted_.size()) wanted_[positions_[c]] = false;
+  }
   void load(std::size_t row) {
     if (grid_.fill) grid_.fill(row, wanted_, cells_);
   }
   const std::string& cell(ReportColumn c) const {
     const std::size_t p = positions_[c];
-    return p < cells_.size() && grid_.fill ? cells_[p] : kNoCell;
+    return p < cells_.size() && grid_.fill && wanted_[p] ? cells_[p] : kNoCell;
   }
 
  private:
@@ -242,6 +249,7 @@ class Builder {
   }
 
   void text() {
+    reader_.skip({kCountFee, kAddupTime});
     out_.line(tip(55));
     out_.line("");
     out_.line(dateLine());
@@ -294,6 +302,7 @@ class Builder {
   }
 
   void html() {
+    reader_.skip({kCountFee, kAddupTime});
     auto e = [](std::string_view t) { return EscapeHtml(t); };
     out_.line("<html><HEAD><META HTTP-EQUIV=Content-Type CONTENT=\"text/html; charset=utf-8\">");
     out_.line("<title>" + e(tip(55)) + "</title></head>");
@@ -361,6 +370,7 @@ class Builder {
   }
 
   void listing() {
+    reader_.skip({kTotalFee, kBytes, kConnect, kLocalIp, kServerIp});
     out_.line(tip(55));
     out_.line("");
     out_.line(dateLine());
@@ -565,7 +575,16 @@ std::vector<std::string> HistoryReportListing(const HistoryReportGrid& grid, con
   return lines;
 }
 
-ReportWriteResult WriteReportFile(std::string_view dirText, std::string_view fileName, std::string_view content) {
+namespace {
+
+// The blocks a report is written in.
+constexpr std::size_t kReportBlock = 1 << 16;
+
+// Writes the report file through `put`: the path found (an older
+// "dial.txt" is the same file, as where the names come from), the folder
+// made, the new file in the old one's place once `put` has written it whole.
+ReportWriteResult writeReport(std::string_view dirText, std::string_view fileName,
+                              const std::function<void(platform::ReplacingFile& file)>& put) {
   // "C:\Rep" and "C:\Rep\" name one folder: the name is joined with one separator.
   ReportWriteResult r;
   const std::string dir = platform::resolvePath(Trim(dirText));
@@ -574,7 +593,6 @@ ReportWriteResult WriteReportFile(std::string_view dirText, std::string_view fil
     r.folderMissing = true;
     return r;
   }
-  // An older "dial.txt" is the same file, as where the names come from.
   std::error_code ec;
   std::string found;
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
@@ -582,8 +600,37 @@ ReportWriteResult WriteReportFile(std::string_view dirText, std::string_view fil
     if (SameTextNoCase(name, fileName) && (found.empty() || name < found)) found = name;
   }
   if (!found.empty()) r.path = platform::joinPath(dir, found);
-  r.ok = platform::writeProgramFile(r.path, content, "report");
+  platform::ReplacingFile file;
+  if (platform::openProgramFile(file, r.path)) {
+    put(file);
+    r.ok = file.commit();
+  }
+  if (!r.ok) platform::logWarning("report", "cannot write " + r.path);
   return r;
+}
+
+}  // namespace
+
+ReportWriteResult WriteReportFile(std::string_view dirText, std::string_view fileName, std::string_view content) {
+  return writeReport(dirText, fileName, [content](platform::ReplacingFile& file) { file.write(content); });
+}
+
+ReportWriteResult WriteReportFile(std::string_view dirText, std::string_view fileName, const ReportContent& write) {
+  return writeReport(dirText, fileName, [&write](platform::ReplacingFile& file) {
+    ReportWriter out([&file](std::string_view block) { file.write(block); }, kReportBlock);
+    write(out);
+    out.flush();
+  });
+}
+
+ReportWriteResult WriteHistoryReportFile(std::string_view dirText, bool html, const HistoryReportGrid& grid,
+                                         const HistoryReportTexts& texts, HistoryReportCounts* counts) {
+  return WriteReportFile(dirText, html ? kReportHtmlFile : kReportTextFile, [&](ReportWriter& out) {
+    if (html)
+      WriteHistoryReportHtml(out, grid, texts, counts);
+    else
+      WriteHistoryReportText(out, grid, texts, counts);
+  });
 }
 
 }  // namespace tarrivo::core

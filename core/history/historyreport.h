@@ -137,5 +137,13 @@ struct ReportWriteResult {
 // Writes `content` as `fileName` into `dirText` (a stored path; made when
 // missing), replacing an older file whole.
 ReportWriteResult WriteReportFile(std::string_view dirText, std::string_view fileName, std::string_view content);
+// The same with the content made as it is written: `write` fills a writer
+// whose blocks go into the new file as they fill; the new file replaces an
+// older one only once it is whole (a failed write leaves the old one).
+using ReportContent = std::function<void(ReportWriter& out)>;
+ReportWriteResult WriteReportFile(std::string_view dirText, std::string_view fileName, const ReportContent& write);
+// The report of `grid` written so: Dial.htm with `html`, else Dial.txt.
+ReportWriteResult WriteHistoryReportFile(std::string_view dirText, bool html, const HistoryReportGrid& grid,
+                                         const HistoryReportTexts& texts, HistoryReportCounts* counts = nullptr);
 
 }  // namespace tarrivo::core

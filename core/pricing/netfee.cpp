@@ -15,7 +15,7 @@ namespace {
 
 // Megabytes of a byte count, rounded up.
 long long ceilMegabytes(long long bytes) {
-  constexpr long long kMB = 1000 * 1000;
+  constexpr long long kMB = 1000LL * 1000;
   return bytes > 0 ? (bytes - 1) / kMB + 1 : bytes / kMB;
 }
 
@@ -491,7 +491,8 @@ namespace {
 // A date and time of day moved on by whole seconds.
 void moveOn(TDateTime& date, TDateTime& time, long long seconds) {
   const long long at = static_cast<long long>(std::llround(DateOf(date))) * 86400 + TimeOfDaySeconds(time) + seconds;
-  date = static_cast<double>(at / 86400);
+  const long long day = at / 86400;  // the whole day `at` falls in
+  date = static_cast<double>(day);
   time = SecondsToTimeOfDay(at % 86400);
 }
 

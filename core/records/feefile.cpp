@@ -89,7 +89,8 @@ void putText(std::uint8_t* field, std::size_t max, std::string_view utf8, unsign
     if (bytes.size() > max) bytes.resize(max);
   }
   field[0] = static_cast<std::uint8_t>(bytes.size());
-  std::memcpy(field + 1, bytes.data(), bytes.size());
+  // A counted text: its length is the first byte, no terminator follows.
+  std::memcpy(field + 1, bytes.data(), bytes.size());  // NOLINT(bugprone-not-null-terminated-result)
 }
 
 bool getText(const std::uint8_t* field, std::size_t max, unsigned cp, std::string* out, FeeTextMemo* memo = nullptr) {

@@ -157,7 +157,7 @@ std::string makeDatedFolder(const std::string& dir) {
   if (!base.has_filename()) base = base.parent_path();
   const std::string stem = base.string() + "." + dateStamp();
   for (int n = 1; n < 1000; ++n) {
-    const std::string candidate = n == 1 ? stem : stem + "-" + std::to_string(n);
+    std::string candidate = n == 1 ? stem : stem + "-" + std::to_string(n);
     std::error_code ec;
     if (fs::create_directory(candidate, ec)) return candidate;
     if (ec) return {};

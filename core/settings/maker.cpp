@@ -11,14 +11,14 @@ namespace tarrivo::core {
 std::string MakerHomePage() { return Trim(settings::ReadValue(settings::root::MakerHomePage)); }
 
 std::string MakerMail() {
-  const std::string mail = Trim(settings::ReadValue(settings::root::MakerMail));
+  std::string mail = Trim(settings::ReadValue(settings::root::MakerMail));
   if (mail.empty() || mail.rfind("mailto:", 0) == 0) return mail;
   return "mailto:" + mail;
 }
 
 std::string UserGuidePath() {
   for (const char* lang : {ChineseTexts() ? "zh" : "en", "en"}) {
-    const std::string path = platform::resolvePath(std::string("help\\guide.") + lang + ".html");
+    std::string path = platform::resolvePath(std::string("help\\guide.") + lang + ".html");
     if (platform::fileExists(path)) return path;
   }
   return {};

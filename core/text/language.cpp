@@ -28,9 +28,9 @@ std::string StoredLanguageChoice() {
 }
 
 std::string CurrentLanguageName(std::string_view def) {
-  const std::string name = StoredLanguageChoice();
+  std::string name = StoredLanguageChoice();
   if (!name.empty() && !SameTextNoCase(name, kAutomaticLanguage)) return name;
-  const std::string locale = LocaleLanguageName();
+  std::string locale = LocaleLanguageName();
   if (platform::fileExists(LanguageFilePath(locale))) return locale;
   return std::string(def);
 }

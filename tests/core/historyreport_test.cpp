@@ -3,6 +3,11 @@
 // listing's columns, and where the files go.
 #include "core/history/historyreport.h"
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -238,6 +243,40 @@ TEST_F(HistoryReportTest, SaveFolder) {
   ASSERT_TRUE(c.ok);
   EXPECT_EQ(env.readFile("old/dial.txt"), "new");
   EXPECT_FALSE(env.exists("old/Dial.txt"));
+}
+
+// The files are written as they are made, in blocks: the same bytes as the
+// whole report, and a write that fails part way leaves the older file.
+TEST_F(HistoryReportTest, FilesWrittenAsMadeAreTheWholeReportAndAFailureKeepsTheOld) {
+  const HistoryReportGrid grid = ReportGridOfRows(rows, order);
+  for (const bool html : {false, true}) {
+    HistoryReportCounts counts;
+    const ReportWriteResult w = WriteHistoryReportFile(env.path("out"), html, grid, texts(), &counts);
+    ASSERT_TRUE(w.ok) << html;
+    EXPECT_EQ(env.readFile(html ? "out/Dial.htm" : "out/Dial.txt"), golden(html ? "Dial.htm" : "Dial.txt"));
+    EXPECT_EQ(counts.unreadable, 1u);
+  }
+  // A report of many blocks, and files that cannot grow past its first one.
+  std::vector<std::uint32_t> many(4000);
+  for (std::size_t i = 0; i < many.size(); ++i) many[i] = static_cast<std::uint32_t>(i % rows.size());
+  const HistoryReportGrid big = ReportGridOfRows(rows, many);
+  ASSERT_GT(HistoryReportHtml(big, texts()).size(), 3u << 16);
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit small = before;
+  small.rlim_cur = 100000;
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const ReportWriteResult failed = WriteHistoryReportFile(env.path("out"), true, big, texts());
+  setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(failed.ok);
+  EXPECT_EQ(env.readFile("out/Dial.htm"), golden("Dial.htm"));
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(env.path("out")))
+    left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"Dial.htm", "Dial.txt"}));
 }
 
 TEST_F(HistoryReportTest, FailureIsNoSuccess) {

@@ -114,6 +114,31 @@ TEST_F(FileIoTest, AFailedReplacementLeavesTheTargetAndNoTemporary) {
   EXPECT_FALSE(env.exists("missing"));
 }
 
+// Content made as it is written: the pieces take the target's place only
+// at the commit; a writer dropped before leaves the target and no temporary.
+TEST_F(FileIoTest, AFileWrittenInPiecesReplacesTheTargetOnlyWhenCommitted) {
+  for (const bool commit : {true, false}) {
+    env.writeFile("p/target", "old");
+    {
+      platform::ReplacingFile file;
+      ASSERT_TRUE(file.open(env.path("p/target"), 0644, true));
+      EXPECT_TRUE(file.write("new "));
+      EXPECT_TRUE(file.write("content"));
+      EXPECT_EQ(env.readFile("p/target"), "old");
+      if (commit) {
+        EXPECT_TRUE(file.commit());
+      }
+    }
+    EXPECT_EQ(env.readFile("p/target"), commit ? "new content" : "old") << commit;
+    EXPECT_EQ(filesIn(env.path("p")), (std::vector<std::string>{"target"}));
+  }
+  // Nothing to commit when the temporary file could not be made.
+  platform::ReplacingFile none;
+  EXPECT_FALSE(none.open(env.path("missing/file"), 0644, true));
+  EXPECT_FALSE(none.write("x"));
+  EXPECT_FALSE(none.commit());
+}
+
 TEST_F(FileIoTest, FileModeOrKeepsExistingBits) {
   env.writeFile("a", "");
   ::chmod(env.path("a").c_str(), 0640);

@@ -220,9 +220,7 @@ int runReport(const Invocation& inv) {
   texts.plainNames = l.accounts.connectionNames;
   const HistoryReportGrid grid = ReportGridOfTable(l.table);
   HistoryReportCounts counts;
-  const std::string content = html ? HistoryReportHtml(grid, texts, &counts) : HistoryReportText(grid, texts, &counts);
-  const ReportWriteResult w =
-      WriteReportFile(dirGiven ? dir : ReportSaveDir(), html ? kReportHtmlFile : kReportTextFile, content);
+  const ReportWriteResult w = WriteHistoryReportFile(dirGiven ? dir : ReportSaveDir(), html, grid, texts, &counts);
   if (!w.ok) {
     std::cerr << "tarrivo: cannot " << (w.folderMissing ? "create the folder of " : "write ") << w.path << '\n';
     return 1;
