@@ -453,6 +453,10 @@ class MeterCore : public QObject {
   void TickOnlineTraffic(TickPass& p);
   void TickOnlineRecord(const TickPass& p);
   void OfflineSteps();
+  // Offline steps O2: the totals and what is left of the plan, formatted
+  // only when a figure changed since the last offline tick.
+  struct OfflineFigures;
+  void ComposeOfflineFigures();
   // Tick step 29: the counters from this tick's sample of the connection.
   void TakeCounts();
   // Tick step 48: what is left of the plan, with this connection's fees and
@@ -476,7 +480,8 @@ class MeterCore : public QObject {
   DialMarks dial_;
   AccountContext acct_;
   TrafficCounters traffic_;
-  bool offlineShown_ = false;  // the offline figures replaced the connection's
+  bool offlineShown_ = false;                       // the offline figures replaced the connection's
+  std::unique_ptr<OfflineFigures> offlineFigures_;  // what the last offline tick composed
 
   // The last totals read's checkpoint (GUI thread only).
   std::shared_ptr<const core::PriceWalkCheckpoint> totalsCheckpoint_;
