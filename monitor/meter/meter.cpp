@@ -81,7 +81,17 @@ MeterCore::~MeterCore() {
   records_.join();
 }
 
-std::string MeterCore::Label(int n) const { return lang_->Label(n); }
+std::string MeterCore::Label(int n) const {
+  constexpr int kKeptLabels = 200;
+  if (n < 0 || n >= kKeptLabels) return lang_->Label(n);
+  if (labels_.empty() || labelsGeneration_ != lang_->generation()) {
+    labels_.assign(kKeptLabels, std::nullopt);
+    labelsGeneration_ = lang_->generation();
+  }
+  std::optional<std::string>& label = labels_[static_cast<std::size_t>(n)];
+  if (!label) label = lang_->Label(n);
+  return *label;
+}
 
 int MeterCore::MeteredIndex() const {
   const auto it = std::find(acct_.AccountNames.begin(), acct_.AccountNames.end(), acct_.MeteredKey);

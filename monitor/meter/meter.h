@@ -482,6 +482,10 @@ class MeterCore : public QObject {
   TrafficCounters traffic_;
   bool offlineShown_ = false;                       // the offline figures replaced the connection's
   std::unique_ptr<OfflineFigures> offlineFigures_;  // what the last offline tick composed
+  // The labels read from the language (the tick asks for its labels every
+  // second), kept while the language is the same load.
+  mutable std::vector<std::optional<std::string>> labels_;
+  mutable std::uint64_t labelsGeneration_ = 0;
 
   // The last totals read's checkpoint (GUI thread only).
   std::shared_ptr<const core::PriceWalkCheckpoint> totalsCheckpoint_;

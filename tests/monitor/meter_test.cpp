@@ -177,6 +177,19 @@ TEST_F(MeterTest, OfflineShowsNoFigureOfTheEndedConnection) {
   EXPECT_EQ(meter->Traffic().RxSpeed + meter->Traffic().TxSpeed, 0);
 }
 
+// The labels the tick reads are kept while the language is the same load; a
+// language loaded again is read again.
+TEST_F(MeterTest, LabelsFollowTheLanguageLoadedAgain) {
+  tick();
+  EXPECT_EQ(meter->Texts.SpeedPairText, "U0.00|D0.00");
+  env.writeFile("setting/Test.ln", "[Tips_Message]\n34=Up\n35=Down\n");
+  EXPECT_EQ(meter->Label(34), "U");
+  ASSERT_TRUE(lang.LoadCurrent("Chinese"));
+  EXPECT_EQ(meter->Label(34), "Up");
+  EXPECT_EQ(meter->Label(35), "Down");
+  EXPECT_EQ(meter->Label(36), "");
+}
+
 // Offline ticks keep the figures of the last one while nothing they are made
 // of changed: a changed figure, or a text written over meanwhile, is shown
 // again on the next tick.
