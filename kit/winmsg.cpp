@@ -15,6 +15,7 @@
 
 #include <map>
 #include <mutex>
+#include <new>
 #include <set>
 #include <vector>
 
@@ -129,7 +130,13 @@ class AbsentWindows {
       ++changes_;
       for (ssize_t at = 0; at < n;) {
         const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
-        if (e->mask & IN_IGNORED) wd_ = -1;  // the directory went away
+        // The directory went away or moved: it is watched again by its path.
+        if (e->wd == wd_ && (e->mask & IN_IGNORED)) {
+          wd_ = -1;
+        } else if (e->wd == wd_ && (e->mask & (IN_DELETE_SELF | IN_MOVE_SELF))) {
+          inotify_rm_watch(fd_, wd_);
+          wd_ = -1;
+        }
         at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
       }
     }
@@ -145,6 +152,7 @@ class AbsentWindows {
   // A child shares the parent's instance: it keeps nothing of its own.
   static void childFork() {
     AbsentWindows& w = instance();
+    new (&w.mutex_) std::mutex;  // another thread of the parent may have held it
     w.noInotify_ = true;
     w.absent_.clear();
   }
