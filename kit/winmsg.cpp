@@ -9,8 +9,14 @@
 #include <QThread>
 #include <QtEndian>
 
+#include <pthread.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <map>
 #include <mutex>
+#include <new>
+#include <set>
 #include <vector>
 
 #include "platform/localpeer.h"
@@ -71,6 +77,94 @@ QString socketPathFor(const std::string& lowerClass) {
   if (dir.empty()) return {};
   return QString::fromStdString(dir + "/wnd-" + encodeClass(lowerClass));
 }
+
+// The classes whose window socket was looked for and not found, kept until
+// the runtime directory reports a new entry (inotify): a window publishes
+// itself by creating its socket file there, which is reported before the
+// call that made it returns. So a monitor asking every second for a window
+// that does not exist looks at no file while none is made. Without a watch
+// every question looks at the file.
+class AbsentWindows {
+ public:
+  AbsentWindows() { pthread_atfork(nullptr, nullptr, &childFork); }
+
+  // True when `lowerClass` was found absent in `dir` and nothing was made
+  // there since. `*seen` is what noteAbsent is given after the look.
+  bool knownAbsent(const std::string& dir, const std::string& lowerClass, std::uint64_t* seen) {
+    std::lock_guard lock(mutex_);
+    *seen = 0;
+    if (!sync(dir)) return false;
+    *seen = changes_;
+    return absent_.count(lowerClass) != 0;
+  }
+  // `lowerClass` was not in `dir`: kept unless the directory reported
+  // anything since knownAbsent (the file may have been made meanwhile).
+  void noteAbsent(const std::string& dir, const std::string& lowerClass, std::uint64_t seen) {
+    std::lock_guard lock(mutex_);
+    if (seen != 0 && sync(dir) && changes_ == seen) absent_.insert(lowerClass);
+  }
+
+  static AbsentWindows& instance() {
+    static AbsentWindows* windows = new AbsentWindows;  // never destroyed: used until the process ends
+    return *windows;
+  }
+
+ private:
+  // Takes in what the directory reported; false when nothing can be kept.
+  bool sync(const std::string& dir) {
+    if (dir.empty() || noInotify_) return false;
+    if (fd_ < 0) {
+      fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+      noInotify_ = fd_ < 0;
+      if (fd_ < 0) return false;
+    }
+    if (wd_ >= 0 && dir != dir_) {
+      inotify_rm_watch(fd_, wd_);
+      wd_ = -1;
+    }
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      const ssize_t n = read(fd_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      absent_.clear();
+      ++changes_;
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+        // The directory went away or moved: it is watched again by its path.
+        if (e->wd == wd_ && (e->mask & IN_IGNORED)) {
+          wd_ = -1;
+        } else if (e->wd == wd_ && (e->mask & (IN_DELETE_SELF | IN_MOVE_SELF))) {
+          inotify_rm_watch(fd_, wd_);
+          wd_ = -1;
+        }
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      }
+    }
+    if (wd_ < 0) {
+      absent_.clear();
+      ++changes_;
+      wd_ = inotify_add_watch(fd_, dir.c_str(), IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
+      if (wd_ < 0) return false;
+      dir_ = dir;
+    }
+    return true;
+  }
+  // A child shares the parent's instance: it keeps nothing of its own.
+  static void childFork() {
+    AbsentWindows& w = instance();
+    new (&w.mutex_) std::mutex;  // another thread of the parent may have held it
+    w.noInotify_ = true;
+    w.absent_.clear();
+  }
+
+  std::mutex mutex_;
+  int fd_ = -1;
+  int wd_ = -1;
+  bool noInotify_ = false;
+  std::string dir_;
+  std::uint64_t changes_ = 1;  // reports taken in (0: nothing kept)
+  std::set<std::string> absent_;
+};
 
 bool onGuiThread() {
   QCoreApplication* app = QCoreApplication::instance();
@@ -347,8 +441,16 @@ HWND FindWindowA(std::string_view className, std::string_view /*windowName*/) {
   // A published window of another program answers a connect at once; a
   // socket file left by a program that ended refuses it. Without the file
   // there is nothing to ask (the monitor looks for a window every second).
-  const QString path = socketPathFor(lower);
-  if (path.isEmpty() || !QFileInfo::exists(path)) return {};
+  AbsentWindows& absent = AbsentWindows::instance();
+  std::uint64_t seen = 0;
+  if (absent.knownAbsent(platform::keptRuntimeDir(), lower, &seen)) return {};
+  const std::string dir = platform::runtimeDir();
+  if (dir.empty()) return {};
+  const QString path = QString::fromStdString(dir + "/wnd-" + encodeClass(lower));
+  if (!QFileInfo::exists(path)) {
+    absent.noteAbsent(dir, lower, seen);
+    return {};
+  }
   QLocalSocket probe;
   probe.connectToServer(path);
   if (!probe.waitForConnected(kConnectTimeoutMs)) return {};

@@ -1,5 +1,6 @@
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 
@@ -78,6 +79,8 @@ std::vector<std::string> ListLanguageNames() {
 }
 
 bool TLanguage::Load(std::string_view path) {
+  static std::atomic<std::uint64_t> loads{0};
+  generation_ = ++loads;
   const std::string full = platform::resolvePath(path);
   loaded_ = platform::fileExists(full);
   ini_ = platform::IniFile();

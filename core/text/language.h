@@ -4,6 +4,7 @@
 // it is valid UTF-8, else in the ANSI code page). The current name is kept in
 // "setting\language.ini", section "Now", key "langset".
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +69,9 @@ class TLanguage {
   bool LoadCurrent(std::string_view defaultName);
 
   bool loaded() const { return loaded_; }
+  // Another number for every load (a copy keeps its original's): texts read
+  // from one generation can be kept while it is the same.
+  std::uint64_t generation() const { return generation_; }
   const std::string& path() const { return ini_.path(); }
 
   std::string Text(std::string_view section, std::string_view key, std::string_view def = {}) const;
@@ -82,6 +86,7 @@ class TLanguage {
  private:
   platform::IniFile ini_;
   bool loaded_ = false;
+  std::uint64_t generation_ = 0;
 };
 
 }  // namespace tarrivo::core

@@ -461,15 +461,20 @@ void TDialer::ScheduleCheck(bool connectionPresent, double now) {
   bool existed = false;
   const std::vector<ScheduleEntry>& entries = schedule_.entries(&existed);
   if (!existed) return;
-  const std::string today = weekdayName(now);
-  if (today.empty()) return;
   const double timeOfDay = core::TimeOf(now);
+  // The day is named only for a row due this second (most ticks none is).
+  std::string today;
   for (const ScheduleEntry& e : entries) {
+    const bool dialDue = !connectionPresent && e.dialTime && InScheduleSecond(*e.dialTime, timeOfDay);
+    const bool hangupDue = connectionPresent && e.hangupTime && InScheduleSecond(*e.hangupTime, timeOfDay);
+    if (!dialDue && !hangupDue) continue;
+    if (today.empty()) today = weekdayName(now);
+    if (today.empty()) return;
     // A row names its days in the stored spelling or in any language's.
     if (e.weekdays.find(today) == std::string::npos &&
         !core::ScheduleWeekdaysChosen(e.weekdays)[static_cast<std::size_t>(core::DayOfWeek(now) - 1)])
       continue;
-    if (!connectionPresent && e.dialTime && InScheduleSecond(*e.dialTime, timeOfDay)) {
+    if (dialDue) {
       int index = 0;
       for (int i = 0; i < view_.IspCount(); ++i)
         if (core::Trim(view_.IspText(i)) == e.connection || core::Trim(view_.IspName(i)) == e.connection) {
@@ -481,10 +486,8 @@ void TDialer::ScheduleCheck(bool connectionPresent, double now) {
       sbnconnectClick();
       return;
     }
-    if (connectionPresent && e.hangupTime && InScheduleSecond(*e.hangupTime, timeOfDay)) {
-      sbnhangupClick();
-      return;
-    }
+    sbnhangupClick();
+    return;
   }
 }
 

@@ -168,6 +168,10 @@ void TMonitorDisplay::request(int parts, bool now, bool force) {
     repaint();
     return;
   }
+  // Nobody sees a hidden window: what was asked for waits until it is shown
+  // (the filter of its Show event asks again), so a hidden window's tick
+  // queues nothing.
+  if (window_ && !window_->isVisible()) return;
   if (paintQueued_) return;
   paintQueued_ = true;
   QMetaObject::invokeMethod(this, &TMonitorDisplay::flushPaint, Qt::QueuedConnection);

@@ -195,6 +195,7 @@ void TfrmSrv2cli::SetLanStatusText(const std::string& text) {
   // The server sets its count every second: only a change is news.
   if (text == statusText_) return;
   statusText_ = text;
+  tickTextShown_ = false;
   emit lanStatusChanged(QString::fromStdString(text));
 }
 
@@ -203,12 +204,18 @@ void TfrmSrv2cli::Tick() {
     if (!ClientActive()) SetClientActive(true);
     return;
   }
-  SetLanStatusText(shown(Word::kClientsOnline) + std::to_string(ConnectionCount()));
+  const int count = ConnectionCount();
+  if (tickTextShown_ && count == tickCount_) return;
+  SetLanStatusText(shown(Word::kClientsOnline) + std::to_string(count));
+  tickTextShown_ = true;
+  tickCount_ = count;
 }
 
 // --- Server side ---------------------------------------------------------------
 
 void TfrmSrv2cli::SendToClients(const std::string& name, const std::string& payload) {
+  // With nobody to send to the message would only be dropped below.
+  if (!sending_ && (!server_->isListening() || connections_.empty())) return;
   queue_.push_back(name + "|" + payload);
   if (sending_) return;  // the broadcast running below us sends it too
   sending_ = true;

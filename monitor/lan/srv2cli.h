@@ -134,7 +134,10 @@ class TfrmSrv2cli : public QWidget {
   // Announced (lanStatusChanged) only when it changed.
   void SetLanStatusText(const std::string& text);
   // The texts of a newly loaded language.
-  void SetWords(const DisplayWords& words) { options_.words = words; }
+  void SetWords(const DisplayWords& words) {
+    options_.words = words;
+    tickTextShown_ = false;
+  }
   // Messages waiting to go out (empty whenever no broadcast is running).
   std::size_t QueueLength() const { return queue_.size(); }
   quint16 Port() const { return options_.port; }
@@ -198,6 +201,10 @@ class TfrmSrv2cli : public QWidget {
   std::string clientAddress_;
   std::string serverAddress_;
   std::string statusText_;
+  // The status text is the one the last Tick set, with `tickCount_`
+  // clients (a tick with the same count has nothing to change).
+  bool tickTextShown_ = false;
+  int tickCount_ = -1;
   bool serverOnline_ = false;
   bool clientWasConnected_ = false;
   int connectAttempts_ = 0;

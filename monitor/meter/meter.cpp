@@ -35,6 +35,37 @@ long long secondOfDay(double dateTime) { return core::TimeOfDaySeconds(dateTime)
 
 }  // namespace
 
+// The offline figures one offline tick composed, with the figures they were
+// formatted from.
+struct MeterCore::OfflineFigures {
+  RunningTotals totals;
+  PlanRemaining left;
+  std::array<bool, 6> limitsOn{};
+  std::array<std::string, 15> texts;
+};
+
+namespace {
+
+bool sameTotals(const RunningTotals& a, const RunningTotals& b) {
+  return a.monthFee == b.monthFee && a.dayFee == b.dayFee && a.monthSeconds == b.monthSeconds &&
+         a.daySeconds == b.daySeconds && a.monthBytes == b.monthBytes && a.dayBytes == b.dayBytes;
+}
+
+bool sameRemaining(const PlanRemaining& a, const PlanRemaining& b) {
+  return a.connFee == b.connFee && a.dayFee == b.dayFee && a.monthFee == b.monthFee && a.connSeconds == b.connSeconds &&
+         a.daySeconds == b.daySeconds && a.monthSeconds == b.monthSeconds && a.packageHours == b.packageHours &&
+         a.packageUsedSeconds == b.packageUsedSeconds && a.packageSeconds == b.packageSeconds;
+}
+
+// The texts ApplyTotalsTexts and ComposePlanTexts write, but the forecast.
+std::array<std::string*, 15> offlineFigureTexts(DisplayTexts& t) {
+  return {&t.MonthFeeText,     &t.DayFeeText,        &t.MonthTimeText,   &t.DayTimeText,     &t.MonthTrafficText,
+          &t.DayTrafficText,   &t.NowFeeLeftText,    &t.NowTimeLeftText, &t.DayFeeLeftText,  &t.DayTimeLeftText,
+          &t.MonthFeeLeftText, &t.MonthTimeLeftText, &t.PackageTimeText, &t.PackageUsedText, &t.PackageLeftText};
+}
+
+}  // namespace
+
 MeterCore::MeterCore(MeterHost* host, const core::TLanguage* language, QObject* parent)
     : QObject(parent), host_(host ? host : &defaultHost_), lang_(language ? language : &noLanguage_) {
   times_.Reset(core::Now());
@@ -46,7 +77,17 @@ MeterCore::~MeterCore() {
   records_.join();
 }
 
-std::string MeterCore::Label(int n) const { return lang_->Label(n); }
+std::string MeterCore::Label(int n) const {
+  constexpr int kKeptLabels = 200;
+  if (n < 0 || n >= kKeptLabels) return lang_->Label(n);
+  if (labels_.empty() || labelsGeneration_ != lang_->generation()) {
+    labels_.assign(kKeptLabels, std::nullopt);
+    labelsGeneration_ = lang_->generation();
+  }
+  std::optional<std::string>& label = labels_[static_cast<std::size_t>(n)];
+  if (!label) label = lang_->Label(n);
+  return *label;
+}
 
 double MeterCore::OffsetTime(double timeOfDay, bool on, int seconds, int unit) const {
   long long s = secondOfDay(timeOfDay);
@@ -671,8 +712,7 @@ void MeterCore::OfflineSteps() {
   conn_.DialingAnimation = true;
   times_.LastMailCheck = core::Now();
   // O2, and the status line of those totals (no connection: its figures are 0).
-  ApplyTotalsTexts();
-  ComposePlanTexts(0, 0, 0);
+  ComposeOfflineFigures();
   display_.Texts.StatusLine = StatusLineFor(display_.Options.DispMsgStat, display_.Texts, display_.Words);
   // O3.
   if (acct_.Table.count != display_.PaintedAccountCount && !host_->MiniBarShown()) {
@@ -683,6 +723,32 @@ void MeterCore::OfflineSteps() {
   host_->ModifyTray(display_.Texts.StatusLine, true, 0);
   if (dial_.RedialPending) host_->RedialStep();
   if (host_->IsLanServer()) host_->LanSend("offnet", "");
+}
+
+void MeterCore::ComposeOfflineFigures() {
+  const core::TUserSetPlan& plan = acct_.Plan;
+  OfflineFigures now;
+  now.totals = TotalsWith(0, 0, 0);
+  now.left = RemainingWith(0, 0, 0);
+  now.limitsOn = {plan.connFeeLimitOn, plan.connTimeLimitOn, plan.dayFeeLimitOn,
+                  plan.dayTimeLimitOn, plan.monthFeeLimitOn, plan.monthTimeLimitOn};
+  const std::array<std::string*, 15> texts = offlineFigureTexts(display_.Texts);
+  // The same figures give the same texts: they stand while nothing else
+  // wrote them. The forecast's words are the language's, so it is always
+  // made (usually nothing: no month limit or package).
+  const OfflineFigures* last = offlineFigures_.get();
+  bool same = last && sameTotals(last->totals, now.totals) && sameRemaining(last->left, now.left) &&
+              last->limitsOn == now.limitsOn;
+  for (std::size_t i = 0; same && i < texts.size(); ++i) same = *texts[i] == last->texts[i];
+  if (same) {
+    const int index = MeteredIndex() < 0 ? 0 : MeteredIndex();
+    display_.Texts.ForecastText = PlanForecastText(acct_.Forecast.get(), index, plan, acct_.Tariff, lang_);
+    return;
+  }
+  ApplyTotalsTexts();
+  ComposePlanTexts(0, 0, 0);
+  for (std::size_t i = 0; i < texts.size(); ++i) now.texts[i] = *texts[i];
+  offlineFigures_ = std::make_unique<OfflineFigures>(std::move(now));
 }
 
 void MeterCore::ApplyTotalsTexts() {

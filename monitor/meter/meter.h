@@ -192,6 +192,10 @@ class MeterCore final : public QObject, public DialMeter, public PlanMeter {
   void TickOnlineTraffic(TickPass& p);
   void TickOnlineRecord(const TickPass& p);
   void OfflineSteps();
+  // Offline steps O2: the totals and what is left of the plan, formatted
+  // only when a figure changed since the last offline tick.
+  struct OfflineFigures;
+  void ComposeOfflineFigures();
   // Tick step 48: what is left of the plan, with this connection's fees and
   // phone seconds (0 while offline).
   void ComposePlanTexts(long double phone, long double net, long long phoneSeconds);
@@ -221,7 +225,12 @@ class MeterCore final : public QObject, public DialMeter, public PlanMeter {
   MeterDisplay display_;
   std::unique_ptr<PppoeLink> enterNet_;
   std::unique_ptr<LanClientLink> localNet_;
-  bool offlineShown_ = false;  // the offline figures replaced the connection's
+  bool offlineShown_ = false;                       // the offline figures replaced the connection's
+  std::unique_ptr<OfflineFigures> offlineFigures_;  // what the last offline tick composed
+  // The labels read from the language (the tick asks for its labels every
+  // second), kept while the language is the same load.
+  mutable std::vector<std::optional<std::string>> labels_;
+  mutable std::uint64_t labelsGeneration_ = 0;
 
   // The last totals read's checkpoint (GUI thread only).
   std::shared_ptr<const core::PriceWalkCheckpoint> totalsCheckpoint_;

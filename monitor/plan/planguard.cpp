@@ -102,10 +102,11 @@ bool TPlanGuard::CheckTimeLimitedPlan(const std::string& accountKey, double time
 
 void TPlanGuard::TickPlanChecks() {
   const core::TUserSetPlan& p = m_.Accounts().Plan;
-  const bool rasListed = ActiveRasConnection().handle != 0;
+  // Asked only when a check needs it (most ticks none does).
+  auto rasListed = [] { return ActiveRasConnection().handle != 0; };
 
   // 1. Dialing is banned for this account.
-  if (!p.mayDial && rasListed) {
+  if (!p.mayDial && rasListed()) {
     const std::string text = lang_.Label(43);
     caption(text);
     m_.EditDial().CancelRedial();
@@ -116,7 +117,7 @@ void TPlanGuard::TickPlanChecks() {
 
   // 2. Keep-alive on long idle.
   if (p.keepAliveOn && m_.Traffic().IdleSeconds >= p.keepAliveIdleTime && m_.Connection().NetConnected &&
-      m_.Connection().Metering && m_.Connection().IpObtained && rasListed) {
+      m_.Connection().Metering && m_.Connection().IpObtained && rasListed()) {
     m_.EditDial().CancelRedial();
     const std::string text = lang_.Label(1);
     m_.EditDisplay().Texts.LanStatusText = text;

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocalServer>
 #include <QThread>
 
 #include <atomic>
@@ -84,6 +85,18 @@ TEST_F(WindowMessages, AWindowThatIsGoneIsNotFoundAndItsHandleIsDead) {
   MessageEndpoint again;
   EXPECT_TRUE(again.registerClass("tfrmworldtimer"));
   EXPECT_TRUE(FindWindowA("TfrmWorldTimer"));
+}
+
+// Another program's window is found as soon as it is published, though it
+// was looked for, and missing, just before.
+TEST_F(WindowMessages, AnotherProgramsWindowIsFoundAsSoonAsItIsPublished) {
+  EXPECT_FALSE(FindWindowA("TfrmTimer"));
+  EXPECT_FALSE(FindWindowA("TfrmTimer"));
+  QLocalServer other;
+  ASSERT_TRUE(other.listen(windowSocketPath("TfrmTimer")));
+  EXPECT_TRUE(FindWindowA("TfrmTimer"));
+  other.close();
+  EXPECT_FALSE(FindWindowA("TfrmTimer"));
 }
 
 TEST_F(WindowMessages, UnregisteredWindowsAreReachableOnlyByHandle) {

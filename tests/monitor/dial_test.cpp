@@ -281,6 +281,21 @@ TEST_F(DialTest, ScheduleSecondBoundaries) {
   EXPECT_EQ(bad.connection, "");
 }
 
+TEST_F(DialTest, ARowDueOnAnotherDayLeavesTheSameSecondToTheNextRow) {
+  ras.addEntry({"Other", "16900", "bob", "bpw"});
+  view.items = {{"Sim", "Sim"}, {"Other", "Other"}};
+  meter->SetConnectionNamesForTest({"Sim", "Other"});
+  {
+    core::RegKey key = core::RegKey::root("AutoDial", true);
+    key.setText("0", "10:00|11:00|[星期一]|Sim");
+    key.setText("1", "10:00|11:00|[星期六]|Other");
+  }
+  clock.set(EncodeDateTime(2024, 3, 9, 9, 59, 58));  // a Saturday
+  tick(3);
+  ASSERT_EQ(ras.callCount("RasDialA"), 1);
+  EXPECT_EQ(ras.lastDialParams()->szEntryName, "Other");
+}
+
 TEST_F(DialTest, ScheduledDialSelectsItsConnectionOrTheFirst) {
   ras.addEntry({"Other", "16900", "bob", "bpw"});
   view.items = {{"Sim", "Sim"}, {"Other", "Other"}};

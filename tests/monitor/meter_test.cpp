@@ -1,4 +1,5 @@
 // The metering tick, driven by a fake clock and the in-process dial-up double.
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
@@ -176,6 +177,36 @@ TEST_F(MeterTest, OfflineShowsNoFigureOfTheEndedConnection) {
   EXPECT_EQ(t.StatusLine, "本次网费0.00元; 本次话费0.00元; 本次用时00:00:00");
   for (const auto& e : meter->Traffic().SpeedHistory) EXPECT_EQ(e, (std::pair<double, double>{0, 0}));
   EXPECT_EQ(meter->Traffic().RxSpeed + meter->Traffic().TxSpeed, 0);
+}
+
+// The labels the tick reads are kept while the language is the same load; a
+// language loaded again is read again.
+TEST_F(MeterTest, LabelsFollowTheLanguageLoadedAgain) {
+  tick();
+  EXPECT_EQ(meter->Texts.SpeedPairText, "U0.00|D0.00");
+  env.writeFile("setting/Test.ln", "[Tips_Message]\n34=Up\n35=Down\n");
+  EXPECT_EQ(meter->Label(34), "U");
+  ASSERT_TRUE(lang.LoadCurrent("Chinese"));
+  EXPECT_EQ(meter->Label(34), "Up");
+  EXPECT_EQ(meter->Label(35), "Down");
+  EXPECT_EQ(meter->Label(36), "");
+}
+
+// Offline ticks keep the figures of the last one while nothing they are made
+// of changed: a changed figure, or a text written over meanwhile, is shown
+// again on the next tick.
+TEST_F(MeterTest, OfflineFiguresFollowEachChangeOnTheNextTick) {
+  tick(2);
+  const DisplayTexts& t = meter->Texts;
+  const std::string monthFee = t.MonthFeeText;
+  EXPECT_EQ(t.PackageUsedText, "00:00:00");
+  meter->SlotForTest(std::max(meter->MeteredIndex(), 0)).monthNetSeconds = 3723;
+  tick();
+  EXPECT_EQ(t.PackageUsedText, "01:02:03");
+  meter->Texts.MonthFeeText = "written over";
+  tick();
+  EXPECT_EQ(t.MonthFeeText, monthFee);
+  EXPECT_EQ(t.PackageUsedText, "01:02:03");
 }
 
 // While the monitor's own dial runs, neither the network card's address nor
