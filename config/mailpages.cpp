@@ -235,9 +235,18 @@ void TMailPages::LoadMailPages() {
   for (std::size_t f = 0; f < core::kMailFilterCount; ++f)
     if (m.filters[f]) setFilterEntries(static_cast<core::MailFilter>(f), *m.filters[f]);
   chkDeleteMail->setEnabled(chkSummary->isChecked());
+  shown_ = settingsFromControls();
 }
 
 core::TSaveStatus TMailPages::SaveMailPages() {
+  // Only what was edited since the pages were loaded is written.
+  const core::TMailSettings m = settingsFromControls();
+  core::TSaveStatus status = core::SaveMailSettings(m, &shown_);
+  if (status.ok()) shown_ = m;
+  return status;
+}
+
+core::TMailSettings TMailPages::settingsFromControls() const {
   core::TMailSettings m;
   m.mailboxes = mailboxes();
   for (std::size_t f = 0; f < core::kMailFilterCount; ++f)
@@ -246,7 +255,7 @@ core::TSaveStatus TMailPages::SaveMailPages() {
   m.checkMinutes = option(mc::checkTime);
   m.surplusCount = option(mc::ClearMoreRubNum);
   m.mailProgram = option(mc::MailProg);
-  return core::SaveMailSettings(m);
+  return m;
 }
 
 // --- Mailboxes.

@@ -68,8 +68,13 @@ class TMailPages : public QObject {
   QString lengthEntry(const QString& digits) const;
   void setOperatorFrom(const QString& entry);
   QString modalDir() const;
+  // What the pages hold, in the store's form.
+  core::TMailSettings settingsFromControls() const;
 
   TFrmSetting& frame_;
+  // What the pages held after they were loaded or saved: a save writes only
+  // what differs from it.
+  core::TMailSettings shown_;
   QTreeWidget* lvmail = nullptr;
   QLineEdit* edtMuser = nullptr;
   QLineEdit* edtMkey = nullptr;

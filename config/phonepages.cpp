@@ -273,6 +273,8 @@ void TPhoneTariffPages::LoadTelephoneTariffs() {
   const core::TBackup stored = core::ReadBackupFromRegistry();
   values_ = core::TBackup{};
   TakeTelephoneTariffs(stored);
+  loaded_ = core::TBackup{};
+  GiveTelephoneTariffs(loaded_);
 }
 
 void TPhoneTariffPages::TakeTelephoneTariffs(const core::TBackup& from) {
@@ -302,7 +304,12 @@ void TPhoneTariffPages::GiveTelephoneTariffs(core::TBackup& into) {
 bool TPhoneTariffPages::SaveOnClose() {
   core::TBackup telephone;
   GiveTelephoneTariffs(telephone);
-  return core::WriteBackupToRegistry(telephone);
+  // Only what was edited since the load, and what the store does not hold.
+  const core::TBackup changed = core::ChangedBackupPart(telephone, loaded_);
+  if (!core::CarriesAnything(changed)) return true;
+  if (!core::WriteBackupToRegistry(changed)) return false;
+  loaded_ = telephone;
+  return true;
 }
 
 void TPhoneTariffPages::SpeedButton24Click() {

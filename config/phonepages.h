@@ -106,6 +106,8 @@ class TPhoneTariffPages : public QObject {
   TFrmSetting& form_;
   int shownKind_ = 0;
   core::TBackup values_;
+  // What the pages held after the load or the last save.
+  core::TBackup loaded_;
 };
 
 }  // namespace tarrivo::config

@@ -485,13 +485,11 @@ void TPlanPages::LoadPlanPages() {
   lvTimeLimited->clear();
   for (const core::TimeWindow& w : r.timeWindows) new QTreeWidgetItem(lvTimeLimited, {q(w.start), q(w.end)});
   updateEnabling();
+  shown_ = recordFromControls();
+  shownAccount_ = account;
 }
 
-void TPlanPages::SavePlanPages(const QString& connection) {
-  // No connection (an empty phone book): there is no account to write for.
-  if (connection.trimmed().isEmpty()) return;
-  const std::string account = accountKeyOf(connection);
-  if (core::Trim(account).empty()) return;
+core::TPlanRecord TPlanPages::recordFromControls() const {
   core::TPlanRecord r;
   for (const auto& [value, box] : switches_) r.*memberOf<bool>(*value) = box->isChecked();
   for (const auto& [value, edit] : texts_) r.*memberOf<std::string>(*value) = storedText(edit);
@@ -503,8 +501,23 @@ void TPlanPages::SavePlanPages(const QString& connection) {
   }
   for (int i = 0; i < lvTimeLimited->topLevelItemCount(); ++i)
     r.timeWindows.push_back({s(lvTimeLimited->topLevelItem(i)->text(0)), s(lvTimeLimited->topLevelItem(i)->text(1))});
-  // The account's entry in the ISP list, as the tariff save writes it.
-  const core::TSaveStatus status = core::SavePlanRecord(account, phoneOf(account), r);
+  return r;
+}
+
+void TPlanPages::SavePlanPages(const QString& connection) {
+  // No connection (an empty phone book): there is no account to write for.
+  if (connection.trimmed().isEmpty()) return;
+  const std::string account = accountKeyOf(connection);
+  if (core::Trim(account).empty()) return;
+  const core::TPlanRecord r = recordFromControls();
+  // Only what was edited since the pages showed this account is written;
+  // the account's entry in the ISP list as the tariff save writes it.
+  const core::TSaveStatus status =
+      core::SavePlanRecord(account, phoneOf(account), r, account == shownAccount_ ? &shown_ : nullptr);
+  if (status.ok()) {
+    shown_ = r;
+    shownAccount_ = account;
+  }
   if (!status.ok())
     frame_.notify(frame_.Word(toolboxwords::NotSaved).arg("\n" + q(status.describe())),
                   frame_.Word(toolboxwords::ErrorCaption));

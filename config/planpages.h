@@ -101,8 +101,14 @@ class TPlanPages : public QObject {
   void removeTimeWindow();
   void addDialUser();
   void removeDialUser();
+  // What the pages hold, in the store's form.
+  core::TPlanRecord recordFromControls() const;
 
   TFrmSetting& frame_;
+  // What the pages held after the account `shownAccount_` was loaded or
+  // saved: a save writes only what differs from it.
+  core::TPlanRecord shown_;
+  std::string shownAccount_;
   QComboBox* cbxUser0 = nullptr;
   TSoundPage* sounds_ = nullptr;
   // Controls by the name of the value they edit.

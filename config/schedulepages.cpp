@@ -169,10 +169,15 @@ void TSchedulePages::LoadSchedulePages() {
   lvProg->clear();
   if (r.programs)
     for (const core::ProgramRow& row : *r.programs) addProgramRow(row);
+  shown_ = {scheduleRows(), programRows()};
 }
 
 core::TSaveStatus TSchedulePages::SaveSchedulePages() {
-  return core::SaveScheduleRecord({scheduleRows(), programRows()});
+  // A list that holds what it held after the load is not written again.
+  const core::TScheduleRecord r{scheduleRows(), programRows()};
+  core::TSaveStatus status = core::SaveScheduleRecord(r, &shown_);
+  if (status.ok()) shown_ = r;
+  return status;
 }
 
 // --- Schedule buttons.

@@ -11,6 +11,7 @@
 
 #include "core/listrows.h"
 #include "core/recordcodec.h"
+#include "core/schedulestore.h"
 
 class QCheckBox;
 class QComboBox;
@@ -55,6 +56,8 @@ class TSchedulePages : public QObject {
   void addProgramRow(const core::ProgramRow& row);
 
   TFrmSetting& frame_;
+  // The lists as they were after the load or the last save.
+  core::TScheduleRecord shown_;
   kit::TMaskEdit* mestart = nullptr;
   kit::TMaskEdit* mestop = nullptr;
   // chkWeek1 (Monday) ... chkWeek7 (Sunday).

@@ -1058,15 +1058,12 @@ void TTariffPages::LoadAccountPages() {
   chkNightClick();
   chkBigMonthClick();
   PaintBox1->update();
+  shown_ = recordFromControls();
+  shownAccount_ = account;
 }
 
 // Long: one line per stored value, one block per key, in the order LoadAccountPages reads them.
-void TTariffPages::SaveAccountPages(const QString& connection) {
-  const core::TAccountCredentials c =
-      core::GetAccountCredentials(s(connection), form_.accounts().enterNet, form_.accounts().localNet);
-  const std::string account = core::MakeAccountName(c.userName, c.phoneNumber);
-  if (core::Trim(account).empty() || account == "[]") return;
-
+core::TTariffRecord TTariffPages::recordFromControls() const {
   core::TTariffRecord r;
   r.phoneRate = s(norm(mePhone));
   r.firstPhoneRate = s(norm(mefirstPhone));
@@ -1135,10 +1132,24 @@ void TTariffPages::SaveAccountPages(const QString& connection) {
   for (int i = 0; i < lvSpecDial->topLevelItemCount(); ++i)
     r.specialDials.push_back(
         {s(lvSpecDial->topLevelItem(i)->text(0).trimmed()), s(lvSpecDial->topLevelItem(i)->text(1).trimmed())});
+  return r;
+}
 
+void TTariffPages::SaveAccountPages(const QString& connection) {
+  const core::TAccountCredentials c =
+      core::GetAccountCredentials(s(connection), form_.accounts().enterNet, form_.accounts().localNet);
+  const std::string account = core::MakeAccountName(c.userName, c.phoneNumber);
+  if (core::Trim(account).empty() || account == "[]") return;
+  const core::TTariffRecord r = recordFromControls();
+  // Only what was edited since the pages showed this account is written.
+  const core::TTariffRecord* before = account == shownAccount_ ? &shown_ : nullptr;
   const core::TSaveStatus status =
-      core::SaveTariffRecord(account, c.phoneNumber, r, {loadedDay_, chkAllowBanlance->isChecked()});
+      core::SaveTariffRecord(account, c.phoneNumber, r, {loadedDay_, chkAllowBanlance->isChecked()}, before);
   loadedDay_ = r.settleDay;
+  if (status.ok()) {
+    shown_ = r;
+    shownAccount_ = account;
+  }
   if (!status.ok()) {
     notice(form_.Word(toolboxwords::NotSaved).arg("\n" + q(status.describe())), form_.Word(toolboxwords::ErrorCaption));
     return;

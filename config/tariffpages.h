@@ -10,6 +10,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <string>
+
+#include "core/tariffrecord.h"
 
 class QAbstractButton;
 class QCheckBox;
@@ -99,9 +102,15 @@ class TTariffPages : public QObject {
   // A count followed by the unit chosen in `unit` ("60分钟", "60 minutes").
   QString withUnit(const QString& count, const QComboBox* unit) const;
   QString connectionName() const;
+  // What the pages hold, in the store's form.
+  core::TTariffRecord recordFromControls() const;
 
   TFrmSetting& form_;
   int loadedDay_ = 0;
+  // What the pages held after the account `shownAccount_` was loaded or
+  // saved: a save writes only what differs from it.
+  core::TTariffRecord shown_;
+  std::string shownAccount_;
   QString monthMarker_;
   QString dayMarker_;
 
