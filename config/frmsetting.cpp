@@ -11,17 +11,18 @@
 #include <QToolBox>
 #include <QVBoxLayout>
 
-#include "config/favpages.h"
-#include "config/filterpages.h"
-#include "config/helperpagetexts.h"
-#include "config/mailpages.h"
-#include "config/netpages.h"
-#include "config/phonepages.h"
-#include "config/planpages.h"
-#include "config/planpagetexts.h"
-#include "config/schedulepages.h"
-#include "config/tariffpages.h"
-#include "config/toolboxtexts.h"
+#include "config/helpers/favpages.h"
+#include "config/helpers/filterpages.h"
+#include "config/helpers/schedulepages.h"
+#include "config/mail/mailpages.h"
+#include "config/network/netpages.h"
+#include "config/pages/helperpagetexts.h"
+#include "config/pages/toolboxtexts.h"
+#include "config/plan/planpages.h"
+#include "config/plan/planpagetexts.h"
+#include "config/system/systempages.h"
+#include "config/tariff/tariffpages.h"
+#include "config/telephone/phonepages.h"
 #include "core/autostart.h"
 #include "core/language.h"
 #include "core/maker.h"
@@ -71,6 +72,30 @@ const QString& TFrmSetting::Tip(int index) const {
 
 QString TFrmSetting::Word(const kit::WordText& word) const {
   return kit::LanguageWord(language_, kToolboxTipSection, word);
+}
+
+void TFrmSetting::notice(const QString& text, const QString& caption) {
+  if (notify) notify(text, caption);
+}
+
+QString TFrmSetting::accountPageConnection() const { return planPages_->connectionName(); }
+void TFrmSetting::accountEntryEdited() { planPages_->ShowCredentials(); }
+
+void TFrmSetting::showNetworkStep(int step) {
+  switch (step) {
+    case 1:
+      ISP_Step1();
+      break;
+    case 2:
+      ISP_Step2();
+      break;
+    case 3:
+      ISP_Step3();
+      break;
+    default:
+      ISP_Step4();
+      break;
+  }
 }
 
 void TFrmSetting::LoadLanguageTips() {
@@ -323,7 +348,7 @@ void TFrmSetting::buildNetworkContainer(QWidget* page) {
   {
     QWidget* p = nbkNetWork->page("5");
     new QVBoxLayout(p);
-    buildTimingPages(addNotebook(p, "nbk_sys_step1", {"menu", "0", "1"}));
+    systemPages_->buildTimingPages(addNotebook(p, "nbk_sys_step1", {"menu", "0", "1"}));
   }
 }
 
@@ -359,8 +384,8 @@ void TFrmSetting::buildSystemContainer(QWidget* page) {
   QWidget* p2 = nbksystem->page("2");
   new QVBoxLayout(p2);
   auto* step2 = addNotebook(p2, "nbk_sys_step2", {"0", "1", "2", "3", "4", "5", "6", "7", "8"});
-  buildDisplayPage(step2->page("0"));
-  buildStartupPage(step2->page("1"));
+  systemPages_->buildDisplayPage(step2->page("0"));
+  systemPages_->buildStartupPage(step2->page("1"));
   {
     QWidget* p = step2->page("2");
     auto* c = new QVBoxLayout(p);
@@ -377,7 +402,7 @@ void TFrmSetting::buildSystemContainer(QWidget* page) {
     c->addWidget(cbxDialAccount);
     c->addStretch();
   }
-  buildHotKeyPage(step2->page("4"));
+  systemPages_->buildHotKeyPage(step2->page("4"));
   auto pageNotify = [this](const QString& text, const QString& caption) { notify(text, caption); };
   favourites_ = std::make_unique<TFavouritesPage>(step2->page("5"), language_, pageNotify);
   auto* filter = addTabbedNotebook(step2->page("6"), "FlatTabControl3", "nbk_filter",
@@ -386,11 +411,11 @@ void TFrmSetting::buildSystemContainer(QWidget* page) {
   new QVBoxLayout(step2->page("7"));
   netOptimise_ = std::make_unique<TNetOptimisePage>(
       addNotebook(step2->page("7"), "nbk_NetOpti", {"auto", "manu", "startup"}), language_, pageNotify);
-  buildLanPage(step2->page("8"));
+  systemPages_->buildLanPage(step2->page("8"));
 
   auto* step3 =
       addTabbedNotebook(nbksystem->page("3"), "FlatTabControl7", "nbk_sys_step3", {"0", "1", "2", "3"}, false);
-  buildIPPage(step3->page("3"));
+  systemPages_->buildIPPage(step3->page("3"));
 }
 
 void TFrmSetting::buildContainers() {
@@ -401,6 +426,7 @@ void TFrmSetting::buildContainers() {
   main_ = new kit::TNotebook({"about", "network", "telecom", "system"}, pages_);
   main_->setObjectName("nbkMain");
   pages_->layout()->addWidget(main_);
+  systemPages_ = new TSystemPages(*this);
   buildAboutPage(main_->page("about"));
   buildNetworkContainer(main_->page("network"));
   buildTelecomContainer(main_->page("telecom"));
@@ -413,6 +439,7 @@ void TFrmSetting::buildContainers() {
 void TFrmSetting::fillSelectors(int preselect) {
   QStringList names;
   for (const auto& n : accounts_.connectionNames) names << q(n);
+  QComboBox* cbxdefa = findChild<QComboBox*>("cbxdefa");  // the monitoring page's
   for (QComboBox* box : {cbUser, cbxUser0, cbxdefa, cbxAutoDial, cbxDialAccount}) {
     box->clear();
     box->addItems(names);
@@ -447,9 +474,7 @@ void TFrmSetting::FormCreate(const QStringList& args) {
   // 5-7. Accounts and the client-mode indication.
   accounts_ = sources_.accounts ? sources_.accounts() : connection::BuildMachineAccountList();
   clientMode_ = accounts_.localNet.present;
-  edtServer->setText(q(core::GetLocalIPText()));
-  edtServer->setEnabled(clientMode_);
-  Label195->setText(Word(clientMode_ ? toolboxwords::LanClient : toolboxwords::LanServer));
+  systemPages_->ShowLanRole(clientMode_);
   // 9. Caption.
   kit::ApplyProgramTitle(this, language_, core::ProgramTitle::kToolbox, platform::ownVersionText());
   // 10. About text.
@@ -471,15 +496,12 @@ void TFrmSetting::FormCreate(const QStringList& args) {
   tariffPages_->LoadAccountPages();
   phonePages_->LoadTelephoneTariffs();
   // 13-14. Start with the system, the system pages, the IP list.
-  CHKauto->blockSignals(true);
-  CHKauto->setChecked(core::StartWithSystemRegistered());
-  CHKauto->blockSignals(false);
-  LoadSystemPages();
+  systemPages_->LoadSystemPages();
   webFilter_->LoadWebFilter();
   schedulePages_->LoadSchedulePages();
   mailPages_->LoadMailPages();
   planPages_->LoadPlanPages();
-  LoadIPList();
+  systemPages_->LoadIPList();
   netOptimise_->LoadNetOptimisation();
   // 15. First tab of each strip.
   for (auto* s : strips_) s->showTab(0);
@@ -510,8 +532,8 @@ void TFrmSetting::WndProc(kit::UINT msg, kit::WPARAM wParam, kit::LPARAM lParam)
 // Saves page by page in a fixed order, then tells the monitor and the mail checker.
 void TFrmSetting::FormClose() {
   core::TSaveStatus status = mailPages_->SaveMailPages();
-  SaveIPList();
-  status.merge(SaveSystemPages());
+  systemPages_->SaveIPList();
+  status.merge(systemPages_->SaveSystemPages());
   // The telephone tariffs are written in one change; a failure names their keys.
   if (!phonePages_->SaveOnClose())
     for (const core::settings::SettingKey* key :

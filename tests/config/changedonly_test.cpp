@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "config/phonepages.h"
-#include "config/tariffpages.h"
+#include "config/tariff/tariffpages.h"
+#include "config/telephone/phonepages.h"
 #include "core/winreg.h"
 #include "frmsetting_fixture.h"
 #include "kit/maskedit.h"

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "config/frmsetting.h"
-#include "config/schedulepages.h"
+#include "config/helpers/schedulepages.h"
 #include "core/account.h"
 #include "core/planstore.h"
 #include "kit/maskedit.h"

@@ -7,9 +7,9 @@
 
 #include <filesystem>
 
-#include "config/mailpages.h"
-#include "config/phonepages.h"
-#include "config/schedulepages.h"
+#include "config/helpers/schedulepages.h"
+#include "config/mail/mailpages.h"
+#include "config/telephone/phonepages.h"
 #include "core/account.h"
 #include "core/backupfile.h"
 #include "core/mailstore.h"

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "config/favpages.h"
+#include "config/helpers/favpages.h"
 #include "core/bookmarkfile.h"
 #include "core/ipuserfile.h"
 #include "core/mailstore.h"

@@ -15,9 +15,9 @@
 #include <sstream>
 
 #include "config/frmsetting.h"
-#include "config/phonepages.h"
-#include "config/planpages.h"
-#include "config/tariffpages.h"
+#include "config/plan/planpages.h"
+#include "config/tariff/tariffpages.h"
+#include "config/telephone/phonepages.h"
 #include "core/account.h"
 #include "core/backupfile.h"
 #include "core/historyreport.h"

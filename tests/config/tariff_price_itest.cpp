@@ -8,8 +8,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "config/phonepages.h"
-#include "config/tariffpages.h"
+#include "config/tariff/tariffpages.h"
+#include "config/telephone/phonepages.h"
 #include "core/cli_run.h"
 #include "core/records_fixture.h"
 #include "frmsetting_fixture.h"

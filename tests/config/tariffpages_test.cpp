@@ -10,9 +10,9 @@
 #include <QTreeWidget>
 #include <filesystem>
 
-#include "config/phonepages.h"
-#include "config/tariffchart.h"
-#include "config/tariffpages.h"
+#include "config/tariff/tariffchart.h"
+#include "config/tariff/tariffpages.h"
+#include "config/telephone/phonepages.h"
 #include "core/account.h"
 #include "core/pub.h"
 #include "core/settings.h"

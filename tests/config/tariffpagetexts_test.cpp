@@ -22,14 +22,14 @@
 
 #include <functional>
 
-#include "config/favpages.h"
-#include "config/helperpagetexts.h"
-#include "config/netpages.h"
-#include "config/phonepages.h"
-#include "config/tariffchart.h"
-#include "config/tariffpages.h"
-#include "config/tariffpagetexts.h"
-#include "config/toolboxtexts.h"
+#include "config/helpers/favpages.h"
+#include "config/network/netpages.h"
+#include "config/pages/helperpagetexts.h"
+#include "config/pages/toolboxtexts.h"
+#include "config/tariff/tariffchart.h"
+#include "config/tariff/tariffpages.h"
+#include "config/tariff/tariffpagetexts.h"
+#include "config/telephone/phonepages.h"
 #include "core/bookmarkfile.h"
 #include "core/language.h"
 #include "core/listrows.h"

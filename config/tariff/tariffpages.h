@@ -33,14 +33,14 @@ struct WordText;
 
 namespace tarrivo::config {
 
-class TFrmSetting;
+class TPageHost;
 class TTariffChart;
 
 class TTariffPages : public QObject {
   Q_OBJECT
  public:
   // Builds the pages into the frame's wizard containers.
-  explicit TTariffPages(TFrmSetting& form);
+  explicit TTariffPages(TPageHost& form);
   ~TTariffPages() override;
 
   // Fills every page from the registry for the connection in the selector.
@@ -105,7 +105,7 @@ class TTariffPages : public QObject {
   // What the pages hold, in the store's form.
   core::TTariffRecord recordFromControls() const;
 
-  TFrmSetting& form_;
+  TPageHost& form_;
   int loadedDay_ = 0;
   // What the pages held after the account `shownAccount_` was loaded or
   // saved: a save writes only what differs from it.

@@ -1,5 +1,5 @@
 // The mail pages: mailboxes, options and filter lists.
-#include "config/mailpages.h"
+#include "config/mail/mailpages.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -8,9 +8,9 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "config/frmsetting.h"
-#include "config/pagewidgets.h"
-#include "config/toolboxtexts.h"
+#include "config/pages/pagehost.h"
+#include "config/pages/pagewidgets.h"
+#include "config/pages/toolboxtexts.h"
 #include "core/pub.h"
 #include "core/settings.h"
 #include "core/winreg.h"
@@ -63,7 +63,7 @@ bool core::TMailSettings::*switchOf(const settings::BooleanSetting& value) {
 
 }  // namespace
 
-TMailPages::TMailPages(TFrmSetting& frame) : QObject(&frame), frame_(frame) {
+TMailPages::TMailPages(TPageHost& frame) : QObject(frame.hostWindow()), frame_(frame) {
   kit::TNotebook* book = frame_.container("nbk_sys_step3");
   buildAccounts(book->page("0"));
   buildOptions(book->page("1"));
@@ -265,7 +265,7 @@ void TMailPages::SpeedButton12Click() {
   const std::string password = core::Trim(s(edtMkey->text()));
   const std::string server = core::Trim(s(edtMpop->text()));
   if (user.empty() || password.empty() || server.empty()) {
-    frame_.notify(frame_.Tip(60), frame_.Word(toolboxwords::NoteCaption));
+    frame_.notice(frame_.Tip(60), frame_.Word(toolboxwords::NoteCaption));
     return;
   }
   for (int i = 0; i < lvmail->topLevelItemCount(); ++i) {
@@ -291,7 +291,7 @@ void TMailPages::SpeedButton45Click() {
 }
 
 void TMailPages::SpeedButton46Click() {
-  const QString file = kit::ChooseProgramFile(QDir::homePath(), frame_.Tip(59) + "(.exe)|*.exe", frame_.window());
+  const QString file = kit::ChooseProgramFile(QDir::homePath(), frame_.Tip(59) + "(.exe)|*.exe", frame_.hostWindow());
   if (!file.isEmpty()) edtMailprog->setText(file);
 }
 
@@ -377,15 +377,16 @@ bool TMailPages::ImportFilterFile(const QString& path) {
 }
 
 void TMailPages::SpeedButton48Click() {
-  const QString path = kit::SaveFileDialog(modalDir(), frame_.Tip(58) + "(*.rub)|*.rub", QString(), frame_.window());
+  const QString path =
+      kit::SaveFileDialog(modalDir(), frame_.Tip(58) + "(*.rub)|*.rub", QString(), frame_.hostWindow());
   if (!path.isEmpty() && !ExportFilterFile(path))
-    frame_.notify(frame_.Tip(58) + ": " + path, frame_.Word(toolboxwords::NoteCaption));
+    frame_.notice(frame_.Tip(58) + ": " + path, frame_.Word(toolboxwords::NoteCaption));
 }
 
 void TMailPages::SpeedButton49Click() {
-  const QString path = kit::OpenFileDialog(modalDir(), frame_.Tip(58) + "(*.rub)|*.rub", frame_.window());
+  const QString path = kit::OpenFileDialog(modalDir(), frame_.Tip(58) + "(*.rub)|*.rub", frame_.hostWindow());
   if (!path.isEmpty() && !ImportFilterFile(path))
-    frame_.notify(frame_.Tip(58) + ": " + path, frame_.Word(toolboxwords::NoteCaption));
+    frame_.notice(frame_.Tip(58) + ": " + path, frame_.Word(toolboxwords::NoteCaption));
 }
 
 }  // namespace tarrivo::config

@@ -1,6 +1,6 @@
 // The web favourites page: the bookmark list, its category tree, the
 // properties dialog, the site check and the exports.
-#include "config/favpages.h"
+#include "config/helpers/favpages.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -16,9 +16,9 @@
 
 #include <algorithm>
 
-#include "config/helperpagetexts.h"
-#include "config/pagewidgets.h"
-#include "config/toolboxtexts.h"
+#include "config/pages/helperpagetexts.h"
+#include "config/pages/pagewidgets.h"
+#include "config/pages/toolboxtexts.h"
 #include "core/favexport.h"
 #include "core/pub.h"
 #include "core/sitecheck.h"

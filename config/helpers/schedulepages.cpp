@@ -1,5 +1,5 @@
 // The automatic dialing schedule and the programs run with a connection.
-#include "config/schedulepages.h"
+#include "config/helpers/schedulepages.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -7,9 +7,9 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "config/frmsetting.h"
-#include "config/pagewidgets.h"
-#include "config/toolboxtexts.h"
+#include "config/pages/pagehost.h"
+#include "config/pages/pagewidgets.h"
+#include "config/pages/toolboxtexts.h"
 #include "core/pub.h"
 #include "core/schedulestore.h"
 #include "core/settings.h"
@@ -34,10 +34,10 @@ void selectText(QComboBox* box, const QString& text) { box->setCurrentIndex(box-
 
 }  // namespace
 
-TSchedulePages::TSchedulePages(TFrmSetting& frame) : QObject(&frame), frame_(frame) {
+TSchedulePages::TSchedulePages(TPageHost& frame) : QObject(frame.hostWindow()), frame_(frame) {
   kit::TNotebook* book = frame_.container("nbk_sys_step2");
-  cbxAutoDial = frame_.findChild<QComboBox*>("cbxAutoDial");
-  cbxDialAccount = frame_.findChild<QComboBox*>("cbxDialAccount");
+  cbxAutoDial = frame_.hostWindow()->findChild<QComboBox*>("cbxAutoDial");
+  cbxDialAccount = frame_.hostWindow()->findChild<QComboBox*>("cbxDialAccount");
   buildSchedule(book->page("2"));
   buildPrograms(book->page("3"));
 }
@@ -203,20 +203,21 @@ void TSchedulePages::SpeedButton13Click() {
 // --- Program buttons.
 
 void TSchedulePages::SpeedButton9Click() {
-  const QString file = kit::ChooseProgramFile(
-      q(platform::programDir()), frame_.Tip(53) + "(*.EXE)|*.exe|" + frame_.Tip(54) + "(*.com)|*.com", frame_.window());
+  const QString file =
+      kit::ChooseProgramFile(q(platform::programDir()),
+                             frame_.Tip(53) + "(*.EXE)|*.exe|" + frame_.Tip(54) + "(*.com)|*.com", frame_.hostWindow());
   if (!file.isEmpty()) edtRun->setText(file);
 }
 
 void TSchedulePages::SpeedButton11Click() {
   const QString program = edtRun->text().trimmed();
   if (program.isEmpty()) {
-    frame_.notify(frame_.Word(toolboxwords::NoProgram), frame_.Word(toolboxwords::AttentionCaption));
+    frame_.notice(frame_.Word(toolboxwords::NoProgram), frame_.Word(toolboxwords::AttentionCaption));
     return;
   }
   // The row's columns are separated by "|": a path holding one cannot be stored.
   if (!kit::ProgramPathAcceptable(program)) {
-    frame_.notify(kit::ProgramPathRefusedText(), frame_.Word(toolboxwords::AttentionCaption));
+    frame_.notice(kit::ProgramPathRefusedText(), frame_.Word(toolboxwords::AttentionCaption));
     return;
   }
   for (int i = 0; i < lvProg->topLevelItemCount(); ++i)

@@ -1,6 +1,6 @@
 // The web filter pages: keyword lists, switches and the popup list, kept in
 // their files under setting/ for the outside page watcher.
-#include "config/filterpages.h"
+#include "config/helpers/filterpages.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

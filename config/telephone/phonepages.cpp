@@ -1,6 +1,6 @@
 // The telephone tariff pages: local call tariff, long-distance standards and
 // code lists (seeded from feecnty.ini / feecity.ini).
-#include "config/phonepages.h"
+#include "config/telephone/phonepages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,11 +15,11 @@
 
 #include <cstdlib>
 
-#include "config/frmsetting.h"
-#include "config/pagefields.h"
-#include "config/pagewidgets.h"
-#include "config/tariffpagetexts.h"
-#include "config/toolboxtexts.h"
+#include "config/pages/pagefields.h"
+#include "config/pages/pagehost.h"
+#include "config/pages/pagewidgets.h"
+#include "config/pages/toolboxtexts.h"
+#include "config/tariff/tariffpagetexts.h"
 #include "core/listrows.h"
 #include "core/pub.h"
 #include "core/settings.h"
@@ -74,12 +74,12 @@ std::vector<CallCodeRow> ReadCallCodeSeed(const QString& path) {
   return rows;
 }
 
-TPhoneTariffPages::TPhoneTariffPages(TFrmSetting& form) : QObject(&form), form_(form) {
+TPhoneTariffPages::TPhoneTariffPages(TPageHost& form) : QObject(form.hostWindow()), form_(form) {
   setObjectName("PhoneTariffPages");
   kit::TNotebook* book = form_.container("nbk_phn_step2");
   buildLocalPage(book->page("0"));
   buildLongDistancePage(book->page("1"));
-  kit::ApplyLanguageTexts(&form_, form_.language(), kToolboxTextSection, PhonePageTexts());
+  kit::ApplyLanguageTexts(form_.hostWindow(), form_.language(), kToolboxTextSection, PhonePageTexts());
 }
 
 void TPhoneTariffPages::buildLocalPage(QWidget* page) {

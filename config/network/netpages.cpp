@@ -1,6 +1,6 @@
 // The network optimisation pages: the boxes that tick the items, the two
 // hidden check lists, loading their state and applying it.
-#include "config/netpages.h"
+#include "config/network/netpages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,8 +14,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "config/helperpagetexts.h"
-#include "config/toolboxtexts.h"
+#include "config/pages/helperpagetexts.h"
+#include "config/pages/toolboxtexts.h"
 #include "core/netoptimise.h"
 #include "core/pub.h"
 #include "kit/notebook.h"

@@ -25,12 +25,12 @@ class TMaskEdit;
 
 namespace tarrivo::config {
 
-class TFrmSetting;
+class TPageHost;
 
 class TMailPages : public QObject {
   Q_OBJECT
  public:
-  explicit TMailPages(TFrmSetting& frame);
+  explicit TMailPages(TPageHost& frame);
 
   void LoadMailPages();
   core::TSaveStatus SaveMailPages();
@@ -71,7 +71,7 @@ class TMailPages : public QObject {
   // What the pages hold, in the store's form.
   core::TMailSettings settingsFromControls() const;
 
-  TFrmSetting& frame_;
+  TPageHost& frame_;
   // What the pages held after they were loaded or saved: a save writes only
   // what differs from it.
   core::TMailSettings shown_;

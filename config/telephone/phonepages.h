@@ -26,7 +26,7 @@ class TMaskEdit;
 
 namespace tarrivo::config {
 
-class TFrmSetting;
+class TPageHost;
 
 // One line of a seed file: code "=" name "[" price "]".
 struct CallCodeRow {
@@ -42,7 +42,7 @@ CallCodeRow ParseCallCodeLine(const QString& line);
 class TPhoneTariffPages : public QObject {
   Q_OBJECT
  public:
-  explicit TPhoneTariffPages(TFrmSetting& form);
+  explicit TPhoneTariffPages(TPageHost& form);
 
   // Both long-distance kinds, their code lists (the shipped seed where none
   // is stored) and the local tariff, from the registry.
@@ -103,7 +103,7 @@ class TPhoneTariffPages : public QObject {
   void keepShown();
   void showKind(int kind);
 
-  TFrmSetting& form_;
+  TPageHost& form_;
   int shownKind_ = 0;
   core::TBackup values_;
   // What the pages held after the load or the last save.

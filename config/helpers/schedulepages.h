@@ -24,12 +24,12 @@ class TMaskEdit;
 
 namespace tarrivo::config {
 
-class TFrmSetting;
+class TPageHost;
 
 class TSchedulePages : public QObject {
   Q_OBJECT
  public:
-  explicit TSchedulePages(TFrmSetting& frame);
+  explicit TSchedulePages(TPageHost& frame);
 
   void LoadSchedulePages();
   core::TSaveStatus SaveSchedulePages();
@@ -55,7 +55,7 @@ class TSchedulePages : public QObject {
   void addScheduleRow(const core::ScheduleRow& row);
   void addProgramRow(const core::ProgramRow& row);
 
-  TFrmSetting& frame_;
+  TPageHost& frame_;
   // The lists as they were after the load or the last save.
   core::TScheduleRecord shown_;
   kit::TMaskEdit* mestart = nullptr;

@@ -1,6 +1,6 @@
 // The plan pages: limits, idle and keep-alive, redial, reminder, weekdays,
 // dial-time windows, sounds and the account properties.
-#include "config/planpages.h"
+#include "config/plan/planpages.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -12,9 +12,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "config/frmsetting.h"
-#include "config/pagewidgets.h"
-#include "config/toolboxtexts.h"
+#include "config/pages/pagehost.h"
+#include "config/pages/pagewidgets.h"
+#include "config/pages/toolboxtexts.h"
 #include "core/account.h"
 #include "core/pub.h"
 #include "core/settings.h"
@@ -125,7 +125,7 @@ T core::TPlanRecord::*memberOf(const settings::Setting& value) {
 
 // --- Sound page.
 
-TSoundPage::TSoundPage(TFrmSetting& frame, QWidget* page) : QObject(page), frame_(frame) {
+TSoundPage::TSoundPage(TPageHost& frame, QWidget* page) : QObject(page), frame_(frame) {
   play = [](const QString& file) { kit::PlaySoundA(s(file), nullptr, kit::SND_ASYNC | kit::SND_NOWAIT); };
   auto* col = new QVBoxLayout(page);
   auto* grid = new QGridLayout;
@@ -184,7 +184,7 @@ bool TSoundPage::eventFilter(QObject* watched, QEvent* event) {
 
 void TSoundPage::choose(int index) {
   const QString dir = q(platform::resolvePath("sound"));
-  const QString file = kit::OpenFileDialog(dir, frame_.Tip(12) + "(*.wav)|*.wav", frame_.window());
+  const QString file = kit::OpenFileDialog(dir, frame_.Tip(12) + "(*.wav)|*.wav", frame_.hostWindow());
   if (file.isEmpty()) return;
   files_[static_cast<std::size_t>(index)]->setText(file);
   setPreviewFile(file);
@@ -196,14 +196,14 @@ void TSoundPage::SpeedButton29Click() {
     play(trimmed);
     return;
   }
-  frame_.notify(frame_.Tip(19), frame_.Word(toolboxwords::AttentionCaption));
+  frame_.notice(frame_.Tip(19), frame_.Word(toolboxwords::AttentionCaption));
 }
 
 // --- Plan pages.
 
-TPlanPages::TPlanPages(TFrmSetting& frame) : QObject(&frame), frame_(frame) {
+TPlanPages::TPlanPages(TPageHost& frame) : QObject(frame.hostWindow()), frame_(frame) {
   kit::TNotebook* book = frame_.container("nbk_isp_step4");
-  cbxUser0 = frame_.findChild<QComboBox*>("cbxUser0");
+  cbxUser0 = frame_.hostWindow()->findChild<QComboBox*>("cbxUser0");
   buildMenu(book->page("menu"));
   buildLimits(book->page("0"));
   buildIdle(book->page("1"));
@@ -217,7 +217,7 @@ TPlanPages::TPlanPages(TFrmSetting& frame) : QObject(&frame), frame_(frame) {
 QAbstractButton* TPlanPages::backButton(QWidget* page, const QString& name) {
   auto* b = button(page, name);
   connect(b, &QPushButton::clicked, this, [this] {
-    frame_.ISP_Step4();
+    frame_.showNetworkStep(4);
     frame_.container("nbk_isp_step4")->setActivePage("menu");
   });
   auto* row = new QHBoxLayout;
@@ -434,12 +434,12 @@ std::string TPlanPages::accountKeyOf(const QString& connection) const {
 
 void TPlanPages::ShowChosenPage() {
   for (int i = 0; i < 5; ++i) {
-    const auto* item = frame_.findChild<QRadioButton*>(QString("rbPlan%1").arg(i));
+    const auto* item = frame_.hostWindow()->findChild<QRadioButton*>(QString("rbPlan%1").arg(i));
     if (item == nullptr || !item->isChecked()) continue;
     if (i < 4) {
       frame_.container("nbk_isp_step4")->setActivePage(kPlanItemPages[i]);
     } else {
-      frame_.ISP_Step1();
+      frame_.showNetworkStep(1);
       frame_.container("nbk_isp_step1")->setActivePage("0");
     }
     return;
@@ -519,7 +519,7 @@ void TPlanPages::SavePlanPages(const QString& connection) {
     shownAccount_ = account;
   }
   if (!status.ok())
-    frame_.notify(frame_.Word(toolboxwords::NotSaved).arg("\n" + q(status.describe())),
+    frame_.notice(frame_.Word(toolboxwords::NotSaved).arg("\n" + q(status.describe())),
                   frame_.Word(toolboxwords::ErrorCaption));
 }
 
@@ -554,7 +554,7 @@ void TPlanPages::addTimeWindow() {
   const QString end = q(core::NormalizeNumberText(s(edtTime1->Text())));
   for (int i = 0; i < lvTimeLimited->topLevelItemCount(); ++i)
     if (lvTimeLimited->topLevelItem(i)->text(0).compare(start, Qt::CaseInsensitive) == 0) {
-      frame_.notify(frame_.Word(toolboxwords::SameTimeWindow), frame_.Word(toolboxwords::ErrorCaption));
+      frame_.notice(frame_.Word(toolboxwords::SameTimeWindow), frame_.Word(toolboxwords::ErrorCaption));
       return;
     }
   new QTreeWidgetItem(lvTimeLimited, {start, end});

@@ -1,7 +1,7 @@
 // The account and tariff pages: the tariff wizard, the telephone wizard,
 // their lists, the holiday page, the account properties, the finish page,
 // LoadAccountPages / SaveAccountPages and the tariff model files.
-#include "config/tariffpages.h"
+#include "config/tariff/tariffpages.h"
 #include "core/language.h"
 
 #include <QLocale>
@@ -30,13 +30,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "config/frmsetting.h"
-#include "config/pagefields.h"
-#include "config/pagewidgets.h"
-#include "config/planpages.h"
-#include "config/tariffchart.h"
-#include "config/tariffpagetexts.h"
-#include "config/toolboxtexts.h"
+#include "config/pages/pagefields.h"
+#include "config/pages/pagehost.h"
+#include "config/pages/pagewidgets.h"
+#include "config/pages/toolboxtexts.h"
+#include "config/tariff/tariffchart.h"
+#include "config/tariff/tariffpagetexts.h"
 #include "connection/enternet.h"
 #include "connection/ras.h"
 #include "core/account.h"
@@ -115,7 +114,7 @@ void removeFirstColumn(QTreeWidget* list, const QString& first) {
     if (list->topLevelItem(i)->text(0) == first) delete list->takeTopLevelItem(i);
 }
 
-// Controls are named for their language texts (config/pagewidgets.h).
+// Controls are named for their language texts (config/pages/pagewidgets.h).
 using widgets::button;
 using widgets::fieldLabel;
 using widgets::label;
@@ -194,15 +193,15 @@ void loadWindows(const std::vector<core::TDiscountRow>& rows, QTreeWidget* list)
 
 }  // namespace
 
-TTariffPages::TTariffPages(TFrmSetting& form) : QObject(&form), form_(form) {
+TTariffPages::TTariffPages(TPageHost& form) : QObject(form.hostWindow()), form_(form) {
   setObjectName("TariffPages");
-  cbUser = form_.findChild<QComboBox*>("cbUser");
+  cbUser = form_.hostWindow()->findChild<QComboBox*>("cbUser");
   const core::HolidayMarkers markers = core::ReadHolidayMarkers();
   monthMarker_ = q(markers.month);
   dayMarker_ = q(markers.day);
   recordDir = [] { return core::FeeDirectory(); };
   ask = [this](const QString& text, const QString& caption) {
-    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, &form_);
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, form_.hostWindow());
     QPushButton* yes = box.addButton(word(tariffwords::Yes), QMessageBox::YesRole);
     box.setDefaultButton(box.addButton(word(tariffwords::No), QMessageBox::NoRole));
     box.exec();
@@ -211,7 +210,7 @@ TTariffPages::TTariffPages(TFrmSetting& form) : QObject(&form), form_(form) {
   buildTariffWizard();
   buildTelephoneWizard();
   buildAccountProperties();
-  kit::ApplyLanguageTexts(&form_, form_.language(), kToolboxTextSection, TariffPageTexts());
+  kit::ApplyLanguageTexts(form_.hostWindow(), form_.language(), kToolboxTextSection, TariffPageTexts());
   // The long caption breaks into lines within the page.
   widgets::wrapCaption(chkbagsover, 560);
   connect(cbUser, &QComboBox::currentIndexChanged, this, [this] { LoadAccountPages(); });
@@ -225,9 +224,7 @@ QString TTariffPages::word(const kit::WordText& w) const {
   return kit::LanguageWord(form_.language(), kToolboxTipSection, w);
 }
 
-void TTariffPages::notice(const QString& text, const QString& caption) const {
-  if (form_.notify) form_.notify(text, caption);
-}
+void TTariffPages::notice(const QString& text, const QString& caption) const { form_.notice(text, caption); }
 
 // ------------------------------------------------------------------ building
 // Long: the tariff wizard's pages in the order they are shown, one block per page.
@@ -536,7 +533,7 @@ void TTariffPages::buildTariffWizard() {
       d.package = chkMonth->isChecked() || chkNight->isChecked();
       d.netWindows = lvAgioNetTime->topLevelItemCount() > 0;
       // The dial-time windows belong to the plan pages, when they are built.
-      const auto* plan = form_.findChild<QCheckBox*>("chkTimeLimitedPlan");
+      const auto* plan = form_.hostWindow()->findChild<QCheckBox*>("chkTimeLimitedPlan");
       d.timeLimitedPlan = plan != nullptr && plan->isChecked();
       return d;
     };
@@ -743,7 +740,7 @@ void TTariffPages::buildAccountProperties() {
   connect(create, &QPushButton::clicked, this, [this] {
     connection::StartNewConnectionWizard();
     LoadAccountPages();
-    form_.planPages()->ShowCredentials();
+    form_.accountEntryEdited();
   });
   connect(edit, &QPushButton::clicked, this, [this] { editEntryClick(); });
 }
@@ -764,9 +761,9 @@ void TTariffPages::goNext(const QString& bookName, const QString& page) {
   const QString from = form_.activePage("nbkNetWork") == "3" ? "nbk_isp_step3" : "nbk_isp_step2";
   form_.PushPage(from);
   if (bookName == "nbk_isp_step3")
-    form_.ISP_Step3();
+    form_.showNetworkStep(3);
   else
-    form_.ISP_Step2();
+    form_.showNetworkStep(2);
   form_.container(bookName)->setActivePage(page);
   if (page == "finish") PaintBox1->update();
 }
@@ -938,12 +935,12 @@ void TTariffPages::removeHoliday() {
 
 void TTariffPages::editEntryClick() {
   // The connection whose user the account page shows (the plan pages' choice).
-  const std::string name = s(form_.planPages()->connectionName());
+  const std::string name = s(form_.accountPageConnection());
   const std::size_t suffix = name.find(core::kEnterNetSuffix);
   if (suffix == std::string::npos) {
-    platform::RasEditPhonebookEntryA(static_cast<QWidget*>(&form_), {}, name);
+    platform::RasEditPhonebookEntryA(form_.hostWindow(), {}, name);
     LoadAccountPages();
-    form_.planPages()->ShowCredentials();
+    form_.accountEntryEdited();
     return;
   }
   // EnterNet edits its own profile; the closing bracket belongs to the switch.
@@ -1257,7 +1254,7 @@ void TTariffPages::ImportTariffModel(const QString& path) {
 void TTariffPages::exportModelClick() {
   const QString dir = q(platform::joinPath(platform::programDir(), kModelDir));
   QDir().mkpath(dir);
-  QString name = kit::SaveFileDialog(dir, form_.Tip(18) + "(*.mdl)|*.mdl", QString(), &form_);
+  QString name = kit::SaveFileDialog(dir, form_.Tip(18) + "(*.mdl)|*.mdl", QString(), form_.hostWindow());
   if (name.trimmed().isEmpty()) return;
   if (QFileInfo(name).suffix().isEmpty()) name += ".mdl";
   ExportTariffModel(name);
@@ -1266,7 +1263,7 @@ void TTariffPages::exportModelClick() {
 void TTariffPages::importModelClick() {
   const QString dir = q(platform::joinPath(platform::programDir(), kModelDir));
   QDir().mkpath(dir);
-  const QString name = kit::OpenFileDialog(dir, form_.Tip(18) + "(*.mdl)|*.mdl", &form_);
+  const QString name = kit::OpenFileDialog(dir, form_.Tip(18) + "(*.mdl)|*.mdl", form_.hostWindow());
   if (name.isEmpty()) return;
   ImportTariffModel(name);
 }
