@@ -1174,37 +1174,44 @@ struct ModelFlag {
   bool def;
 };
 
-constexpr ModelText kModelTexts[] = {
-    {"netfee", "timecount", &TTariffPages::encounter, "003"},
-    {"netfee", "standardfee", &TTariffPages::meNet, "000.000"},
-    {"netfee", "startdiscounttime", &TTariffPages::meNrt0, "00:00"},
-    {"netfee", "StopDiscountTime", &TTariffPages::meNrt1, "00:00"},
-    {"netfee", "DiscountPercent", &TTariffPages::meNrate, "50"},
-    {"netfee", "OverTime", &TTariffPages::meNt, "000"},
-    {"netfee", "OverTimeFee", &TTariffPages::meN1, "00.00"},
-    {"netfee", "topmost", &TTariffPages::meBigMonth, "0000.00"},
-    {"netfee", "limited1", &TTariffPages::meMonth, "0000.00"},
-    {"netfee", "Fee1", &TTariffPages::meHour, "000"},
-    {kModelPhoneSection, "TimeCount", &TTariffPages::edCounter, "003"},
-    {kModelPhoneSection, "StandardFee", &TTariffPages::mePhone, "000.000"},
-    {kModelPhoneSection, "StartDiscountTime", &TTariffPages::mePrt0, "00:00"},
-    {kModelPhoneSection, "StopDiscountTime", &TTariffPages::mePrt1, "00:00"},
-    {kModelPhoneSection, "DiscountPercent", &TTariffPages::mePrate, "50"},
-    {kModelPhoneSection, "StartDiscountSection", &TTariffPages::mePt1, "00"},
-    {kModelPhoneSection, "StopDiscountSection", &TTariffPages::mePt2, "00"},
-    {kModelPhoneSection, "CheckoutDay", &TTariffPages::mePedate, "30"},
+}  // namespace
+
+// The fields a tariff model file carries.
+struct TariffModelFields {
+  static constexpr ModelText kModelTexts[] = {
+      {"netfee", "timecount", &TTariffPages::encounter, "003"},
+      {"netfee", "standardfee", &TTariffPages::meNet, "000.000"},
+      {"netfee", "startdiscounttime", &TTariffPages::meNrt0, "00:00"},
+      {"netfee", "StopDiscountTime", &TTariffPages::meNrt1, "00:00"},
+      {"netfee", "DiscountPercent", &TTariffPages::meNrate, "50"},
+      {"netfee", "OverTime", &TTariffPages::meNt, "000"},
+      {"netfee", "OverTimeFee", &TTariffPages::meN1, "00.00"},
+      {"netfee", "topmost", &TTariffPages::meBigMonth, "0000.00"},
+      {"netfee", "limited1", &TTariffPages::meMonth, "0000.00"},
+      {"netfee", "Fee1", &TTariffPages::meHour, "000"},
+      {kModelPhoneSection, "TimeCount", &TTariffPages::edCounter, "003"},
+      {kModelPhoneSection, "StandardFee", &TTariffPages::mePhone, "000.000"},
+      {kModelPhoneSection, "StartDiscountTime", &TTariffPages::mePrt0, "00:00"},
+      {kModelPhoneSection, "StopDiscountTime", &TTariffPages::mePrt1, "00:00"},
+      {kModelPhoneSection, "DiscountPercent", &TTariffPages::mePrate, "50"},
+      {kModelPhoneSection, "StartDiscountSection", &TTariffPages::mePt1, "00"},
+      {kModelPhoneSection, "StopDiscountSection", &TTariffPages::mePt2, "00"},
+      {kModelPhoneSection, "CheckoutDay", &TTariffPages::mePedate, "30"},
+  };
+  static constexpr ModelFlag kModelFlags[] = {
+      {"netfee", "ChkNetOverTime", &TTariffPages::chkNetOver, false},
+      {"netfee", "FreeFee", &TTariffPages::chkFreeNet, false},
+      {"netfee", "Holiday", &TTariffPages::chkNholiday, true},
+      {"netfee", "Chktopmost", &TTariffPages::chkBigMonth, false},
+      {"netfee", "ChkRent", &TTariffPages::chkMonth, false},
+      {kModelPhoneSection, "FreeFee", &TTariffPages::chkfreePhone, false},
+      {kModelPhoneSection, "Holiday", &TTariffPages::chkPholiday, false},
+      {kModelPhoneSection, "Checkout", &TTariffPages::chkCanPhone, true},
+      {kModelPhoneSection, "Together", &TTariffPages::chkincld, true},
+  };
 };
-constexpr ModelFlag kModelFlags[] = {
-    {"netfee", "ChkNetOverTime", &TTariffPages::chkNetOver, false},
-    {"netfee", "FreeFee", &TTariffPages::chkFreeNet, false},
-    {"netfee", "Holiday", &TTariffPages::chkNholiday, true},
-    {"netfee", "Chktopmost", &TTariffPages::chkBigMonth, false},
-    {"netfee", "ChkRent", &TTariffPages::chkMonth, false},
-    {kModelPhoneSection, "FreeFee", &TTariffPages::chkfreePhone, false},
-    {kModelPhoneSection, "Holiday", &TTariffPages::chkPholiday, false},
-    {kModelPhoneSection, "Checkout", &TTariffPages::chkCanPhone, true},
-    {kModelPhoneSection, "Together", &TTariffPages::chkincld, true},
-};
+
+namespace {
 
 void writeModelList(platform::IniFile& ini, const char* section, const QTreeWidget* l) {
   ini.removeSection(section);
@@ -1228,8 +1235,9 @@ void readModelList(const platform::IniFile& ini, const char* section, QTreeWidge
 
 bool TTariffPages::ExportTariffModel(const QString& path) const {
   platform::IniFile ini(s(path));
-  for (const ModelText& m : kModelTexts) ini.write(m.section, m.key, s(norm(this->*m.field)));
-  for (const ModelFlag& m : kModelFlags) ini.write(m.section, m.key, (this->*m.field)->isChecked() ? "1" : "0");
+  for (const ModelText& m : TariffModelFields::kModelTexts) ini.write(m.section, m.key, s(norm(this->*m.field)));
+  for (const ModelFlag& m : TariffModelFields::kModelFlags)
+    ini.write(m.section, m.key, (this->*m.field)->isChecked() ? "1" : "0");
   ini.write("netfee", "timekind", std::to_string(unitIndex(cbIhour)));
   ini.write(kModelPhoneSection, "timeKind", std::to_string(unitIndex(cbPhour)));
   writeModelList(ini, "NetAgioItems", lvAgioNetTime);
@@ -1240,8 +1248,9 @@ bool TTariffPages::ExportTariffModel(const QString& path) const {
 // An unreadable file reads as empty: every field takes the model's default.
 void TTariffPages::ImportTariffModel(const QString& path) {
   const platform::IniFile ini(s(path));
-  for (const ModelText& m : kModelTexts) (this->*m.field)->setText(q(ini.read(m.section, m.key, m.def)));
-  for (const ModelFlag& m : kModelFlags)
+  for (const ModelText& m : TariffModelFields::kModelTexts)
+    (this->*m.field)->setText(q(ini.read(m.section, m.key, m.def)));
+  for (const ModelFlag& m : TariffModelFields::kModelFlags)
     (this->*m.field)->setChecked(ini.readInt(m.section, m.key, m.def ? 1 : 0) != 0);
   setUnit(cbIhour, ini.readInt("netfee", "timekind", 0));
   setUnit(cbPhour, ini.readInt(kModelPhoneSection, "timeKind", 0));

@@ -105,6 +105,8 @@ class TTariffPages : public QObject {
   // What the pages hold, in the store's form.
   core::TTariffRecord recordFromControls() const;
 
+  friend struct TariffModelFields;
+
   TPageHost& form_;
   int loadedDay_ = 0;
   // What the pages held after the account `shownAccount_` was loaded or
@@ -114,8 +116,7 @@ class TTariffPages : public QObject {
   QString monthMarker_;
   QString dayMarker_;
 
- public:
-  // Controls, named as their object names.
+  // Controls, named as their object names (tests find them by that name).
   QComboBox* cbUser = nullptr;
   QRadioButton* rbtnMonthBag = nullptr;
   QRadioButton* rbtnMonthLimited = nullptr;

@@ -55,6 +55,30 @@ class TPhoneTariffPages : public QObject {
   // False when the store did not take them.
   bool SaveOnClose();
 
+  void SpeedButton24Click();  // add a code
+  void SpeedButton25Click();  // take a code out
+  void edtSearchChange();
+
+ private:
+  void buildLocalPage(QWidget* page);
+  void buildLongDistancePage(QWidget* page);
+  // A value of the backup file's form and the control that shows it.
+  struct Binding {
+    std::function<std::string()> get;
+    std::function<void(const std::string&)> set;
+    const char* key = "";
+  };
+  std::vector<Binding> bindings(const char* section) const;
+  void keepShown();
+  void showKind(int kind);
+
+  TPageHost& form_;
+  int shownKind_ = 0;
+  core::TBackup values_;
+  // What the pages held after the load or the last save.
+  core::TBackup loaded_;
+
+  // Controls, named as their object names (tests find them by that name).
   // Local tariff.
   kit::TMaskEdit* edPcounter = nullptr;
   QComboBox* cblphour = nullptr;
@@ -85,29 +109,6 @@ class TPhoneTariffPages : public QObject {
   kit::TMaskEdit* edTe2 = nullptr;
   kit::TMaskEdit* edAgio2 = nullptr;
   QCheckBox* chkHoliday = nullptr;
-
-  void SpeedButton24Click();  // add a code
-  void SpeedButton25Click();  // take a code out
-  void edtSearchChange();
-
- private:
-  void buildLocalPage(QWidget* page);
-  void buildLongDistancePage(QWidget* page);
-  // A value of the backup file's form and the control that shows it.
-  struct Binding {
-    std::function<std::string()> get;
-    std::function<void(const std::string&)> set;
-    const char* key = "";
-  };
-  std::vector<Binding> bindings(const char* section) const;
-  void keepShown();
-  void showKind(int kind);
-
-  TPageHost& form_;
-  int shownKind_ = 0;
-  core::TBackup values_;
-  // What the pages held after the load or the last save.
-  core::TBackup loaded_;
 };
 
 }  // namespace tarrivo::config

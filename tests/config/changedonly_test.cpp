@@ -68,7 +68,7 @@ TEST_F(ChangedOnly, APageSaveLeavesAValueItDidNotEditAsAnotherProgramLeftIt) {
        {"local", "times", "3"},
        "7",
        {"local", "fees", "000.180"},
-       [](TFrmSetting& f, const char* v) { f.phonePages()->mePphone->setText(v); },
+       [](TFrmSetting& f, const char* v) { f.findChild<kit::TMaskEdit*>("mePphone")->setText(v); },
        nullptr},
   };
   for (const PageCase& c : cases) {

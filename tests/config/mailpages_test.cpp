@@ -174,7 +174,8 @@ TEST_F(MailPagesTest, AnImportWithoutMailCheckGivesItsDefaultsAndKeepsAbsentList
   EXPECT_EQ(child<kit::TMaskEdit>("meMoreRub")->Text(), "1000");
   EXPECT_EQ(rows("lvRtitle"), QStringList{"keep"});
   // The telephone page shows the imported tariff; it is stored at the close.
-  EXPECT_NEAR(static_cast<double>(core::MoneyFromText(f.phonePages()->mePphone->Text().toStdString())), 0.33, 1e-9);
+  EXPECT_NEAR(static_cast<double>(core::MoneyFromText(f.findChild<kit::TMaskEdit*>("mePphone")->Text().toStdString())),
+              0.33, 1e-9);
   EXPECT_NE(core::RegKey::root("local").text("fees"), "0.330");
   close();
   EXPECT_NEAR(static_cast<double>(core::LoadLocalCallTariff().price), 0.33, 1e-9);
