@@ -17,6 +17,7 @@
 #include "config/mail/mailpages.h"
 #include "config/network/netpages.h"
 #include "config/pages/helperpagetexts.h"
+#include "config/pages/pagecontainers.h"
 #include "config/pages/toolboxtexts.h"
 #include "config/plan/planpages.h"
 #include "config/plan/planpagetexts.h"
@@ -106,31 +107,9 @@ void TFrmSetting::LoadLanguageTips() {
   kit::InstallQtTranslations();
 }
 
-kit::TNotebook* TFrmSetting::addNotebook(QWidget* parent, const QString& name, const QStringList& pages) {
-  auto* book = new kit::TNotebook(pages, parent);
-  book->setObjectName(name);
-  books_.append(book);
-  if (parent->layout() != nullptr) parent->layout()->addWidget(book);
-  return book;
-}
-
-// A tab strip over a notebook whose pages are the tabs' pages.
-kit::TNotebook* TFrmSetting::addTabbedNotebook(QWidget* parent, const QString& stripName, const QString& bookName,
-                                               const QStringList& pages, bool namedPages) {
-  if (parent->layout() == nullptr) new QVBoxLayout(parent);
-  auto* strip = new kit::TTabStrip(parent);
-  strip->setObjectName(stripName);
-  strip->setCaptions(QStringList(pages.size(), QString()));
-  parent->layout()->addWidget(strip);
-  strips_.append(strip);
-  auto* book = addNotebook(parent, bookName, pages);
-  strip->bindNotebook(book, namedPages ? pages : QStringList());
-  return book;
-}
-
 kit::TNotebook* TFrmSetting::container(const QString& name) const {
   if (name.compare(main_->objectName(), Qt::CaseInsensitive) == 0) return main_;
-  for (auto* b : books_)
+  for (auto* b : main_->findChildren<kit::TNotebook*>())
     if (b->objectName().compare(name, Qt::CaseInsensitive) == 0) return b;
   return nullptr;
 }
@@ -404,13 +383,9 @@ void TFrmSetting::buildSystemContainer(QWidget* page) {
   }
   systemPages_->buildHotKeyPage(step2->page("4"));
   auto pageNotify = [this](const QString& text, const QString& caption) { notify(text, caption); };
-  favourites_ = std::make_unique<TFavouritesPage>(step2->page("5"), language_, pageNotify);
-  auto* filter = addTabbedNotebook(step2->page("6"), "FlatTabControl3", "nbk_filter",
-                                   {"title", "content", "address", "popup"}, true);
-  webFilter_ = std::make_unique<TWebFilterPage>(step2->page("6"), filter);
-  new QVBoxLayout(step2->page("7"));
-  netOptimise_ = std::make_unique<TNetOptimisePage>(
-      addNotebook(step2->page("7"), "nbk_NetOpti", {"auto", "manu", "startup"}), language_, pageNotify);
+  favourites_ = placePage(new TFavouritesPage(language_, pageNotify, step2->page("5")));
+  webFilter_ = placePage(new TWebFilterPage(step2->page("6")));
+  netOptimise_ = placePage(new TNetOptimisePage(language_, pageNotify, step2->page("7")));
   systemPages_->buildLanPage(step2->page("8"));
 
   auto* step3 =
@@ -504,7 +479,7 @@ void TFrmSetting::FormCreate(const QStringList& args) {
   systemPages_->LoadIPList();
   netOptimise_->LoadNetOptimisation();
   // 15. First tab of each strip.
-  for (auto* s : strips_) s->showTab(0);
+  for (auto* s : pages_->findChildren<kit::TTabStrip*>()) s->showTab(0);
   // 16. Full window with arguments; else only the tariff wizard.
   if (!args.isEmpty()) {
     showContainer("about");

@@ -101,9 +101,9 @@ class TFrmSetting : public kit::TCustForm, public TPageHost {
   TTariffPages* tariffPages() const { return tariffPages_; }
   TPhoneTariffPages* phonePages() const { return phonePages_; }
   // The helper pages: optimisation, web favourites, web filter.
-  TNetOptimisePage* netOptimisePage() const { return netOptimise_.get(); }
-  TFavouritesPage* favouritesPage() const { return favourites_.get(); }
-  TWebFilterPage* webFilterPage() const { return webFilter_.get(); }
+  TNetOptimisePage* netOptimisePage() const { return netOptimise_; }
+  TFavouritesPage* favouritesPage() const { return favourites_; }
+  TWebFilterPage* webFilterPage() const { return webFilter_; }
 
   // The system options pages and the IP list.
   TSystemPages* systemPages() const { return systemPages_; }
@@ -143,9 +143,6 @@ class TFrmSetting : public kit::TCustForm, public TPageHost {
   void applyTexts();
   void fillSelectors(int preselect);
   void FormClose();
-  kit::TNotebook* addNotebook(QWidget* parent, const QString& name, const QStringList& pages);
-  kit::TNotebook* addTabbedNotebook(QWidget* parent, const QString& stripName, const QString& bookName,
-                                    const QStringList& pages, bool namedPages);
 
   SettingSources sources_;
   core::TLanguage language_;
@@ -157,9 +154,9 @@ class TFrmSetting : public kit::TCustForm, public TPageHost {
   std::vector<QString> historyBooks_;
   std::vector<QString> historyPages_;
 
-  std::unique_ptr<TNetOptimisePage> netOptimise_;
-  std::unique_ptr<TFavouritesPage> favourites_;
-  std::unique_ptr<TWebFilterPage> webFilter_;
+  TNetOptimisePage* netOptimise_ = nullptr;
+  TFavouritesPage* favourites_ = nullptr;
+  TWebFilterPage* webFilter_ = nullptr;
   TPlanPages* planPages_ = nullptr;
   TSchedulePages* schedulePages_ = nullptr;
   TMailPages* mailPages_ = nullptr;
@@ -168,8 +165,6 @@ class TFrmSetting : public kit::TCustForm, public TPageHost {
   QToolBox* navBar_ = nullptr;
   QWidget* pages_ = nullptr;
   kit::TNotebook* main_ = nullptr;
-  QList<kit::TNotebook*> books_;
-  QList<kit::TTabStrip*> strips_;
   QLabel* stIssue = nullptr;
   QList<QAbstractButton*> planMenuItems_;
   TTariffPages* tariffPages_ = nullptr;

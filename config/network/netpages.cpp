@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "config/pages/helperpagetexts.h"
+#include "config/pages/pagecontainers.h"
 #include "config/pages/toolboxtexts.h"
 #include "core/netoptimise.h"
 #include "core/pub.h"
@@ -44,9 +45,11 @@ QListWidget* checkList(QWidget* page, const char* name, const char* const* texts
 
 }  // namespace
 
-TNetOptimisePage::TNetOptimisePage(kit::TNotebook* book, const core::TLanguage& language, PageNotify notify,
-                                   QObject* parent)
-    : QObject(parent), language_(language), notify_(std::move(notify)) {
+TNetOptimisePage::TNetOptimisePage(const core::TLanguage& language, PageNotify notify, QWidget* parent)
+    : QWidget(parent), language_(language), notify_(std::move(notify)) {
+  setObjectName("netOptimisePage");
+  new QVBoxLayout(this);
+  kit::TNotebook* book = addNotebook(this, "nbk_NetOpti", {"auto", "manu", "startup"});
   clstNetOptimize = checkList(book->page("manu"), "clstNetOptimize", core::kNetItemTexts.data(), core::kNetItemCount);
   clstStartup =
       checkList(book->page("startup"), "clstStartup", core::kStartupItemTexts.data(), core::kStartupItemCount);
