@@ -365,22 +365,9 @@ void TFrmSetting::buildSystemContainer(QWidget* page) {
   auto* step2 = addNotebook(p2, "nbk_sys_step2", {"0", "1", "2", "3", "4", "5", "6", "7", "8"});
   systemPages_->buildDisplayPage(step2->page("0"));
   systemPages_->buildStartupPage(step2->page("1"));
-  {
-    QWidget* p = step2->page("2");
-    auto* c = new QVBoxLayout(p);
-    cbxAutoDial = new QComboBox(p);
-    cbxAutoDial->setObjectName("cbxAutoDial");
-    c->addWidget(cbxAutoDial);
-    c->addStretch();
-  }
-  {
-    QWidget* p = step2->page("3");
-    auto* c = new QVBoxLayout(p);
-    cbxDialAccount = new QComboBox(p);
-    cbxDialAccount->setObjectName("cbxDialAccount");
-    c->addWidget(cbxDialAccount);
-    c->addStretch();
-  }
+  auto* schedule = placePage(new TDialSchedulePage(*this, step2->page("2")));
+  auto* programs = placePage(new TProgramsPage(*this, step2->page("3")));
+  schedulePages_ = new TSchedulePages(*schedule, *programs, this);
   systemPages_->buildHotKeyPage(step2->page("4"));
   auto pageNotify = [this](const QString& text, const QString& caption) { notify(text, caption); };
   favourites_ = placePage(new TFavouritesPage(language_, pageNotify, step2->page("5")));
@@ -407,14 +394,16 @@ void TFrmSetting::buildContainers() {
   buildTelecomContainer(main_->page("telecom"));
   buildSystemContainer(main_->page("system"));
   planPages_ = new TPlanPages(*this);
-  schedulePages_ = new TSchedulePages(*this);
   mailPages_ = new TMailPages(*this);
 }
 
 void TFrmSetting::fillSelectors(int preselect) {
   QStringList names;
   for (const auto& n : accounts_.connectionNames) names << q(n);
-  QComboBox* cbxdefa = findChild<QComboBox*>("cbxdefa");  // the monitoring page's
+  // The selectors of the monitoring, schedule and programs pages.
+  QComboBox* cbxdefa = findChild<QComboBox*>("cbxdefa");
+  QComboBox* cbxAutoDial = findChild<QComboBox*>("cbxAutoDial");
+  QComboBox* cbxDialAccount = findChild<QComboBox*>("cbxDialAccount");
   for (QComboBox* box : {cbUser, cbxUser0, cbxdefa, cbxAutoDial, cbxDialAccount}) {
     box->clear();
     box->addItems(names);

@@ -173,8 +173,6 @@ class TFrmSetting : public kit::TCustForm, public TPageHost {
   // Account selectors.
   QComboBox* cbUser = nullptr;
   QComboBox* cbxUser0 = nullptr;
-  QComboBox* cbxAutoDial = nullptr;
-  QComboBox* cbxDialAccount = nullptr;
 };
 
 }  // namespace tarrivo::config

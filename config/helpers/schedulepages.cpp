@@ -32,110 +32,77 @@ std::size_t sundayFirst(std::size_t box) { return (box + 1) % 7; }
 
 void selectText(QComboBox* box, const QString& text) { box->setCurrentIndex(box->findText(text)); }
 
-}  // namespace
-
-TSchedulePages::TSchedulePages(TPageHost& frame) : QObject(frame.hostWindow()), frame_(frame) {
-  kit::TNotebook* book = frame_.container("nbk_sys_step2");
-  cbxAutoDial = frame_.hostWindow()->findChild<QComboBox*>("cbxAutoDial");
-  cbxDialAccount = frame_.hostWindow()->findChild<QComboBox*>("cbxDialAccount");
-  buildSchedule(book->page("2"));
-  buildPrograms(book->page("3"));
-}
-
-void TSchedulePages::buildSchedule(QWidget* page) {
-  auto* col = qobject_cast<QVBoxLayout*>(page->layout());
-  const int top = 0;
-  lvTimer = listView(page, "lvTimer", 4);
-  lvTimer->setColumnWidth(2, 220);
-  col->insertWidget(top, lvTimer, 1);
-  auto* times = new QHBoxLayout;
-  mestart = maskEdit(page, "mestart", kit::kMaskHHMM);
-  mestop = maskEdit(page, "mestop", kit::kMaskHHMM);
-  mestart->setText(QStringLiteral("00:00"));
-  mestop->setText(QStringLiteral("00:00"));
-  times->addWidget(label(page, "lblmestart"));
-  times->addWidget(mestart);
-  times->addWidget(label(page, "lblmestop"));
-  times->addWidget(mestop);
-  times->addStretch();
-  col->insertLayout(top + 1, times);
-  auto* days = new QHBoxLayout;
-  for (int i = 1; i <= 7; ++i) {
-    chkWeek_.push_back(checkBox(page, QString("chkWeek%1").arg(i)));
-    days->addWidget(chkWeek_.back());
-  }
-  days->addStretch();
-  col->insertLayout(top + 2, days);
-  // cbxAutoDial comes next (the frame's selector), then the buttons.
-  const auto b = buttonRow(page, col, {"SpeedButton41", "SpeedButton13"}, col->indexOf(cbxAutoDial) + 1);
-  QPushButton* add = b[0];
-  QPushButton* remove = b[1];
-  connect(add, &QPushButton::clicked, this, &TSchedulePages::SpeedButton41Click);
-  connect(remove, &QPushButton::clicked, this, &TSchedulePages::SpeedButton13Click);
-}
-
-void TSchedulePages::buildPrograms(QWidget* page) {
-  auto* col = qobject_cast<QVBoxLayout*>(page->layout());
-  lvProg = listView(page, "lvProg", 4);
-  lvProg->setColumnWidth(0, 260);
-  col->insertWidget(0, lvProg, 1);
-  auto* run = new QHBoxLayout;
-  edtRun = lineEdit(page, "edtRun");
-  auto* choose = button(page, "SpeedButton9");
-  run->addWidget(label(page, "lblRun"));
-  run->addWidget(edtRun, 1);
-  run->addWidget(choose);
-  col->insertLayout(1, run);
-  auto* flags = new QHBoxLayout;
-  chkAutoRun = checkBox(page, "chkAutoRun");
-  chkAutoRun->setChecked(true);
-  chkautoclose = checkBox(page, "chkautoclose");
-  flags->addWidget(chkAutoRun);
-  flags->addWidget(chkautoclose);
-  flags->addStretch();
-  col->insertLayout(2, flags);
-  const auto b = buttonRow(page, col, {"SpeedButton11", "SpeedButton10"}, col->indexOf(cbxDialAccount) + 1);
-  QPushButton* add = b[0];
-  QPushButton* remove = b[1];
-  connect(choose, &QPushButton::clicked, this, &TSchedulePages::SpeedButton9Click);
-  connect(add, &QPushButton::clicked, this, &TSchedulePages::SpeedButton11Click);
-  connect(remove, &QPushButton::clicked, this, &TSchedulePages::SpeedButton10Click);
-}
-
-core::ScheduleWeekdayWords TSchedulePages::weekdayWords() const {
+core::ScheduleWeekdayWords weekdayWords(const TPageHost& host) {
   core::ScheduleWeekdayWords w;
-  w.open = s(frame_.Tip(55));
-  w.close = s(frame_.Tip(56));
-  w.none = s(frame_.Tip(57));
-  for (std::size_t i = 0; i < 7; ++i) w.names[i] = s(frame_.Tip(71 + static_cast<int>(i)));
+  w.open = s(host.Tip(55));
+  w.close = s(host.Tip(56));
+  w.none = s(host.Tip(57));
+  for (std::size_t i = 0; i < 7; ++i) w.names[i] = s(host.Tip(71 + static_cast<int>(i)));
   return w;
 }
 
-// --- Rows.
+// The connection column as shown ("所有连接" in the window's language).
+QString connectionShown(const TPageHost& host, const QString& stored) {
+  return stored == QString::fromUtf8(toolboxwords::AllConnections.def) ? host.Word(toolboxwords::AllConnections)
+                                                                       : stored;
+}
+
+// A page's column: the account selector (the window fills it), then the
+// page's own controls inserted above it and its buttons below.
+QVBoxLayout* selectorColumn(QWidget* page, QComboBox* selector) {
+  auto* col = new QVBoxLayout(page);
+  col->addWidget(selector);
+  col->addStretch();
+  return col;
+}
+
+}  // namespace
+
+// --- The dialing schedule.
+
+TDialSchedulePage::TDialSchedulePage(TPageHost& host, QWidget* parent) : QWidget(parent), host_(host) {
+  setObjectName("dialSchedulePage");
+  cbxAutoDial = named(new QComboBox(this), "cbxAutoDial");
+  auto* col = selectorColumn(this, cbxAutoDial);
+  lvTimer = listView(this, "lvTimer", 4);
+  lvTimer->setColumnWidth(2, 220);
+  col->insertWidget(0, lvTimer, 1);
+  auto* times = new QHBoxLayout;
+  mestart = maskEdit(this, "mestart", kit::kMaskHHMM);
+  mestop = maskEdit(this, "mestop", kit::kMaskHHMM);
+  mestart->setText(QStringLiteral("00:00"));
+  mestop->setText(QStringLiteral("00:00"));
+  times->addWidget(label(this, "lblmestart"));
+  times->addWidget(mestart);
+  times->addWidget(label(this, "lblmestop"));
+  times->addWidget(mestop);
+  times->addStretch();
+  col->insertLayout(1, times);
+  auto* days = new QHBoxLayout;
+  for (int i = 1; i <= 7; ++i) {
+    chkWeek_.push_back(checkBox(this, QString("chkWeek%1").arg(i)));
+    days->addWidget(chkWeek_.back());
+  }
+  days->addStretch();
+  col->insertLayout(2, days);
+  // The connection selector comes next, then the buttons.
+  const auto b = buttonRow(this, col, {"SpeedButton41", "SpeedButton13"}, col->indexOf(cbxAutoDial) + 1);
+  connect(b[0], &QPushButton::clicked, this, &TDialSchedulePage::SpeedButton41Click);
+  connect(b[1], &QPushButton::clicked, this, &TDialSchedulePage::SpeedButton13Click);
+}
 
 // A row keeps the stored texts of its weekday and connection columns beside
 // the texts shown in the window's language.
-void TSchedulePages::addScheduleRow(const core::ScheduleRow& row) {
+void TDialSchedulePage::addRow(const core::ScheduleRow& row) {
   const std::string stored = core::StoredScheduleWeekdays(row.weekdays);
   auto* it = new QTreeWidgetItem(
-      lvTimer, {q(row.dialTime), q(row.hangupTime), q(core::ShownScheduleWeekdays(stored, weekdayWords())),
-                connectionShown(q(row.connection))});
+      lvTimer, {q(row.dialTime), q(row.hangupTime), q(core::ShownScheduleWeekdays(stored, weekdayWords(host_))),
+                connectionShown(host_, q(row.connection))});
   it->setData(2, Qt::UserRole, q(stored));
   it->setData(3, Qt::UserRole, q(row.connection));
 }
 
-void TSchedulePages::addProgramRow(const core::ProgramRow& row) {
-  auto* it = new QTreeWidgetItem(lvProg, {q(core::Trim(row.program)), row.start ? "on" : "off",
-                                          row.close ? "on" : "off", connectionShown(q(row.connection))});
-  it->setData(3, Qt::UserRole, q(row.connection));
-}
-
-QString TSchedulePages::connectionShown(const QString& stored) const {
-  return stored == QString::fromUtf8(toolboxwords::AllConnections.def) ? frame_.Word(toolboxwords::AllConnections)
-                                                                       : stored;
-}
-
-std::vector<core::ScheduleRow> TSchedulePages::scheduleRows() const {
+std::vector<core::ScheduleRow> TDialSchedulePage::rows() const {
   std::vector<core::ScheduleRow> rows;
   for (int i = 0; i < lvTimer->topLevelItemCount(); ++i) {
     const QTreeWidgetItem* it = lvTimer->topLevelItem(i);
@@ -145,51 +112,19 @@ std::vector<core::ScheduleRow> TSchedulePages::scheduleRows() const {
   return rows;
 }
 
-void TSchedulePages::setScheduleRows(const std::vector<core::ScheduleRow>& rows) {
+void TDialSchedulePage::setRows(const std::vector<core::ScheduleRow>& rows) {
   lvTimer->clear();
-  for (const auto& r : rows) addScheduleRow(r);
+  for (const auto& r : rows) addRow(r);
 }
 
-std::vector<core::ProgramRow> TSchedulePages::programRows() const {
-  std::vector<core::ProgramRow> rows;
-  for (int i = 0; i < lvProg->topLevelItemCount(); ++i) {
-    const QTreeWidgetItem* it = lvProg->topLevelItem(i);
-    rows.push_back({s(it->text(0)), it->text(1) == "on", it->text(2) == "on", s(it->data(3, Qt::UserRole).toString())});
-  }
-  return rows;
-}
-
-// --- Load and save.
-
-void TSchedulePages::LoadSchedulePages() {
-  const core::TScheduleRecord r = core::LoadScheduleRecord();
-  lvTimer->clear();
-  if (r.dialing)
-    for (const core::ScheduleRow& row : *r.dialing) addScheduleRow(row);
-  lvProg->clear();
-  if (r.programs)
-    for (const core::ProgramRow& row : *r.programs) addProgramRow(row);
-  shown_ = {scheduleRows(), programRows()};
-}
-
-core::TSaveStatus TSchedulePages::SaveSchedulePages() {
-  // A list that holds what it held after the load is not written again.
-  const core::TScheduleRecord r{scheduleRows(), programRows()};
-  core::TSaveStatus status = core::SaveScheduleRecord(r, &shown_);
-  if (status.ok()) shown_ = r;
-  return status;
-}
-
-// --- Schedule buttons.
-
-void TSchedulePages::SpeedButton41Click() {
+void TDialSchedulePage::SpeedButton41Click() {
   std::array<bool, 7> days{};
   for (std::size_t box = 0; box < chkWeek_.size(); ++box) days[sundayFirst(box)] = chkWeek_[box]->isChecked();
-  addScheduleRow({core::NormalizeNumberText(s(mestart->Text())), core::NormalizeNumberText(s(mestop->Text())),
-                  core::ScheduleWeekdayText(core::StoredScheduleWeekdayWords(), days), s(cbxAutoDial->currentText())});
+  addRow({core::NormalizeNumberText(s(mestart->Text())), core::NormalizeNumberText(s(mestop->Text())),
+          core::ScheduleWeekdayText(core::StoredScheduleWeekdayWords(), days), s(cbxAutoDial->currentText())});
 }
 
-void TSchedulePages::SpeedButton13Click() {
+void TDialSchedulePage::SpeedButton13Click() {
   QTreeWidgetItem* it = selectedOrFirst(lvTimer);
   if (it == nullptr) return;
   mestart->setText(it->text(0));
@@ -200,24 +135,72 @@ void TSchedulePages::SpeedButton13Click() {
   delete it;
 }
 
-// --- Program buttons.
+// --- The programs.
 
-void TSchedulePages::SpeedButton9Click() {
+TProgramsPage::TProgramsPage(TPageHost& host, QWidget* parent) : QWidget(parent), host_(host) {
+  setObjectName("programsPage");
+  cbxDialAccount = named(new QComboBox(this), "cbxDialAccount");
+  auto* col = selectorColumn(this, cbxDialAccount);
+  lvProg = listView(this, "lvProg", 4);
+  lvProg->setColumnWidth(0, 260);
+  col->insertWidget(0, lvProg, 1);
+  auto* run = new QHBoxLayout;
+  edtRun = lineEdit(this, "edtRun");
+  auto* choose = button(this, "SpeedButton9");
+  run->addWidget(label(this, "lblRun"));
+  run->addWidget(edtRun, 1);
+  run->addWidget(choose);
+  col->insertLayout(1, run);
+  auto* flags = new QHBoxLayout;
+  chkAutoRun = checkBox(this, "chkAutoRun");
+  chkAutoRun->setChecked(true);
+  chkautoclose = checkBox(this, "chkautoclose");
+  flags->addWidget(chkAutoRun);
+  flags->addWidget(chkautoclose);
+  flags->addStretch();
+  col->insertLayout(2, flags);
+  const auto b = buttonRow(this, col, {"SpeedButton11", "SpeedButton10"}, col->indexOf(cbxDialAccount) + 1);
+  connect(choose, &QPushButton::clicked, this, &TProgramsPage::SpeedButton9Click);
+  connect(b[0], &QPushButton::clicked, this, &TProgramsPage::SpeedButton11Click);
+  connect(b[1], &QPushButton::clicked, this, &TProgramsPage::SpeedButton10Click);
+}
+
+void TProgramsPage::addRow(const core::ProgramRow& row) {
+  auto* it = new QTreeWidgetItem(lvProg, {q(core::Trim(row.program)), row.start ? "on" : "off",
+                                          row.close ? "on" : "off", connectionShown(host_, q(row.connection))});
+  it->setData(3, Qt::UserRole, q(row.connection));
+}
+
+std::vector<core::ProgramRow> TProgramsPage::rows() const {
+  std::vector<core::ProgramRow> rows;
+  for (int i = 0; i < lvProg->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* it = lvProg->topLevelItem(i);
+    rows.push_back({s(it->text(0)), it->text(1) == "on", it->text(2) == "on", s(it->data(3, Qt::UserRole).toString())});
+  }
+  return rows;
+}
+
+void TProgramsPage::setRows(const std::vector<core::ProgramRow>& rows) {
+  lvProg->clear();
+  for (const auto& r : rows) addRow(r);
+}
+
+void TProgramsPage::SpeedButton9Click() {
   const QString file =
       kit::ChooseProgramFile(q(platform::programDir()),
-                             frame_.Tip(53) + "(*.EXE)|*.exe|" + frame_.Tip(54) + "(*.com)|*.com", frame_.hostWindow());
+                             host_.Tip(53) + "(*.EXE)|*.exe|" + host_.Tip(54) + "(*.com)|*.com", host_.hostWindow());
   if (!file.isEmpty()) edtRun->setText(file);
 }
 
-void TSchedulePages::SpeedButton11Click() {
+void TProgramsPage::SpeedButton11Click() {
   const QString program = edtRun->text().trimmed();
   if (program.isEmpty()) {
-    frame_.notice(frame_.Word(toolboxwords::NoProgram), frame_.Word(toolboxwords::AttentionCaption));
+    host_.notice(host_.Word(toolboxwords::NoProgram), host_.Word(toolboxwords::AttentionCaption));
     return;
   }
   // The row's columns are separated by "|": a path holding one cannot be stored.
   if (!kit::ProgramPathAcceptable(program)) {
-    frame_.notice(kit::ProgramPathRefusedText(), frame_.Word(toolboxwords::AttentionCaption));
+    host_.notice(kit::ProgramPathRefusedText(), host_.Word(toolboxwords::AttentionCaption));
     return;
   }
   for (int i = 0; i < lvProg->topLevelItemCount(); ++i)
@@ -227,11 +210,11 @@ void TSchedulePages::SpeedButton11Click() {
     }
   // The "all connections" item stores its Chinese text in every language.
   const QVariant stored = cbxDialAccount->currentData();
-  addProgramRow({s(program), chkAutoRun->isChecked(), chkautoclose->isChecked(),
-                 s(stored.isValid() ? stored.toString() : cbxDialAccount->currentText())});
+  addRow({s(program), chkAutoRun->isChecked(), chkautoclose->isChecked(),
+          s(stored.isValid() ? stored.toString() : cbxDialAccount->currentText())});
 }
 
-void TSchedulePages::SpeedButton10Click() {
+void TProgramsPage::SpeedButton10Click() {
   QTreeWidgetItem* it = selectedOrFirst(lvProg);
   if (it == nullptr) return;
   edtRun->setText(it->text(0));
@@ -241,6 +224,26 @@ void TSchedulePages::SpeedButton10Click() {
   const int all = cbxDialAccount->findData(stored);
   cbxDialAccount->setCurrentIndex(all >= 0 ? all : cbxDialAccount->findText(stored));
   delete it;
+}
+
+// --- Load and save.
+
+TSchedulePages::TSchedulePages(TDialSchedulePage& schedule, TProgramsPage& programs, QObject* parent)
+    : QObject(parent), schedule_(schedule), programs_(programs) {}
+
+void TSchedulePages::LoadSchedulePages() {
+  const core::TScheduleRecord r = core::LoadScheduleRecord();
+  schedule_.setRows(r.dialing ? *r.dialing : std::vector<core::ScheduleRow>{});
+  programs_.setRows(r.programs ? *r.programs : std::vector<core::ProgramRow>{});
+  shown_ = {schedule_.rows(), programs_.rows()};
+}
+
+core::TSaveStatus TSchedulePages::SaveSchedulePages() {
+  // A list that holds what it held after the load is not written again.
+  const core::TScheduleRecord r{schedule_.rows(), programs_.rows()};
+  core::TSaveStatus status = core::SaveScheduleRecord(r, &shown_);
+  if (status.ok()) shown_ = r;
+  return status;
 }
 
 }  // namespace tarrivo::config

@@ -1,11 +1,13 @@
 #pragma once
 // The automatic dialing schedule (system page "2") and the programs run
 // with a connection (system page "3"): two row lists under the suite's root
-// that the monitor acts on (core/listrows.h). Loaded when the window is
-// created, saved when it closes.
+// that the monitor acts on (core/listrows.h). Each is a page of its own;
+// TSchedulePages loads both when the window is created and saves them when
+// it closes.
 
 #include <QObject>
 #include <QString>
+#include <QWidget>
 
 #include <vector>
 
@@ -26,49 +28,73 @@ namespace tarrivo::config {
 
 class TPageHost;
 
-class TSchedulePages : public QObject {
+// The dialing schedule: dial and hang-up times, weekdays, the connection.
+class TDialSchedulePage : public QWidget {
   Q_OBJECT
  public:
-  explicit TSchedulePages(TPageHost& frame);
+  TDialSchedulePage(TPageHost& host, QWidget* parent);
 
-  void LoadSchedulePages();
-  core::TSaveStatus SaveSchedulePages();
+  std::vector<core::ScheduleRow> rows() const;
+  void setRows(const std::vector<core::ScheduleRow>& rows);
 
-  std::vector<core::ScheduleRow> scheduleRows() const;
-  void setScheduleRows(const std::vector<core::ScheduleRow>& rows);
-  std::vector<core::ProgramRow> programRows() const;
-
-  // Schedule buttons.
   void SpeedButton41Click();  // add a row from the fields
   void SpeedButton13Click();  // take the selected (or first) row back into the fields
-  // Program buttons.
+
+ private:
+  void addRow(const core::ScheduleRow& row);
+
+  TPageHost& host_;
+  QComboBox* cbxAutoDial = nullptr;
+  QTreeWidget* lvTimer = nullptr;
+  kit::TMaskEdit* mestart = nullptr;
+  kit::TMaskEdit* mestop = nullptr;
+  // chkWeek1 (Monday) ... chkWeek7 (Sunday).
+  std::vector<QCheckBox*> chkWeek_;
+};
+
+// The programs started and closed with a connection.
+class TProgramsPage : public QWidget {
+  Q_OBJECT
+ public:
+  TProgramsPage(TPageHost& host, QWidget* parent);
+
+  std::vector<core::ProgramRow> rows() const;
+  void setRows(const std::vector<core::ProgramRow>& rows);
+
   void SpeedButton9Click();   // choose a program
   void SpeedButton11Click();  // add (replacing a row of the same program)
   void SpeedButton10Click();  // take the selected (or first) row back into the fields
 
  private:
-  void buildSchedule(QWidget* page);
-  void buildPrograms(QWidget* page);
-  core::ScheduleWeekdayWords weekdayWords() const;
-  // The connection column as shown ("所有连接" in the window's language).
-  QString connectionShown(const QString& stored) const;
-  void addScheduleRow(const core::ScheduleRow& row);
-  void addProgramRow(const core::ProgramRow& row);
+  void addRow(const core::ProgramRow& row);
 
-  TPageHost& frame_;
-  // The lists as they were after the load or the last save.
-  core::TScheduleRecord shown_;
-  kit::TMaskEdit* mestart = nullptr;
-  kit::TMaskEdit* mestop = nullptr;
-  // chkWeek1 (Monday) ... chkWeek7 (Sunday).
-  std::vector<QCheckBox*> chkWeek_;
-  QComboBox* cbxAutoDial = nullptr;
-  QTreeWidget* lvTimer = nullptr;
+  TPageHost& host_;
+  QComboBox* cbxDialAccount = nullptr;
+  QTreeWidget* lvProg = nullptr;
   QLineEdit* edtRun = nullptr;
   QCheckBox* chkAutoRun = nullptr;
   QCheckBox* chkautoclose = nullptr;
-  QComboBox* cbxDialAccount = nullptr;
-  QTreeWidget* lvProg = nullptr;
+};
+
+// Both lists as one stored record: loaded together, and a save writes only
+// the list that changed since it was loaded.
+class TSchedulePages : public QObject {
+  Q_OBJECT
+ public:
+  TSchedulePages(TDialSchedulePage& schedule, TProgramsPage& programs, QObject* parent);
+
+  void LoadSchedulePages();
+  core::TSaveStatus SaveSchedulePages();
+
+  std::vector<core::ScheduleRow> scheduleRows() const { return schedule_.rows(); }
+  void setScheduleRows(const std::vector<core::ScheduleRow>& rows) { schedule_.setRows(rows); }
+  std::vector<core::ProgramRow> programRows() const { return programs_.rows(); }
+
+ private:
+  TDialSchedulePage& schedule_;
+  TProgramsPage& programs_;
+  // The lists as they were after the load or the last save.
+  core::TScheduleRecord shown_;
 };
 
 }  // namespace tarrivo::config
