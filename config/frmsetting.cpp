@@ -377,6 +377,10 @@ void TFrmSetting::buildSystemContainer(QWidget* page) {
 
   auto* step3 =
       addTabbedNotebook(nbksystem->page("3"), "FlatTabControl7", "nbk_sys_step3", {"0", "1", "2", "3"}, false);
+  auto* mailboxes = placePage(new TMailboxesPage(*this, step3->page("0")));
+  auto* mailOptions = placePage(new TMailOptionsPage(*this, step3->page("1")));
+  auto* mailFilters = placePage(new TMailFiltersPage(*this, step3->page("2")));
+  mailPages_ = new TMailPages(*mailboxes, *mailOptions, *mailFilters, this);
   systemPages_->buildIPPage(step3->page("3"));
 }
 
@@ -394,7 +398,6 @@ void TFrmSetting::buildContainers() {
   buildTelecomContainer(main_->page("telecom"));
   buildSystemContainer(main_->page("system"));
   planPages_ = new TPlanPages(*this);
-  mailPages_ = new TMailPages(*this);
 }
 
 void TFrmSetting::fillSelectors(int preselect) {

@@ -2,10 +2,11 @@
 // The mail pages of the configuration window (system page "3", tabs
 // "邮箱帐号", "邮件操作", "过滤条件"): the mailboxes the mail checker
 // polls, its options, and the five filter lists with their ".rub" files.
-// Loaded when the window is created, saved first when it closes.
+// A page each; TMailPages loads and saves them together.
 
 #include <QObject>
 #include <QString>
+#include <QWidget>
 
 #include <array>
 #include <string>
@@ -27,28 +28,64 @@ namespace tarrivo::config {
 
 class TPageHost;
 
-class TMailPages : public QObject {
+// The mailboxes the mail checker polls.
+class TMailboxesPage : public QWidget {
   Q_OBJECT
  public:
-  explicit TMailPages(TPageHost& frame);
-
-  void LoadMailPages();
-  core::TSaveStatus SaveMailPages();
+  TMailboxesPage(TPageHost& host, QWidget* parent);
 
   std::vector<core::MailAccountRow> mailboxes() const;
   void setMailboxes(const std::vector<core::MailAccountRow>& rows);
-  std::vector<std::string> filterEntries(core::MailFilter list) const;
-  void setFilterEntries(core::MailFilter list, const std::vector<std::string>& entries);
+
+  void SpeedButton12Click();  // add
+  void SpeedButton45Click();  // take the selected (or first) row back into the fields
+
+ private:
+  void addMailbox(const core::MailAccountRow& row);
+
+  TPageHost& host_;
+  QTreeWidget* lvmail = nullptr;
+  QLineEdit* edtMuser = nullptr;
+  QLineEdit* edtMkey = nullptr;
+  QLineEdit* edtMpop = nullptr;
+};
+
+// The mail checker's options.
+class TMailOptionsPage : public QWidget {
+  Q_OBJECT
+ public:
+  TMailOptionsPage(TPageHost& host, QWidget* parent);
+
   // The nine options by the name of their value (MailCheck), in the file's
   // form ("1"/"0" for switches, number texts normalised, the program trimmed).
   std::string option(const core::settings::Setting& value) const;
   void setOption(const core::settings::Setting& value, const std::string& text);
+  // The options of a record on the controls, and the controls' into one.
+  void showOptions(const core::TMailSettings& m);
+  void takeOptions(core::TMailSettings& m) const;
 
-  // Mailbox buttons.
-  void SpeedButton12Click();  // add
-  void SpeedButton45Click();  // take the selected (or first) row back into the fields
   void SpeedButton46Click();  // choose the mail program
-  // Filter buttons (shared by the five tabs).
+
+ private:
+  TPageHost& host_;
+  std::vector<std::pair<const core::settings::BooleanSetting*, QCheckBox*>> switches_;
+  kit::TMaskEdit* meMmin = nullptr;
+  kit::TMaskEdit* meMoreRub = nullptr;
+  QCheckBox* chkSummary = nullptr;
+  QCheckBox* chkDeleteMail = nullptr;
+  QLineEdit* edtMailprog = nullptr;
+};
+
+// The five filter lists (tabs of their own) and their ".rub" files.
+class TMailFiltersPage : public QWidget {
+  Q_OBJECT
+ public:
+  TMailFiltersPage(TPageHost& host, QWidget* parent);
+
+  std::vector<std::string> filterEntries(core::MailFilter list) const;
+  void setFilterEntries(core::MailFilter list, const std::vector<std::string>& entries);
+
+  // Buttons shared by the five tabs.
   void FilterAddClick();
   void FilterDeleteClick();
   // Filter files; the dialogs are skipped when a path is given.
@@ -58,37 +95,51 @@ class TMailPages : public QObject {
   void SpeedButton49Click();
 
  private:
-  void buildAccounts(QWidget* page);
-  void buildOptions(QWidget* page);
-  void buildFilters(QWidget* page);
-  void addMailbox(const core::MailAccountRow& row);
   // Adds `entry` to a list, replacing the first row with the same text.
   void addEntry(core::MailFilter list, const QString& entry);
   // The length entry of the operator box and the digits.
   QString lengthEntry(const QString& digits) const;
   void setOperatorFrom(const QString& entry);
   QString modalDir() const;
-  // What the pages hold, in the store's form.
-  core::TMailSettings settingsFromControls() const;
 
-  TPageHost& frame_;
-  // What the pages held after they were loaded or saved: a save writes only
-  // what differs from it.
-  core::TMailSettings shown_;
-  QTreeWidget* lvmail = nullptr;
-  QLineEdit* edtMuser = nullptr;
-  QLineEdit* edtMkey = nullptr;
-  QLineEdit* edtMpop = nullptr;
-  std::vector<std::pair<const core::settings::BooleanSetting*, QCheckBox*>> switches_;
-  kit::TMaskEdit* meMmin = nullptr;
-  kit::TMaskEdit* meMoreRub = nullptr;
-  QCheckBox* chkSummary = nullptr;
-  QCheckBox* chkDeleteMail = nullptr;
-  QLineEdit* edtMailprog = nullptr;
+  TPageHost& host_;
   // Lists and entry fields in MailFilter order.
   std::array<QTreeWidget*, core::kMailFilterCount> lists_{};
   std::array<QLineEdit*, core::kMailFilterCount> fields_{};
   QComboBox* cbxRlenOpr = nullptr;
+};
+
+// The three pages as one stored record: loaded when the window is created,
+// saved first when it closes, writing only what was edited.
+class TMailPages : public QObject {
+  Q_OBJECT
+ public:
+  TMailPages(TMailboxesPage& mailboxes, TMailOptionsPage& options, TMailFiltersPage& filters, QObject* parent);
+
+  void LoadMailPages();
+  core::TSaveStatus SaveMailPages();
+
+  std::vector<core::MailAccountRow> mailboxes() const { return mailboxes_.mailboxes(); }
+  void setMailboxes(const std::vector<core::MailAccountRow>& rows) { mailboxes_.setMailboxes(rows); }
+  std::vector<std::string> filterEntries(core::MailFilter list) const { return filters_.filterEntries(list); }
+  void setFilterEntries(core::MailFilter list, const std::vector<std::string>& entries) {
+    filters_.setFilterEntries(list, entries);
+  }
+  std::string option(const core::settings::Setting& value) const { return options_.option(value); }
+  void setOption(const core::settings::Setting& value, const std::string& text) { options_.setOption(value, text); }
+  bool ExportFilterFile(const QString& path) { return filters_.ExportFilterFile(path); }
+  bool ImportFilterFile(const QString& path) { return filters_.ImportFilterFile(path); }
+
+ private:
+  // What the pages hold, in the store's form.
+  core::TMailSettings settingsFromControls() const;
+
+  TMailboxesPage& mailboxes_;
+  TMailOptionsPage& options_;
+  TMailFiltersPage& filters_;
+  // What the pages held after they were loaded or saved: a save writes only
+  // what differs from it.
+  core::TMailSettings shown_;
 };
 
 }  // namespace tarrivo::config
