@@ -23,6 +23,7 @@
 #include "config/plan/planpagetexts.h"
 #include "config/system/systempages.h"
 #include "config/tariff/tariffpages.h"
+#include "config/tariff/tariffpagetexts.h"
 #include "config/telephone/phonepages.h"
 #include "core/autostart.h"
 #include "core/language.h"
@@ -449,7 +450,13 @@ void TFrmSetting::FormCreate(const QStringList& args) {
   for (int i = 4; i <= 8; ++i) about += "      " + Tip(i) + (i < 8 ? "\n" : "");
   stIssue->setText(about);
   tariffPages_ = new TTariffPages(*this);
-  phonePages_ = new TPhoneTariffPages(*this);
+  // The telephone pages come after the tariff pages (the keyboard focus
+  // moves through the pages in the order they were built).
+  kit::TNotebook* telephone = container("nbk_phn_step2");
+  auto* local = placePage(new TLocalCallPage(telephone->page("0")));
+  auto* longDistance = placePage(new TLongDistancePage(telephone->page("1")));
+  phonePages_ = new TPhoneTariffPages(*local, *longDistance, this);
+  kit::ApplyLanguageTexts(this, language_, kToolboxTextSection, PhonePageTexts());
   // 11-12. Selectors and the preselected connection.
   int preselect = 0;
   if (args.size() == 2) {

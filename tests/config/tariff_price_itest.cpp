@@ -186,13 +186,12 @@ TEST_F(TariffPriceRun, DomesticCallPricedWithAnEditedSeedRate) {
   env.writeFile("Fee/AutoGet.fic",
                 raw(testing::pricingRecord(2004, 3, 2, 10, 0, 0, 10, 5, 0, "01088001234", core::kLinePhoneCall)));
   openPages();
-  TPhoneTariffPages& ph = *form_->phonePages();
   child<QComboBox>("cbxPhone")->setCurrentIndex(1);
   ASSERT_GT(child<QTreeWidget>("lvCountry")->topLevelItemCount(), 2) << "the shipped feecity.ini";
   child<QLineEdit>("edtSearch")->setText(QStringLiteral("北京"));
   EXPECT_EQ(child<QLineEdit>("edtCncode")->text(), "010");
   child<kit::TMaskEdit>("edFee")->setText("0.5");
-  ph.SpeedButton24Click();
+  click("SpeedButton24");
   close();
   const auto rows = price();
   ASSERT_EQ(rows.size(), 2u);

@@ -380,7 +380,6 @@ TEST_F(TariffPagesTest, LongDistanceListsStartFromTheSeedFilesAndAreStoredAtClos
   env.writeFile("feecity.ini", "010=北京[0.30]\n\n  \n021=上海[0.40]\n");
   env.writeFile("feecnty.ini", "001=美国[2.40]\n");
   open();
-  TPhoneTariffPages& ph = *form_->phonePages();
   ASSERT_EQ(child<QTreeWidget>("lvCountry")->topLevelItemCount(), 1);
   EXPECT_EQ(child<QTreeWidget>("lvCountry")->topLevelItem(0)->text(1), QStringLiteral("美国"));
   child<QComboBox>("cbxPhone")->setCurrentIndex(1);
@@ -395,7 +394,7 @@ TEST_F(TariffPagesTest, LongDistanceListsStartFromTheSeedFilesAndAreStoredAtClos
   child<QLineEdit>("edtCncode")->setText(" 010 ");
   child<QLineEdit>("edtCnName")->setText(QStringLiteral("北京"));
   child<kit::TMaskEdit>("edFee")->setText("0.5");
-  ph.SpeedButton24Click();
+  click("SpeedButton24");
   ASSERT_EQ(child<QTreeWidget>("lvCountry")->topLevelItemCount(), 2);
   EXPECT_EQ(child<QTreeWidget>("lvCountry")->topLevelItem(1)->text(0), "010");
   EXPECT_EQ(child<kit::TMaskEdit>("edFee")->Text().trimmed(), "000.00");
