@@ -21,6 +21,7 @@
 #include "config/pages/toolboxtexts.h"
 #include "config/plan/planpages.h"
 #include "config/plan/planpagetexts.h"
+#include "config/system/iplistpage.h"
 #include "config/system/systempages.h"
 #include "config/tariff/tariffpages.h"
 #include "config/tariff/tariffpagetexts.h"
@@ -382,7 +383,7 @@ void TFrmSetting::buildSystemContainer(QWidget* page) {
   auto* mailOptions = placePage(new TMailOptionsPage(*this, step3->page("1")));
   auto* mailFilters = placePage(new TMailFiltersPage(*this, step3->page("2")));
   mailPages_ = new TMailPages(*mailboxes, *mailOptions, *mailFilters, this);
-  systemPages_->buildIPPage(step3->page("3"));
+  ipList_ = placePage(new TIPListPage(*this, step3->page("3")));
 }
 
 void TFrmSetting::buildContainers() {
@@ -475,7 +476,7 @@ void TFrmSetting::FormCreate(const QStringList& args) {
   schedulePages_->LoadSchedulePages();
   mailPages_->LoadMailPages();
   planPages_->LoadPlanPages();
-  systemPages_->LoadIPList();
+  ipList_->LoadIPList();
   netOptimise_->LoadNetOptimisation();
   // 15. First tab of each strip.
   for (auto* s : pages_->findChildren<kit::TTabStrip*>()) s->showTab(0);
@@ -506,7 +507,7 @@ void TFrmSetting::WndProc(kit::UINT msg, kit::WPARAM wParam, kit::LPARAM lParam)
 // Saves page by page in a fixed order, then tells the monitor and the mail checker.
 void TFrmSetting::FormClose() {
   core::TSaveStatus status = mailPages_->SaveMailPages();
-  systemPages_->SaveIPList();
+  ipList_->SaveIPList();
   status.merge(systemPages_->SaveSystemPages());
   // The telephone tariffs are written in one change; a failure names their keys.
   if (!phonePages_->SaveOnClose())

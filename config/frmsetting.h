@@ -50,6 +50,7 @@ class TMailPages;
 class TPlanPages;
 class TSchedulePages;
 class TSystemPages;
+class TIPListPage;
 
 inline constexpr int kTipCount = 78;
 inline constexpr int kNavBarWidth = 124;
@@ -105,8 +106,9 @@ class TFrmSetting : public kit::TCustForm, public TPageHost {
   TFavouritesPage* favouritesPage() const { return favourites_; }
   TWebFilterPage* webFilterPage() const { return webFilter_; }
 
-  // The system options pages and the IP list.
+  // The system options pages, and the IP list.
   TSystemPages* systemPages() const { return systemPages_; }
+  TIPListPage* ipListPage() const { return ipList_; }
   // The notices of the pages go through here (tests collect them).
   std::function<void(const QString& text, const QString& caption)> notify;
 
@@ -161,6 +163,7 @@ class TFrmSetting : public kit::TCustForm, public TPageHost {
   TSchedulePages* schedulePages_ = nullptr;
   TMailPages* mailPages_ = nullptr;
   TSystemPages* systemPages_ = nullptr;
+  TIPListPage* ipList_ = nullptr;
 
   QToolBox* navBar_ = nullptr;
   QWidget* pages_ = nullptr;

@@ -93,8 +93,6 @@ QGroupBox* radioGroup(QWidget* parent, const QString& name, QRadioButton*& first
 
 void selectText(QComboBox* box, const std::string& text) { box->setCurrentIndex(box->findText(q(text))); }
 
-QString settingDir() { return q(platform::resolvePath("setting")); }
-
 std::string yesNo(bool on) { return on ? "1" : "0"; }
 
 // A whole number typed into a field; nothing when it holds none.
@@ -382,53 +380,6 @@ void TSystemPages::buildTimingPages(kit::TNotebook* book) {
   }
 }
 
-void TSystemPages::buildIPPage(QWidget* page) {
-  auto* col = new QVBoxLayout(page);
-  lvIP = new QTreeWidget(page);
-  lvIP->setObjectName("lvIP");
-  lvIP->setColumnCount(4);
-  lvIP->setHeaderLabels({QString(), QString(), QString(), QString()});
-  lvIP->setRootIsDecorated(false);
-  lvIP->header()->setStretchLastSection(true);
-  lvIP->setColumnWidth(0, 130);
-  lvIP->setColumnWidth(1, 130);
-  lvIP->setColumnWidth(2, 110);
-  col->addWidget(lvIP, 1);
-  auto* fields = new QGridLayout;
-  meIPstart = new kit::TMaskEdit(kit::kMaskIPAddress, page);
-  meIPstart->setObjectName("meIPstart");
-  meIPstop = new kit::TMaskEdit(kit::kMaskIPAddress, page);
-  meIPstop->setObjectName("meIPstop");
-  edtArea = new QLineEdit(page);
-  edtArea->setObjectName("edtArea");
-  edtPlace = new QLineEdit(page);
-  edtPlace->setObjectName("edtPlace");
-  fields->addWidget(label(page, "lblIPstart"), 0, 0);
-  fields->addWidget(meIPstart, 0, 1);
-  fields->addWidget(label(page, "lblIPstop"), 0, 2);
-  fields->addWidget(meIPstop, 0, 3);
-  fields->addWidget(label(page, "lblArea"), 1, 0);
-  fields->addWidget(edtArea, 1, 1);
-  fields->addWidget(label(page, "lblPlace"), 1, 2);
-  fields->addWidget(edtPlace, 1, 3);
-  col->addLayout(fields);
-  auto* buttons = new QHBoxLayout;
-  const std::pair<const char*, void (TSystemPages::*)()> actions[] = {
-      {"btnIPAdd", &TSystemPages::IPAddClick},
-      {"btnIPRemove", &TSystemPages::IPRemoveClick},
-      {"btnIPDelete", &TSystemPages::IPDeleteCheckedClick},
-      {"btnIPImport", &TSystemPages::IPImportClick},
-      {"btnIPExport", &TSystemPages::IPExportClick},
-  };
-  for (const auto& [name, slot] : actions) {
-    auto* b = new QPushButton(page);
-    b->setObjectName(name);
-    connect(b, &QPushButton::clicked, this, slot);
-    buttons->addWidget(b);
-  }
-  col->addLayout(buttons);
-}
-
 // --- Enabling rules.
 
 void TSystemPages::cbxDispLineSpeedChange() {
@@ -643,105 +594,6 @@ void TSystemPages::valuesTaken() {
   cbxDispLineSpeedChange();
   chkPstartClick();
   chkNstartClick();
-}
-
-// --- IP list.
-
-void TSystemPages::addIPRow(const core::TIpRange& row) {
-  auto* item =
-      new QTreeWidgetItem(lvIP, {q(core::NormalizeNumberText(row.start)), q(core::NormalizeNumberText(row.stop)),
-                                 q(core::Trim(row.area)), q(core::Trim(row.place))});
-  item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-  item->setCheckState(0, Qt::Unchecked);
-}
-
-void TSystemPages::LoadIPList() {
-  lvIP->clear();
-  const core::TIpFile file = core::ReadIpUserList();
-  ipListDamaged_ = file.error != core::IpFileError::None && file.error != core::IpFileError::Unreadable;
-  ipListEdited_ = false;
-  for (const auto& r : file.rows) addIPRow(r);
-}
-
-std::vector<core::TIpRange> TSystemPages::ipRows() const {
-  std::vector<core::TIpRange> rows;
-  rows.reserve(static_cast<std::size_t>(lvIP->topLevelItemCount()));
-  for (int i = 0; i < lvIP->topLevelItemCount(); ++i) {
-    const QTreeWidgetItem* it = lvIP->topLevelItem(i);
-    rows.push_back({s(it->text(0)), s(it->text(1)), s(it->text(2)), s(it->text(3))});
-  }
-  return rows;
-}
-
-bool TSystemPages::SaveIPList() {
-  if (ipListDamaged_ && !ipListEdited_) return true;
-  if (core::SaveIpUserList(ipRows())) return true;
-  host_.notice(host_.Tip(66), host_.Word(toolboxwords::InfoCaption));
-  return false;
-}
-
-void TSystemPages::IPAddClick() {
-  ipListEdited_ = true;
-  addIPRow({core::NormalizeNumberText(s(meIPstart->Text())), core::NormalizeNumberText(s(meIPstop->Text())),
-            core::Trim(s(edtArea->text())), core::Trim(s(edtPlace->text()))});
-  meIPstart->setText({});
-  meIPstop->setText({});
-  edtArea->clear();
-  edtPlace->clear();
-}
-
-void TSystemPages::IPRemoveClick() {
-  if (lvIP->topLevelItemCount() == 0) return;
-  ipListEdited_ = true;
-  QTreeWidgetItem* it = lvIP->currentItem();
-  if (it == nullptr) it = lvIP->topLevelItem(0);
-  meIPstart->setText(it->text(0));
-  meIPstop->setText(it->text(1));
-  edtArea->setText(it->text(2));
-  edtPlace->setText(it->text(3));
-  delete it;
-}
-
-void TSystemPages::IPDeleteCheckedClick() {
-  ipListEdited_ = true;
-  for (int i = lvIP->topLevelItemCount() - 1; i >= 0; --i)
-    if (lvIP->topLevelItem(i)->checkState(0) == Qt::Checked) delete lvIP->takeTopLevelItem(i);
-}
-
-bool TSystemPages::ImportIPFile(const QString& path) {
-  const core::TIpFile file = core::ReadIpListFile(s(path));
-  if (!file.ok()) {
-    host_.notice(host_.Tip(66) + "\n" + QFileInfo(path).fileName() + ": " + q(core::IpFileErrorText(file)),
-                 host_.Word(toolboxwords::NoteCaption));
-    return false;
-  }
-  std::vector<core::TIpRange> rows = ipRows();
-  const std::size_t before = rows.size();
-  core::MergeIpRanges(rows, file.rows);
-  for (std::size_t i = before; i < rows.size(); ++i) addIPRow(rows[i]);
-  ipListEdited_ = true;
-  host_.notice(host_.Tip(67), host_.Word(toolboxwords::NoteCaption));
-  return true;
-}
-
-bool TSystemPages::ExportIPFile(const QString& path) {
-  if (!core::WriteIpListFile(s(path), ipRows())) {
-    host_.notice(host_.Tip(66), host_.Word(toolboxwords::NoteCaption));
-    return false;
-  }
-  host_.notice(host_.Tip(69), host_.Word(toolboxwords::NoteCaption));
-  return true;
-}
-
-void TSystemPages::IPImportClick() {
-  const QString path = kit::OpenFileDialog(settingDir(), host_.Tip(68) + "(*.dat)|*.dat", host_.hostWindow());
-  if (!path.isEmpty()) ImportIPFile(path);
-}
-
-void TSystemPages::IPExportClick() {
-  const QString path =
-      kit::SaveFileDialog(settingDir(), host_.Tip(68) + "(*.dat)|*.dat", "IpSeek.dat", host_.hostWindow());
-  if (!path.isEmpty()) ExportIPFile(path);
 }
 
 }  // namespace tarrivo::config

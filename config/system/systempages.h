@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "core/ipuserfile.h"
 #include "core/recordcodec.h"
 #include "core/systemoptions.h"
 #include "kit/settingbinder.h"
@@ -51,20 +50,12 @@ class TSystemPages : public QObject {
   void buildHotKeyPage(QWidget* page);
   void buildLanPage(QWidget* page);
   void buildTimingPages(kit::TNotebook* book);
-  void buildIPPage(QWidget* page);
 
   // The LAN page says whether this machine is a LAN client or the server.
   void ShowLanRole(bool client);
-  // Whether the monitor starts with the system, the options and the IP list.
+  // Whether the monitor starts with the system, and the options.
   void LoadSystemPages();
   core::TSaveStatus SaveSystemPages();
-  void LoadIPList();
-  bool SaveIPList();
-  std::vector<core::TIpRange> ipRows() const;
-  // Adds the rows of a ".dat" file; false, with a notice and the list
-  // unchanged, when the file is damaged.
-  bool ImportIPFile(const QString& path);
-  bool ExportIPFile(const QString& path);
 
   // --- The backup file's system section on the controls.
   struct BackupBinding {
@@ -80,7 +71,6 @@ class TSystemPages : public QObject {
   void valuesTaken();
 
  private:
-  void addIPRow(const core::TIpRange& row);
   bool clientMode() const;
   // The account selector of the tariff pages, which the options store.
   QComboBox* accountSelector() const;
@@ -89,11 +79,6 @@ class TSystemPages : public QObject {
   void cbxDispLineSpeedChange();
   void chkPstartClick();
   void chkNstartClick();
-  void IPAddClick();
-  void IPRemoveClick();
-  void IPDeleteCheckedClick();
-  void IPImportClick();
-  void IPExportClick();
   void dxButton45Click();
 
   TPageHost& host_;
@@ -102,10 +87,6 @@ class TSystemPages : public QObject {
   // when the pages were loaded (only changed values are saved).
   std::unique_ptr<kit::TSettingBinder> binder_;
   core::TSystemOptions loadedOptions_;
-  // A damaged list file is not replaced by the empty list it loaded as,
-  // unless the user changed the list.
-  bool ipListDamaged_ = false;
-  bool ipListEdited_ = false;
 
   // Display.
   QComboBox* cbxDispMsg = nullptr;
@@ -153,12 +134,6 @@ class TSystemPages : public QObject {
   QRadioButton* rbLOgYes = nullptr;
   QRadioButton* rbLOGNO = nullptr;
   QLineEdit* speTempTime = nullptr;
-  // IP list.
-  QTreeWidget* lvIP = nullptr;
-  kit::TMaskEdit* meIPstart = nullptr;
-  kit::TMaskEdit* meIPstop = nullptr;
-  QLineEdit* edtArea = nullptr;
-  QLineEdit* edtPlace = nullptr;
 };
 
 }  // namespace tarrivo::config
