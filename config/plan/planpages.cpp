@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "config/pages/pagecontainers.h"
 #include "config/pages/pagehost.h"
 #include "config/pages/pagewidgets.h"
 #include "config/pages/toolboxtexts.h"
@@ -125,16 +126,17 @@ T core::TPlanRecord::*memberOf(const settings::Setting& value) {
 
 // --- Sound page.
 
-TSoundPage::TSoundPage(TPageHost& frame, QWidget* page) : QObject(page), frame_(frame) {
+TSoundPage::TSoundPage(TPageHost& frame, QWidget* parent) : QWidget(parent), frame_(frame) {
+  setObjectName("soundPage");
   play = [](const QString& file) { kit::PlaySoundA(s(file), nullptr, kit::SND_ASYNC | kit::SND_NOWAIT); };
-  auto* col = new QVBoxLayout(page);
+  auto* col = new QVBoxLayout(this);
   auto* grid = new QGridLayout;
   for (std::size_t i = 0; i < core::kPlanSoundCount; ++i) {
     const int row = static_cast<int>(i);
-    switches_[i] = checkBox(page, kSoundControls[i].check);
-    files_[i] = lineEdit(page, kSoundControls[i].file);
+    switches_[i] = checkBox(this, kSoundControls[i].check);
+    files_[i] = lineEdit(this, kSoundControls[i].file);
     files_[i]->installEventFilter(this);
-    auto* choose = button(page, QString("btnChoose%1").arg(kSoundControls[i].file + 3));
+    auto* choose = button(this, QString("btnChoose%1").arg(kSoundControls[i].file + 3));
     choose->setText(QStringLiteral("..."));
     choose->setMaximumWidth(32);
     connect(choose, &QPushButton::clicked, this, [this, row] { this->choose(row); });
@@ -145,8 +147,8 @@ TSoundPage::TSoundPage(TPageHost& frame, QWidget* page) : QObject(page), frame_(
   grid->setColumnStretch(1, 1);
   col->addLayout(grid);
   auto* previewRow = new QHBoxLayout;
-  Label91 = label(page, "Label91");
-  auto* playButton = button(page, "SpeedButton29");
+  Label91 = label(this, "Label91");
+  auto* playButton = button(this, "SpeedButton29");
   connect(playButton, &QPushButton::clicked, this, &TSoundPage::SpeedButton29Click);
   previewRow->addWidget(Label91, 1);
   previewRow->addWidget(playButton);
@@ -207,8 +209,8 @@ TPlanPages::TPlanPages(TPageHost& frame) : QObject(frame.hostWindow()), frame_(f
   buildMenu(book->page("menu"));
   buildLimits(book->page("0"));
   buildIdle(book->page("1"));
-  sounds_ = new TSoundPage(frame_, book->page("2"));
-  backButton(book->page("2"), "btnSoundBack");
+  sounds_ = placePage(new TSoundPage(frame_, book->page("2")));
+  backButton(sounds_, "btnSoundBack");
   buildWindows(book->page("3"));
   buildAccountProperties();
   connect(cbxUser0, &QComboBox::currentIndexChanged, this, [this] { LoadPlanPages(); });

@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QWidget>
 
 #include <array>
 #include <string>
@@ -37,10 +38,10 @@ class TPageHost;
 
 // The sound page (plan page "2"): nine switches and files, a chooser per
 // file and a preview.
-class TSoundPage : public QObject {
+class TSoundPage : public QWidget {
   Q_OBJECT
  public:
-  TSoundPage(TPageHost& frame, QWidget* page);
+  TSoundPage(TPageHost& frame, QWidget* parent);
   void load(const std::array<core::PlanSoundChoice, core::kPlanSoundCount>& sounds);
   std::array<core::PlanSoundChoice, core::kPlanSoundCount> choices() const;
   // The file the preview button plays.
