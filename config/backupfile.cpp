@@ -17,11 +17,12 @@
 #include <map>
 
 #include "config/frmsetting.h"
-#include "config/mailpages.h"
-#include "config/pagewidgets.h"
-#include "config/phonepages.h"
-#include "config/schedulepages.h"
-#include "config/toolboxtexts.h"
+#include "config/helpers/schedulepages.h"
+#include "config/mail/mailpages.h"
+#include "config/pages/pagewidgets.h"
+#include "config/pages/toolboxtexts.h"
+#include "config/system/systempages.h"
+#include "config/telephone/phonepages.h"
 #include "core/text/pub.h"
 #include "kit/maskedit.h"
 #include "kit/opendialog.h"
@@ -33,10 +34,8 @@ namespace tarrivo::config {
 
 namespace {
 
-using namespace widgets;
-namespace r = core::settings::root;
-
-std::string yesNo(bool on) { return on ? "1" : "0"; }
+using kit::q;
+using kit::s;
 
 // A whole number typed into a field; nothing when it holds none.
 std::optional<int> numberIn(const QString& text) {
@@ -45,90 +44,15 @@ std::optional<int> numberIn(const QString& text) {
   return ok ? std::optional<int>(n) : std::nullopt;
 }
 
-void setIndex(QComboBox* box, const std::string& text) {
-  // An index beyond the list leaves the box without a choice.
-  const int i = std::atoi(text.c_str());
-  box->setCurrentIndex(i >= 0 && i < box->count() ? i : -1);
-}
-
 }  // namespace
-
-// The single values of the system section: how each is read from and put
-// into its control.
-struct TFrmSetting::BackupBinding {
-  std::function<std::string()> get;
-  std::function<void(const std::string&)> set;
-};
-
-std::map<std::string, TFrmSetting::BackupBinding, std::less<>> TFrmSetting::systemBindings() {
-  std::map<std::string, BackupBinding, std::less<>> b;
-  auto box = [](QCheckBox* c) {
-    return BackupBinding{[c] { return yesNo(c->isChecked()); }, [c](const std::string& t) { c->setChecked(t == "1"); }};
-  };
-  auto index = [](QComboBox* c) {
-    return BackupBinding{[c] { return std::to_string(std::max(c->currentIndex(), 0)); },
-                         [c](const std::string& t) { setIndex(c, t); }};
-  };
-  auto number = [](kit::TMaskEdit* e) {
-    return BackupBinding{[e] { return core::NormalizeNumberText(s(e->Text())); },
-                         [e](const std::string& t) { e->setText(q(t)); }};
-  };
-  auto whole = [](QLineEdit* e, int notANumber) {
-    return BackupBinding{[e, notANumber] { return std::to_string(numberIn(e->text()).value_or(notANumber)); },
-                         [e](const std::string& t) { e->setText(q(t)); }};
-  };
-  auto choice = [](QRadioButton* second, QRadioButton* first) {
-    return BackupBinding{[second] { return yesNo(second->isChecked()); },
-                         [second, first](const std::string& t) { (t == "1" ? second : first)->setChecked(true); }};
-  };
-  for (QCheckBox* c : startupFlags_)
-    for (const core::FbkValue& v : core::FbkValues())
-      if (v.setting->control == s(c->objectName()) && v.section == "System") b[std::string(v.key)] = box(c);
-  b["DispSpeedMax"] = index(cbxDispLineSpeed);
-  b["DispSpeedUserMax"] = whole(edtUserMaxSpeedValue, 1);
-  b["DispMsgStat"] = index(cbxDispMsg);
-  b["TempRecTime"] = {[this] {
-                        const auto n = numberIn(speTempTime->text());
-                        return n ? std::to_string(*n) : s(speTempTime->text().trimmed());
-                      },
-                      [this](const std::string& t) { speTempTime->setText(q(t)); }};
-  b["PhoneStart"] = number(mePStart);
-  b["NetStart"] = number(meNstart);
-  b["chkPhoneStart"] = box(chkPstart);
-  b["chkNetStart"] = box(chkNstart);
-  b["cbxPstart"] = index(cbxPstart);
-  b["cbxNstart"] = index(cbxNstart);
-  b["cbxNetFlag"] = choice(rbNetFlag1, rbNetFlag0);
-  b["cbxPhoneFlag"] = choice(rbPhoneFlag1, rbPhoneFlag0);
-  b["DefaultISP"] = index(cbxdefa);
-  b["DefaultDial"] = {[this] { return s(cbxdefa->currentText()); },
-                      [this](const std::string& t) {
-                        if (!t.empty()) cbxdefa->setCurrentIndex(cbxdefa->findText(q(t)));
-                      }};
-  b["DefaultName"] = {[this] {
-                        const int defa = cbxdefa->currentIndex();
-                        return defa >= 0 && static_cast<std::size_t>(defa) < accounts_.accountNames.size()
-                                   ? accounts_.accountNames[static_cast<std::size_t>(defa)]
-                                   : std::string();
-                      },
-                      nullptr};
-  b["cbisp"] = index(cbUser);
-  b["LOGdeleted"] = choice(rbLOgYes, rbLOGNO);
-  b["savedir"] = {[this] { return core::Trim(s(edtSavedir->text())); },
-                  [this](const std::string& t) { edtSavedir->setText(q(t)); }};
-  b["language"] = {[] { return std::string("1"); }, nullptr};
-  b["MsgDisplayTime"] = {[this] { return core::NormalizeNumberText(s(edtmsgDisplay->text())); },
-                         [this](const std::string& t) { edtmsgDisplay->setText(q(t)); }};
-  return b;
-}
 
 std::optional<core::TBackup> TFrmSetting::BackupFromControls(QString* error) {
   // Everything as the pages show it (what no page shows, as stored).
   core::TBackup b = core::ReadBackupFromRegistry();
   phonePages_->GiveTelephoneTariffs(b);
-  const auto bindings = systemBindings();
+  const auto bindings = systemPages_->backupBindings();
   for (const auto& [key, binding] : bindings) b.set("System", key, binding.get());
-  if (!numberIn(speTempTime->text())) {
+  if (!numberIn(systemPages_->recordTimeText())) {
     if (error) *error = "speTempTime";
     return std::nullopt;
   }
@@ -152,7 +76,7 @@ std::optional<core::TBackup> TFrmSetting::BackupFromControls(QString* error) {
 }
 
 void TFrmSetting::BackupToControls(const core::TBackup& b) {
-  const auto bindings = systemBindings();
+  const auto bindings = systemPages_->backupBindings();
   const auto& all = core::FbkValues();
   // DefaultISP before DefaultDial, which then chooses by text.
   for (std::size_t i = 0; i < all.size(); ++i) {
@@ -160,10 +84,7 @@ void TFrmSetting::BackupToControls(const core::TBackup& b) {
     const auto it = bindings.find(all[i].key);
     if (it != bindings.end() && it->second.set) it->second.set(*b.values[i]);
   }
-  if (auto* manual = findChild<QRadioButton*>("rbLangManual")) manual->setChecked(true);
-  cbxDispLineSpeedChange();
-  chkPstartClick();
-  chkNstartClick();
+  systemPages_->valuesTaken();
   if (const auto& rows = b.lists[core::kFbkAutoDial]) {
     std::vector<core::ScheduleRow> schedule;
     for (const core::FbkRow& row : *rows) schedule.push_back({row[0], row[1], row[2], row[3]});
@@ -193,7 +114,7 @@ bool TFrmSetting::ExportBackupFile(const QString& chosen) {
   QString error;
   const auto backup = BackupFromControls(&error);
   if (!backup) {
-    notify(Word(toolboxwords::BackupNotANumber).arg(speTempTime->text()), Word(toolboxwords::InfoCaption));
+    notify(Word(toolboxwords::BackupNotANumber).arg(systemPages_->recordTimeText()), Word(toolboxwords::InfoCaption));
     return false;
   }
   if (!core::SaveBackupFile(s(path), *backup)) {

@@ -11,17 +11,21 @@
 #include <QToolBox>
 #include <QVBoxLayout>
 
-#include "config/favpages.h"
-#include "config/filterpages.h"
-#include "config/helperpagetexts.h"
-#include "config/mailpages.h"
-#include "config/netpages.h"
-#include "config/phonepages.h"
-#include "config/planpages.h"
-#include "config/planpagetexts.h"
-#include "config/schedulepages.h"
-#include "config/tariffpages.h"
-#include "config/toolboxtexts.h"
+#include "config/helpers/favpages.h"
+#include "config/helpers/filterpages.h"
+#include "config/helpers/schedulepages.h"
+#include "config/mail/mailpages.h"
+#include "config/network/netpages.h"
+#include "config/pages/helperpagetexts.h"
+#include "config/pages/pagecontainers.h"
+#include "config/pages/toolboxtexts.h"
+#include "config/plan/planpages.h"
+#include "config/plan/planpagetexts.h"
+#include "config/system/iplistpage.h"
+#include "config/system/systempages.h"
+#include "config/tariff/tariffpages.h"
+#include "config/tariff/tariffpagetexts.h"
+#include "config/telephone/phonepages.h"
 #include "core/settings/autostart.h"
 #include "core/settings/maker.h"
 #include "core/settings/settings.h"
@@ -73,6 +77,30 @@ QString TFrmSetting::Word(const kit::WordText& word) const {
   return kit::LanguageWord(language_, kToolboxTipSection, word);
 }
 
+void TFrmSetting::notice(const QString& text, const QString& caption) {
+  if (notify) notify(text, caption);
+}
+
+QString TFrmSetting::accountPageConnection() const { return planPages_->connectionName(); }
+void TFrmSetting::accountEntryEdited() { planPages_->ShowCredentials(); }
+
+void TFrmSetting::showNetworkStep(int step) {
+  switch (step) {
+    case 1:
+      ISP_Step1();
+      break;
+    case 2:
+      ISP_Step2();
+      break;
+    case 3:
+      ISP_Step3();
+      break;
+    default:
+      ISP_Step4();
+      break;
+  }
+}
+
 void TFrmSetting::LoadLanguageTips() {
   language_.LoadCurrent("Chinese");
   for (int i = 0; i <= 70; ++i) tips_[static_cast<std::size_t>(i)] = q(language_.Text("Tips_ToolBox", i));
@@ -81,31 +109,9 @@ void TFrmSetting::LoadLanguageTips() {
   kit::InstallQtTranslations();
 }
 
-kit::TNotebook* TFrmSetting::addNotebook(QWidget* parent, const QString& name, const QStringList& pages) {
-  auto* book = new kit::TNotebook(pages, parent);
-  book->setObjectName(name);
-  books_.append(book);
-  if (parent->layout() != nullptr) parent->layout()->addWidget(book);
-  return book;
-}
-
-// A tab strip over a notebook whose pages are the tabs' pages.
-kit::TNotebook* TFrmSetting::addTabbedNotebook(QWidget* parent, const QString& stripName, const QString& bookName,
-                                               const QStringList& pages, bool namedPages) {
-  if (parent->layout() == nullptr) new QVBoxLayout(parent);
-  auto* strip = new kit::TTabStrip(parent);
-  strip->setObjectName(stripName);
-  strip->setCaptions(QStringList(pages.size(), QString()));
-  parent->layout()->addWidget(strip);
-  strips_.append(strip);
-  auto* book = addNotebook(parent, bookName, pages);
-  strip->bindNotebook(book, namedPages ? pages : QStringList());
-  return book;
-}
-
 kit::TNotebook* TFrmSetting::container(const QString& name) const {
   if (name.compare(main_->objectName(), Qt::CaseInsensitive) == 0) return main_;
-  for (auto* b : books_)
+  for (auto* b : main_->findChildren<kit::TNotebook*>())
     if (b->objectName().compare(name, Qt::CaseInsensitive) == 0) return b;
   return nullptr;
 }
@@ -323,7 +329,7 @@ void TFrmSetting::buildNetworkContainer(QWidget* page) {
   {
     QWidget* p = nbkNetWork->page("5");
     new QVBoxLayout(p);
-    buildTimingPages(addNotebook(p, "nbk_sys_step1", {"menu", "0", "1"}));
+    systemPages_->buildTimingPages(addNotebook(p, "nbk_sys_step1", {"menu", "0", "1"}));
   }
 }
 
@@ -359,38 +365,25 @@ void TFrmSetting::buildSystemContainer(QWidget* page) {
   QWidget* p2 = nbksystem->page("2");
   new QVBoxLayout(p2);
   auto* step2 = addNotebook(p2, "nbk_sys_step2", {"0", "1", "2", "3", "4", "5", "6", "7", "8"});
-  buildDisplayPage(step2->page("0"));
-  buildStartupPage(step2->page("1"));
-  {
-    QWidget* p = step2->page("2");
-    auto* c = new QVBoxLayout(p);
-    cbxAutoDial = new QComboBox(p);
-    cbxAutoDial->setObjectName("cbxAutoDial");
-    c->addWidget(cbxAutoDial);
-    c->addStretch();
-  }
-  {
-    QWidget* p = step2->page("3");
-    auto* c = new QVBoxLayout(p);
-    cbxDialAccount = new QComboBox(p);
-    cbxDialAccount->setObjectName("cbxDialAccount");
-    c->addWidget(cbxDialAccount);
-    c->addStretch();
-  }
-  buildHotKeyPage(step2->page("4"));
+  systemPages_->buildDisplayPage(step2->page("0"));
+  systemPages_->buildStartupPage(step2->page("1"));
+  auto* schedule = placePage(new TDialSchedulePage(*this, step2->page("2")));
+  auto* programs = placePage(new TProgramsPage(*this, step2->page("3")));
+  schedulePages_ = new TSchedulePages(*schedule, *programs, this);
+  systemPages_->buildHotKeyPage(step2->page("4"));
   auto pageNotify = [this](const QString& text, const QString& caption) { notify(text, caption); };
-  favourites_ = std::make_unique<TFavouritesPage>(step2->page("5"), language_, pageNotify);
-  auto* filter = addTabbedNotebook(step2->page("6"), "FlatTabControl3", "nbk_filter",
-                                   {"title", "content", "address", "popup"}, true);
-  webFilter_ = std::make_unique<TWebFilterPage>(step2->page("6"), filter);
-  new QVBoxLayout(step2->page("7"));
-  netOptimise_ = std::make_unique<TNetOptimisePage>(
-      addNotebook(step2->page("7"), "nbk_NetOpti", {"auto", "manu", "startup"}), language_, pageNotify);
-  buildLanPage(step2->page("8"));
+  favourites_ = placePage(new TFavouritesPage(language_, pageNotify, step2->page("5")));
+  webFilter_ = placePage(new TWebFilterPage(step2->page("6")));
+  netOptimise_ = placePage(new TNetOptimisePage(language_, pageNotify, step2->page("7")));
+  systemPages_->buildLanPage(step2->page("8"));
 
   auto* step3 =
       addTabbedNotebook(nbksystem->page("3"), "FlatTabControl7", "nbk_sys_step3", {"0", "1", "2", "3"}, false);
-  buildIPPage(step3->page("3"));
+  auto* mailboxes = placePage(new TMailboxesPage(*this, step3->page("0")));
+  auto* mailOptions = placePage(new TMailOptionsPage(*this, step3->page("1")));
+  auto* mailFilters = placePage(new TMailFiltersPage(*this, step3->page("2")));
+  mailPages_ = new TMailPages(*mailboxes, *mailOptions, *mailFilters, this);
+  ipList_ = placePage(new TIPListPage(*this, step3->page("3")));
 }
 
 void TFrmSetting::buildContainers() {
@@ -401,18 +394,21 @@ void TFrmSetting::buildContainers() {
   main_ = new kit::TNotebook({"about", "network", "telecom", "system"}, pages_);
   main_->setObjectName("nbkMain");
   pages_->layout()->addWidget(main_);
+  systemPages_ = new TSystemPages(*this);
   buildAboutPage(main_->page("about"));
   buildNetworkContainer(main_->page("network"));
   buildTelecomContainer(main_->page("telecom"));
   buildSystemContainer(main_->page("system"));
   planPages_ = new TPlanPages(*this);
-  schedulePages_ = new TSchedulePages(*this);
-  mailPages_ = new TMailPages(*this);
 }
 
 void TFrmSetting::fillSelectors(int preselect) {
   QStringList names;
   for (const auto& n : accounts_.connectionNames) names << q(n);
+  // The selectors of the monitoring, schedule and programs pages.
+  QComboBox* cbxdefa = findChild<QComboBox*>("cbxdefa");
+  QComboBox* cbxAutoDial = findChild<QComboBox*>("cbxAutoDial");
+  QComboBox* cbxDialAccount = findChild<QComboBox*>("cbxDialAccount");
   for (QComboBox* box : {cbUser, cbxUser0, cbxdefa, cbxAutoDial, cbxDialAccount}) {
     box->clear();
     box->addItems(names);
@@ -447,9 +443,7 @@ void TFrmSetting::FormCreate(const QStringList& args) {
   // 5-7. Accounts and the client-mode indication.
   accounts_ = sources_.accounts ? sources_.accounts() : connection::BuildMachineAccountList();
   clientMode_ = accounts_.localNet.present;
-  edtServer->setText(q(core::GetLocalIPText()));
-  edtServer->setEnabled(clientMode_);
-  Label195->setText(Word(clientMode_ ? toolboxwords::LanClient : toolboxwords::LanServer));
+  systemPages_->ShowLanRole(clientMode_);
   // 9. Caption.
   kit::ApplyProgramTitle(this, language_, core::ProgramTitle::kToolbox, platform::ownVersionText());
   // 10. About text.
@@ -457,7 +451,13 @@ void TFrmSetting::FormCreate(const QStringList& args) {
   for (int i = 4; i <= 8; ++i) about += "      " + Tip(i) + (i < 8 ? "\n" : "");
   stIssue->setText(about);
   tariffPages_ = new TTariffPages(*this);
-  phonePages_ = new TPhoneTariffPages(*this);
+  // The telephone pages come after the tariff pages (the keyboard focus
+  // moves through the pages in the order they were built).
+  kit::TNotebook* telephone = container("nbk_phn_step2");
+  auto* local = placePage(new TLocalCallPage(telephone->page("0")));
+  auto* longDistance = placePage(new TLongDistancePage(telephone->page("1")));
+  phonePages_ = new TPhoneTariffPages(*local, *longDistance, this);
+  kit::ApplyLanguageTexts(this, language_, kToolboxTextSection, PhonePageTexts());
   // 11-12. Selectors and the preselected connection.
   int preselect = 0;
   if (args.size() == 2) {
@@ -471,18 +471,15 @@ void TFrmSetting::FormCreate(const QStringList& args) {
   tariffPages_->LoadAccountPages();
   phonePages_->LoadTelephoneTariffs();
   // 13-14. Start with the system, the system pages, the IP list.
-  CHKauto->blockSignals(true);
-  CHKauto->setChecked(core::StartWithSystemRegistered());
-  CHKauto->blockSignals(false);
-  LoadSystemPages();
+  systemPages_->LoadSystemPages();
   webFilter_->LoadWebFilter();
   schedulePages_->LoadSchedulePages();
   mailPages_->LoadMailPages();
   planPages_->LoadPlanPages();
-  LoadIPList();
+  ipList_->LoadIPList();
   netOptimise_->LoadNetOptimisation();
   // 15. First tab of each strip.
-  for (auto* s : strips_) s->showTab(0);
+  for (auto* s : pages_->findChildren<kit::TTabStrip*>()) s->showTab(0);
   // 16. Full window with arguments; else only the tariff wizard.
   if (!args.isEmpty()) {
     showContainer("about");
@@ -510,8 +507,8 @@ void TFrmSetting::WndProc(kit::UINT msg, kit::WPARAM wParam, kit::LPARAM lParam)
 // Saves page by page in a fixed order, then tells the monitor and the mail checker.
 void TFrmSetting::FormClose() {
   core::TSaveStatus status = mailPages_->SaveMailPages();
-  SaveIPList();
-  status.merge(SaveSystemPages());
+  ipList_->SaveIPList();
+  status.merge(systemPages_->SaveSystemPages());
   // The telephone tariffs are written in one change; a failure names their keys.
   if (!phonePages_->SaveOnClose())
     for (const core::settings::SettingKey* key :

@@ -130,7 +130,7 @@ TMailSettings LoadMailSettings() {
   return m;
 }
 
-TSaveStatus SaveMailSettings(const TMailSettings& m) {
+TSaveStatus SaveMailSettings(const TMailSettings& m, const TMailSettings* before) {
   TSaveStatus status;
   if (m.mailboxes && !WriteMailAccounts(*m.mailboxes)) status.note(kListNotWritten, RegKey(), s::mailaccount::key, {});
   for (MailFilter f : kWriteOrder) {
@@ -138,7 +138,7 @@ TSaveStatus SaveMailSettings(const TMailSettings& m) {
       status.note(kListNotWritten, RegKey(), *MailFilterSetting(f).key, {});
   }
   const RegKey key = s::OpenKey(s::mailcheck::key, {}, true);
-  SaveFields(key, m, mailFields(), status, s::mailcheck::key);
+  SaveFields(key, m, mailFields(), status, s::mailcheck::key, {}, before);
   return status;
 }
 

@@ -83,6 +83,9 @@ struct TMailSettings {
 };
 
 TMailSettings LoadMailSettings();
-TSaveStatus SaveMailSettings(const TMailSettings& mail);
+// With `before` (what the pages held after loading), only the options that
+// differ from it and those the store does not hold yet are written; the
+// lists given are written whole.
+TSaveStatus SaveMailSettings(const TMailSettings& mail, const TMailSettings* before = nullptr);
 
 }  // namespace tarrivo::core

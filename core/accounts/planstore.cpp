@@ -178,19 +178,25 @@ TPlanRecord LoadPlanRecord(std::string_view accountKey) {
   return r;
 }
 
-TSaveStatus SavePlanRecord(std::string_view accountKey, std::string_view phoneNumber, const TPlanRecord& r) {
+TSaveStatus SavePlanRecord(std::string_view accountKey, std::string_view phoneNumber, const TPlanRecord& r,
+                           const TPlanRecord* before) {
   TSaveStatus status;
   const s::Parts at = {accountKey};
   if (!Trim(phoneNumber).empty()) {
     const RegKey isp = s::OpenKey(s::isp::key, {}, true);
-    status.note(s::Write(isp, s::isp::account, accountKey, {phoneNumber}), isp, s::isp::key,
-                s::ValueName(s::isp::account, {phoneNumber}));
+    const bool held =
+        s::Has(isp, s::isp::account, {phoneNumber}) && s::Read(isp, s::isp::account, {phoneNumber}) == accountKey;
+    if (before == nullptr || !held)
+      status.note(s::Write(isp, s::isp::account, accountKey, {phoneNumber}), isp, s::isp::key,
+                  s::ValueName(s::isp::account, {phoneNumber}));
   }
   const RegKey key = Trim(accountKey).empty() ? RegKey() : s::OpenKey(s::plan::key, at, true);
-  SaveFields(key, r, PlanFields(), status, s::plan::key, at);
+  SaveFields(key, r, PlanFields(), status, s::plan::key, at, before);
   auto list = [&](bool written, const s::SettingKey& where) {
     if (!written) status.note(kListNotWritten, RegKey(), where, {}, at);
   };
+  // The lists are written whole (their stored spelling may differ from what
+  // was loaded).
   list(WritePlanSounds(accountKey, r.sounds), s::sound::key);
   list(WriteWeekdays(accountKey, r.weekdays), s::week::key);
   list(WriteDialUsers(accountKey, r.dialUsers), s::multiuser::key);

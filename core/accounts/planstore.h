@@ -98,6 +98,10 @@ const std::vector<TRecordField<TPlanRecord>>& PlanFields();
 // An absent key gives its values' no-key values.
 TPlanRecord LoadPlanRecord(std::string_view accountKey);
 // With a phone number, also the ISP row that maps the number to the account.
-TSaveStatus SavePlanRecord(std::string_view accountKey, std::string_view phoneNumber, const TPlanRecord& plan);
+// With `before` (what the pages held after loading), only the values of the
+// plan key that differ from it and those the store does not hold yet are
+// written; the lists are written whole.
+TSaveStatus SavePlanRecord(std::string_view accountKey, std::string_view phoneNumber, const TPlanRecord& plan,
+                           const TPlanRecord* before = nullptr);
 
 }  // namespace tarrivo::core

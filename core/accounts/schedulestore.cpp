@@ -28,18 +28,21 @@ TScheduleRecord LoadScheduleRecord() {
   return r;
 }
 
-TSaveStatus SaveScheduleRecord(const TScheduleRecord& r) {
+TSaveStatus SaveScheduleRecord(const TScheduleRecord& r, const TScheduleRecord* before) {
   TSaveStatus status;
-  if (r.dialing) {
+  // A list as it was loaded is not written again when the store holds
+  // exactly its rows (it may hold them in another spelling).
+  auto save = [&](const settings::TextSetting& entry, const auto& rows, const auto& loaded, auto join) {
+    if (!rows) return;
     std::vector<std::string> texts;
-    for (const ScheduleRow& row : *r.dialing) texts.push_back(JoinScheduleRow(row));
-    saveRows(settings::autodial::entry, texts, status);
-  }
-  if (r.programs) {
-    std::vector<std::string> texts;
-    for (const ProgramRow& row : *r.programs) texts.push_back(JoinProgramRow(row));
-    saveRows(settings::program::entry, texts, status);
-  }
+    for (const auto& row : *rows) texts.push_back(join(row));
+    if (before != nullptr && rows == loaded && ReadListRows(entry) == texts) return;
+    saveRows(entry, texts, status);
+  };
+  const TScheduleRecord none;
+  const TScheduleRecord& was = before != nullptr ? *before : none;
+  save(settings::autodial::entry, r.dialing, was.dialing, [](const ScheduleRow& row) { return JoinScheduleRow(row); });
+  save(settings::program::entry, r.programs, was.programs, [](const ProgramRow& row) { return JoinProgramRow(row); });
   return status;
 }
 

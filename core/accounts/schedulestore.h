@@ -19,6 +19,8 @@ struct TScheduleRecord {
 };
 
 TScheduleRecord LoadScheduleRecord();
-TSaveStatus SaveScheduleRecord(const TScheduleRecord& schedule);
+// With `before` (what the pages held after loading), a list that holds what
+// it held then is not written again when the store holds exactly its rows.
+TSaveStatus SaveScheduleRecord(const TScheduleRecord& schedule, const TScheduleRecord* before = nullptr);
 
 }  // namespace tarrivo::core

@@ -117,24 +117,42 @@ std::vector<TNamedRow> loadNamedRows(const st::SettingKey& key) {
   return rows;
 }
 
-void replaceList(const RegKey& k, const st::SettingKey& where, const std::vector<platform::RegValue>& values,
-                 TSaveStatus& status, st::Parts keyParts = {}) {
+// Whether `k` holds exactly `values` (in any order).
+bool holdsExactly(const RegKey& k, std::vector<platform::RegValue> values) {
+  if (!k.isOpen()) return false;
+  std::vector<platform::RegValue> held = platform::RegListValues(k.handle());
+  if (held.size() != values.size()) return false;
+  auto byName = [](const platform::RegValue& a, const platform::RegValue& b) { return a.name < b.name; };
+  std::sort(held.begin(), held.end(), byName);
+  std::sort(values.begin(), values.end(), byName);
+  for (std::size_t i = 0; i < held.size(); ++i)
+    if (held[i].name != values[i].name || held[i].type != values[i].type || held[i].data != values[i].data)
+      return false;
+  return true;
+}
+
+// Replaces the values of `k` by `values`; with `unless` set, not when the key
+// holds exactly them already.
+void replaceList(const RegKey& k, const st::SettingKey& where, std::vector<platform::RegValue> values,
+                 TSaveStatus& status, st::Parts keyParts = {}, bool unlessHeld = false) {
+  if (unlessHeld && holdsExactly(k, values)) return;
   status.note(k.replaceValues(values), k, where, {}, keyParts);
 }
 
 void saveWindows(const st::SettingKey& key, std::string_view account, const std::vector<TDiscountRow>& rows,
-                 TSaveStatus& status) {
+                 TSaveStatus& status, bool unlessHeld) {
   std::vector<platform::RegValue> values;
   values.reserve(rows.size());
   for (const TDiscountRow& r : rows) values.push_back(TextRegValue(r.end + "|" + r.percent, r.start + '\0'));
-  replaceList(openKey(key, account, true), key, values, status, {account});
+  replaceList(openKey(key, account, true), key, std::move(values), status, {account}, unlessHeld);
 }
 
-void saveNamedRows(const st::SettingKey& key, const std::vector<TNamedRow>& rows, TSaveStatus& status) {
+void saveNamedRows(const st::SettingKey& key, const std::vector<TNamedRow>& rows, TSaveStatus& status,
+                   bool unlessHeld) {
   std::vector<platform::RegValue> values;
   values.reserve(rows.size());
   for (const TNamedRow& r : rows) values.push_back(TextRegValue(r.name, r.data + '\0'));
-  replaceList(st::OpenKey(key, {}, true), key, values, status);
+  replaceList(st::OpenKey(key, {}, true), key, std::move(values), status, {}, unlessHeld);
 }
 
 platform::RegValue booleanValue(std::string_view name, bool on) {
@@ -195,68 +213,104 @@ TTariffRecord LoadTariffRecord(std::string_view account) {
   return r;
 }
 
+namespace {
+
+// Whether the ISP row of `phoneNumber` already maps it to `account`.
+bool ispRowHolds(const RegKey& isp, std::string_view phoneNumber, std::string_view account) {
+  return st::Has(isp, st::isp::account, {phoneNumber}) && st::Read(isp, st::isp::account, {phoneNumber}) == account;
+}
+
+void saveBalance(std::string_view account, const TTariffRecord& r, const TSettleDayEdit& dayEdit,
+                 const TTariffRecord* before, TSaveStatus& status) {
+  namespace bal = st::balance;
+  const st::Parts at = {account};
+  const RegKey k = openKey(bal::key, account, true);
+  auto note = [&](LONG rc, const st::Setting& s) { status.note(rc, k, bal::key, s.name, at); };
+  auto kept = [&](auto member, const st::Setting& s) {
+    return before != nullptr && r.*member == before->*member && st::Has(k, s);
+  };
+  if (!kept(&TTariffRecord::settleDay, bal::PhoneBalance)) {
+    if (dayEdit.restart && r.settleDay != st::Read(k, bal::PhoneBalance))
+      note(st::Write(k, bal::lastmonth, 0), bal::lastmonth);
+    note(st::Write(k, bal::PhoneBalance, r.settleDay), bal::PhoneBalance);
+    if (r.settleDay != dayEdit.loadedDay) note(st::Write(k, bal::phoneDone, false), bal::phoneDone);
+  }
+  if (!kept(&TTariffRecord::settlePhone, bal::canphone))
+    note(st::Write(k, bal::canphone, r.settlePhone), bal::canphone);
+  if (!kept(&TTariffRecord::settleIncluded, bal::chkincld))
+    note(st::Write(k, bal::chkincld, r.settleIncluded), bal::chkincld);
+}
+
+void savePackages(const RegKey& k, std::string_view account, const TTariffRecord& r, TSaveStatus& status) {
+  namespace mon = st::month;
+  const st::Parts at = {account};
+  for (const PackageValues& p : kPackages)
+    for (const st::Setting* value : {static_cast<const st::Setting*>(p.fee), static_cast<const st::Setting*>(p.hours),
+                                     static_cast<const st::Setting*>(p.on)}) {
+      const LONG rc = k.isOpen() ? platform::RegDeleteValueA(k.handle(), value->name) : platform::ERROR_INVALID_HANDLE;
+      if (rc != platform::ERROR_FILE_NOT_FOUND) status.note(rc, k, mon::key, value->name, at);
+    }
+  for (std::size_t i = 0; i < r.packages.size() && i < kMaxPackageRows; ++i) {
+    const PackageValues& p = kPackages[i];
+    const TPackageRow& row = r.packages[i];
+    status.note(st::Write(k, *p.fee, row.fee), k, mon::key, p.fee->name, at);
+    status.note(st::Write(k, *p.hours, row.hours), k, mon::key, p.hours->name, at);
+    status.note(st::Write(k, *p.on, row.on), k, mon::key, p.on->name, at);
+  }
+}
+
+void saveFlux(std::string_view account, const TTariffRecord& r, TSaveStatus& status, bool unlessHeld) {
+  namespace flux = st::monthflux;
+  std::vector<platform::RegValue> values;
+  values.push_back(booleanValue(flux::chkFlux.name, r.fluxOn));
+  values.push_back(TextRegValue(std::string(flux::meFluxbaseFee.name), r.fluxBaseFee + '\0'));
+  values.push_back(TextRegValue(std::string(flux::meFluxbaseBytes.name), r.fluxBaseAmount + '\0'));
+  values.push_back(dwordValue(flux::overBytes.name, static_cast<std::uint32_t>(r.fluxTiers.size())));
+  for (std::size_t i = 0; i < r.fluxTiers.size(); ++i) {
+    const TFluxRow& t = r.fluxTiers[i];
+    const std::string text = t.gap ? std::string() : t.on + "," + t.from + "," + t.to + "," + t.price;
+    values.push_back(TextRegValue(st::ValueName(flux::meFlux, {std::to_string(i)}), text + '\0'));
+  }
+  replaceList(openKey(flux::key, account, true), flux::key, std::move(values), status, {account}, unlessHeld);
+}
+
+bool sameFlux(const TTariffRecord& a, const TTariffRecord& b) {
+  return a.fluxOn == b.fluxOn && a.fluxBaseFee == b.fluxBaseFee && a.fluxBaseAmount == b.fluxBaseAmount &&
+         a.fluxTiers == b.fluxTiers;
+}
+
+}  // namespace
+
 TSaveStatus SaveTariffRecord(std::string_view account, std::string_view phoneNumber, const TTariffRecord& r,
-                             const TSettleDayEdit& dayEdit) {
+                             const TSettleDayEdit& dayEdit, const TTariffRecord* before) {
   TSaveStatus status;
   const st::Parts at = {account};
   // The ISP list maps phone numbers to accounts; an account without a number
   // (a LAN client's) has no row there, not the key's default value.
   if (!Trim(phoneNumber).empty()) {
     const RegKey isp = st::OpenKey(st::isp::key, {}, true);
-    status.note(st::Write(isp, st::isp::account, account, {phoneNumber}), isp, st::isp::key,
-                st::ValueName(st::isp::account, {phoneNumber}));
+    if (before == nullptr || !ispRowHolds(isp, phoneNumber, account))
+      status.note(st::Write(isp, st::isp::account, account, {phoneNumber}), isp, st::isp::key,
+                  st::ValueName(st::isp::account, {phoneNumber}));
   }
-  {
-    namespace bal = st::balance;
-    const RegKey k = openKey(bal::key, account, true);
-    auto note = [&](LONG rc, const st::Setting& s) { status.note(rc, k, bal::key, s.name, at); };
-    if (dayEdit.restart && r.settleDay != st::Read(k, bal::PhoneBalance))
-      note(st::Write(k, bal::lastmonth, 0), bal::lastmonth);
-    note(st::Write(k, bal::PhoneBalance, r.settleDay), bal::PhoneBalance);
-    if (r.settleDay != dayEdit.loadedDay) note(st::Write(k, bal::phoneDone, false), bal::phoneDone);
-    note(st::Write(k, bal::canphone, r.settlePhone), bal::canphone);
-    note(st::Write(k, bal::chkincld, r.settleIncluded), bal::chkincld);
-  }
-  SaveFields(openKey(st::phone::key, account, true), r, phoneFields(), status, st::phone::key, at);
-  SaveFields(openKey(st::internet::key, account, true), r, netFields(), status, st::internet::key, at);
+  saveBalance(account, r, dayEdit, before, status);
+  SaveFields(openKey(st::phone::key, account, true), r, phoneFields(), status, st::phone::key, at, before);
+  SaveFields(openKey(st::internet::key, account, true), r, netFields(), status, st::internet::key, at, before);
   {
     namespace mon = st::month;
     const RegKey k = openKey(mon::key, account, true);
-    SaveFields(k, r, monthHeadFields(), status, mon::key, at);
-    for (const PackageValues& p : kPackages)
-      for (const st::Setting* value : {static_cast<const st::Setting*>(p.fee), static_cast<const st::Setting*>(p.hours),
-                                       static_cast<const st::Setting*>(p.on)}) {
-        const LONG rc =
-            k.isOpen() ? platform::RegDeleteValueA(k.handle(), value->name) : platform::ERROR_INVALID_HANDLE;
-        if (rc != platform::ERROR_FILE_NOT_FOUND) status.note(rc, k, mon::key, value->name, at);
-      }
-    for (std::size_t i = 0; i < r.packages.size() && i < kMaxPackageRows; ++i) {
-      const PackageValues& p = kPackages[i];
-      const TPackageRow& row = r.packages[i];
-      status.note(st::Write(k, *p.fee, row.fee), k, mon::key, p.fee->name, at);
-      status.note(st::Write(k, *p.hours, row.hours), k, mon::key, p.hours->name, at);
-      status.note(st::Write(k, *p.on, row.on), k, mon::key, p.on->name, at);
-    }
-    SaveFields(k, r, monthTailFields(), status, mon::key, at);
+    SaveFields(k, r, monthHeadFields(), status, mon::key, at, before);
+    savePackages(k, account, r, status);
+    SaveFields(k, r, monthTailFields(), status, mon::key, at, before);
   }
-  {
-    namespace flux = st::monthflux;
-    std::vector<platform::RegValue> values;
-    values.push_back(booleanValue(flux::chkFlux.name, r.fluxOn));
-    values.push_back(TextRegValue(std::string(flux::meFluxbaseFee.name), r.fluxBaseFee + '\0'));
-    values.push_back(TextRegValue(std::string(flux::meFluxbaseBytes.name), r.fluxBaseAmount + '\0'));
-    values.push_back(dwordValue(flux::overBytes.name, static_cast<std::uint32_t>(r.fluxTiers.size())));
-    for (std::size_t i = 0; i < r.fluxTiers.size(); ++i) {
-      const TFluxRow& t = r.fluxTiers[i];
-      const std::string text = t.gap ? std::string() : t.on + "," + t.from + "," + t.to + "," + t.price;
-      values.push_back(TextRegValue(st::ValueName(flux::meFlux, {std::to_string(i)}), text + '\0'));
-    }
-    replaceList(openKey(flux::key, account, true), flux::key, values, status, at);
-  }
-  saveWindows(st::agiophone::key, account, r.phoneWindows, status);
-  saveWindows(st::agionet::key, account, r.netWindows, status);
-  saveNamedRows(st::holiday::key, r.holidays, status);
-  saveNamedRows(st::specdial::key, r.specialDials, status);
+  // A list is written whole, unless it is as it was loaded and the store
+  // holds exactly it.
+  auto kept = [&](auto member) { return before != nullptr && r.*member == before->*member; };
+  saveFlux(account, r, status, before != nullptr && sameFlux(r, *before));
+  saveWindows(st::agiophone::key, account, r.phoneWindows, status, kept(&TTariffRecord::phoneWindows));
+  saveWindows(st::agionet::key, account, r.netWindows, status, kept(&TTariffRecord::netWindows));
+  saveNamedRows(st::holiday::key, r.holidays, status, kept(&TTariffRecord::holidays));
+  saveNamedRows(st::specdial::key, r.specialDials, status, kept(&TTariffRecord::specialDials));
   return status;
 }
 

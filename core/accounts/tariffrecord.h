@@ -98,8 +98,11 @@ struct TSettleDayEdit {
 };
 
 // Writes the record of `account`; with a phone number, also the ISP row that
-// maps the number to the account.
+// maps the number to the account. With `before` (what the editor held after
+// loading), only the values that differ from it are written, and those the
+// store does not hold yet; a list is written whole unless it is as it was
+// loaded and the store holds exactly it; the packages are always written.
 TSaveStatus SaveTariffRecord(std::string_view account, std::string_view phoneNumber, const TTariffRecord& record,
-                             const TSettleDayEdit& dayEdit = {});
+                             const TSettleDayEdit& dayEdit = {}, const TTariffRecord* before = nullptr);
 
 }  // namespace tarrivo::core

@@ -584,6 +584,32 @@ TBackup ReadBackupFromRegistry() {
   return b;
 }
 
+TBackup ChangedBackupPart(const TBackup& now, const TBackup& loaded) {
+  TBackup part;
+  const auto& all = FbkValues();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (!now.values[i]) continue;
+    if (now.values[i] != loaded.values[i] || !s::Has(s::OpenKey(*all[i].setting->key), *all[i].setting))
+      part.values[i] = now.values[i];
+  }
+  for (std::size_t l = 0; l < kFbkListCount; ++l) {
+    if (!now.lists[l]) continue;
+    bool held = now.lists[l] == loaded.lists[l];
+    if (held && (l == kFbkDomesticArea || l == kFbkForeignArea)) {
+      const s::TextSetting& entry = l == kFbkForeignArea ? s::internationalarea::code : s::domesticarea::code;
+      const RegKey key = s::OpenKey(*entry.key);
+      held = key.isOpen() && !platform::RegListValues(key.handle()).empty();
+    }
+    if (!held) part.lists[l] = now.lists[l];
+  }
+  return part;
+}
+
+bool CarriesAnything(const TBackup& backup) {
+  return std::any_of(backup.values.begin(), backup.values.end(), [](const auto& v) { return v.has_value(); }) ||
+         std::any_of(backup.lists.begin(), backup.lists.end(), [](const auto& l) { return l.has_value(); });
+}
+
 bool WriteBackupToRegistry(const TBackup& backup) {
   // One transaction for the whole file: killed or failed half way, the
   // registry keeps every old setting.

@@ -139,5 +139,11 @@ TBackup ReadBackupFromRegistry();
 // of it one registry transaction, kept only when every key was written.
 // False (the registry as it was) when a key could not be written.
 bool WriteBackupToRegistry(const TBackup& backup);
+// What of `now` a write of the changes only carries: each value and list
+// that differs from `loaded` (what an editor held after loading), and those
+// the registry does not hold yet (a code list without a stored row).
+TBackup ChangedBackupPart(const TBackup& now, const TBackup& loaded);
+// Whether `backup` carries anything.
+bool CarriesAnything(const TBackup& backup);
 
 }  // namespace tarrivo::core

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "config/frmsetting.h"
-#include "config/schedulepages.h"
+#include "config/helpers/schedulepages.h"
 #include "core/accounts/account.h"
 #include "core/accounts/planstore.h"
 #include "kit/maskedit.h"

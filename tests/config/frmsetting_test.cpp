@@ -13,8 +13,10 @@
 
 #include <fstream>
 
-#include "config/planpagetexts.h"
-#include "config/toolboxtexts.h"
+#include "config/pages/toolboxtexts.h"
+#include "config/plan/planpagetexts.h"
+#include "config/system/iplistpage.h"
+#include "config/system/systempages.h"
 #include "core/formats/ipuserfile.h"
 #include "core/history/historyreport.h"
 #include "core/settings/autostart.h"
@@ -465,7 +467,7 @@ TEST_F(IpListPage, EditsAreSavedToTheUserListOnClose) {
   list()->topLevelItem(1)->setCheckState(0, Qt::Checked);
   click("btnIPDelete");
   ASSERT_EQ(list()->topLevelItemCount(), 1);
-  EXPECT_EQ(f.ipRows()[0].area, "内网");
+  EXPECT_EQ(f.ipListPage()->ipRows()[0].area, "内网");
   close();
   const auto saved = core::ReadIpListFile(core::kIpUserFile);
   ASSERT_TRUE(saved.ok());
@@ -478,7 +480,7 @@ TEST_F(IpListPage, ImportAddsNewStartsAndBadFilesChangeNothing) {
   add("1.1.1.1", "1.1.1.9", "A", "");
   core::WriteIpListFile(env.path("good.dat"),
                         {{"001.001.001.001", "9.9.9.9", "dup", ""}, {"2.2.2.2", "2.2.2.3", "new", ""}});
-  EXPECT_TRUE(f.ImportIPFile(QString::fromStdString(env.path("good.dat"))));
+  EXPECT_TRUE(f.ipListPage()->ImportIPFile(QString::fromStdString(env.path("good.dat"))));
   ASSERT_EQ(list()->topLevelItemCount(), 2);
   EXPECT_EQ(list()->topLevelItem(1)->text(2), "new");
   ASSERT_EQ(notices_.size(), 1);
@@ -494,13 +496,13 @@ TEST_F(IpListPage, ImportAddsNewStartsAndBadFilesChangeNothing) {
   for (const auto& [name, bytes] : bad) {
     env.writeFile(name, bytes);
     notices_.clear();
-    EXPECT_FALSE(f.ImportIPFile(QString::fromStdString(env.path(name)))) << name;
+    EXPECT_FALSE(f.ipListPage()->ImportIPFile(QString::fromStdString(env.path(name)))) << name;
     EXPECT_EQ(list()->topLevelItemCount(), 2) << name;
     ASSERT_EQ(notices_.size(), 1) << name;
     EXPECT_TRUE(notices_[0].startsWith("注意:" + f.Tip(66))) << notices_[0].toStdString();
   }
   notices_.clear();
-  EXPECT_FALSE(f.ImportIPFile(QString::fromStdString(env.path("missing.dat"))));
+  EXPECT_FALSE(f.ipListPage()->ImportIPFile(QString::fromStdString(env.path("missing.dat"))));
   EXPECT_EQ(notices_.size(), 1);
 }
 
@@ -523,12 +525,12 @@ TEST_F(IpListPage, DamagedUserListIsKeptUnlessTheListIsChanged) {
 TEST_F(IpListPage, ExportWritesEveryRow) {
   TFrmSetting& f = open();
   add("5.5.5.5", "5.5.5.6", "E", "e");
-  EXPECT_TRUE(f.ExportIPFile(QString::fromStdString(env.path("out.dat"))));
+  EXPECT_TRUE(f.ipListPage()->ExportIPFile(QString::fromStdString(env.path("out.dat"))));
   EXPECT_EQ(notices_.back(), "注意:" + f.Tip(69));
   const auto back = core::ReadIpListFile(env.path("out.dat"));
   ASSERT_TRUE(back.ok());
-  EXPECT_EQ(back.rows, f.ipRows());
-  EXPECT_FALSE(f.ExportIPFile(QString::fromStdString(env.path("no/such/dir/\x01/out.dat")) + "/"));
+  EXPECT_EQ(back.rows, f.ipListPage()->ipRows());
+  EXPECT_FALSE(f.ipListPage()->ExportIPFile(QString::fromStdString(env.path("no/such/dir/\x01/out.dat")) + "/"));
   EXPECT_EQ(notices_.back(), "注意:" + f.Tip(66));
 }
 

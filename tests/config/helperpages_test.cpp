@@ -12,9 +12,9 @@
 
 #include <filesystem>
 
-#include "config/favpages.h"
-#include "config/filterpages.h"
-#include "config/netpages.h"
+#include "config/helpers/favpages.h"
+#include "config/helpers/filterpages.h"
+#include "config/network/netpages.h"
 #include "core/formats/bookmarkfile.h"
 #include "core/formats/webfilter.h"
 #include "frmsetting_fixture.h"

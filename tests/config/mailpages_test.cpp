@@ -7,9 +7,9 @@
 
 #include <filesystem>
 
-#include "config/mailpages.h"
-#include "config/phonepages.h"
-#include "config/schedulepages.h"
+#include "config/helpers/schedulepages.h"
+#include "config/mail/mailpages.h"
+#include "config/telephone/phonepages.h"
 #include "core/accounts/account.h"
 #include "core/accounts/mailstore.h"
 #include "core/accounts/storedpassword.h"
@@ -174,7 +174,8 @@ TEST_F(MailPagesTest, AnImportWithoutMailCheckGivesItsDefaultsAndKeepsAbsentList
   EXPECT_EQ(child<kit::TMaskEdit>("meMoreRub")->Text(), "1000");
   EXPECT_EQ(rows("lvRtitle"), QStringList{"keep"});
   // The telephone page shows the imported tariff; it is stored at the close.
-  EXPECT_NEAR(static_cast<double>(core::MoneyFromText(f.phonePages()->mePphone->Text().toStdString())), 0.33, 1e-9);
+  EXPECT_NEAR(static_cast<double>(core::MoneyFromText(f.findChild<kit::TMaskEdit*>("mePphone")->Text().toStdString())),
+              0.33, 1e-9);
   EXPECT_NE(core::RegKey::root("local").text("fees"), "0.330");
   close();
   EXPECT_NEAR(static_cast<double>(core::LoadLocalCallTariff().price), 0.33, 1e-9);

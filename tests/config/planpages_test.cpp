@@ -4,8 +4,8 @@
 #include <QListWidget>
 #include <QTreeWidget>
 
-#include "config/planpages.h"
-#include "config/schedulepages.h"
+#include "config/helpers/schedulepages.h"
+#include "config/plan/planpages.h"
 #include "core/accounts/account.h"
 #include "core/accounts/planstore.h"
 #include "core/settings/settings.h"

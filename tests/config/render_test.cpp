@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "config/favpages.h"
+#include "config/helpers/favpages.h"
 #include "core/accounts/mailstore.h"
 #include "core/accounts/planstore.h"
 #include "core/formats/bookmarkfile.h"

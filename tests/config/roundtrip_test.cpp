@@ -15,9 +15,9 @@
 #include <sstream>
 
 #include "config/frmsetting.h"
-#include "config/phonepages.h"
-#include "config/planpages.h"
-#include "config/tariffpages.h"
+#include "config/plan/planpages.h"
+#include "config/tariff/tariffpages.h"
+#include "config/telephone/phonepages.h"
 #include "core/accounts/account.h"
 #include "core/accounts/planstore.h"
 #include "core/formats/backupfile.h"
@@ -155,8 +155,8 @@ TEST_F(RoundTrip, TheAccountButtonsActOnTheConnectionThePageShows) {
 TEST_F(RoundTrip, ManualSettlementSaysWhatWasDone) {
   openToolbox({"a", "Sim"});
   TTariffPages& p = *form_->tariffPages();
-  p.cbUser->setCurrentText("Sim");
-  p.chkCanPhone->setChecked(false);
+  child<QComboBox>("cbUser")->setCurrentText("Sim");
+  child<QCheckBox>("chkCanPhone")->setChecked(false);
   QString asked;
   p.ask = [&](const QString& text, const QString&) {
     asked = text;
@@ -205,7 +205,7 @@ TEST_F(RoundTrip, TheBackupFileCarriesTheCodeListsThePagesUseAndAnEmptyListRepla
 
   env.writeFile("setting/empty.fbk", "[Country_country]\r\n\r\n[0086_area]\r\n");
   ASSERT_TRUE(form_->ImportBackupFile(QString::fromStdString(env.path("setting/empty.fbk"))));
-  EXPECT_EQ(form_->phonePages()->lvCountry->topLevelItemCount(), 2);
+  EXPECT_EQ(child<QTreeWidget>("lvCountry")->topLevelItemCount(), 2);
   form_->close();
   form_.reset();
   // The engine's code lists.
@@ -220,10 +220,9 @@ TEST_F(RoundTrip, TheBackupFileCarriesTheCodeListsThePagesUseAndAnEmptyListRepla
 TEST_F(RoundTrip, TheBackupFilesTelephonePartGoesThroughThePages) {
   settings::Write(settings::OpenKey(settings::local::key, {}, true), settings::local::fees, "0.180");
   openToolbox();
-  TPhoneTariffPages& ph = *form_->phonePages();
-  ph.mePphone->setText("0.50");
-  ph.cbxPhone->setCurrentIndex(1);
-  ph.edAgio1->setText("35");
+  child<kit::TMaskEdit>("mePphone")->setText("0.50");
+  child<QComboBox>("cbxPhone")->setCurrentIndex(1);
+  child<kit::TMaskEdit>("edAgio1")->setText("35");
   const std::string file = env.path("setting/phone.fbk");
   ASSERT_TRUE(form_->ExportBackupFile(QString::fromStdString(file)));
   const auto exported = core::LoadBackupFile(file, nullptr);
@@ -233,11 +232,12 @@ TEST_F(RoundTrip, TheBackupFilesTelephonePartGoesThroughThePages) {
 
   env.writeFile("setting/in.fbk", "[local]\r\nfees=0.75\r\n[Country_standard]\r\neveryDayAgio=15\r\n");
   ASSERT_TRUE(form_->ImportBackupFile(QString::fromStdString(env.path("setting/in.fbk"))));
-  EXPECT_NEAR(static_cast<double>(core::MoneyFromText(ph.mePphone->Text().toStdString())), 0.75, 1e-9);
-  ph.cbxPhone->setCurrentIndex(0);
-  EXPECT_EQ(ph.edAgio1->Text().trimmed(), "15");
+  EXPECT_NEAR(static_cast<double>(core::MoneyFromText(child<kit::TMaskEdit>("mePphone")->Text().toStdString())), 0.75,
+              1e-9);
+  child<QComboBox>("cbxPhone")->setCurrentIndex(0);
+  EXPECT_EQ(child<kit::TMaskEdit>("edAgio1")->Text().trimmed(), "15");
   // A later edit wins.
-  ph.mePphone->setText("0.30");
+  child<kit::TMaskEdit>("mePphone")->setText("0.30");
   form_->close();
   form_.reset();
   EXPECT_NEAR(static_cast<double>(core::LoadLocalCallTariff().price), 0.3, 1e-9);

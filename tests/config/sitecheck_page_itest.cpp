@@ -4,7 +4,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "config/favpages.h"
+#include "config/helpers/favpages.h"
 #include "core/formats/bookmarkfile.h"
 #include "fixtures/http_test_server.h"
 #include "fixtures/loopback.h"

@@ -8,8 +8,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "config/phonepages.h"
-#include "config/tariffpages.h"
+#include "config/tariff/tariffpages.h"
+#include "config/telephone/phonepages.h"
 #include "core/cli_run.h"
 #include "core/records_fixture.h"
 #include "frmsetting_fixture.h"
@@ -78,28 +78,28 @@ class TariffPriceRun : public FrmSettingTest {
 };
 
 TEST_F(TariffPriceRun, TimeTariffWithADiscountWindowAndAHoliday) {
-  TTariffPages& p = openPages();
+  openPages();
   click("rbtnNormal");
   click("btnStart");
   click("btnBalanceNext");
   ASSERT_EQ(form_->activePage("nbk_isp_step2"), "monthNormal");
-  type(p.meNet, "2.4");  // 2.40 per 60 minutes
-  type(p.encounter, "60");
-  p.cbIhour->setCurrentIndex(1);
-  p.chkFirstNet->setChecked(false);
-  p.chkNholiday->setChecked(true);
+  type(child<kit::TMaskEdit>("meNet"), "2.4");  // 2.40 per 60 minutes
+  type(child<kit::TMaskEdit>("encounter"), "60");
+  child<QComboBox>("cbIhour")->setCurrentIndex(1);
+  child<QCheckBox>("chkFirstNet")->setChecked(false);
+  child<QCheckBox>("chkNholiday")->setChecked(true);
   click("btnNormalRatio");
-  type(p.meNrt0, "22:00");
-  type(p.meNrt1, "23:00");
-  type(p.meNrate, "40");  // 40 % off from 22:00 to 23:00
+  type(child<kit::TMaskEdit>("meNrt0"), "22:00");
+  type(child<kit::TMaskEdit>("meNrt1"), "23:00");
+  type(child<kit::TMaskEdit>("meNrate"), "40");  // 40 % off from 22:00 to 23:00
   click("btnNetAgioAdd");
-  type(p.meNrate, "50");  // the holiday half price
+  type(child<kit::TMaskEdit>("meNrate"), "50");  // the holiday half price
   click("btnNormalRatioBack");
   click("btnNetHoliday");
   ASSERT_EQ(form_->activePage("nbk_isp_step3"), "holiday");
-  p.edtHolidayName->setText(QStringLiteral("测试节"));
-  p.edtHolidayDate->setDate(QDate(2004, 3, 3));
-  type(p.mehlday, "1");
+  child<QLineEdit>("edtHolidayName")->setText(QStringLiteral("测试节"));
+  child<QDateEdit>("edtHolidayDate")->setDate(QDate(2004, 3, 3));
+  type(child<kit::TMaskEdit>("mehlday"), "1");
   click("SpeedButton8");
   click("dxButton31");
   ASSERT_EQ(form_->activePage("nbk_isp_step2"), "monthNormal");
@@ -113,7 +113,7 @@ TEST_F(TariffPriceRun, TimeTariffWithADiscountWindowAndAHoliday) {
 }
 
 TEST_F(TariffPriceRun, PackageTariff) {
-  TTariffPages& p = openPages();
+  openPages();
   click("rbtnMonthBag");
   click("btnStart");
   click("btnBalanceNext");
@@ -121,11 +121,11 @@ TEST_F(TariffPriceRun, PackageTariff) {
   click("rbBagNormal");
   click("btnMonthbagNext");
   ASSERT_EQ(form_->activePage("nbk_isp_step2"), "bag_normal");
-  while (p.lvBags->topLevelItemCount() > 0) click("btnBagDelete");
-  type(p.meMonth, "50");
-  type(p.meHour, "10");
+  while (child<QTreeWidget>("lvBags")->topLevelItemCount() > 0) click("btnBagDelete");
+  type(child<kit::TMaskEdit>("meMonth"), "50");
+  type(child<kit::TMaskEdit>("meHour"), "10");
   click("btnBagAdd");
-  p.lvBags->topLevelItem(0)->setCheckState(0, Qt::Checked);
+  child<QTreeWidget>("lvBags")->topLevelItem(0)->setCheckState(0, Qt::Checked);
   click("chkMonthCalc_sec");
   click("btnBagNormalNext");
   freeLineAndSave();
@@ -134,11 +134,11 @@ TEST_F(TariffPriceRun, PackageTariff) {
 }
 
 TEST_F(TariffPriceRun, CapTariff) {
-  TTariffPages& p = openPages();
+  openPages();
   click("rbtnMonthLimited");
   click("btnStart");
   click("btnBalanceNext");
-  type(p.meBigMonth, "80");
+  type(child<kit::TMaskEdit>("meBigMonth"), "80");
   click("btnLimitedNext");
   freeLineAndSave();
   // Under the cap every connection is marked and its own charge is 0.
@@ -151,18 +151,18 @@ TEST_F(TariffPriceRun, CapTariff) {
 }
 
 TEST_F(TariffPriceRun, TrafficTierTariff) {
-  TTariffPages& p = openPages();
+  openPages();
   click("rbtnFlux");
   click("btnStart");
   click("btnBalanceNext");
   ASSERT_EQ(form_->activePage("nbk_isp_step2"), "flux_standard");
-  type(p.meFluxBaseFee, "10");  // 10.00 for the first 2 MB
-  type(p.meFluxBaseBytes, "2");
-  type(p.meFlux0, "0");
-  type(p.meFlux1, "100");
-  type(p.meFluxMoney, "0.5");
+  type(child<kit::TMaskEdit>("meFluxBaseFee"), "10");  // 10.00 for the first 2 MB
+  type(child<kit::TMaskEdit>("meFluxBaseBytes"), "2");
+  type(child<kit::TMaskEdit>("meFlux0"), "0");
+  type(child<kit::TMaskEdit>("meFlux1"), "100");
+  type(child<kit::TMaskEdit>("meFluxMoney"), "0.5");
   click("btnFluxAdd");
-  p.lvFlux->topLevelItem(0)->setCheckState(0, Qt::Checked);
+  child<QTreeWidget>("lvFlux")->topLevelItem(0)->setCheckState(0, Qt::Checked);
   click("btnFluxNext");
   click("btnSaveTariff");
   // 4 MB each (3.5 rounded up). The first: 2 MB of the allowance at 5.00 and
@@ -186,13 +186,12 @@ TEST_F(TariffPriceRun, DomesticCallPricedWithAnEditedSeedRate) {
   env.writeFile("Fee/AutoGet.fic",
                 raw(testing::pricingRecord(2004, 3, 2, 10, 0, 0, 10, 5, 0, "01088001234", core::kLinePhoneCall)));
   openPages();
-  TPhoneTariffPages& ph = *form_->phonePages();
-  ph.cbxPhone->setCurrentIndex(1);
-  ASSERT_GT(ph.lvCountry->topLevelItemCount(), 2) << "the shipped feecity.ini";
-  ph.edtSearch->setText(QStringLiteral("北京"));
-  EXPECT_EQ(ph.edtCncode->text(), "010");
-  ph.edFee->setText("0.5");
-  ph.SpeedButton24Click();
+  child<QComboBox>("cbxPhone")->setCurrentIndex(1);
+  ASSERT_GT(child<QTreeWidget>("lvCountry")->topLevelItemCount(), 2) << "the shipped feecity.ini";
+  child<QLineEdit>("edtSearch")->setText(QStringLiteral("北京"));
+  EXPECT_EQ(child<QLineEdit>("edtCncode")->text(), "010");
+  child<kit::TMaskEdit>("edFee")->setText("0.5");
+  click("SpeedButton24");
   close();
   const auto rows = price();
   ASSERT_EQ(rows.size(), 2u);
@@ -253,7 +252,7 @@ namespace {
 
 TEST_F(TariffPriceRun, ManualSettlementAfterYesMovesTheAccountsRecords) {
   TTariffPages& p = openPages();
-  p.chkCanPhone->setChecked(false);
+  child<QCheckBox>("chkCanPhone")->setChecked(false);
   int asked = 0;
   p.ask = [&](const QString&, const QString&) { return ++asked == 2; };  // no, then yes
   click("SpeedButton15");

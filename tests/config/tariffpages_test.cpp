@@ -10,9 +10,9 @@
 #include <QTreeWidget>
 #include <filesystem>
 
-#include "config/phonepages.h"
-#include "config/tariffchart.h"
-#include "config/tariffpages.h"
+#include "config/tariff/tariffchart.h"
+#include "config/tariff/tariffpages.h"
+#include "config/telephone/phonepages.h"
 #include "core/accounts/account.h"
 #include "core/settings/settings.h"
 #include "core/settings/winreg.h"
@@ -51,16 +51,16 @@ class TariffPagesTest : public FrmSettingTest {
 TEST_F(TariffPagesTest, ANewAccountShowsWhatItIsPricedWithAndSavingKeepsThePrice) {
   open();
   TTariffPages& p = pages();
-  EXPECT_EQ(p.edtUsername->text(), "alice");
+  EXPECT_EQ(child<QLineEdit>("edtUsername")->text(), "alice");
   // No Phone key: the loader prices the line at 0, and so the page shows it.
-  EXPECT_EQ(core::MoneyFromText(p.mePhone->Text().toStdString()), 0.0L);
-  EXPECT_EQ(p.cbPhour->currentIndex(), 1);
-  EXPECT_TRUE(p.ChkTimesTag->isChecked());
-  EXPECT_TRUE(p.chkNholiday->isChecked());
-  EXPECT_FALSE(p.chkFirstNet->isChecked());
-  EXPECT_EQ(core::MoneyFromText(p.meNet->Text().toStdString()), 3.0L);
-  ASSERT_EQ(p.lvBags->topLevelItemCount(), 3);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(p.lvBags->topLevelItem(i)->checkState(0), Qt::Unchecked);
+  EXPECT_EQ(core::MoneyFromText(child<kit::TMaskEdit>("mePhone")->Text().toStdString()), 0.0L);
+  EXPECT_EQ(child<QComboBox>("cbPhour")->currentIndex(), 1);
+  EXPECT_TRUE(child<QCheckBox>("ChkTimesTag")->isChecked());
+  EXPECT_TRUE(child<QCheckBox>("chkNholiday")->isChecked());
+  EXPECT_FALSE(child<QCheckBox>("chkFirstNet")->isChecked());
+  EXPECT_EQ(core::MoneyFromText(child<kit::TMaskEdit>("meNet")->Text().toStdString()), 3.0L);
+  ASSERT_EQ(child<QTreeWidget>("lvBags")->topLevelItemCount(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(child<QTreeWidget>("lvBags")->topLevelItem(i)->checkState(0), Qt::Unchecked);
   EXPECT_FALSE(settings::OpenKey(settings::phone::key, {kAccount}).isOpen()) << "loading creates no key";
 
   const core::TAccountTariff before = tariff();
@@ -95,69 +95,68 @@ TEST_F(TariffPagesTest, ANewAccountShowsWhatItIsPricedWithAndSavingKeepsThePrice
 TEST_F(TariffPagesTest, OnePackageRowWritesOneGroupAndLoadsBackWithTheDefaults) {
   open();
   TTariffPages& p = pages();
-  p.lvBags->clear();
-  p.meMonth->setText("50");
-  p.meHour->setText("20");
+  child<QTreeWidget>("lvBags")->clear();
+  child<kit::TMaskEdit>("meMonth")->setText("50");
+  child<kit::TMaskEdit>("meHour")->setText("20");
   click("btnBagAdd");
-  ASSERT_EQ(p.lvBags->topLevelItemCount(), 1);
-  p.lvBags->topLevelItem(0)->setCheckState(0, Qt::Checked);
+  ASSERT_EQ(child<QTreeWidget>("lvBags")->topLevelItemCount(), 1);
+  child<QTreeWidget>("lvBags")->topLevelItem(0)->setCheckState(0, Qt::Checked);
   p.SaveAccountPages("Demo ISP");
   EXPECT_EQ(stored(settings::month::key, "meMonth"), "50.00");
   EXPECT_EQ(stored(settings::month::key, "meHour"), "20");
   EXPECT_FALSE(has(settings::month::key, "meMonth1"));
   EXPECT_FALSE(has(settings::month::key, "memonth2"));
   p.LoadAccountPages();
-  ASSERT_EQ(p.lvBags->topLevelItemCount(), 3);
-  EXPECT_EQ(p.lvBags->topLevelItem(0)->text(0), "50.00");
-  EXPECT_EQ(p.lvBags->topLevelItem(0)->checkState(0), Qt::Checked);
-  EXPECT_EQ(p.lvBags->topLevelItem(1)->text(0), "110");
-  EXPECT_EQ(p.lvBags->topLevelItem(1)->checkState(0), Qt::Unchecked);
-  EXPECT_EQ(p.lvBags->topLevelItem(2)->text(0), "200");
+  ASSERT_EQ(child<QTreeWidget>("lvBags")->topLevelItemCount(), 3);
+  EXPECT_EQ(child<QTreeWidget>("lvBags")->topLevelItem(0)->text(0), "50.00");
+  EXPECT_EQ(child<QTreeWidget>("lvBags")->topLevelItem(0)->checkState(0), Qt::Checked);
+  EXPECT_EQ(child<QTreeWidget>("lvBags")->topLevelItem(1)->text(0), "110");
+  EXPECT_EQ(child<QTreeWidget>("lvBags")->topLevelItem(1)->checkState(0), Qt::Unchecked);
+  EXPECT_EQ(child<QTreeWidget>("lvBags")->topLevelItem(2)->text(0), "200");
 }
 
 TEST_F(TariffPagesTest, ListLimitsAndRemovalIntoTheFields) {
   open();
-  TTariffPages& p = pages();
-  p.meMonth->setText("99");
-  p.meHour->setText("9");
+  child<kit::TMaskEdit>("meMonth")->setText("99");
+  child<kit::TMaskEdit>("meHour")->setText("9");
   click("btnBagAdd");
-  EXPECT_EQ(p.lvBags->topLevelItemCount(), 3);
+  EXPECT_EQ(child<QTreeWidget>("lvBags")->topLevelItemCount(), 3);
   EXPECT_TRUE(notices_.contains(QStringLiteral("超出最大容量:注意:本包月制最多只准容纳3种不同计费标准!")));
   for (int i = 0; i < 10; ++i) {
-    p.meFlux0->setText(QString::number(i * 10));
-    p.meFlux1->setText(QString::number(i * 10 + 10));
-    p.meFluxMoney->setText("0.5");
+    child<kit::TMaskEdit>("meFlux0")->setText(QString::number(i * 10));
+    child<kit::TMaskEdit>("meFlux1")->setText(QString::number(i * 10 + 10));
+    child<kit::TMaskEdit>("meFluxMoney")->setText("0.5");
     click("btnFluxAdd");
   }
-  p.meFlux0->setText("500");
+  child<kit::TMaskEdit>("meFlux0")->setText("500");
   click("btnFluxAdd");
-  EXPECT_EQ(p.lvFlux->topLevelItemCount(), 10);
+  EXPECT_EQ(child<QTreeWidget>("lvFlux")->topLevelItemCount(), 10);
   EXPECT_TRUE(notices_.contains(QStringLiteral("超过最大记录数!:最大记录数为10条,不能再加入新的记录!")));
   // The same "from" replaces its row.
-  p.meFlux0->setText("0");
-  p.meFlux1->setText("5");
+  child<kit::TMaskEdit>("meFlux0")->setText("0");
+  child<kit::TMaskEdit>("meFlux1")->setText("5");
   click("btnFluxDelete");  // nothing selected: the first row comes back into the fields
-  EXPECT_EQ(p.lvFlux->topLevelItemCount(), 9);
-  EXPECT_EQ(p.meFlux0->Text().trimmed(), "0");
-  EXPECT_EQ(p.meFlux1->Text().trimmed(), "00010");
-  EXPECT_EQ(core::MoneyFromText(p.meFluxMoney->Text().toStdString()), 0.5L);
+  EXPECT_EQ(child<QTreeWidget>("lvFlux")->topLevelItemCount(), 9);
+  EXPECT_EQ(child<kit::TMaskEdit>("meFlux0")->Text().trimmed(), "0");
+  EXPECT_EQ(child<kit::TMaskEdit>("meFlux1")->Text().trimmed(), "00010");
+  EXPECT_EQ(core::MoneyFromText(child<kit::TMaskEdit>("meFluxMoney")->Text().toStdString()), 0.5L);
 }
 
 TEST_F(TariffPagesTest, DiscountWindowsStoreTheTypedPercentAndRefuseATwinEnd) {
   open();
   TTariffPages& p = pages();
-  p.meNrt0->setText("22:00");
-  p.meNrt1->setText("23:00");
-  p.meNrate->setText("40");
+  child<kit::TMaskEdit>("meNrt0")->setText("22:00");
+  child<kit::TMaskEdit>("meNrt1")->setText("23:00");
+  child<kit::TMaskEdit>("meNrate")->setText("40");
   click("btnNetAgioAdd");
-  p.meNrt0->setText("21:00");  // another start, same end and percent
+  child<kit::TMaskEdit>("meNrt0")->setText("21:00");  // another start, same end and percent
   click("btnNetAgioAdd");
-  EXPECT_EQ(p.lvAgioNetTime->topLevelItemCount(), 1);
+  EXPECT_EQ(child<QTreeWidget>("lvAgioNetTime")->topLevelItemCount(), 1);
   EXPECT_EQ(notices_.size(), 1);
-  p.meNrt0->setText("22:00");  // same start: replaces the row
-  p.meNrate->setText("30");
+  child<kit::TMaskEdit>("meNrt0")->setText("22:00");  // same start: replaces the row
+  child<kit::TMaskEdit>("meNrate")->setText("30");
   click("btnNetAgioAdd");
-  ASSERT_EQ(p.lvAgioNetTime->topLevelItemCount(), 1);
+  ASSERT_EQ(child<QTreeWidget>("lvAgioNetTime")->topLevelItemCount(), 1);
   p.SaveAccountPages("Demo ISP");
   EXPECT_EQ(stored(settings::agionet::key, "23:00|30"), "22:00");
   const core::TAccountTariff t = tariff();
@@ -167,52 +166,50 @@ TEST_F(TariffPagesTest, DiscountWindowsStoreTheTypedPercentAndRefuseATwinEnd) {
 
 TEST_F(TariffPagesTest, KindBoxesExcludeEachOtherAndTheCapPathKeepsOnlyTheCap) {
   open();
-  TTariffPages& p = pages();
-  p.chkMonth->setChecked(true);
-  p.chkBigMonth->setChecked(true);
-  EXPECT_FALSE(p.chkMonth->isChecked());
-  p.chkNight->setChecked(true);
-  EXPECT_FALSE(p.chkBigMonth->isChecked());
-  p.chkMonth->setChecked(true);
-  EXPECT_FALSE(p.chkNight->isChecked());
-  EXPECT_TRUE(p.meMonth->isEnabled());
+  child<QCheckBox>("chkMonth")->setChecked(true);
+  child<QCheckBox>("chkBigMonth")->setChecked(true);
+  EXPECT_FALSE(child<QCheckBox>("chkMonth")->isChecked());
+  child<QCheckBox>("chkNight")->setChecked(true);
+  EXPECT_FALSE(child<QCheckBox>("chkBigMonth")->isChecked());
+  child<QCheckBox>("chkMonth")->setChecked(true);
+  EXPECT_FALSE(child<QCheckBox>("chkNight")->isChecked());
+  EXPECT_TRUE(child<kit::TMaskEdit>("meMonth")->isEnabled());
 
-  p.rbtnMonthLimited->click();
-  EXPECT_TRUE(p.rbtnMonthLimited->font().bold());
-  EXPECT_FALSE(p.rbtnMonthBag->font().bold());
+  child<QRadioButton>("rbtnMonthLimited")->click();
+  EXPECT_TRUE(child<QRadioButton>("rbtnMonthLimited")->font().bold());
+  EXPECT_FALSE(child<QRadioButton>("rbtnMonthBag")->font().bold());
   click("btnStart");
   EXPECT_EQ(form_->activePage("nbk_isp_step2"), "balance");
   click("btnBalanceNext");
   EXPECT_EQ(form_->activePage("nbk_isp_step2"), "monthlimited");
-  EXPECT_TRUE(p.chkBigMonth->isChecked());
-  EXPECT_FALSE(p.chkMonth->isChecked());
-  EXPECT_FALSE(p.chkNight->isChecked());
+  EXPECT_TRUE(child<QCheckBox>("chkBigMonth")->isChecked());
+  EXPECT_FALSE(child<QCheckBox>("chkMonth")->isChecked());
+  EXPECT_FALSE(child<QCheckBox>("chkNight")->isChecked());
   click("btnLimitedNext");
   EXPECT_EQ(form_->activePage("nbkNetWork"), "3");
   EXPECT_EQ(form_->activePage("nbk_isp_step3"), "menu");
   click("btnPhoneMenuBack");
   EXPECT_EQ(form_->activePage("nbk_isp_step2"), "monthlimited");
   // The traffic method frees the telephone and the network time charge.
-  p.rbtnFlux->click();
-  EXPECT_TRUE(p.chkFlux->isChecked());
-  EXPECT_TRUE(p.chkfreePhone->isChecked());
-  EXPECT_TRUE(p.chkFreeNet->isChecked());
+  child<QRadioButton>("rbtnFlux")->click();
+  EXPECT_TRUE(child<QCheckBox>("chkFlux")->isChecked());
+  EXPECT_TRUE(child<QCheckBox>("chkfreePhone")->isChecked());
+  EXPECT_TRUE(child<QCheckBox>("chkFreeNet")->isChecked());
 }
 
 TEST_F(TariffPagesTest, LinkedDiscountFieldsFollowTyping) {
   open();
-  TTariffPages& p = pages();
   form_->activateWindow();
   form_->container("nbk_isp_step2")->setActivePage("normal_ratio");
-  p.meNet->setText("3.00");
-  p.meNrate->setFocus();
+  child<kit::TMaskEdit>("meNet")->setText("3.00");
+  child<kit::TMaskEdit>("meNrate")->setFocus();
   pump();
-  p.meNrate->setText("40");
-  EXPECT_EQ(p.meNrYuan->Text().trimmed(), "1.800");
-  p.meNrYuan->setFocus();
+  child<kit::TMaskEdit>("meNrate")->setText("40");
+  EXPECT_EQ(child<kit::TMaskEdit>("meNrYuan")->Text().trimmed(), "1.800");
+  child<kit::TMaskEdit>("meNrYuan")->setFocus();
   pump();
-  p.meNrYuan->setText("1.5");
-  EXPECT_EQ(p.meNrate->Text().trimmed(), "50");
+  child<kit::TMaskEdit>("meNrYuan")->setText("1.5");
+  EXPECT_EQ(child<kit::TMaskEdit>("meNrate")->Text().trimmed(), "50");
 }
 
 TEST_F(TariffPagesTest, SettlementDayChangeResetsTheFlags) {
@@ -226,9 +223,9 @@ TEST_F(TariffPagesTest, SettlementDayChangeResetsTheFlags) {
         "\"PhoneBalance\"=dword:00000014\n\"phoneDone\"=hex:ff,ff,ff,ff\n\"lastmonth\"=dword:00000003\n");
     open();
     TTariffPages& p = pages();
-    EXPECT_EQ(p.mePedate->Text().trimmed(), "20");
-    p.chkAllowBanlance->setChecked(c.allow);
-    p.mePedate->setText("5");
+    EXPECT_EQ(child<kit::TMaskEdit>("mePedate")->Text().trimmed(), "20");
+    child<QCheckBox>("chkAllowBanlance")->setChecked(c.allow);
+    child<kit::TMaskEdit>("mePedate")->setText("5");
     p.SaveAccountPages("Demo ISP");
     const core::RegKey k = settings::OpenKey(settings::balance::key, {kAccount});
     EXPECT_EQ(settings::Read(k, settings::balance::PhoneBalance), 5);
@@ -241,8 +238,8 @@ TEST_F(TariffPagesTest, SettlementDayChangeResetsTheFlags) {
 TEST_F(TariffPagesTest, ManualSettlementAsksFirst) {
   open();
   TTariffPages& p = pages();
-  p.chkCanPhone->setChecked(false);
-  EXPECT_TRUE(p.SpeedButton15->isEnabled());
+  child<QCheckBox>("chkCanPhone")->setChecked(false);
+  EXPECT_TRUE(child<QPushButton>("SpeedButton15")->isEnabled());
   QStringList asked;
   p.ask = [&](const QString& text, const QString&) {
     asked << text;
@@ -252,80 +249,87 @@ TEST_F(TariffPagesTest, ManualSettlementAsksFirst) {
   ASSERT_EQ(asked.size(), 1);
   EXPECT_TRUE(asked[0].contains("Demo ISP"));
   EXPECT_TRUE(notices_.isEmpty()) << "a no settles nothing";
-  p.chkCanPhone->setChecked(true);
-  EXPECT_FALSE(p.SpeedButton15->isEnabled());
+  child<QCheckBox>("chkCanPhone")->setChecked(true);
+  EXPECT_FALSE(child<QPushButton>("SpeedButton15")->isEnabled());
 }
 
 TEST_F(TariffPagesTest, HolidaysAreNamedWithThePricingMarkers) {
   open();
   TTariffPages& p = pages();
-  p.edtHolidayName->setText(QStringLiteral("国庆"));
-  p.edtHolidayDate->setDate(QDate(2026, 9, 30));
-  p.mehlday->setText("3");
+  child<QLineEdit>("edtHolidayName")->setText(QStringLiteral("国庆"));
+  child<QDateEdit>("edtHolidayDate")->setDate(QDate(2026, 9, 30));
+  child<kit::TMaskEdit>("mehlday")->setText("3");
   click("SpeedButton8");
-  ASSERT_EQ(p.lvHoliday->topLevelItemCount(), 3);
-  EXPECT_EQ(p.lvHoliday->topLevelItem(0)->text(1), QStringLiteral("09月30日"));
-  EXPECT_EQ(p.lvHoliday->topLevelItem(1)->text(1), QStringLiteral("10月01日"));
-  EXPECT_EQ(p.lvHoliday->topLevelItem(2)->text(1), QStringLiteral("10月02日"));
+  ASSERT_EQ(child<QTreeWidget>("lvHoliday")->topLevelItemCount(), 3);
+  EXPECT_EQ(child<QTreeWidget>("lvHoliday")->topLevelItem(0)->text(1), QStringLiteral("09月30日"));
+  EXPECT_EQ(child<QTreeWidget>("lvHoliday")->topLevelItem(1)->text(1), QStringLiteral("10月01日"));
+  EXPECT_EQ(child<QTreeWidget>("lvHoliday")->topLevelItem(2)->text(1), QStringLiteral("10月02日"));
   p.SaveAccountPages("Demo ISP");
   EXPECT_EQ(settings::OpenKey(settings::holiday::key).text("10月01日"), "国庆");
-  p.lvHoliday->setCurrentItem(p.lvHoliday->topLevelItem(1));
-  p.lvHoliday->topLevelItem(1)->setSelected(true);
+  child<QTreeWidget>("lvHoliday")->setCurrentItem(child<QTreeWidget>("lvHoliday")->topLevelItem(1));
+  child<QTreeWidget>("lvHoliday")->topLevelItem(1)->setSelected(true);
   click("SpeedButton7");
-  EXPECT_EQ(p.edtHolidayDate->date().month(), 10);
-  EXPECT_EQ(p.edtHolidayDate->date().day(), 1);
-  EXPECT_EQ(p.lvHoliday->topLevelItemCount(), 2);
+  EXPECT_EQ(child<QDateEdit>("edtHolidayDate")->date().month(), 10);
+  EXPECT_EQ(child<QDateEdit>("edtHolidayDate")->date().day(), 1);
+  EXPECT_EQ(child<QTreeWidget>("lvHoliday")->topLevelItemCount(), 2);
 }
 
 TEST_F(TariffPagesTest, ModelExportAndImportRestoreEveryField) {
   open();
   TTariffPages& p = pages();
-  p.encounter->setText("30");
-  p.cbIhour->setCurrentIndex(2);
-  p.meNet->setText("2.5");
-  p.meNrt0->setText("23:00");
-  p.meNrt1->setText("07:00");
-  p.meNrate->setText("35");
-  p.chkNetOver->setChecked(true);
-  p.meNt->setText("80");
-  p.meN1->setText("4.2");
-  p.chkFreeNet->setChecked(true);
-  p.chkNholiday->setChecked(false);
-  p.chkMonth->setChecked(true);
-  p.meMonth->setText("60");
-  p.meHour->setText("40");
-  p.meBigMonth->setText("150");
-  p.edCounter->setText("6");
-  p.cbPhour->setCurrentIndex(0);
-  p.mePhone->setText("0.22");
-  p.mePrt0->setText("21:00");
-  p.mePrt1->setText("06:00");
-  p.mePrate->setText("45");
-  p.mePt1->setText("2");
-  p.mePt2->setText("5");
-  p.chkPholiday->setChecked(true);
-  p.chkCanPhone->setChecked(false);
-  p.mePedate->setText("12");
-  p.chkincld->setChecked(false);
-  p.lvAgioNetTime->clear();
-  p.lvAgioPhnTime->clear();
-  new QTreeWidgetItem(p.lvAgioNetTime, {"01:00", "02:00", "10"});
-  new QTreeWidgetItem(p.lvAgioNetTime, {"03:00", "04:00", "20"});
-  new QTreeWidgetItem(p.lvAgioPhnTime, {"05:00", "06:00", "30"});
+  child<kit::TMaskEdit>("encounter")->setText("30");
+  child<QComboBox>("cbIhour")->setCurrentIndex(2);
+  child<kit::TMaskEdit>("meNet")->setText("2.5");
+  child<kit::TMaskEdit>("meNrt0")->setText("23:00");
+  child<kit::TMaskEdit>("meNrt1")->setText("07:00");
+  child<kit::TMaskEdit>("meNrate")->setText("35");
+  child<QCheckBox>("chkNetOver")->setChecked(true);
+  child<kit::TMaskEdit>("meNt")->setText("80");
+  child<kit::TMaskEdit>("meN1")->setText("4.2");
+  child<QCheckBox>("chkFreeNet")->setChecked(true);
+  child<QCheckBox>("chkNholiday")->setChecked(false);
+  child<QCheckBox>("chkMonth")->setChecked(true);
+  child<kit::TMaskEdit>("meMonth")->setText("60");
+  child<kit::TMaskEdit>("meHour")->setText("40");
+  child<kit::TMaskEdit>("meBigMonth")->setText("150");
+  child<kit::TMaskEdit>("edCounter")->setText("6");
+  child<QComboBox>("cbPhour")->setCurrentIndex(0);
+  child<kit::TMaskEdit>("mePhone")->setText("0.22");
+  child<kit::TMaskEdit>("mePrt0")->setText("21:00");
+  child<kit::TMaskEdit>("mePrt1")->setText("06:00");
+  child<kit::TMaskEdit>("mePrate")->setText("45");
+  child<kit::TMaskEdit>("mePt1")->setText("2");
+  child<kit::TMaskEdit>("mePt2")->setText("5");
+  child<QCheckBox>("chkPholiday")->setChecked(true);
+  child<QCheckBox>("chkCanPhone")->setChecked(false);
+  child<kit::TMaskEdit>("mePedate")->setText("12");
+  child<QCheckBox>("chkincld")->setChecked(false);
+  child<QTreeWidget>("lvAgioNetTime")->clear();
+  child<QTreeWidget>("lvAgioPhnTime")->clear();
+  new QTreeWidgetItem(child<QTreeWidget>("lvAgioNetTime"), {"01:00", "02:00", "10"});
+  new QTreeWidgetItem(child<QTreeWidget>("lvAgioNetTime"), {"03:00", "04:00", "20"});
+  new QTreeWidgetItem(child<QTreeWidget>("lvAgioPhnTime"), {"05:00", "06:00", "30"});
   const QString file = QString::fromStdString(env.path("modal/test.mdl"));
   ASSERT_TRUE(p.ExportTariffModel(file));
 
-  auto snapshot = [&p] {
+  auto snapshot = [this] {
     QStringList out;
     for (kit::TMaskEdit* e :
-         {p.encounter, p.meNet, p.meNrt0, p.meNrt1, p.meNrate, p.meNt, p.meN1, p.meBigMonth, p.meMonth, p.meHour,
-          p.edCounter, p.mePhone, p.mePrt0, p.mePrt1, p.mePrate, p.mePt1, p.mePt2, p.mePedate})
+         {child<kit::TMaskEdit>("encounter"), child<kit::TMaskEdit>("meNet"), child<kit::TMaskEdit>("meNrt0"),
+          child<kit::TMaskEdit>("meNrt1"), child<kit::TMaskEdit>("meNrate"), child<kit::TMaskEdit>("meNt"),
+          child<kit::TMaskEdit>("meN1"), child<kit::TMaskEdit>("meBigMonth"), child<kit::TMaskEdit>("meMonth"),
+          child<kit::TMaskEdit>("meHour"), child<kit::TMaskEdit>("edCounter"), child<kit::TMaskEdit>("mePhone"),
+          child<kit::TMaskEdit>("mePrt0"), child<kit::TMaskEdit>("mePrt1"), child<kit::TMaskEdit>("mePrate"),
+          child<kit::TMaskEdit>("mePt1"), child<kit::TMaskEdit>("mePt2"), child<kit::TMaskEdit>("mePedate")})
       out << QString::fromStdString(core::NormalizeNumberText(e->Text().toStdString()));
-    for (QCheckBox* c : {p.chkNetOver, p.chkFreeNet, p.chkNholiday, p.chkBigMonth, p.chkMonth, p.chkfreePhone,
-                         p.chkPholiday, p.chkCanPhone, p.chkincld})
+    for (QCheckBox* c :
+         {child<QCheckBox>("chkNetOver"), child<QCheckBox>("chkFreeNet"), child<QCheckBox>("chkNholiday"),
+          child<QCheckBox>("chkBigMonth"), child<QCheckBox>("chkMonth"), child<QCheckBox>("chkfreePhone"),
+          child<QCheckBox>("chkPholiday"), child<QCheckBox>("chkCanPhone"), child<QCheckBox>("chkincld")})
       out << (c->isChecked() ? "1" : "0");
-    out << QString::number(p.cbIhour->currentIndex()) << QString::number(p.cbPhour->currentIndex());
-    for (QTreeWidget* l : {p.lvAgioNetTime, p.lvAgioPhnTime}) {
+    out << QString::number(child<QComboBox>("cbIhour")->currentIndex())
+        << QString::number(child<QComboBox>("cbPhour")->currentIndex());
+    for (QTreeWidget* l : {child<QTreeWidget>("lvAgioNetTime"), child<QTreeWidget>("lvAgioPhnTime")}) {
       out << "|";
       for (int i = 0; i < l->topLevelItemCount(); ++i)
         for (int c = 0; c < 3; ++c) out << l->topLevelItem(i)->text(c);
@@ -334,16 +338,16 @@ TEST_F(TariffPagesTest, ModelExportAndImportRestoreEveryField) {
   };
   const QStringList exported = snapshot();
   p.LoadAccountPages();  // every field back to the stored tariff
-  p.lvAgioNetTime->clear();
+  child<QTreeWidget>("lvAgioNetTime")->clear();
   ASSERT_NE(snapshot(), exported);
   p.ImportTariffModel(file);
   EXPECT_EQ(snapshot(), exported);
 
   // A file that is not there gives the model's defaults.
   p.ImportTariffModel(QString::fromStdString(env.path("modal/none.mdl")));
-  EXPECT_EQ(core::MoneyFromText(p.meNet->Text().toStdString()), 0.0L);
-  EXPECT_EQ(p.cbIhour->currentIndex(), 0);
-  EXPECT_EQ(p.lvAgioNetTime->topLevelItemCount(), 0);
+  EXPECT_EQ(core::MoneyFromText(child<kit::TMaskEdit>("meNet")->Text().toStdString()), 0.0L);
+  EXPECT_EQ(child<QComboBox>("cbIhour")->currentIndex(), 0);
+  EXPECT_EQ(child<QTreeWidget>("lvAgioNetTime")->topLevelItemCount(), 0);
 }
 
 // The wizard after a save: numbers as they were typed (not the zeros that
@@ -351,17 +355,16 @@ TEST_F(TariffPagesTest, ModelExportAndImportRestoreEveryField) {
 // within the page, the fields with a label and a unit.
 TEST_F(TariffPagesTest, TheWizardShowsWhatWasTypedAfterASave) {
   open();
-  pages().meNet->setText("0.11");
-  pages().encounter->setText("60");
-  pages().chkbagsover->setChecked(true);
+  child<kit::TMaskEdit>("meNet")->setText("0.11");
+  child<kit::TMaskEdit>("encounter")->setText("60");
+  child<QCheckBox>("chkbagsover")->setChecked(true);
   pages().SaveAccountPages("Demo ISP");
   form_.reset();
   open();
-  TTariffPages& p = pages();
-  EXPECT_EQ(p.meNet->Text().trimmed(), "0.11");
-  EXPECT_EQ(p.encounter->Text().trimmed(), "60");
-  EXPECT_TRUE(p.chkbagsover->isChecked());
-  EXPECT_LE(p.chkbagsover->sizeHint().width(), 640 - 20);
+  EXPECT_EQ(child<kit::TMaskEdit>("meNet")->Text().trimmed(), "0.11");
+  EXPECT_EQ(child<kit::TMaskEdit>("encounter")->Text().trimmed(), "60");
+  EXPECT_TRUE(child<QCheckBox>("chkbagsover")->isChecked());
+  EXPECT_LE(child<QCheckBox>("chkbagsover")->sizeHint().width(), 640 - 20);
   for (const char* name : {"lblmeMinutelowUnit", "lbledtUsername", "lbledtPassword"})
     EXPECT_FALSE(child<QLabel>(name)->text().isEmpty()) << name;
 }
@@ -377,28 +380,27 @@ TEST_F(TariffPagesTest, LongDistanceListsStartFromTheSeedFilesAndAreStoredAtClos
   env.writeFile("feecity.ini", "010=北京[0.30]\n\n  \n021=上海[0.40]\n");
   env.writeFile("feecnty.ini", "001=美国[2.40]\n");
   open();
-  TPhoneTariffPages& ph = *form_->phonePages();
-  ASSERT_EQ(ph.lvCountry->topLevelItemCount(), 1);
-  EXPECT_EQ(ph.lvCountry->topLevelItem(0)->text(1), QStringLiteral("美国"));
-  ph.cbxPhone->setCurrentIndex(1);
-  ASSERT_EQ(ph.lvCountry->topLevelItemCount(), 2);
-  EXPECT_EQ(ph.lvCountry->topLevelItem(1)->text(2), "0.40");
+  ASSERT_EQ(child<QTreeWidget>("lvCountry")->topLevelItemCount(), 1);
+  EXPECT_EQ(child<QTreeWidget>("lvCountry")->topLevelItem(0)->text(1), QStringLiteral("美国"));
+  child<QComboBox>("cbxPhone")->setCurrentIndex(1);
+  ASSERT_EQ(child<QTreeWidget>("lvCountry")->topLevelItemCount(), 2);
+  EXPECT_EQ(child<QTreeWidget>("lvCountry")->topLevelItem(1)->text(2), "0.40");
   // Search by the start of a code, then by a part of a name.
-  ph.edtSearch->setText("02");
-  EXPECT_EQ(ph.edtCnName->text(), QStringLiteral("上海"));
-  ph.edtSearch->setText(QStringLiteral("北"));
-  EXPECT_EQ(ph.edtCncode->text(), "010");
+  child<QLineEdit>("edtSearch")->setText("02");
+  EXPECT_EQ(child<QLineEdit>("edtCnName")->text(), QStringLiteral("上海"));
+  child<QLineEdit>("edtSearch")->setText(QStringLiteral("北"));
+  EXPECT_EQ(child<QLineEdit>("edtCncode")->text(), "010");
   // Adding an existing code replaces its row.
-  ph.edtCncode->setText(" 010 ");
-  ph.edtCnName->setText(QStringLiteral("北京"));
-  ph.edFee->setText("0.5");
-  ph.SpeedButton24Click();
-  ASSERT_EQ(ph.lvCountry->topLevelItemCount(), 2);
-  EXPECT_EQ(ph.lvCountry->topLevelItem(1)->text(0), "010");
-  EXPECT_EQ(ph.edFee->Text().trimmed(), "000.00");
-  ph.mepday->setFocus();
-  ph.mepday->setText("00");
-  EXPECT_EQ(ph.mepday->Text().trimmed(), "01");
+  child<QLineEdit>("edtCncode")->setText(" 010 ");
+  child<QLineEdit>("edtCnName")->setText(QStringLiteral("北京"));
+  child<kit::TMaskEdit>("edFee")->setText("0.5");
+  click("SpeedButton24");
+  ASSERT_EQ(child<QTreeWidget>("lvCountry")->topLevelItemCount(), 2);
+  EXPECT_EQ(child<QTreeWidget>("lvCountry")->topLevelItem(1)->text(0), "010");
+  EXPECT_EQ(child<kit::TMaskEdit>("edFee")->Text().trimmed(), "000.00");
+  child<kit::TMaskEdit>("mepday")->setFocus();
+  child<kit::TMaskEdit>("mepday")->setText("00");
+  EXPECT_EQ(child<kit::TMaskEdit>("mepday")->Text().trimmed(), "01");
   close();
   const core::RegKey area = settings::OpenKey(settings::domesticarea::key);
   EXPECT_EQ(area.text("010"), "北京[000.50]");
@@ -435,17 +437,20 @@ TEST_F(TariffPagesTest, ChartMarksTicksAndDashes) {
     for (QCheckBox* c : off) c->setChecked(false);
   };
   // A package account with holiday half price and a telephone discount window.
-  set({p.ChkTimesTag, p.chkPholiday, p.chkNholiday, p.chkMonth},
-      {p.chkFirstPhone, p.chkfreePhone, p.chkPLimited, p.chkNetOver, p.chkFirstNet, p.chkFreeNet});
-  p.lvAgioPhnTime->clear();
-  p.lvAgioNetTime->clear();
-  new QTreeWidgetItem(p.lvAgioPhnTime, {"01:00", "02:00", "10"});
+  set({child<QCheckBox>("ChkTimesTag"), child<QCheckBox>("chkPholiday"), child<QCheckBox>("chkNholiday"),
+       child<QCheckBox>("chkMonth")},
+      {child<QCheckBox>("chkFirstPhone"), child<QCheckBox>("chkfreePhone"), child<QCheckBox>("chkPLimited"),
+       child<QCheckBox>("chkNetOver"), child<QCheckBox>("chkFirstNet"), child<QCheckBox>("chkFreeNet")});
+  child<QTreeWidget>("lvAgioPhnTime")->clear();
+  child<QTreeWidget>("lvAgioNetTime")->clear();
+  new QTreeWidgetItem(child<QTreeWidget>("lvAgioPhnTime"), {"01:00", "02:00", "10"});
   EXPECT_EQ(marks(), "v-v--v--v--v--");
   // A cap account whose line is free, night package off.
-  set({p.chkBigMonth, p.chkfreePhone, p.chkNetOver},
-      {p.ChkTimesTag, p.chkPholiday, p.chkNholiday, p.chkMonth, p.chkNight});
-  p.lvAgioPhnTime->clear();
-  new QTreeWidgetItem(p.lvAgioNetTime, {"01:00", "02:00", "10"});
+  set({child<QCheckBox>("chkBigMonth"), child<QCheckBox>("chkfreePhone"), child<QCheckBox>("chkNetOver")},
+      {child<QCheckBox>("ChkTimesTag"), child<QCheckBox>("chkPholiday"), child<QCheckBox>("chkNholiday"),
+       child<QCheckBox>("chkMonth"), child<QCheckBox>("chkNight")});
+  child<QTreeWidget>("lvAgioPhnTime")->clear();
+  new QTreeWidgetItem(child<QTreeWidget>("lvAgioNetTime"), {"01:00", "02:00", "10"});
   EXPECT_EQ(marks(), "---v--v---v-v-");
 }
 

@@ -22,14 +22,14 @@
 
 #include <functional>
 
-#include "config/favpages.h"
-#include "config/helperpagetexts.h"
-#include "config/netpages.h"
-#include "config/phonepages.h"
-#include "config/tariffchart.h"
-#include "config/tariffpages.h"
-#include "config/tariffpagetexts.h"
-#include "config/toolboxtexts.h"
+#include "config/helpers/favpages.h"
+#include "config/network/netpages.h"
+#include "config/pages/helperpagetexts.h"
+#include "config/pages/toolboxtexts.h"
+#include "config/tariff/tariffchart.h"
+#include "config/tariff/tariffpages.h"
+#include "config/tariff/tariffpagetexts.h"
+#include "config/telephone/phonepages.h"
 #include "core/formats/bookmarkfile.h"
 #include "core/formats/netoptimise.h"
 #include "core/settings/listrows.h"
@@ -273,17 +273,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(EnglishPages, MessagesAndTheChartAreEnglish) {
   TFrmSetting& f = open();
   TTariffPages& p = *f.tariffPages();
-  for (int i = 0; i < 2; ++i) p.lvBags->topLevelItem(i)->setSelected(false);
-  p.meMonth->setText("0099.00");
+  for (int i = 0; i < 2; ++i) child<QTreeWidget>("lvBags")->topLevelItem(i)->setSelected(false);
+  child<kit::TMaskEdit>("meMonth")->setText("0099.00");
   click("btnBagAdd");  // a fourth package
-  p.meNrt0->setText("01:00");
-  p.meNrt1->setText("02:00");
-  p.meNrate->setText("30");
+  child<kit::TMaskEdit>("meNrt0")->setText("01:00");
+  child<kit::TMaskEdit>("meNrt1")->setText("02:00");
+  child<kit::TMaskEdit>("meNrate")->setText("30");
   click("btnNetAgioAdd");
-  p.meNrt0->setText("03:00");
+  child<kit::TMaskEdit>("meNrt0")->setText("03:00");
   click("btnNetAgioAdd");  // same end and percent
   p.SaveAccountPages("Demo ISP");
-  p.chkCanPhone->setChecked(false);
+  child<QCheckBox>("chkCanPhone")->setChecked(false);
   QStringList asked;
   p.ask = [&](const QString& text, const QString& caption) {
     asked << caption + ":" + text;
@@ -299,7 +299,7 @@ TEST_F(EnglishPages, MessagesAndTheChartAreEnglish) {
   f.container("nbk_isp_step2")->setActivePage("finish");
   pump();
   for (bool traffic : {false, true}) {
-    p.chkFlux->setChecked(traffic);
+    child<QCheckBox>("chkFlux")->setChecked(traffic);
     const QStringList painted = paintedTexts(p.chart());
     EXPECT_FALSE(painted.isEmpty());
     for (const QString& t : painted) EXPECT_FALSE(hasChinese(t)) << t.toStdString();

@@ -5,8 +5,8 @@
 // to a bookmarks page.
 
 #include <QDialog>
-#include <QObject>
 #include <QString>
+#include <QWidget>
 
 #include <atomic>
 #include <functional>
@@ -43,12 +43,12 @@ class TfrmURLprop : public QDialog {
   QLineEdit* edtURLhead = nullptr;
 };
 
-class TFavouritesPage : public QObject {
+class TFavouritesPage : public QWidget {
   Q_OBJECT
  public:
   // Its messages come from `language`, which outlives the page; the window
   // puts the texts of its controls.
-  TFavouritesPage(QWidget* page, const core::TLanguage& language, FavNotify notify, QObject* parent = nullptr);
+  TFavouritesPage(const core::TLanguage& language, FavNotify notify, QWidget* parent = nullptr);
   ~TFavouritesPage() override;
 
   // Column of the check result ("-", "OK", "??").
@@ -91,7 +91,6 @@ class TFavouritesPage : public QObject {
 
   const core::TLanguage& language_;
   FavNotify notify_;
-  QWidget* page_ = nullptr;
   QTreeWidget* lvBookMark = nullptr;
   QTreeWidget* tvBookMark = nullptr;
   QCheckBox* chkAllsite = nullptr;

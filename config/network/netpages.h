@@ -5,8 +5,8 @@
 // the boxes and the apply button. Applying writes only into the emulated
 // registry and the stand-in system drive.
 
-#include <QObject>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 
@@ -32,12 +32,13 @@ namespace tarrivo::config {
 
 using PageNotify = std::function<void(const QString& text, const QString& caption)>;
 
-class TNetOptimisePage : public QObject {
+class TNetOptimisePage : public QWidget {
   Q_OBJECT
  public:
-  // Its messages come from `language`, which outlives the page; the window
-  // puts the texts of its controls.
-  TNetOptimisePage(kit::TNotebook* book, const core::TLanguage& language, PageNotify notify, QObject* parent = nullptr);
+  // Its pages in the notebook `nbk_NetOpti`: the automatic tuning, the
+  // network list and the start-up list. Its messages come from `language`,
+  // which outlives the page; the window puts the texts of its controls.
+  TNetOptimisePage(const core::TLanguage& language, PageNotify notify, QWidget* parent = nullptr);
 
   // Both lists, the log-on and the speed from the stored values.
   void LoadNetOptimisation();

@@ -1,4 +1,4 @@
-#include "config/toolboxtexts.h"
+#include "config/pages/toolboxtexts.h"
 
 namespace tarrivo::config {
 

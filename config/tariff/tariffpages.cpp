@@ -1,7 +1,7 @@
 // The account and tariff pages: the tariff wizard, the telephone wizard,
 // their lists, the holiday page, the account properties, the finish page,
 // LoadAccountPages / SaveAccountPages and the tariff model files.
-#include "config/tariffpages.h"
+#include "config/tariff/tariffpages.h"
 #include "core/text/language.h"
 
 #include <QLocale>
@@ -30,13 +30,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "config/frmsetting.h"
-#include "config/pagefields.h"
-#include "config/pagewidgets.h"
-#include "config/planpages.h"
-#include "config/tariffchart.h"
-#include "config/tariffpagetexts.h"
-#include "config/toolboxtexts.h"
+#include "config/pages/pagefields.h"
+#include "config/pages/pagehost.h"
+#include "config/pages/pagewidgets.h"
+#include "config/pages/toolboxtexts.h"
+#include "config/tariff/tariffchart.h"
+#include "config/tariff/tariffpagetexts.h"
 #include "connection/enternet.h"
 #include "connection/ras.h"
 #include "core/accounts/account.h"
@@ -115,7 +114,7 @@ void removeFirstColumn(QTreeWidget* list, const QString& first) {
     if (list->topLevelItem(i)->text(0) == first) delete list->takeTopLevelItem(i);
 }
 
-// Controls are named for their language texts (config/pagewidgets.h).
+// Controls are named for their language texts (config/pages/pagewidgets.h).
 using widgets::button;
 using widgets::fieldLabel;
 using widgets::label;
@@ -194,15 +193,15 @@ void loadWindows(const std::vector<core::TDiscountRow>& rows, QTreeWidget* list)
 
 }  // namespace
 
-TTariffPages::TTariffPages(TFrmSetting& form) : QObject(&form), form_(form) {
+TTariffPages::TTariffPages(TPageHost& form) : QObject(form.hostWindow()), form_(form) {
   setObjectName("TariffPages");
-  cbUser = form_.findChild<QComboBox*>("cbUser");
+  cbUser = form_.hostWindow()->findChild<QComboBox*>("cbUser");
   const core::HolidayMarkers markers = core::ReadHolidayMarkers();
   monthMarker_ = q(markers.month);
   dayMarker_ = q(markers.day);
   recordDir = [] { return core::FeeDirectory(); };
   ask = [this](const QString& text, const QString& caption) {
-    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, &form_);
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, form_.hostWindow());
     QPushButton* yes = box.addButton(word(tariffwords::Yes), QMessageBox::YesRole);
     box.setDefaultButton(box.addButton(word(tariffwords::No), QMessageBox::NoRole));
     box.exec();
@@ -211,7 +210,7 @@ TTariffPages::TTariffPages(TFrmSetting& form) : QObject(&form), form_(form) {
   buildTariffWizard();
   buildTelephoneWizard();
   buildAccountProperties();
-  kit::ApplyLanguageTexts(&form_, form_.language(), kToolboxTextSection, TariffPageTexts());
+  kit::ApplyLanguageTexts(form_.hostWindow(), form_.language(), kToolboxTextSection, TariffPageTexts());
   // The long caption breaks into lines within the page.
   widgets::wrapCaption(chkbagsover, 560);
   connect(cbUser, &QComboBox::currentIndexChanged, this, [this] { LoadAccountPages(); });
@@ -225,9 +224,7 @@ QString TTariffPages::word(const kit::WordText& w) const {
   return kit::LanguageWord(form_.language(), kToolboxTipSection, w);
 }
 
-void TTariffPages::notice(const QString& text, const QString& caption) const {
-  if (form_.notify) form_.notify(text, caption);
-}
+void TTariffPages::notice(const QString& text, const QString& caption) const { form_.notice(text, caption); }
 
 // ------------------------------------------------------------------ building
 // Long: the tariff wizard's pages in the order they are shown, one block per page.
@@ -536,7 +533,7 @@ void TTariffPages::buildTariffWizard() {
       d.package = chkMonth->isChecked() || chkNight->isChecked();
       d.netWindows = lvAgioNetTime->topLevelItemCount() > 0;
       // The dial-time windows belong to the plan pages, when they are built.
-      const auto* plan = form_.findChild<QCheckBox*>("chkTimeLimitedPlan");
+      const auto* plan = form_.hostWindow()->findChild<QCheckBox*>("chkTimeLimitedPlan");
       d.timeLimitedPlan = plan != nullptr && plan->isChecked();
       return d;
     };
@@ -743,7 +740,7 @@ void TTariffPages::buildAccountProperties() {
   connect(create, &QPushButton::clicked, this, [this] {
     connection::StartNewConnectionWizard();
     LoadAccountPages();
-    form_.planPages()->ShowCredentials();
+    form_.accountEntryEdited();
   });
   connect(edit, &QPushButton::clicked, this, [this] { editEntryClick(); });
 }
@@ -764,9 +761,9 @@ void TTariffPages::goNext(const QString& bookName, const QString& page) {
   const QString from = form_.activePage("nbkNetWork") == "3" ? "nbk_isp_step3" : "nbk_isp_step2";
   form_.PushPage(from);
   if (bookName == "nbk_isp_step3")
-    form_.ISP_Step3();
+    form_.showNetworkStep(3);
   else
-    form_.ISP_Step2();
+    form_.showNetworkStep(2);
   form_.container(bookName)->setActivePage(page);
   if (page == "finish") PaintBox1->update();
 }
@@ -938,12 +935,12 @@ void TTariffPages::removeHoliday() {
 
 void TTariffPages::editEntryClick() {
   // The connection whose user the account page shows (the plan pages' choice).
-  const std::string name = s(form_.planPages()->connectionName());
+  const std::string name = s(form_.accountPageConnection());
   const std::size_t suffix = name.find(core::kEnterNetSuffix);
   if (suffix == std::string::npos) {
-    platform::RasEditPhonebookEntryA(static_cast<QWidget*>(&form_), {}, name);
+    platform::RasEditPhonebookEntryA(form_.hostWindow(), {}, name);
     LoadAccountPages();
-    form_.planPages()->ShowCredentials();
+    form_.accountEntryEdited();
     return;
   }
   // EnterNet edits its own profile; the closing bracket belongs to the switch.
@@ -1058,15 +1055,12 @@ void TTariffPages::LoadAccountPages() {
   chkNightClick();
   chkBigMonthClick();
   PaintBox1->update();
+  shown_ = recordFromControls();
+  shownAccount_ = account;
 }
 
 // Long: one line per stored value, one block per key, in the order LoadAccountPages reads them.
-void TTariffPages::SaveAccountPages(const QString& connection) {
-  const core::TAccountCredentials c =
-      core::GetAccountCredentials(s(connection), form_.accounts().enterNet, form_.accounts().localNet);
-  const std::string account = core::MakeAccountName(c.userName, c.phoneNumber);
-  if (core::Trim(account).empty() || account == "[]") return;
-
+core::TTariffRecord TTariffPages::recordFromControls() const {
   core::TTariffRecord r;
   r.phoneRate = s(norm(mePhone));
   r.firstPhoneRate = s(norm(mefirstPhone));
@@ -1135,10 +1129,24 @@ void TTariffPages::SaveAccountPages(const QString& connection) {
   for (int i = 0; i < lvSpecDial->topLevelItemCount(); ++i)
     r.specialDials.push_back(
         {s(lvSpecDial->topLevelItem(i)->text(0).trimmed()), s(lvSpecDial->topLevelItem(i)->text(1).trimmed())});
+  return r;
+}
 
+void TTariffPages::SaveAccountPages(const QString& connection) {
+  const core::TAccountCredentials c =
+      core::GetAccountCredentials(s(connection), form_.accounts().enterNet, form_.accounts().localNet);
+  const std::string account = core::MakeAccountName(c.userName, c.phoneNumber);
+  if (core::Trim(account).empty() || account == "[]") return;
+  const core::TTariffRecord r = recordFromControls();
+  // Only what was edited since the pages showed this account is written.
+  const core::TTariffRecord* before = account == shownAccount_ ? &shown_ : nullptr;
   const core::TSaveStatus status =
-      core::SaveTariffRecord(account, c.phoneNumber, r, {loadedDay_, chkAllowBanlance->isChecked()});
+      core::SaveTariffRecord(account, c.phoneNumber, r, {loadedDay_, chkAllowBanlance->isChecked()}, before);
   loadedDay_ = r.settleDay;
+  if (status.ok()) {
+    shown_ = r;
+    shownAccount_ = account;
+  }
   if (!status.ok()) {
     notice(form_.Word(toolboxwords::NotSaved).arg("\n" + q(status.describe())), form_.Word(toolboxwords::ErrorCaption));
     return;
@@ -1166,37 +1174,44 @@ struct ModelFlag {
   bool def;
 };
 
-constexpr ModelText kModelTexts[] = {
-    {"netfee", "timecount", &TTariffPages::encounter, "003"},
-    {"netfee", "standardfee", &TTariffPages::meNet, "000.000"},
-    {"netfee", "startdiscounttime", &TTariffPages::meNrt0, "00:00"},
-    {"netfee", "StopDiscountTime", &TTariffPages::meNrt1, "00:00"},
-    {"netfee", "DiscountPercent", &TTariffPages::meNrate, "50"},
-    {"netfee", "OverTime", &TTariffPages::meNt, "000"},
-    {"netfee", "OverTimeFee", &TTariffPages::meN1, "00.00"},
-    {"netfee", "topmost", &TTariffPages::meBigMonth, "0000.00"},
-    {"netfee", "limited1", &TTariffPages::meMonth, "0000.00"},
-    {"netfee", "Fee1", &TTariffPages::meHour, "000"},
-    {kModelPhoneSection, "TimeCount", &TTariffPages::edCounter, "003"},
-    {kModelPhoneSection, "StandardFee", &TTariffPages::mePhone, "000.000"},
-    {kModelPhoneSection, "StartDiscountTime", &TTariffPages::mePrt0, "00:00"},
-    {kModelPhoneSection, "StopDiscountTime", &TTariffPages::mePrt1, "00:00"},
-    {kModelPhoneSection, "DiscountPercent", &TTariffPages::mePrate, "50"},
-    {kModelPhoneSection, "StartDiscountSection", &TTariffPages::mePt1, "00"},
-    {kModelPhoneSection, "StopDiscountSection", &TTariffPages::mePt2, "00"},
-    {kModelPhoneSection, "CheckoutDay", &TTariffPages::mePedate, "30"},
+}  // namespace
+
+// The fields a tariff model file carries.
+struct TariffModelFields {
+  static constexpr ModelText kModelTexts[] = {
+      {"netfee", "timecount", &TTariffPages::encounter, "003"},
+      {"netfee", "standardfee", &TTariffPages::meNet, "000.000"},
+      {"netfee", "startdiscounttime", &TTariffPages::meNrt0, "00:00"},
+      {"netfee", "StopDiscountTime", &TTariffPages::meNrt1, "00:00"},
+      {"netfee", "DiscountPercent", &TTariffPages::meNrate, "50"},
+      {"netfee", "OverTime", &TTariffPages::meNt, "000"},
+      {"netfee", "OverTimeFee", &TTariffPages::meN1, "00.00"},
+      {"netfee", "topmost", &TTariffPages::meBigMonth, "0000.00"},
+      {"netfee", "limited1", &TTariffPages::meMonth, "0000.00"},
+      {"netfee", "Fee1", &TTariffPages::meHour, "000"},
+      {kModelPhoneSection, "TimeCount", &TTariffPages::edCounter, "003"},
+      {kModelPhoneSection, "StandardFee", &TTariffPages::mePhone, "000.000"},
+      {kModelPhoneSection, "StartDiscountTime", &TTariffPages::mePrt0, "00:00"},
+      {kModelPhoneSection, "StopDiscountTime", &TTariffPages::mePrt1, "00:00"},
+      {kModelPhoneSection, "DiscountPercent", &TTariffPages::mePrate, "50"},
+      {kModelPhoneSection, "StartDiscountSection", &TTariffPages::mePt1, "00"},
+      {kModelPhoneSection, "StopDiscountSection", &TTariffPages::mePt2, "00"},
+      {kModelPhoneSection, "CheckoutDay", &TTariffPages::mePedate, "30"},
+  };
+  static constexpr ModelFlag kModelFlags[] = {
+      {"netfee", "ChkNetOverTime", &TTariffPages::chkNetOver, false},
+      {"netfee", "FreeFee", &TTariffPages::chkFreeNet, false},
+      {"netfee", "Holiday", &TTariffPages::chkNholiday, true},
+      {"netfee", "Chktopmost", &TTariffPages::chkBigMonth, false},
+      {"netfee", "ChkRent", &TTariffPages::chkMonth, false},
+      {kModelPhoneSection, "FreeFee", &TTariffPages::chkfreePhone, false},
+      {kModelPhoneSection, "Holiday", &TTariffPages::chkPholiday, false},
+      {kModelPhoneSection, "Checkout", &TTariffPages::chkCanPhone, true},
+      {kModelPhoneSection, "Together", &TTariffPages::chkincld, true},
+  };
 };
-constexpr ModelFlag kModelFlags[] = {
-    {"netfee", "ChkNetOverTime", &TTariffPages::chkNetOver, false},
-    {"netfee", "FreeFee", &TTariffPages::chkFreeNet, false},
-    {"netfee", "Holiday", &TTariffPages::chkNholiday, true},
-    {"netfee", "Chktopmost", &TTariffPages::chkBigMonth, false},
-    {"netfee", "ChkRent", &TTariffPages::chkMonth, false},
-    {kModelPhoneSection, "FreeFee", &TTariffPages::chkfreePhone, false},
-    {kModelPhoneSection, "Holiday", &TTariffPages::chkPholiday, false},
-    {kModelPhoneSection, "Checkout", &TTariffPages::chkCanPhone, true},
-    {kModelPhoneSection, "Together", &TTariffPages::chkincld, true},
-};
+
+namespace {
 
 void writeModelList(platform::IniFile& ini, const char* section, const QTreeWidget* l) {
   ini.removeSection(section);
@@ -1220,8 +1235,9 @@ void readModelList(const platform::IniFile& ini, const char* section, QTreeWidge
 
 bool TTariffPages::ExportTariffModel(const QString& path) const {
   platform::IniFile ini(s(path));
-  for (const ModelText& m : kModelTexts) ini.write(m.section, m.key, s(norm(this->*m.field)));
-  for (const ModelFlag& m : kModelFlags) ini.write(m.section, m.key, (this->*m.field)->isChecked() ? "1" : "0");
+  for (const ModelText& m : TariffModelFields::kModelTexts) ini.write(m.section, m.key, s(norm(this->*m.field)));
+  for (const ModelFlag& m : TariffModelFields::kModelFlags)
+    ini.write(m.section, m.key, (this->*m.field)->isChecked() ? "1" : "0");
   ini.write("netfee", "timekind", std::to_string(unitIndex(cbIhour)));
   ini.write(kModelPhoneSection, "timeKind", std::to_string(unitIndex(cbPhour)));
   writeModelList(ini, "NetAgioItems", lvAgioNetTime);
@@ -1232,8 +1248,9 @@ bool TTariffPages::ExportTariffModel(const QString& path) const {
 // An unreadable file reads as empty: every field takes the model's default.
 void TTariffPages::ImportTariffModel(const QString& path) {
   const platform::IniFile ini(s(path));
-  for (const ModelText& m : kModelTexts) (this->*m.field)->setText(q(ini.read(m.section, m.key, m.def)));
-  for (const ModelFlag& m : kModelFlags)
+  for (const ModelText& m : TariffModelFields::kModelTexts)
+    (this->*m.field)->setText(q(ini.read(m.section, m.key, m.def)));
+  for (const ModelFlag& m : TariffModelFields::kModelFlags)
     (this->*m.field)->setChecked(ini.readInt(m.section, m.key, m.def ? 1 : 0) != 0);
   setUnit(cbIhour, ini.readInt("netfee", "timekind", 0));
   setUnit(cbPhour, ini.readInt(kModelPhoneSection, "timeKind", 0));
@@ -1246,7 +1263,7 @@ void TTariffPages::ImportTariffModel(const QString& path) {
 void TTariffPages::exportModelClick() {
   const QString dir = q(platform::joinPath(platform::programDir(), kModelDir));
   QDir().mkpath(dir);
-  QString name = kit::SaveFileDialog(dir, form_.Tip(18) + "(*.mdl)|*.mdl", QString(), &form_);
+  QString name = kit::SaveFileDialog(dir, form_.Tip(18) + "(*.mdl)|*.mdl", QString(), form_.hostWindow());
   if (name.trimmed().isEmpty()) return;
   if (QFileInfo(name).suffix().isEmpty()) name += ".mdl";
   ExportTariffModel(name);
@@ -1255,7 +1272,7 @@ void TTariffPages::exportModelClick() {
 void TTariffPages::importModelClick() {
   const QString dir = q(platform::joinPath(platform::programDir(), kModelDir));
   QDir().mkpath(dir);
-  const QString name = kit::OpenFileDialog(dir, form_.Tip(18) + "(*.mdl)|*.mdl", &form_);
+  const QString name = kit::OpenFileDialog(dir, form_.Tip(18) + "(*.mdl)|*.mdl", form_.hostWindow());
   if (name.isEmpty()) return;
   ImportTariffModel(name);
 }

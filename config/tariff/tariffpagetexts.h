@@ -8,7 +8,7 @@
 #include <array>
 #include <span>
 
-#include "config/toolboxtexts.h"
+#include "config/pages/toolboxtexts.h"
 #include "kit/langtexts.h"
 
 namespace tarrivo::config {

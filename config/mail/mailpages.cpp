@@ -1,5 +1,5 @@
 // The mail pages: mailboxes, options and filter lists.
-#include "config/mailpages.h"
+#include "config/mail/mailpages.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -8,9 +8,9 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "config/frmsetting.h"
-#include "config/pagewidgets.h"
-#include "config/toolboxtexts.h"
+#include "config/pages/pagehost.h"
+#include "config/pages/pagewidgets.h"
+#include "config/pages/toolboxtexts.h"
 #include "core/settings/settings.h"
 #include "core/settings/winreg.h"
 #include "core/text/pub.h"
@@ -63,37 +63,56 @@ bool core::TMailSettings::*switchOf(const settings::BooleanSetting& value) {
 
 }  // namespace
 
-TMailPages::TMailPages(TFrmSetting& frame) : QObject(&frame), frame_(frame) {
-  kit::TNotebook* book = frame_.container("nbk_sys_step3");
-  buildAccounts(book->page("0"));
-  buildOptions(book->page("1"));
-  buildFilters(book->page("2"));
-}
+// --- Mailboxes.
 
-void TMailPages::buildAccounts(QWidget* page) {
-  auto* col = new QVBoxLayout(page);
-  lvmail = listView(page, "lvmail", 3);
+TMailboxesPage::TMailboxesPage(TPageHost& host, QWidget* parent) : QWidget(parent), host_(host) {
+  setObjectName("mailboxesPage");
+  auto* col = new QVBoxLayout(this);
+  lvmail = listView(this, "lvmail", 3);
   col->addWidget(lvmail, 1);
   auto* form = new QFormLayout;
-  edtMuser = lineEdit(page, "edtMuser");
-  edtMkey = lineEdit(page, "edtMkey");
+  edtMuser = lineEdit(this, "edtMuser");
+  edtMkey = lineEdit(this, "edtMkey");
   edtMkey->setEchoMode(QLineEdit::Password);
-  edtMpop = lineEdit(page, "edtMpop");
-  form->addRow(label(page, "lblMuser"), edtMuser);
-  form->addRow(label(page, "lblMkey"), edtMkey);
-  form->addRow(label(page, "lblMpop"), edtMpop);
+  edtMpop = lineEdit(this, "edtMpop");
+  form->addRow(label(this, "lblMuser"), edtMuser);
+  form->addRow(label(this, "lblMkey"), edtMkey);
+  form->addRow(label(this, "lblMpop"), edtMpop);
   col->addLayout(form);
-  const auto b = buttonRow(page, col, {"SpeedButton12", "SpeedButton45"});
+  const auto b = buttonRow(this, col, {"SpeedButton12", "SpeedButton45"});
   QPushButton* add = b[0];
   QPushButton* remove = b[1];
-  connect(add, &QPushButton::clicked, this, &TMailPages::SpeedButton12Click);
-  connect(remove, &QPushButton::clicked, this, &TMailPages::SpeedButton45Click);
+  connect(add, &QPushButton::clicked, this, &TMailboxesPage::SpeedButton12Click);
+  connect(remove, &QPushButton::clicked, this, &TMailboxesPage::SpeedButton45Click);
 }
 
-void TMailPages::buildOptions(QWidget* page) {
-  auto* col = new QVBoxLayout(page);
-  auto addSwitch = [this, page](const settings::BooleanSetting& value, const char* name) {
-    auto* box = checkBox(page, name);
+void TMailboxesPage::addMailbox(const core::MailAccountRow& row) {
+  // The password column is never drawn: the row keeps the password as data.
+  auto* item = new QTreeWidgetItem(lvmail, {q(row.server), q(row.user), QString()});
+  item->setData(2, Qt::UserRole, q(row.password));
+}
+
+std::vector<core::MailAccountRow> TMailboxesPage::mailboxes() const {
+  std::vector<core::MailAccountRow> rows;
+  for (int i = 0; i < lvmail->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* it = lvmail->topLevelItem(i);
+    rows.push_back({s(it->text(0)), s(it->text(1)), s(it->data(2, Qt::UserRole).toString())});
+  }
+  return rows;
+}
+
+void TMailboxesPage::setMailboxes(const std::vector<core::MailAccountRow>& rows) {
+  lvmail->clear();
+  for (const auto& r : rows) addMailbox(r);
+}
+
+// --- Options.
+
+TMailOptionsPage::TMailOptionsPage(TPageHost& host, QWidget* parent) : QWidget(parent), host_(host) {
+  setObjectName("mailOptionsPage");
+  auto* col = new QVBoxLayout(this);
+  auto addSwitch = [this](const settings::BooleanSetting& value, const char* name) {
+    auto* box = checkBox(this, name);
     switches_.emplace_back(&value, box);
     return box;
   };
@@ -106,34 +125,37 @@ void TMailPages::buildOptions(QWidget* page) {
   auto* more = new QHBoxLayout;
   more->addWidget(addSwitch(mc::ClearMoreRub, "chkMmoreRub"));
   // Four places: the backup file's default surplus count is 1000.
-  meMoreRub = maskEdit(page, "meMoreRub", kit::kMaskDigits4);
+  meMoreRub = maskEdit(this, "meMoreRub", kit::kMaskDigits4);
   more->addWidget(meMoreRub);
-  more->addWidget(label(page, "lblMoreRub"), 1);
+  more->addWidget(label(this, "lblMoreRub"), 1);
   col->addLayout(more);
   auto* prog = new QHBoxLayout;
-  edtMailprog = lineEdit(page, "edtMailprog");
-  auto* choose = button(page, "SpeedButton46");
-  prog->addWidget(label(page, "lblMailprog"));
+  edtMailprog = lineEdit(this, "edtMailprog");
+  auto* choose = button(this, "SpeedButton46");
+  prog->addWidget(label(this, "lblMailprog"));
   prog->addWidget(edtMailprog, 1);
   prog->addWidget(choose);
   col->addLayout(prog);
   auto* autoRow = new QHBoxLayout;
   autoRow->addWidget(addSwitch(mc::autocheck, "chkMauto"));
-  meMmin = maskEdit(page, "meMmin", kit::kMaskDigits2);
+  meMmin = maskEdit(this, "meMmin", kit::kMaskDigits2);
   autoRow->addWidget(meMmin);
-  autoRow->addWidget(label(page, "lblMmin"), 1);
+  autoRow->addWidget(label(this, "lblMmin"), 1);
   col->addLayout(autoRow);
   col->addStretch();
-  connect(choose, &QPushButton::clicked, this, &TMailPages::SpeedButton46Click);
+  connect(choose, &QPushButton::clicked, this, &TMailOptionsPage::SpeedButton46Click);
 }
 
-void TMailPages::buildFilters(QWidget* page) {
-  auto* col = new QVBoxLayout(page);
-  auto* strip = named(new kit::TTabStrip(page), "FlatTabControl8");
+// --- Filters.
+
+TMailFiltersPage::TMailFiltersPage(TPageHost& host, QWidget* parent) : QWidget(parent), host_(host) {
+  setObjectName("mailFiltersPage");
+  auto* col = new QVBoxLayout(this);
+  auto* strip = named(new kit::TTabStrip(this), "FlatTabControl8");
   strip->setCaptions(QStringList(static_cast<int>(std::size(kTabOrder)), QString()));
   QStringList pageNames;
   for (core::MailFilter f : kTabOrder) pageNames << kFilters[f].page;
-  auto* book = named(new kit::TNotebook(pageNames, page), "nbk_mailfilter");
+  auto* book = named(new kit::TNotebook(pageNames, this), "nbk_mailfilter");
   col->addWidget(strip);
   col->addWidget(book, 1);
   strip->bindNotebook(book, pageNames);
@@ -159,52 +181,30 @@ void TMailPages::buildFilters(QWidget* page) {
     }
     c->addLayout(row);
   }
-  const auto b = buttonRow(page, col, {"btnFilterAdd", "btnFilterDelete", "SpeedButton48", "SpeedButton49"});
+  const auto b = buttonRow(this, col, {"btnFilterAdd", "btnFilterDelete", "SpeedButton48", "SpeedButton49"});
   QPushButton* add = b[0];
   QPushButton* remove = b[1];
   QPushButton* exportButton = b[2];
   QPushButton* importButton = b[3];
-  connect(add, &QPushButton::clicked, this, &TMailPages::FilterAddClick);
-  connect(remove, &QPushButton::clicked, this, &TMailPages::FilterDeleteClick);
-  connect(exportButton, &QPushButton::clicked, this, &TMailPages::SpeedButton48Click);
-  connect(importButton, &QPushButton::clicked, this, &TMailPages::SpeedButton49Click);
+  connect(add, &QPushButton::clicked, this, &TMailFiltersPage::FilterAddClick);
+  connect(remove, &QPushButton::clicked, this, &TMailFiltersPage::FilterDeleteClick);
+  connect(exportButton, &QPushButton::clicked, this, &TMailFiltersPage::SpeedButton48Click);
+  connect(importButton, &QPushButton::clicked, this, &TMailFiltersPage::SpeedButton49Click);
   strip->showTab(0);
 }
 
-// --- Values.
-
-void TMailPages::addMailbox(const core::MailAccountRow& row) {
-  // The password column is never drawn: the row keeps the password as data.
-  auto* item = new QTreeWidgetItem(lvmail, {q(row.server), q(row.user), QString()});
-  item->setData(2, Qt::UserRole, q(row.password));
-}
-
-std::vector<core::MailAccountRow> TMailPages::mailboxes() const {
-  std::vector<core::MailAccountRow> rows;
-  for (int i = 0; i < lvmail->topLevelItemCount(); ++i) {
-    const QTreeWidgetItem* it = lvmail->topLevelItem(i);
-    rows.push_back({s(it->text(0)), s(it->text(1)), s(it->data(2, Qt::UserRole).toString())});
-  }
-  return rows;
-}
-
-void TMailPages::setMailboxes(const std::vector<core::MailAccountRow>& rows) {
-  lvmail->clear();
-  for (const auto& r : rows) addMailbox(r);
-}
-
-std::vector<std::string> TMailPages::filterEntries(core::MailFilter list) const {
+std::vector<std::string> TMailFiltersPage::filterEntries(core::MailFilter list) const {
   std::vector<std::string> out;
   for (int i = 0; i < lists_[list]->topLevelItemCount(); ++i) out.push_back(s(lists_[list]->topLevelItem(i)->text(0)));
   return out;
 }
 
-void TMailPages::setFilterEntries(core::MailFilter list, const std::vector<std::string>& entries) {
+void TMailFiltersPage::setFilterEntries(core::MailFilter list, const std::vector<std::string>& entries) {
   lists_[list]->clear();
   for (const std::string& e : entries) new QTreeWidgetItem(lists_[list], {q(core::Trim(e))});
 }
 
-std::string TMailPages::option(const settings::Setting& value) const {
+std::string TMailOptionsPage::option(const settings::Setting& value) const {
   for (const auto& [v, box] : switches_)
     if (v == &value) return box->isChecked() ? "1" : "0";
   if (&value == &mc::checkTime) return core::NormalizeNumberText(s(meMmin->Text()));
@@ -213,7 +213,7 @@ std::string TMailPages::option(const settings::Setting& value) const {
   return {};
 }
 
-void TMailPages::setOption(const settings::Setting& value, const std::string& text) {
+void TMailOptionsPage::setOption(const settings::Setting& value, const std::string& text) {
   for (const auto& [v, box] : switches_)
     if (v == &value) box->setChecked(text == "1");
   if (&value == &mc::checkTime) meMmin->setText(q(text));
@@ -221,42 +221,62 @@ void TMailPages::setOption(const settings::Setting& value, const std::string& te
   if (&value == &mc::MailProg) edtMailprog->setText(q(text));
 }
 
-// --- Load and save.
+// The options in the store's form.
+
+void TMailOptionsPage::showOptions(const core::TMailSettings& m) {
+  for (const auto& [value, box] : switches_) box->setChecked(m.*switchOf(*value));
+  meMmin->setText(q(m.checkMinutes));
+  meMoreRub->setText(q(m.surplusCount));
+  edtMailprog->setText(q(m.mailProgram));
+  chkDeleteMail->setEnabled(chkSummary->isChecked());
+}
+
+void TMailOptionsPage::takeOptions(core::TMailSettings& m) const {
+  for (const auto& [value, box] : switches_) m.*switchOf(*value) = box->isChecked();
+  m.checkMinutes = option(mc::checkTime);
+  m.surplusCount = option(mc::ClearMoreRubNum);
+  m.mailProgram = option(mc::MailProg);
+}
+
+// --- The three pages as one stored record.
+
+TMailPages::TMailPages(TMailboxesPage& mailboxes, TMailOptionsPage& options, TMailFiltersPage& filters, QObject* parent)
+    : QObject(parent), mailboxes_(mailboxes), options_(options), filters_(filters) {}
 
 void TMailPages::LoadMailPages() {
   // Without the key the controls show the values the monitor's loader
   // takes then, so that a close without edits changes nothing it uses.
   const core::TMailSettings m = core::LoadMailSettings();
-  for (const auto& [value, box] : switches_) box->setChecked(m.*switchOf(*value));
-  meMmin->setText(q(m.checkMinutes));
-  meMoreRub->setText(q(m.surplusCount));
-  edtMailprog->setText(q(m.mailProgram));
-  if (m.mailboxes) setMailboxes(*m.mailboxes);
+  options_.showOptions(m);
+  if (m.mailboxes) mailboxes_.setMailboxes(*m.mailboxes);
   for (std::size_t f = 0; f < core::kMailFilterCount; ++f)
-    if (m.filters[f]) setFilterEntries(static_cast<core::MailFilter>(f), *m.filters[f]);
-  chkDeleteMail->setEnabled(chkSummary->isChecked());
+    if (m.filters[f]) filters_.setFilterEntries(static_cast<core::MailFilter>(f), *m.filters[f]);
+  shown_ = settingsFromControls();
 }
 
 core::TSaveStatus TMailPages::SaveMailPages() {
-  core::TMailSettings m;
-  m.mailboxes = mailboxes();
-  for (std::size_t f = 0; f < core::kMailFilterCount; ++f)
-    m.filters[f] = filterEntries(static_cast<core::MailFilter>(f));
-  for (const auto& [value, box] : switches_) m.*switchOf(*value) = box->isChecked();
-  m.checkMinutes = option(mc::checkTime);
-  m.surplusCount = option(mc::ClearMoreRubNum);
-  m.mailProgram = option(mc::MailProg);
-  return core::SaveMailSettings(m);
+  // Only what was edited since the pages were loaded is written.
+  const core::TMailSettings m = settingsFromControls();
+  core::TSaveStatus status = core::SaveMailSettings(m, &shown_);
+  if (status.ok()) shown_ = m;
+  return status;
 }
 
-// --- Mailboxes.
+core::TMailSettings TMailPages::settingsFromControls() const {
+  core::TMailSettings m;
+  m.mailboxes = mailboxes_.mailboxes();
+  for (std::size_t f = 0; f < core::kMailFilterCount; ++f)
+    m.filters[f] = filters_.filterEntries(static_cast<core::MailFilter>(f));
+  options_.takeOptions(m);
+  return m;
+}
 
-void TMailPages::SpeedButton12Click() {
+void TMailboxesPage::SpeedButton12Click() {
   const std::string user = core::Trim(s(edtMuser->text()));
   const std::string password = core::Trim(s(edtMkey->text()));
   const std::string server = core::Trim(s(edtMpop->text()));
   if (user.empty() || password.empty() || server.empty()) {
-    frame_.notify(frame_.Tip(60), frame_.Word(toolboxwords::NoteCaption));
+    host_.notice(host_.Tip(60), host_.Word(toolboxwords::NoteCaption));
     return;
   }
   for (int i = 0; i < lvmail->topLevelItemCount(); ++i) {
@@ -272,7 +292,7 @@ void TMailPages::SpeedButton12Click() {
   edtMpop->clear();
 }
 
-void TMailPages::SpeedButton45Click() {
+void TMailboxesPage::SpeedButton45Click() {
   QTreeWidgetItem* it = selectedOrFirst(lvmail);
   if (it == nullptr) return;
   edtMpop->setText(it->text(0));
@@ -281,21 +301,21 @@ void TMailPages::SpeedButton45Click() {
   delete it;
 }
 
-void TMailPages::SpeedButton46Click() {
-  const QString file = kit::ChooseProgramFile(QDir::homePath(), frame_.Tip(59) + "(.exe)|*.exe", frame_.window());
+void TMailOptionsPage::SpeedButton46Click() {
+  const QString file = kit::ChooseProgramFile(QDir::homePath(), host_.Tip(59) + "(.exe)|*.exe", host_.hostWindow());
   if (!file.isEmpty()) edtMailprog->setText(file);
 }
 
-// --- Filters.
+QString TMailFiltersPage::lengthEntry(const QString& digits) const {
+  return cbxRlenOpr->currentText() + digits.trimmed();
+}
 
-QString TMailPages::lengthEntry(const QString& digits) const { return cbxRlenOpr->currentText() + digits.trimmed(); }
-
-void TMailPages::setOperatorFrom(const QString& entry) {
+void TMailFiltersPage::setOperatorFrom(const QString& entry) {
   const std::string_view op = core::LengthOperatorOf(s(entry));
   if (!op.empty()) cbxRlenOpr->setCurrentIndex(cbxRlenOpr->findText(q(std::string(op))));
 }
 
-void TMailPages::addEntry(core::MailFilter list, const QString& entry) {
+void TMailFiltersPage::addEntry(core::MailFilter list, const QString& entry) {
   QTreeWidget* l = lists_[list];
   for (int i = 0; i < l->topLevelItemCount(); ++i)
     if (l->topLevelItem(i)->text(0).trimmed() == entry) {
@@ -305,7 +325,7 @@ void TMailPages::addEntry(core::MailFilter list, const QString& entry) {
   new QTreeWidgetItem(l, {entry});
 }
 
-void TMailPages::FilterAddClick() {
+void TMailFiltersPage::FilterAddClick() {
   for (core::MailFilter f : kAddOrder) {
     const QString text = f == core::kFilterLength ? static_cast<kit::TMaskEdit*>(fields_[f])->Text().trimmed()
                                                   : fields_[f]->text().trimmed();
@@ -315,7 +335,7 @@ void TMailPages::FilterAddClick() {
   }
 }
 
-void TMailPages::FilterDeleteClick() {
+void TMailFiltersPage::FilterDeleteClick() {
   for (core::MailFilter f : kAddOrder) {
     QTreeWidgetItem* it = lists_[f]->currentItem();
     if (it == nullptr || !it->isSelected()) continue;
@@ -329,13 +349,13 @@ void TMailPages::FilterDeleteClick() {
   }
 }
 
-QString TMailPages::modalDir() const {
+QString TMailFiltersPage::modalDir() const {
   const QString dir = q(platform::resolvePath("modal"));
   QDir().mkpath(dir);
   return dir;
 }
 
-bool TMailPages::ExportFilterFile(const QString& chosen) {
+bool TMailFiltersPage::ExportFilterFile(const QString& chosen) {
   QString path = chosen;
   if (QFileInfo(path).suffix().isEmpty()) path += ".rub";
   core::TRubFilters f;
@@ -347,7 +367,7 @@ bool TMailPages::ExportFilterFile(const QString& chosen) {
   return core::WriteRubFile(s(path), f);
 }
 
-bool TMailPages::ImportFilterFile(const QString& path) {
+bool TMailFiltersPage::ImportFilterFile(const QString& path) {
   core::TRubFilters f;
   if (!core::ReadRubFile(s(path), &f)) return false;
   for (const auto& [section, list] : kImportOrder) {
@@ -367,16 +387,16 @@ bool TMailPages::ImportFilterFile(const QString& path) {
   return true;
 }
 
-void TMailPages::SpeedButton48Click() {
-  const QString path = kit::SaveFileDialog(modalDir(), frame_.Tip(58) + "(*.rub)|*.rub", QString(), frame_.window());
+void TMailFiltersPage::SpeedButton48Click() {
+  const QString path = kit::SaveFileDialog(modalDir(), host_.Tip(58) + "(*.rub)|*.rub", QString(), host_.hostWindow());
   if (!path.isEmpty() && !ExportFilterFile(path))
-    frame_.notify(frame_.Tip(58) + ": " + path, frame_.Word(toolboxwords::NoteCaption));
+    host_.notice(host_.Tip(58) + ": " + path, host_.Word(toolboxwords::NoteCaption));
 }
 
-void TMailPages::SpeedButton49Click() {
-  const QString path = kit::OpenFileDialog(modalDir(), frame_.Tip(58) + "(*.rub)|*.rub", frame_.window());
+void TMailFiltersPage::SpeedButton49Click() {
+  const QString path = kit::OpenFileDialog(modalDir(), host_.Tip(58) + "(*.rub)|*.rub", host_.hostWindow());
   if (!path.isEmpty() && !ImportFilterFile(path))
-    frame_.notify(frame_.Tip(58) + ": " + path, frame_.Word(toolboxwords::NoteCaption));
+    host_.notice(host_.Tip(58) + ": " + path, host_.Word(toolboxwords::NoteCaption));
 }
 
 }  // namespace tarrivo::config

@@ -1,4 +1,4 @@
-#include "config/tariffpagetexts.h"
+#include "config/tariff/tariffpagetexts.h"
 
 namespace tarrivo::config {
 

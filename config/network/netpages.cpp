@@ -1,6 +1,6 @@
 // The network optimisation pages: the boxes that tick the items, the two
 // hidden check lists, loading their state and applying it.
-#include "config/netpages.h"
+#include "config/network/netpages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,8 +14,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "config/helperpagetexts.h"
-#include "config/toolboxtexts.h"
+#include "config/pages/helperpagetexts.h"
+#include "config/pages/pagecontainers.h"
+#include "config/pages/toolboxtexts.h"
 #include "core/formats/netoptimise.h"
 #include "core/text/pub.h"
 #include "kit/notebook.h"
@@ -44,9 +45,11 @@ QListWidget* checkList(QWidget* page, const char* name, const char* const* texts
 
 }  // namespace
 
-TNetOptimisePage::TNetOptimisePage(kit::TNotebook* book, const core::TLanguage& language, PageNotify notify,
-                                   QObject* parent)
-    : QObject(parent), language_(language), notify_(std::move(notify)) {
+TNetOptimisePage::TNetOptimisePage(const core::TLanguage& language, PageNotify notify, QWidget* parent)
+    : QWidget(parent), language_(language), notify_(std::move(notify)) {
+  setObjectName("netOptimisePage");
+  new QVBoxLayout(this);
+  kit::TNotebook* book = addNotebook(this, "nbk_NetOpti", {"auto", "manu", "startup"});
   clstNetOptimize = checkList(book->page("manu"), "clstNetOptimize", core::kNetItemTexts.data(), core::kNetItemCount);
   clstStartup =
       checkList(book->page("startup"), "clstStartup", core::kStartupItemTexts.data(), core::kStartupItemCount);

@@ -1,6 +1,6 @@
 // The plan pages: limits, idle and keep-alive, redial, reminder, weekdays,
 // dial-time windows, sounds and the account properties.
-#include "config/planpages.h"
+#include "config/plan/planpages.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -12,9 +12,10 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "config/frmsetting.h"
-#include "config/pagewidgets.h"
-#include "config/toolboxtexts.h"
+#include "config/pages/pagecontainers.h"
+#include "config/pages/pagehost.h"
+#include "config/pages/pagewidgets.h"
+#include "config/pages/toolboxtexts.h"
 #include "core/accounts/account.h"
 #include "core/settings/settings.h"
 #include "core/settings/winreg.h"
@@ -125,16 +126,17 @@ T core::TPlanRecord::*memberOf(const settings::Setting& value) {
 
 // --- Sound page.
 
-TSoundPage::TSoundPage(TFrmSetting& frame, QWidget* page) : QObject(page), frame_(frame) {
+TSoundPage::TSoundPage(TPageHost& frame, QWidget* parent) : QWidget(parent), frame_(frame) {
+  setObjectName("soundPage");
   play = [](const QString& file) { kit::PlaySoundA(s(file), nullptr, kit::SND_ASYNC | kit::SND_NOWAIT); };
-  auto* col = new QVBoxLayout(page);
+  auto* col = new QVBoxLayout(this);
   auto* grid = new QGridLayout;
   for (std::size_t i = 0; i < core::kPlanSoundCount; ++i) {
     const int row = static_cast<int>(i);
-    switches_[i] = checkBox(page, kSoundControls[i].check);
-    files_[i] = lineEdit(page, kSoundControls[i].file);
+    switches_[i] = checkBox(this, kSoundControls[i].check);
+    files_[i] = lineEdit(this, kSoundControls[i].file);
     files_[i]->installEventFilter(this);
-    auto* choose = button(page, QString("btnChoose%1").arg(kSoundControls[i].file + 3));
+    auto* choose = button(this, QString("btnChoose%1").arg(kSoundControls[i].file + 3));
     choose->setText(QStringLiteral("..."));
     choose->setMaximumWidth(32);
     connect(choose, &QPushButton::clicked, this, [this, row] { this->choose(row); });
@@ -145,8 +147,8 @@ TSoundPage::TSoundPage(TFrmSetting& frame, QWidget* page) : QObject(page), frame
   grid->setColumnStretch(1, 1);
   col->addLayout(grid);
   auto* previewRow = new QHBoxLayout;
-  Label91 = label(page, "Label91");
-  auto* playButton = button(page, "SpeedButton29");
+  Label91 = label(this, "Label91");
+  auto* playButton = button(this, "SpeedButton29");
   connect(playButton, &QPushButton::clicked, this, &TSoundPage::SpeedButton29Click);
   previewRow->addWidget(Label91, 1);
   previewRow->addWidget(playButton);
@@ -184,7 +186,7 @@ bool TSoundPage::eventFilter(QObject* watched, QEvent* event) {
 
 void TSoundPage::choose(int index) {
   const QString dir = q(platform::resolvePath("sound"));
-  const QString file = kit::OpenFileDialog(dir, frame_.Tip(12) + "(*.wav)|*.wav", frame_.window());
+  const QString file = kit::OpenFileDialog(dir, frame_.Tip(12) + "(*.wav)|*.wav", frame_.hostWindow());
   if (file.isEmpty()) return;
   files_[static_cast<std::size_t>(index)]->setText(file);
   setPreviewFile(file);
@@ -196,19 +198,19 @@ void TSoundPage::SpeedButton29Click() {
     play(trimmed);
     return;
   }
-  frame_.notify(frame_.Tip(19), frame_.Word(toolboxwords::AttentionCaption));
+  frame_.notice(frame_.Tip(19), frame_.Word(toolboxwords::AttentionCaption));
 }
 
 // --- Plan pages.
 
-TPlanPages::TPlanPages(TFrmSetting& frame) : QObject(&frame), frame_(frame) {
+TPlanPages::TPlanPages(TPageHost& frame) : QObject(frame.hostWindow()), frame_(frame) {
   kit::TNotebook* book = frame_.container("nbk_isp_step4");
-  cbxUser0 = frame_.findChild<QComboBox*>("cbxUser0");
+  cbxUser0 = frame_.hostWindow()->findChild<QComboBox*>("cbxUser0");
   buildMenu(book->page("menu"));
   buildLimits(book->page("0"));
   buildIdle(book->page("1"));
-  sounds_ = new TSoundPage(frame_, book->page("2"));
-  backButton(book->page("2"), "btnSoundBack");
+  sounds_ = placePage(new TSoundPage(frame_, book->page("2")));
+  backButton(sounds_, "btnSoundBack");
   buildWindows(book->page("3"));
   buildAccountProperties();
   connect(cbxUser0, &QComboBox::currentIndexChanged, this, [this] { LoadPlanPages(); });
@@ -217,7 +219,7 @@ TPlanPages::TPlanPages(TFrmSetting& frame) : QObject(&frame), frame_(frame) {
 QAbstractButton* TPlanPages::backButton(QWidget* page, const QString& name) {
   auto* b = button(page, name);
   connect(b, &QPushButton::clicked, this, [this] {
-    frame_.ISP_Step4();
+    frame_.showNetworkStep(4);
     frame_.container("nbk_isp_step4")->setActivePage("menu");
   });
   auto* row = new QHBoxLayout;
@@ -434,12 +436,12 @@ std::string TPlanPages::accountKeyOf(const QString& connection) const {
 
 void TPlanPages::ShowChosenPage() {
   for (int i = 0; i < 5; ++i) {
-    const auto* item = frame_.findChild<QRadioButton*>(QString("rbPlan%1").arg(i));
+    const auto* item = frame_.hostWindow()->findChild<QRadioButton*>(QString("rbPlan%1").arg(i));
     if (item == nullptr || !item->isChecked()) continue;
     if (i < 4) {
       frame_.container("nbk_isp_step4")->setActivePage(kPlanItemPages[i]);
     } else {
-      frame_.ISP_Step1();
+      frame_.showNetworkStep(1);
       frame_.container("nbk_isp_step1")->setActivePage("0");
     }
     return;
@@ -485,13 +487,11 @@ void TPlanPages::LoadPlanPages() {
   lvTimeLimited->clear();
   for (const core::TimeWindow& w : r.timeWindows) new QTreeWidgetItem(lvTimeLimited, {q(w.start), q(w.end)});
   updateEnabling();
+  shown_ = recordFromControls();
+  shownAccount_ = account;
 }
 
-void TPlanPages::SavePlanPages(const QString& connection) {
-  // No connection (an empty phone book): there is no account to write for.
-  if (connection.trimmed().isEmpty()) return;
-  const std::string account = accountKeyOf(connection);
-  if (core::Trim(account).empty()) return;
+core::TPlanRecord TPlanPages::recordFromControls() const {
   core::TPlanRecord r;
   for (const auto& [value, box] : switches_) r.*memberOf<bool>(*value) = box->isChecked();
   for (const auto& [value, edit] : texts_) r.*memberOf<std::string>(*value) = storedText(edit);
@@ -503,10 +503,25 @@ void TPlanPages::SavePlanPages(const QString& connection) {
   }
   for (int i = 0; i < lvTimeLimited->topLevelItemCount(); ++i)
     r.timeWindows.push_back({s(lvTimeLimited->topLevelItem(i)->text(0)), s(lvTimeLimited->topLevelItem(i)->text(1))});
-  // The account's entry in the ISP list, as the tariff save writes it.
-  const core::TSaveStatus status = core::SavePlanRecord(account, phoneOf(account), r);
+  return r;
+}
+
+void TPlanPages::SavePlanPages(const QString& connection) {
+  // No connection (an empty phone book): there is no account to write for.
+  if (connection.trimmed().isEmpty()) return;
+  const std::string account = accountKeyOf(connection);
+  if (core::Trim(account).empty()) return;
+  const core::TPlanRecord r = recordFromControls();
+  // Only what was edited since the pages showed this account is written;
+  // the account's entry in the ISP list as the tariff save writes it.
+  const core::TSaveStatus status =
+      core::SavePlanRecord(account, phoneOf(account), r, account == shownAccount_ ? &shown_ : nullptr);
+  if (status.ok()) {
+    shown_ = r;
+    shownAccount_ = account;
+  }
   if (!status.ok())
-    frame_.notify(frame_.Word(toolboxwords::NotSaved).arg("\n" + q(status.describe())),
+    frame_.notice(frame_.Word(toolboxwords::NotSaved).arg("\n" + q(status.describe())),
                   frame_.Word(toolboxwords::ErrorCaption));
 }
 
@@ -541,7 +556,7 @@ void TPlanPages::addTimeWindow() {
   const QString end = q(core::NormalizeNumberText(s(edtTime1->Text())));
   for (int i = 0; i < lvTimeLimited->topLevelItemCount(); ++i)
     if (lvTimeLimited->topLevelItem(i)->text(0).compare(start, Qt::CaseInsensitive) == 0) {
-      frame_.notify(frame_.Word(toolboxwords::SameTimeWindow), frame_.Word(toolboxwords::ErrorCaption));
+      frame_.notice(frame_.Word(toolboxwords::SameTimeWindow), frame_.Word(toolboxwords::ErrorCaption));
       return;
     }
   new QTreeWidgetItem(lvTimeLimited, {start, end});

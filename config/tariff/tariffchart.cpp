@@ -1,10 +1,10 @@
-#include "config/tariffchart.h"
+#include "config/tariff/tariffchart.h"
 
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPen>
 
-#include "config/tariffpagetexts.h"
+#include "config/tariff/tariffpagetexts.h"
 #include "core/text/language.h"
 
 namespace tarrivo::config {

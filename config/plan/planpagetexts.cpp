@@ -1,4 +1,4 @@
-#include "config/planpagetexts.h"
+#include "config/plan/planpagetexts.h"
 
 namespace tarrivo::config {
 

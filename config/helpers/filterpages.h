@@ -4,7 +4,7 @@
 // closed. Loaded with the system options, saved when the window closes,
 // only into their files under setting/.
 
-#include <QObject>
+#include <QWidget>
 
 #include <string>
 #include <vector>
@@ -23,11 +23,11 @@ class TNotebook;
 
 namespace tarrivo::config {
 
-class TWebFilterPage : public QObject {
+class TWebFilterPage : public QWidget {
   Q_OBJECT
  public:
-  // `book` is `nbk_filter`; the switches go below it on `page`.
-  TWebFilterPage(QWidget* page, kit::TNotebook* book, QObject* parent = nullptr);
+  // The lists in the tabbed notebook `nbk_filter`, the switches below it.
+  explicit TWebFilterPage(QWidget* parent = nullptr);
 
   void LoadWebFilter();
   // Writes what changed since loading; names each file it could not write.

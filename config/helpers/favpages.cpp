@@ -1,6 +1,6 @@
 // The web favourites page: the bookmark list, its category tree, the
 // properties dialog, the site check and the exports.
-#include "config/favpages.h"
+#include "config/helpers/favpages.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -16,9 +16,9 @@
 
 #include <algorithm>
 
-#include "config/helperpagetexts.h"
-#include "config/pagewidgets.h"
-#include "config/toolboxtexts.h"
+#include "config/pages/helperpagetexts.h"
+#include "config/pages/pagewidgets.h"
+#include "config/pages/toolboxtexts.h"
 #include "core/formats/favexport.h"
 #include "core/formats/sitecheck.h"
 #include "core/text/pub.h"
@@ -82,10 +82,11 @@ TfrmURLprop::TfrmURLprop(const core::TLanguage& language, QWidget* parent)
   kit::ApplyLanguageTexts(this, language, kToolboxTextSection, UrlPropTexts());
 }
 
-TFavouritesPage::TFavouritesPage(QWidget* page, const core::TLanguage& language, FavNotify notify, QObject* parent)
-    : QObject(parent), language_(language), notify_(std::move(notify)), page_(page) {
-  auto* col = new QVBoxLayout(page);
-  auto* split = new QSplitter(page);
+TFavouritesPage::TFavouritesPage(const core::TLanguage& language, FavNotify notify, QWidget* parent)
+    : QWidget(parent), language_(language), notify_(std::move(notify)) {
+  setObjectName("favouritesPage");
+  auto* col = new QVBoxLayout(this);
+  auto* split = new QSplitter(this);
   tvBookMark = new QTreeWidget(split);
   tvBookMark->setObjectName("tvBookMark");
   tvBookMark->setHeaderHidden(true);
@@ -103,25 +104,25 @@ TFavouritesPage::TFavouritesPage(QWidget* page, const core::TLanguage& language,
   split->setStretchFactor(1, 3);
   split->setSizes({130, 490});
   col->addWidget(split, 1);
-  Label164 = new QLabel(page);
+  Label164 = new QLabel(this);
   Label164->setObjectName("Label164");
   col->addWidget(Label164);
   auto* row1 = new QHBoxLayout;
-  chkAllsite = new QCheckBox(page);
+  chkAllsite = new QCheckBox(this);
   chkAllsite->setObjectName("chkAllsite");
   row1->addWidget(chkAllsite);
-  VelquorButton2 = button(page, "VelquorButton2");
-  VelquorButton3 = button(page, "VelquorButton3");
-  VelquorButton4 = button(page, "VelquorButton4");
+  VelquorButton2 = button(this, "VelquorButton2");
+  VelquorButton3 = button(this, "VelquorButton3");
+  VelquorButton4 = button(this, "VelquorButton4");
   for (QPushButton* b : {VelquorButton2, VelquorButton3, VelquorButton4}) row1->addWidget(b);
   row1->addStretch();
   col->addLayout(row1);
   auto* row2 = new QHBoxLayout;
-  btnCheckIEsite = button(page, "btnCheckIEsite");
-  btnStopCheck = button(page, "btnStopCheck");
+  btnCheckIEsite = button(this, "btnCheckIEsite");
+  btnStopCheck = button(this, "btnStopCheck");
   btnStopCheck->setEnabled(false);
-  VelquorButton1 = button(page, "VelquorButton1");
-  btnExportHtml = button(page, "btnExportHtml");
+  VelquorButton1 = button(this, "VelquorButton1");
+  btnExportHtml = button(this, "btnExportHtml");
   for (QPushButton* b : {btnCheckIEsite, btnStopCheck, VelquorButton1, btnExportHtml}) row2->addWidget(b);
   row2->addStretch();
   col->addLayout(row2);
@@ -362,7 +363,7 @@ bool TFavouritesPage::ExportBookmarksHtml(const QString& path) {
 }
 
 void TFavouritesPage::btnExportHtmlClick() {
-  const QString path = kit::SaveFileDialog(QDir::homePath(), "HTML (*.html)|*.html", kHtmlFileName, page_);
+  const QString path = kit::SaveFileDialog(QDir::homePath(), "HTML (*.html)|*.html", kHtmlFileName, this);
   if (!path.isEmpty()) ExportBookmarksHtml(path);
 }
 

@@ -19,9 +19,12 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "config/frmsetting.h"
-#include "config/pagewidgets.h"
-#include "config/toolboxtexts.h"
+#include "config/system/systempages.h"
+
+#include "config/pages/pagehost.h"
+#include "config/pages/pagewidgets.h"
+#include "config/pages/toolboxtexts.h"
+#include "core/formats/backupfile.h"
 #include "core/history/historyreport.h"
 #include "core/settings/autostart.h"
 #include "core/settings/hotkeytext.h"
@@ -90,7 +93,20 @@ QGroupBox* radioGroup(QWidget* parent, const QString& name, QRadioButton*& first
 
 void selectText(QComboBox* box, const std::string& text) { box->setCurrentIndex(box->findText(q(text))); }
 
-QString settingDir() { return q(platform::resolvePath("setting")); }
+std::string yesNo(bool on) { return on ? "1" : "0"; }
+
+// A whole number typed into a field; nothing when it holds none.
+std::optional<int> numberIn(const QString& text) {
+  bool ok = false;
+  const int n = text.trimmed().toInt(&ok);
+  return ok ? std::optional<int>(n) : std::nullopt;
+}
+
+void setIndex(QComboBox* box, const std::string& text) {
+  // An index beyond the list leaves the box without a choice.
+  const int i = std::atoi(text.c_str());
+  box->setCurrentIndex(i >= 0 && i < box->count() ? i : -1);
+}
 
 // The system options whose control holds the value as it is stored.
 std::vector<const settings::Setting*> boundSystemValues() {
@@ -102,7 +118,21 @@ std::vector<const settings::Setting*> boundSystemValues() {
 
 }  // namespace
 
-void TFrmSetting::buildDisplayPage(QWidget* page) {
+TSystemPages::TSystemPages(TPageHost& host) : QObject(host.hostWindow()), host_(host) { setObjectName("SystemPages"); }
+
+TSystemPages::~TSystemPages() = default;
+
+bool TSystemPages::clientMode() const { return host_.accounts().localNet.present; }
+
+QComboBox* TSystemPages::accountSelector() const { return host_.hostWindow()->findChild<QComboBox*>("cbUser"); }
+
+void TSystemPages::ShowLanRole(bool client) {
+  edtServer->setText(q(core::GetLocalIPText()));
+  edtServer->setEnabled(client);
+  Label195->setText(host_.Word(client ? toolboxwords::LanClient : toolboxwords::LanServer));
+}
+
+void TSystemPages::buildDisplayPage(QWidget* page) {
   auto* form = new QFormLayout(page);
   cbxDispMsg = new QComboBox(page);
   cbxDispMsg->setObjectName("cbxDispMsg");
@@ -154,14 +184,14 @@ void TFrmSetting::buildDisplayPage(QWidget* page) {
   langCol->addLayout(manualRow);
   connect(rbLangManual, &QRadioButton::toggled, cbxLanguage, &QWidget::setEnabled);
   form->addRow(langBox);
-  connect(cbxDispLineSpeed, &QComboBox::currentIndexChanged, this, &TFrmSetting::cbxDispLineSpeedChange);
+  connect(cbxDispLineSpeed, &QComboBox::currentIndexChanged, this, &TSystemPages::cbxDispLineSpeedChange);
   connect(edtUserMaxSpeedValue, &QLineEdit::editingFinished, this, [this] {
     if (edtUserMaxSpeedValue->text().trimmed().isEmpty()) edtUserMaxSpeedValue->setText("1");
   });
-  connect(browse, &QPushButton::clicked, this, &TFrmSetting::dxButton45Click);
+  connect(browse, &QPushButton::clicked, this, &TSystemPages::dxButton45Click);
 }
 
-void TFrmSetting::buildStartupPage(QWidget* page) {
+void TSystemPages::buildStartupPage(QWidget* page) {
   auto* col = new QVBoxLayout(page);
   auto* flags = new QGroupBox(page);
   flags->setObjectName("gbStartup");
@@ -180,7 +210,7 @@ void TFrmSetting::buildStartupPage(QWidget* page) {
   CHKauto = checkBox(flags, "CHKauto");
   grid->addWidget(CHKauto, n / 2, n % 2);
   col->addWidget(flags);
-  connect(CHKauto, &QCheckBox::clicked, this, &TFrmSetting::CHKautoClick);
+  connect(CHKauto, &QCheckBox::clicked, this, &TSystemPages::CHKautoClick);
 
   auto* pw = new QGroupBox(page);
   pw->setObjectName("gbPassword");
@@ -202,7 +232,7 @@ void TFrmSetting::buildStartupPage(QWidget* page) {
   col->addStretch();
 }
 
-void TFrmSetting::buildHotKeyPage(QWidget* page) {
+void TSystemPages::buildHotKeyPage(QWidget* page) {
   auto* col = new QVBoxLayout(page);
   chkOneKey = checkBox(page, "chkOneKey");
   col->addWidget(chkOneKey);
@@ -225,7 +255,7 @@ void TFrmSetting::buildHotKeyPage(QWidget* page) {
   col->addStretch();
 }
 
-void TFrmSetting::buildLanPage(QWidget* page) {
+void TSystemPages::buildLanPage(QWidget* page) {
   auto* col = new QVBoxLayout(page);
   auto* row = new QHBoxLayout;
   edtServer = new kit::TMaskEdit(kit::kMaskIPAddress, page);
@@ -262,7 +292,7 @@ void TFrmSetting::buildLanPage(QWidget* page) {
   col->addStretch();
 }
 
-void TFrmSetting::buildTimingPages(kit::TNotebook* book) {
+void TSystemPages::buildTimingPages(kit::TNotebook* book) {
   // Menu: two choices and "start".
   {
     QWidget* m = book->page("menu");
@@ -306,8 +336,8 @@ void TFrmSetting::buildTimingPages(kit::TNotebook* book) {
     };
     shiftRow(chkPstart, mePStart, cbxPstart, lblPsec, "chkPstart", "mePStart", "cbxPstart", "lblPsec");
     shiftRow(chkNstart, meNstart, cbxNstart, lblNsec, "chkNstart", "meNstart", "cbxNstart", "lblNsec");
-    connect(chkPstart, &QCheckBox::toggled, this, &TFrmSetting::chkPstartClick);
-    connect(chkNstart, &QCheckBox::toggled, this, &TFrmSetting::chkNstartClick);
+    connect(chkPstart, &QCheckBox::toggled, this, &TSystemPages::chkPstartClick);
+    connect(chkNstart, &QCheckBox::toggled, this, &TSystemPages::chkNstartClick);
     auto* back = new QPushButton(p);
     back->setObjectName("btnTiming0Back");
     connect(back, &QPushButton::clicked, this, [book] { book->setActivePage("menu"); });
@@ -340,7 +370,7 @@ void TFrmSetting::buildTimingPages(kit::TNotebook* book) {
     col->addLayout(form);
     auto* telecom = new QPushButton(p);
     telecom->setObjectName("btnTelecom");
-    connect(telecom, &QPushButton::clicked, this, [this] { showContainer("telecom"); });
+    connect(telecom, &QPushButton::clicked, this, [this] { host_.container("nbkMain")->setActivePage("telecom"); });
     col->addWidget(telecom, 0, Qt::AlignLeft);
     auto* back = new QPushButton(p);
     back->setObjectName("btnTiming1Back");
@@ -350,88 +380,44 @@ void TFrmSetting::buildTimingPages(kit::TNotebook* book) {
   }
 }
 
-void TFrmSetting::buildIPPage(QWidget* page) {
-  auto* col = new QVBoxLayout(page);
-  lvIP = new QTreeWidget(page);
-  lvIP->setObjectName("lvIP");
-  lvIP->setColumnCount(4);
-  lvIP->setHeaderLabels({QString(), QString(), QString(), QString()});
-  lvIP->setRootIsDecorated(false);
-  lvIP->header()->setStretchLastSection(true);
-  lvIP->setColumnWidth(0, 130);
-  lvIP->setColumnWidth(1, 130);
-  lvIP->setColumnWidth(2, 110);
-  col->addWidget(lvIP, 1);
-  auto* fields = new QGridLayout;
-  meIPstart = new kit::TMaskEdit(kit::kMaskIPAddress, page);
-  meIPstart->setObjectName("meIPstart");
-  meIPstop = new kit::TMaskEdit(kit::kMaskIPAddress, page);
-  meIPstop->setObjectName("meIPstop");
-  edtArea = new QLineEdit(page);
-  edtArea->setObjectName("edtArea");
-  edtPlace = new QLineEdit(page);
-  edtPlace->setObjectName("edtPlace");
-  fields->addWidget(label(page, "lblIPstart"), 0, 0);
-  fields->addWidget(meIPstart, 0, 1);
-  fields->addWidget(label(page, "lblIPstop"), 0, 2);
-  fields->addWidget(meIPstop, 0, 3);
-  fields->addWidget(label(page, "lblArea"), 1, 0);
-  fields->addWidget(edtArea, 1, 1);
-  fields->addWidget(label(page, "lblPlace"), 1, 2);
-  fields->addWidget(edtPlace, 1, 3);
-  col->addLayout(fields);
-  auto* buttons = new QHBoxLayout;
-  const std::pair<const char*, void (TFrmSetting::*)()> actions[] = {
-      {"btnIPAdd", &TFrmSetting::IPAddClick},
-      {"btnIPRemove", &TFrmSetting::IPRemoveClick},
-      {"btnIPDelete", &TFrmSetting::IPDeleteCheckedClick},
-      {"btnIPImport", &TFrmSetting::IPImportClick},
-      {"btnIPExport", &TFrmSetting::IPExportClick},
-  };
-  for (const auto& [name, slot] : actions) {
-    auto* b = new QPushButton(page);
-    b->setObjectName(name);
-    connect(b, &QPushButton::clicked, this, slot);
-    buttons->addWidget(b);
-  }
-  col->addLayout(buttons);
-}
-
 // --- Enabling rules.
 
-void TFrmSetting::cbxDispLineSpeedChange() {
+void TSystemPages::cbxDispLineSpeedChange() {
   const bool custom = cbxDispLineSpeed->currentIndex() == 5;
   for (QWidget* w : {static_cast<QWidget*>(edtUserMaxSpeedValue), static_cast<QWidget*>(lblUserMax),
                      static_cast<QWidget*>(lblUserMaxUnit)})
     w->setEnabled(custom);
 }
 
-void TFrmSetting::chkPstartClick() {
+void TSystemPages::chkPstartClick() {
   for (QWidget* w : {static_cast<QWidget*>(mePStart), static_cast<QWidget*>(cbxPstart), static_cast<QWidget*>(lblPsec)})
     w->setEnabled(chkPstart->isChecked());
 }
 
-void TFrmSetting::chkNstartClick() {
+void TSystemPages::chkNstartClick() {
   for (QWidget* w : {static_cast<QWidget*>(meNstart), static_cast<QWidget*>(cbxNstart), static_cast<QWidget*>(lblNsec)})
     w->setEnabled(chkNstart->isChecked());
 }
 
-void TFrmSetting::dxButton45Click() {
-  const QString dir = kit::ChooseFolder(Word(toolboxwords::ChooseFolder), this);
+void TSystemPages::dxButton45Click() {
+  const QString dir = kit::ChooseFolder(host_.Word(toolboxwords::ChooseFolder), host_.hostWindow());
   if (!dir.isEmpty()) edtSavedir->setText(dir);
 }
 
 // Written at once, not at close.
-void TFrmSetting::CHKautoClick() { core::SetStartWithSystem(CHKauto->isChecked(), core::MonitorProgramPath()); }
+void TSystemPages::CHKautoClick() { core::SetStartWithSystem(CHKauto->isChecked(), core::MonitorProgramPath()); }
 
 // --- Load and save.
 
-void TFrmSetting::LoadSystemPages() {
-  if (!systemBinder_) systemBinder_ = std::make_unique<kit::TSettingBinder>(this, boundSystemValues());
+void TSystemPages::LoadSystemPages() {
+  CHKauto->blockSignals(true);
+  CHKauto->setChecked(core::StartWithSystemRegistered());
+  CHKauto->blockSignals(false);
+  if (!binder_) binder_ = std::make_unique<kit::TSettingBinder>(host_.hostWindow(), boundSystemValues());
   // The monitor's style (one it does not know stays unchosen and is not
   // written back), the message time, the start-up switches, the hot-key
   // switch, the offset switches and the LAN client switch.
-  systemBinder_->load();
+  binder_->load();
   const core::TSystemOptions o = core::LoadSystemOptions();
   loadedOptions_ = o;
   cbxDispLineSpeed->setCurrentIndex(std::clamp(o.lineSpeedScale, 0, 5));
@@ -456,8 +442,9 @@ void TFrmSetting::LoadSystemPages() {
   (o.readModemLogs ? rbLOgYes : rbLOGNO)->setChecked(true);
   speTempTime->setText(QString::number(o.tempRecordSeconds));
   const int isp = o.selectedAccount;
-  if (cbUser->count() > 0) cbUser->setCurrentIndex(isp >= 0 && isp < cbUser->count() ? isp : 0);
-  if (clientMode_) edtServer->setText(q(o.server.value_or(std::string())));
+  if (QComboBox* cbUser = accountSelector(); cbUser->count() > 0)
+    cbUser->setCurrentIndex(isp >= 0 && isp < cbUser->count() ? isp : 0);
+  if (clientMode()) edtServer->setText(q(o.server.value_or(std::string())));
   {
     const QString iface = q(o.lanShareInterface);
     int at = cbxLanShareInterface->findData(iface);
@@ -482,7 +469,7 @@ void TFrmSetting::LoadSystemPages() {
   chkNstartClick();
 }
 
-core::TSaveStatus TFrmSetting::SaveSystemPages() {
+core::TSaveStatus TSystemPages::SaveSystemPages() {
   // The ordinary telephone tariffs, the schedule, the program list and the
   // web filter are saved by their pages when those exist.
   if (passwordEdited_) {
@@ -492,7 +479,7 @@ core::TSaveStatus TFrmSetting::SaveSystemPages() {
       passwordEdited_ = false;
     }
   }
-  core::TSaveStatus status = systemBinder_->save();
+  core::TSaveStatus status = binder_->save();
   // The bound values keep what was loaded here (the binder has just stored
   // them), so that they are not written twice.
   core::TSystemOptions o = loadedOptions_;
@@ -514,13 +501,14 @@ core::TSaveStatus TFrmSetting::SaveSystemPages() {
   const int defa = cbxdefa->currentIndex();
   o.defaultIndex = std::max(defa, 0);
   o.defaultConnection = s(cbxdefa->currentText());
-  o.defaultAccount = defa >= 0 && static_cast<std::size_t>(defa) < accounts_.accountNames.size()
-                         ? accounts_.accountNames[static_cast<std::size_t>(defa)]
+  const auto& accountNames = host_.accounts().accountNames;
+  o.defaultAccount = defa >= 0 && static_cast<std::size_t>(defa) < accountNames.size()
+                         ? accountNames[static_cast<std::size_t>(defa)]
                          : std::string();
   o.readModemLogs = rbLOgYes->isChecked();
   o.tempRecordSeconds = numberOf(speTempTime, kTempRecTimeNotANumber);
-  o.selectedAccount = std::max(cbUser->currentIndex(), 0);
-  if (clientMode_) o.server = core::Trim(s(edtServer->Text()));
+  o.selectedAccount = std::max(accountSelector()->currentIndex(), 0);
+  if (clientMode()) o.server = core::Trim(s(edtServer->Text()));
   o.lanShare = chkLanShare->isChecked() && cbxLanShareInterface->currentIndex() >= 0;
   o.lanShareInterface = s(cbxLanShareInterface->currentData().toString());
   status.merge(core::SaveSystemOptions(o, &loadedOptions_));
@@ -534,102 +522,78 @@ core::TSaveStatus TFrmSetting::SaveSystemPages() {
   return status;
 }
 
-// --- IP list.
+// --- The backup file's system section.
 
-void TFrmSetting::addIPRow(const core::TIpRange& row) {
-  auto* item =
-      new QTreeWidgetItem(lvIP, {q(core::NormalizeNumberText(row.start)), q(core::NormalizeNumberText(row.stop)),
-                                 q(core::Trim(row.area)), q(core::Trim(row.place))});
-  item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-  item->setCheckState(0, Qt::Unchecked);
+std::map<std::string, TSystemPages::BackupBinding, std::less<>> TSystemPages::backupBindings() {
+  std::map<std::string, BackupBinding, std::less<>> b;
+  auto box = [](QCheckBox* c) {
+    return BackupBinding{[c] { return yesNo(c->isChecked()); }, [c](const std::string& t) { c->setChecked(t == "1"); }};
+  };
+  auto index = [](QComboBox* c) {
+    return BackupBinding{[c] { return std::to_string(std::max(c->currentIndex(), 0)); },
+                         [c](const std::string& t) { setIndex(c, t); }};
+  };
+  auto number = [](kit::TMaskEdit* e) {
+    return BackupBinding{[e] { return core::NormalizeNumberText(s(e->Text())); },
+                         [e](const std::string& t) { e->setText(q(t)); }};
+  };
+  auto whole = [](QLineEdit* e, int notANumber) {
+    return BackupBinding{[e, notANumber] { return std::to_string(numberIn(e->text()).value_or(notANumber)); },
+                         [e](const std::string& t) { e->setText(q(t)); }};
+  };
+  auto choice = [](QRadioButton* second, QRadioButton* first) {
+    return BackupBinding{[second] { return yesNo(second->isChecked()); },
+                         [second, first](const std::string& t) { (t == "1" ? second : first)->setChecked(true); }};
+  };
+  for (QCheckBox* c : startupFlags_)
+    for (const core::FbkValue& v : core::FbkValues())
+      if (v.setting->control == s(c->objectName()) && v.section == "System") b[std::string(v.key)] = box(c);
+  b["DispSpeedMax"] = index(cbxDispLineSpeed);
+  b["DispSpeedUserMax"] = whole(edtUserMaxSpeedValue, 1);
+  b["DispMsgStat"] = index(cbxDispMsg);
+  b["TempRecTime"] = {[this] {
+                        const auto n = numberIn(speTempTime->text());
+                        return n ? std::to_string(*n) : s(speTempTime->text().trimmed());
+                      },
+                      [this](const std::string& t) { speTempTime->setText(q(t)); }};
+  b["PhoneStart"] = number(mePStart);
+  b["NetStart"] = number(meNstart);
+  b["chkPhoneStart"] = box(chkPstart);
+  b["chkNetStart"] = box(chkNstart);
+  b["cbxPstart"] = index(cbxPstart);
+  b["cbxNstart"] = index(cbxNstart);
+  b["cbxNetFlag"] = choice(rbNetFlag1, rbNetFlag0);
+  b["cbxPhoneFlag"] = choice(rbPhoneFlag1, rbPhoneFlag0);
+  b["DefaultISP"] = index(cbxdefa);
+  b["DefaultDial"] = {[this] { return s(cbxdefa->currentText()); },
+                      [this](const std::string& t) {
+                        if (!t.empty()) cbxdefa->setCurrentIndex(cbxdefa->findText(q(t)));
+                      }};
+  b["DefaultName"] = {[this] {
+                        const int defa = cbxdefa->currentIndex();
+                        const auto& names = host_.accounts().accountNames;
+                        return defa >= 0 && static_cast<std::size_t>(defa) < names.size()
+                                   ? names[static_cast<std::size_t>(defa)]
+                                   : std::string();
+                      },
+                      nullptr};
+  b["cbisp"] = index(accountSelector());
+  b["LOGdeleted"] = choice(rbLOgYes, rbLOGNO);
+  b["savedir"] = {[this] { return core::Trim(s(edtSavedir->text())); },
+                  [this](const std::string& t) { edtSavedir->setText(q(t)); }};
+  b["language"] = {[] { return std::string("1"); }, nullptr};
+  b["MsgDisplayTime"] = {[this] { return core::NormalizeNumberText(s(edtmsgDisplay->text())); },
+                         [this](const std::string& t) { edtmsgDisplay->setText(q(t)); }};
+  return b;
 }
 
-void TFrmSetting::LoadIPList() {
-  lvIP->clear();
-  const core::TIpFile file = core::ReadIpUserList();
-  ipListDamaged_ = file.error != core::IpFileError::None && file.error != core::IpFileError::Unreadable;
-  ipListEdited_ = false;
-  for (const auto& r : file.rows) addIPRow(r);
-}
+QString TSystemPages::recordTimeText() const { return speTempTime->text(); }
 
-std::vector<core::TIpRange> TFrmSetting::ipRows() const {
-  std::vector<core::TIpRange> rows;
-  rows.reserve(static_cast<std::size_t>(lvIP->topLevelItemCount()));
-  for (int i = 0; i < lvIP->topLevelItemCount(); ++i) {
-    const QTreeWidgetItem* it = lvIP->topLevelItem(i);
-    rows.push_back({s(it->text(0)), s(it->text(1)), s(it->text(2)), s(it->text(3))});
-  }
-  return rows;
-}
-
-bool TFrmSetting::SaveIPList() {
-  if (ipListDamaged_ && !ipListEdited_) return true;
-  if (core::SaveIpUserList(ipRows())) return true;
-  notify(Tip(66), Word(toolboxwords::InfoCaption));
-  return false;
-}
-
-void TFrmSetting::IPAddClick() {
-  ipListEdited_ = true;
-  addIPRow({core::NormalizeNumberText(s(meIPstart->Text())), core::NormalizeNumberText(s(meIPstop->Text())),
-            core::Trim(s(edtArea->text())), core::Trim(s(edtPlace->text()))});
-  meIPstart->setText({});
-  meIPstop->setText({});
-  edtArea->clear();
-  edtPlace->clear();
-}
-
-void TFrmSetting::IPRemoveClick() {
-  if (lvIP->topLevelItemCount() == 0) return;
-  ipListEdited_ = true;
-  QTreeWidgetItem* it = lvIP->currentItem();
-  if (it == nullptr) it = lvIP->topLevelItem(0);
-  meIPstart->setText(it->text(0));
-  meIPstop->setText(it->text(1));
-  edtArea->setText(it->text(2));
-  edtPlace->setText(it->text(3));
-  delete it;
-}
-
-void TFrmSetting::IPDeleteCheckedClick() {
-  ipListEdited_ = true;
-  for (int i = lvIP->topLevelItemCount() - 1; i >= 0; --i)
-    if (lvIP->topLevelItem(i)->checkState(0) == Qt::Checked) delete lvIP->takeTopLevelItem(i);
-}
-
-bool TFrmSetting::ImportIPFile(const QString& path) {
-  const core::TIpFile file = core::ReadIpListFile(s(path));
-  if (!file.ok()) {
-    notify(Tip(66) + "\n" + QFileInfo(path).fileName() + ": " + q(core::IpFileErrorText(file)),
-           Word(toolboxwords::NoteCaption));
-    return false;
-  }
-  std::vector<core::TIpRange> rows = ipRows();
-  const std::size_t before = rows.size();
-  core::MergeIpRanges(rows, file.rows);
-  for (std::size_t i = before; i < rows.size(); ++i) addIPRow(rows[i]);
-  ipListEdited_ = true;
-  notify(Tip(67), Word(toolboxwords::NoteCaption));
-  return true;
-}
-
-bool TFrmSetting::ExportIPFile(const QString& path) {
-  if (!core::WriteIpListFile(s(path), ipRows())) {
-    notify(Tip(66), Word(toolboxwords::NoteCaption));
-    return false;
-  }
-  notify(Tip(69), Word(toolboxwords::NoteCaption));
-  return true;
-}
-
-void TFrmSetting::IPImportClick() {
-  const QString path = kit::OpenFileDialog(settingDir(), Tip(68) + "(*.dat)|*.dat", this);
-  if (!path.isEmpty()) ImportIPFile(path);
-}
-
-void TFrmSetting::IPExportClick() {
-  const QString path = kit::SaveFileDialog(settingDir(), Tip(68) + "(*.dat)|*.dat", "IpSeek.dat", this);
-  if (!path.isEmpty()) ExportIPFile(path);
+void TSystemPages::valuesTaken() {
+  rbLangManual->setChecked(true);
+  cbxDispLineSpeedChange();
+  chkPstartClick();
+  chkNstartClick();
 }
 
 }  // namespace tarrivo::config

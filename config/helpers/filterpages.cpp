@@ -1,6 +1,6 @@
 // The web filter pages: keyword lists, switches and the popup list, kept in
 // their files under setting/ for the outside page watcher.
-#include "config/filterpages.h"
+#include "config/helpers/filterpages.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "config/pages/pagecontainers.h"
 #include "core/formats/webfilter.h"
 #include "kit/notebook.h"
 #include "platform/paths.h"
@@ -35,7 +36,10 @@ QString joinLines(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-TWebFilterPage::TWebFilterPage(QWidget* page, kit::TNotebook* book, QObject* parent) : QObject(parent) {
+TWebFilterPage::TWebFilterPage(QWidget* parent) : QWidget(parent) {
+  setObjectName("webFilterPage");
+  kit::TNotebook* book =
+      addTabbedNotebook(this, "FlatTabControl3", "nbk_filter", {"title", "content", "address", "popup"}, true);
   memos_.push_back({memo(book->page("title"), "memTitles"), &core::TWebFilterRecord::titles});
   memos_.push_back({memo(book->page("content"), "memContents"), &core::TWebFilterRecord::contents});
   memos_.push_back({memo(book->page("address"), "memURLs"), &core::TWebFilterRecord::addresses});
@@ -61,13 +65,12 @@ TWebFilterPage::TWebFilterPage(QWidget* page, kit::TNotebook* book, QObject* par
   memos_.push_back({memShowPopups, &core::TWebFilterRecord::shownPopups});
   connect(dxButton47, &QPushButton::clicked, this, &TWebFilterPage::dxButton47Click);
 
-  if (page->layout() == nullptr) new QVBoxLayout(page);
-  chkIEpopup = new QCheckBox(page);
+  chkIEpopup = new QCheckBox(this);
   chkIEpopup->setObjectName("chkIEpopup");
-  chkRealTimeIE = new QCheckBox(page);
+  chkRealTimeIE = new QCheckBox(this);
   chkRealTimeIE->setObjectName("chkRealTimeIE");
-  page->layout()->addWidget(chkIEpopup);
-  page->layout()->addWidget(chkRealTimeIE);
+  layout()->addWidget(chkIEpopup);
+  layout()->addWidget(chkRealTimeIE);
 }
 
 std::vector<std::string> TWebFilterPage::linesOf(const QPlainTextEdit* edit) const {

@@ -1,4 +1,4 @@
-#include "config/helperpagetexts.h"
+#include "config/pages/helperpagetexts.h"
 
 namespace tarrivo::config {
 

@@ -10,6 +10,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <string>
+
+#include "core/accounts/tariffrecord.h"
 
 class QAbstractButton;
 class QCheckBox;
@@ -30,14 +33,14 @@ struct WordText;
 
 namespace tarrivo::config {
 
-class TFrmSetting;
+class TPageHost;
 class TTariffChart;
 
 class TTariffPages : public QObject {
   Q_OBJECT
  public:
   // Builds the pages into the frame's wizard containers.
-  explicit TTariffPages(TFrmSetting& form);
+  explicit TTariffPages(TPageHost& form);
   ~TTariffPages() override;
 
   // Fills every page from the registry for the connection in the selector.
@@ -99,14 +102,21 @@ class TTariffPages : public QObject {
   // A count followed by the unit chosen in `unit` ("60分钟", "60 minutes").
   QString withUnit(const QString& count, const QComboBox* unit) const;
   QString connectionName() const;
+  // What the pages hold, in the store's form.
+  core::TTariffRecord recordFromControls() const;
 
-  TFrmSetting& form_;
+  friend struct TariffModelFields;
+
+  TPageHost& form_;
   int loadedDay_ = 0;
+  // What the pages held after the account `shownAccount_` was loaded or
+  // saved: a save writes only what differs from it.
+  core::TTariffRecord shown_;
+  std::string shownAccount_;
   QString monthMarker_;
   QString dayMarker_;
 
- public:
-  // Controls, named as their object names.
+  // Controls, named as their object names (tests find them by that name).
   QComboBox* cbUser = nullptr;
   QRadioButton* rbtnMonthBag = nullptr;
   QRadioButton* rbtnMonthLimited = nullptr;

@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QWidget>
 
 #include <array>
 #include <string>
@@ -33,14 +34,14 @@ class TMaskEdit;
 
 namespace tarrivo::config {
 
-class TFrmSetting;
+class TPageHost;
 
 // The sound page (plan page "2"): nine switches and files, a chooser per
 // file and a preview.
-class TSoundPage : public QObject {
+class TSoundPage : public QWidget {
   Q_OBJECT
  public:
-  TSoundPage(TFrmSetting& frame, QWidget* page);
+  TSoundPage(TPageHost& frame, QWidget* parent);
   void load(const std::array<core::PlanSoundChoice, core::kPlanSoundCount>& sounds);
   std::array<core::PlanSoundChoice, core::kPlanSoundCount> choices() const;
   // The file the preview button plays.
@@ -57,7 +58,7 @@ class TSoundPage : public QObject {
  private:
   void choose(int index);
 
-  TFrmSetting& frame_;
+  TPageHost& frame_;
   std::array<QCheckBox*, core::kPlanSoundCount> switches_{};
   std::array<QLineEdit*, core::kPlanSoundCount> files_{};
   QLabel* Label91 = nullptr;
@@ -69,7 +70,7 @@ class TPlanPages : public QObject {
  public:
   // Builds the pages into the frame's plan notebook (nbk_isp_step4) and the
   // account properties notebook (nbk_isp_step1).
-  explicit TPlanPages(TFrmSetting& frame);
+  explicit TPlanPages(TPageHost& frame);
 
   // Fills every page for the connection shown in cbxUser0.
   void LoadPlanPages();
@@ -101,8 +102,14 @@ class TPlanPages : public QObject {
   void removeTimeWindow();
   void addDialUser();
   void removeDialUser();
+  // What the pages hold, in the store's form.
+  core::TPlanRecord recordFromControls() const;
 
-  TFrmSetting& frame_;
+  TPageHost& frame_;
+  // What the pages held after the account `shownAccount_` was loaded or
+  // saved: a save writes only what differs from it.
+  core::TPlanRecord shown_;
+  std::string shownAccount_;
   QComboBox* cbxUser0 = nullptr;
   TSoundPage* sounds_ = nullptr;
   // Controls by the name of the value they edit.
