@@ -284,7 +284,7 @@ TEST_F(DialTest, ScheduleSecondBoundaries) {
 TEST_F(DialTest, ARowDueOnAnotherDayLeavesTheSameSecondToTheNextRow) {
   ras.addEntry({"Other", "16900", "bob", "bpw"});
   view.items = {{"Sim", "Sim"}, {"Other", "Other"}};
-  meter->SetConnectionNamesForTest({"Sim", "Other"});
+  meter->EditAccounts().SetConnectionNamesForTest({"Sim", "Other"});
   {
     core::RegKey key = core::RegKey::root("AutoDial", true);
     key.setText("0", "10:00|11:00|[星期一]|Sim");

@@ -183,7 +183,7 @@ TEST_F(MeterTest, OfflineShowsNoFigureOfTheEndedConnection) {
 // language loaded again is read again.
 TEST_F(MeterTest, LabelsFollowTheLanguageLoadedAgain) {
   tick();
-  EXPECT_EQ(meter->Texts.SpeedPairText, "U0.00|D0.00");
+  EXPECT_EQ(meter->Display().Texts.SpeedPairText, "U0.00|D0.00");
   env.writeFile("setting/Test.ln", "[Tips_Message]\n34=Up\n35=Down\n");
   EXPECT_EQ(meter->Label(34), "U");
   ASSERT_TRUE(lang.LoadCurrent("Chinese"));
@@ -197,13 +197,13 @@ TEST_F(MeterTest, LabelsFollowTheLanguageLoadedAgain) {
 // again on the next tick.
 TEST_F(MeterTest, OfflineFiguresFollowEachChangeOnTheNextTick) {
   tick(2);
-  const DisplayTexts& t = meter->Texts;
+  const DisplayTexts& t = meter->Display().Texts;
   const std::string monthFee = t.MonthFeeText;
   EXPECT_EQ(t.PackageUsedText, "00:00:00");
-  meter->SlotForTest(std::max(meter->MeteredIndex(), 0)).monthNetSeconds = 3723;
+  meter->EditAccounts().SlotForTest(std::max(meter->MeteredIndex(), 0)).monthNetSeconds = 3723;
   tick();
   EXPECT_EQ(t.PackageUsedText, "01:02:03");
-  meter->Texts.MonthFeeText = "written over";
+  meter->EditDisplay().Texts.MonthFeeText = "written over";
   tick();
   EXPECT_EQ(t.MonthFeeText, monthFee);
   EXPECT_EQ(t.PackageUsedText, "01:02:03");
