@@ -131,9 +131,9 @@ bool holdsExactly(const RegKey& k, std::vector<platform::RegValue> values) {
   return true;
 }
 
-// Replaces the values of `k` by `values`; with `unless` set, not when the key
-// holds exactly them already.
-void replaceList(const RegKey& k, const st::SettingKey& where, std::vector<platform::RegValue> values,
+// Replaces the values of `k` by `values`; with `unlessHeld` set, not when the
+// key holds exactly them already.
+void replaceList(const RegKey& k, const st::SettingKey& where, const std::vector<platform::RegValue>& values,
                  TSaveStatus& status, st::Parts keyParts = {}, bool unlessHeld = false) {
   if (unlessHeld && holdsExactly(k, values)) return;
   status.note(k.replaceValues(values), k, where, {}, keyParts);
@@ -144,7 +144,7 @@ void saveWindows(const st::SettingKey& key, std::string_view account, const std:
   std::vector<platform::RegValue> values;
   values.reserve(rows.size());
   for (const TDiscountRow& r : rows) values.push_back(TextRegValue(r.end + "|" + r.percent, r.start + '\0'));
-  replaceList(openKey(key, account, true), key, std::move(values), status, {account}, unlessHeld);
+  replaceList(openKey(key, account, true), key, values, status, {account}, unlessHeld);
 }
 
 void saveNamedRows(const st::SettingKey& key, const std::vector<TNamedRow>& rows, TSaveStatus& status,
@@ -152,7 +152,7 @@ void saveNamedRows(const st::SettingKey& key, const std::vector<TNamedRow>& rows
   std::vector<platform::RegValue> values;
   values.reserve(rows.size());
   for (const TNamedRow& r : rows) values.push_back(TextRegValue(r.name, r.data + '\0'));
-  replaceList(st::OpenKey(key, {}, true), key, std::move(values), status, {}, unlessHeld);
+  replaceList(st::OpenKey(key, {}, true), key, values, status, {}, unlessHeld);
 }
 
 platform::RegValue booleanValue(std::string_view name, bool on) {
@@ -271,7 +271,7 @@ void saveFlux(std::string_view account, const TTariffRecord& r, TSaveStatus& sta
     const std::string text = t.gap ? std::string() : t.on + "," + t.from + "," + t.to + "," + t.price;
     values.push_back(TextRegValue(st::ValueName(flux::meFlux, {std::to_string(i)}), text + '\0'));
   }
-  replaceList(openKey(flux::key, account, true), flux::key, std::move(values), status, {account}, unlessHeld);
+  replaceList(openKey(flux::key, account, true), flux::key, values, status, {account}, unlessHeld);
 }
 
 bool sameFlux(const TTariffRecord& a, const TTariffRecord& b) {
