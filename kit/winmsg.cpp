@@ -9,16 +9,13 @@
 #include <QThread>
 #include <QtEndian>
 
-#include <pthread.h>
-#include <sys/inotify.h>
-#include <unistd.h>
-
 #include <map>
 #include <mutex>
 #include <new>
 #include <set>
 #include <vector>
 
+#include "platform/dirwatch.h"
 #include "platform/localpeer.h"
 #include "platform/log.h"
 #include "platform/paths.h"
@@ -79,14 +76,14 @@ QString socketPathFor(const std::string& lowerClass) {
 }
 
 // The classes whose window socket was looked for and not found, kept until
-// the runtime directory reports a new entry (inotify): a window publishes
+// the runtime directory reports a new entry (DirectoryWatch): a window publishes
 // itself by creating its socket file there, which is reported before the
 // call that made it returns. So a monitor asking every second for a window
 // that does not exist looks at no file while none is made. Without a watch
 // every question looks at the file.
 class AbsentWindows {
  public:
-  AbsentWindows() { pthread_atfork(nullptr, nullptr, &childFork); }
+  AbsentWindows() { platform::atForkChild(&childFork); }
 
   // True when `lowerClass` was found absent in `dir` and nothing was made
   // there since. `*seen` is what noteAbsent is given after the look.
@@ -112,56 +109,32 @@ class AbsentWindows {
  private:
   // Takes in what the directory reported; false when nothing can be kept.
   bool sync(const std::string& dir) {
-    if (dir.empty() || noInotify_) return false;
-    if (fd_ < 0) {
-      fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-      noInotify_ = fd_ < 0;
-      if (fd_ < 0) return false;
-    }
-    if (wd_ >= 0 && dir != dir_) {
-      inotify_rm_watch(fd_, wd_);
-      wd_ = -1;
-    }
-    alignas(inotify_event) char buffer[4096];
-    for (;;) {
-      const ssize_t n = read(fd_, buffer, sizeof buffer);
-      if (n <= 0) break;
-      absent_.clear();
-      ++changes_;
-      for (ssize_t at = 0; at < n;) {
-        const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
-        // The directory went away or moved: it is watched again by its path.
-        if (e->wd == wd_ && (e->mask & IN_IGNORED)) {
-          wd_ = -1;
-        } else if (e->wd == wd_ && (e->mask & (IN_DELETE_SELF | IN_MOVE_SELF))) {
-          inotify_rm_watch(fd_, wd_);
-          wd_ = -1;
-        }
-        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-      }
-    }
-    if (wd_ < 0) {
-      absent_.clear();
-      ++changes_;
-      wd_ = inotify_add_watch(fd_, dir.c_str(), IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
-      if (wd_ < 0) return false;
-      dir_ = dir;
+    if (dir.empty() || afterFork_) return false;
+    if (watch_.takeReports()) forgetAll();
+    // Not watched yet, another directory, or the directory went away or
+    // moved: watched (again) by its path.
+    if (!watch_.watching() || watch_.dir() != dir) {
+      forgetAll();
+      if (!watch_.watch(dir)) return false;
     }
     return true;
+  }
+  void forgetAll() {
+    absent_.clear();
+    ++changes_;
   }
   // A child shares the parent's instance: it keeps nothing of its own.
   static void childFork() {
     AbsentWindows& w = instance();
     new (&w.mutex_) std::mutex;  // another thread of the parent may have held it
-    w.noInotify_ = true;
+    w.afterFork_ = true;
+    w.watch_.dropAfterFork();
     w.absent_.clear();
   }
 
   std::mutex mutex_;
-  int fd_ = -1;
-  int wd_ = -1;
-  bool noInotify_ = false;
-  std::string dir_;
+  platform::DirectoryWatch watch_{platform::DirectoryWatch::Reports::kNewEntries};
+  bool afterFork_ = false;
   std::uint64_t changes_ = 1;  // reports taken in (0: nothing kept)
   std::set<std::string> absent_;
 };

@@ -13,6 +13,7 @@
 // table it is still ours, alive or a zombie.
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -419,5 +420,7 @@ bool TerminateProcess(const PROCESS_INFORMATION& info, unsigned exitCode) {
   kill(pid, SIGKILL);
   return true;
 }
+
+void atForkChild(void (*handler)()) { pthread_atfork(nullptr, nullptr, handler); }
 
 }  // namespace tarrivo::platform

@@ -86,6 +86,10 @@ std::string quoteCommandArgument(std::string_view argument);
 // Maps "X.exe" to the program of the program directory (else the one beside
 // the running program), or "" when the word is not such a program.
 std::string programPathFor(std::string_view word);
+// Runs `handler` in the child of every later fork() of this process, before
+// fork returns there: the child has only the forking thread, so state
+// another thread held (a lock, a report queue) is made anew there.
+void atForkChild(void (*handler)());
 
 // --- Power-off (ExitWindowsEx). Runs TARRIVO_POWEROFF_CMD (default
 // "systemctl poweroff") as an argument vector; flags are passed as the
