@@ -44,6 +44,7 @@ struct PlanRemaining {
   long long packageHours = 0;        // the largest package switched on
   long long packageUsedSeconds = 0;  // what the package counts so far
   long long packageSeconds = 0;      // left of it (the package less the used)
+  bool operator==(const PlanRemaining&) const = default;
 };
 
 class AccountContext {

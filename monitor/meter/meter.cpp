@@ -46,17 +46,6 @@ struct MeterCore::OfflineFigures {
 
 namespace {
 
-bool sameTotals(const RunningTotals& a, const RunningTotals& b) {
-  return a.monthFee == b.monthFee && a.dayFee == b.dayFee && a.monthSeconds == b.monthSeconds &&
-         a.daySeconds == b.daySeconds && a.monthBytes == b.monthBytes && a.dayBytes == b.dayBytes;
-}
-
-bool sameRemaining(const PlanRemaining& a, const PlanRemaining& b) {
-  return a.connFee == b.connFee && a.dayFee == b.dayFee && a.monthFee == b.monthFee && a.connSeconds == b.connSeconds &&
-         a.daySeconds == b.daySeconds && a.monthSeconds == b.monthSeconds && a.packageHours == b.packageHours &&
-         a.packageUsedSeconds == b.packageUsedSeconds && a.packageSeconds == b.packageSeconds;
-}
-
 // The texts ApplyTotalsTexts and ComposePlanTexts write, but the forecast.
 std::array<std::string*, 15> offlineFigureTexts(DisplayTexts& t) {
   return {&t.MonthFeeText,     &t.DayFeeText,        &t.MonthTimeText,   &t.DayTimeText,     &t.MonthTrafficText,
@@ -737,8 +726,7 @@ void MeterCore::ComposeOfflineFigures() {
   // wrote them. The forecast's words are the language's, so it is always
   // made (usually nothing: no month limit or package).
   const OfflineFigures* last = offlineFigures_.get();
-  bool same = last && sameTotals(last->totals, now.totals) && sameRemaining(last->left, now.left) &&
-              last->limitsOn == now.limitsOn;
+  bool same = last && last->totals == now.totals && last->left == now.left && last->limitsOn == now.limitsOn;
   for (std::size_t i = 0; same && i < texts.size(); ++i) same = *texts[i] == last->texts[i];
   if (same) {
     const int index = MeteredIndex() < 0 ? 0 : MeteredIndex();

@@ -63,6 +63,7 @@ struct RunningTotals {
   long double monthFee = 0, dayFee = 0;
   std::int64_t monthSeconds = 0, daySeconds = 0;
   std::int64_t monthBytes = 0, dayBytes = 0;
+  bool operator==(const RunningTotals&) const = default;
 };
 
 // Inputs of a totals read (copies, so the thread shares nothing).
