@@ -26,6 +26,7 @@
 #include "core/settings/autostart.h"
 #include "core/settings/hotkeytext.h"
 #include "core/settings/mgmtpassword.h"
+#include "core/settings/winreg.h"
 #include "core/text/language.h"
 #include "core/text/pub.h"
 #include "kit/dialogs.h"
@@ -237,13 +238,16 @@ void TDisplayPage::takeOptions(core::TSystemOptions& o) const {
   if (const std::string dir = core::Trim(s(edtSavedir->text())); dir != core::ReportSaveDir()) o.saveDir = dir;
 }
 
-void TDisplayPage::saveLanguage() {
+core::TSaveStatus TDisplayPage::saveLanguage() {
+  core::TSaveStatus status;
   const std::string language =
       rbLangAuto->isChecked() ? std::string(core::kAutomaticLanguage) : s(cbxLanguage->currentData().toString());
   if (!language.empty() && language != core::StoredLanguageChoice()) {
-    core::StoreLanguageChoice(language);
+    if (!core::StoreLanguageChoice(language))
+      status.failed.push_back({std::string(core::kLanguageIni) + "\\Now", "langset", core::kListNotWritten});
     kit::InstallQtTranslations();
   }
+  return status;
 }
 
 void TDisplayPage::addBackupBindings(TSystemBackupBindings& b) {
@@ -318,13 +322,16 @@ void TStartupPage::showStartup() {
   passwordEdited_ = false;
 }
 
-void TStartupPage::savePassword() {
-  if (!passwordEdited_) return;
+core::TSaveStatus TStartupPage::savePassword() {
+  core::TSaveStatus status;
+  if (!passwordEdited_) return status;
   const std::string a = core::Trim(s(Edit1->text()));
-  if (a == core::Trim(s(Edit2->text()))) {
-    core::WriteManagementPassword(a);
+  if (a != core::Trim(s(Edit2->text()))) return status;
+  if (core::WriteManagementPassword(a))
     passwordEdited_ = false;
-  }
+  else
+    status.note(core::kListNotWritten, core::RegKey(), r::key, r::password.name);
+  return status;
 }
 
 void TStartupPage::addBackupBindings(TSystemBackupBindings& b) {

@@ -76,8 +76,9 @@ class TDisplayPage : public TBoundOptionsPage {
 
   void showOptions(const core::TSystemOptions& o);
   void takeOptions(core::TSystemOptions& o) const;
-  // Stores the language chosen when it is another than the stored one.
-  void saveLanguage();
+  // Stores the language chosen when it is another than the stored one;
+  // names the choice when it could not be written.
+  core::TSaveStatus saveLanguage();
   void addBackupBindings(TSystemBackupBindings& b);
   // After values were put into the controls: the manual language choice
   // and the speed field the scale enables.
@@ -110,8 +111,9 @@ class TStartupPage : public TBoundOptionsPage {
 
   // Whether the monitor starts with the system; the password fields empty.
   void showStartup();
-  // Writes the password typed, when both fields hold the same.
-  void savePassword();
+  // Writes the password typed, when both fields hold the same; names it
+  // when it could not be written (it is tried again at the next save).
+  core::TSaveStatus savePassword();
   void addBackupBindings(TSystemBackupBindings& b);
 
  private:

@@ -56,8 +56,8 @@ void TSystemPages::LoadSystemPages() {
 core::TSaveStatus TSystemPages::SaveSystemPages() {
   // The ordinary telephone tariffs, the schedule, the program list and the
   // web filter are saved by their pages when those exist.
-  startup_->savePassword();
-  core::TSaveStatus status = display_->saveValues();
+  core::TSaveStatus status = startup_->savePassword();
+  status.merge(display_->saveValues());
   status.merge(hotKeys_->saveValues());
   status.merge(correction_->saveValues());
   status.merge(lan_->saveValues());
@@ -76,7 +76,7 @@ core::TSaveStatus TSystemPages::SaveSystemPages() {
   lan_->takeOptions(o);
   status.merge(core::SaveSystemOptions(o, &loadedOptions_));
   if (status.ok()) loadedOptions_ = o;
-  display_->saveLanguage();
+  status.merge(display_->saveLanguage());
   return status;
 }
 

@@ -11,6 +11,7 @@
 #include <QToolBox>
 #include <QTreeWidget>
 
+#include <filesystem>
 #include <fstream>
 
 #include "../core/unwritable_store.h"
@@ -382,6 +383,31 @@ TEST_F(FrmSettingTest, SystemValuesAreSavedOnClose) {
   EXPECT_EQ(child<QComboBox>("ComboBox9")->currentText(), "F2");
   EXPECT_EQ(child<QComboBox>("cbxDispMsg")->currentIndex(), 4);
   EXPECT_TRUE(child<QLineEdit>("edtUserMaxSpeedValue")->isEnabled());
+}
+
+TEST_F(FrmSettingTest, APasswordAndALanguageThatCouldNotBeWrittenAreNamedAndWrittenLater) {
+  TFrmSetting& f = open();
+  QTest::keyClicks(child<QLineEdit>("Edit1"), "secret");
+  QTest::keyClicks(child<QLineEdit>("Edit2"), "secret");
+  child<QRadioButton>("rbLangAuto")->setChecked(true);
+  const std::filesystem::path ini = env.path("setting/language.ini");
+  std::filesystem::remove(ini);
+  std::filesystem::create_directory(ini);  // a file that cannot be written
+  {
+    tarrivo::testing::UnwritableStore broken(env.home());
+    const core::TSaveStatus status = f.systemPages()->SaveSystemPages();
+    for (const char* name : {"password", "langset"})
+      EXPECT_TRUE(std::any_of(status.failed.begin(), status.failed.end(),
+                              [name](const core::TFailedValue& v) { return v.name == name; }))
+          << name << "\n"
+          << status.describe();
+  }
+  std::filesystem::remove(ini);
+  const core::TSaveStatus status = f.systemPages()->SaveSystemPages();
+  EXPECT_TRUE(status.ok()) << status.describe();
+  EXPECT_TRUE(core::CheckManagementPassword("secret"));
+  EXPECT_FALSE(core::CheckManagementPassword("other"));
+  EXPECT_EQ(core::StoredLanguageChoice(), core::kAutomaticLanguage);
 }
 
 TEST_F(FrmSettingTest, TheSystemPagesNameEveryValueTheyCouldNotWriteAndWriteItLater) {
