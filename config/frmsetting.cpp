@@ -329,7 +329,11 @@ void TFrmSetting::buildNetworkContainer(QWidget* page) {
   {
     QWidget* p = nbkNetWork->page("5");
     new QVBoxLayout(p);
-    systemPages_->buildTimingPages(addNotebook(p, "nbk_sys_step1", {"menu", "0", "1"}));
+    kit::TNotebook* book = addNotebook(p, "nbk_sys_step1", {"menu", "0", "1"});
+    placePage(new TTimingMenuPage(*book, book->page("menu")));
+    auto* correction = placePage(new TTimingCorrectionPage(*book, book->page("0")));
+    auto* notRunning = placePage(new TNotRunningPage(*this, *book, book->page("1")));
+    systemPages_->useTimingPages(*correction, *notRunning);
   }
 }
 
@@ -365,17 +369,18 @@ void TFrmSetting::buildSystemContainer(QWidget* page) {
   QWidget* p2 = nbksystem->page("2");
   new QVBoxLayout(p2);
   auto* step2 = addNotebook(p2, "nbk_sys_step2", {"0", "1", "2", "3", "4", "5", "6", "7", "8"});
-  systemPages_->buildDisplayPage(step2->page("0"));
-  systemPages_->buildStartupPage(step2->page("1"));
+  auto* display = placePage(new TDisplayPage(*this, step2->page("0")));
+  auto* startup = placePage(new TStartupPage(step2->page("1")));
   auto* schedule = placePage(new TDialSchedulePage(*this, step2->page("2")));
   auto* programs = placePage(new TProgramsPage(*this, step2->page("3")));
   schedulePages_ = new TSchedulePages(*schedule, *programs, this);
-  systemPages_->buildHotKeyPage(step2->page("4"));
+  auto* hotKeys = placePage(new THotKeyPage(step2->page("4")));
   auto pageNotify = [this](const QString& text, const QString& caption) { notify(text, caption); };
   favourites_ = placePage(new TFavouritesPage(language_, pageNotify, step2->page("5")));
   webFilter_ = placePage(new TWebFilterPage(step2->page("6")));
   netOptimise_ = placePage(new TNetOptimisePage(language_, pageNotify, step2->page("7")));
-  systemPages_->buildLanPage(step2->page("8"));
+  auto* lan = placePage(new TLanPage(*this, step2->page("8")));
+  systemPages_->useOptionPages(*display, *startup, *hotKeys, *lan);
 
   auto* step3 =
       addTabbedNotebook(nbksystem->page("3"), "FlatTabControl7", "nbk_sys_step3", {"0", "1", "2", "3"}, false);

@@ -11,8 +11,10 @@
 #include <QToolBox>
 #include <QTreeWidget>
 
+#include <filesystem>
 #include <fstream>
 
+#include "../core/unwritable_store.h"
 #include "config/pages/toolboxtexts.h"
 #include "config/plan/planpagetexts.h"
 #include "config/system/iplistpage.h"
@@ -381,6 +383,60 @@ TEST_F(FrmSettingTest, SystemValuesAreSavedOnClose) {
   EXPECT_EQ(child<QComboBox>("ComboBox9")->currentText(), "F2");
   EXPECT_EQ(child<QComboBox>("cbxDispMsg")->currentIndex(), 4);
   EXPECT_TRUE(child<QLineEdit>("edtUserMaxSpeedValue")->isEnabled());
+}
+
+TEST_F(FrmSettingTest, APasswordAndALanguageThatCouldNotBeWrittenAreNamedAndWrittenLater) {
+  TFrmSetting& f = open();
+  QTest::keyClicks(child<QLineEdit>("Edit1"), "secret");
+  QTest::keyClicks(child<QLineEdit>("Edit2"), "secret");
+  child<QRadioButton>("rbLangAuto")->setChecked(true);
+  const std::filesystem::path ini = env.path("setting/language.ini");
+  std::filesystem::remove(ini);
+  std::filesystem::create_directory(ini);  // a file that cannot be written
+  {
+    tarrivo::testing::UnwritableStore broken(env.home());
+    const core::TSaveStatus status = f.systemPages()->SaveSystemPages();
+    for (const char* name : {"password", "langset"})
+      EXPECT_TRUE(std::any_of(status.failed.begin(), status.failed.end(),
+                              [name](const core::TFailedValue& v) { return v.name == name; }))
+          << name << "\n"
+          << status.describe();
+  }
+  std::filesystem::remove(ini);
+  const core::TSaveStatus status = f.systemPages()->SaveSystemPages();
+  EXPECT_TRUE(status.ok()) << status.describe();
+  EXPECT_TRUE(core::CheckManagementPassword("secret"));
+  EXPECT_FALSE(core::CheckManagementPassword("other"));
+  EXPECT_EQ(core::StoredLanguageChoice(), core::kAutomaticLanguage);
+}
+
+TEST_F(FrmSettingTest, TheSystemPagesNameEveryValueTheyCouldNotWriteAndWriteItLater) {
+  TFrmSetting& f = open();
+  ASSERT_TRUE(f.systemPages()->SaveSystemPages().ok());
+  // A value that is one control on each page, and one of the record.
+  child<QComboBox>("cbxDispMsg")->setCurrentIndex(4);
+  child<QCheckBox>("chkHide")->setChecked(true);
+  child<QCheckBox>("chkOneKey")->setChecked(true);
+  child<QCheckBox>("chkPstart")->setChecked(true);
+  child<QCheckBox>("chkNoSrvCli")->setChecked(true);
+  child<QComboBox>("cbxDispLineSpeed")->setCurrentIndex(5);
+  const std::vector<std::string> bound = {"DispMsgStat", "HotKey", "chkPhoneStart", "NoSrvCli", "OnlineHide"};
+  {
+    tarrivo::testing::UnwritableStore broken(env.home());
+    const core::TSaveStatus status = f.systemPages()->SaveSystemPages();
+    ASSERT_GT(status.failed.size(), bound.size()) << status.describe();
+    for (std::size_t i = 0; i < bound.size(); ++i) EXPECT_EQ(status.failed[i].name, bound[i]) << status.describe();
+    EXPECT_TRUE(std::any_of(status.failed.begin(), status.failed.end(), [](const core::TFailedValue& v) {
+      return v.name == "DispSpeedMax";
+    })) << status.describe();
+  }
+  const core::TSaveStatus status = f.systemPages()->SaveSystemPages();
+  EXPECT_TRUE(status.ok()) << status.describe();
+  const core::RegKey r = root();
+  EXPECT_EQ(r.integer("DispMsgStat", -1), 4);
+  EXPECT_EQ(r.integer("DispSpeedMax", -1), 5);
+  for (const char* name : {"OnlineHide", "HotKey", "chkPhoneStart", "NoSrvCli"})
+    EXPECT_TRUE(r.boolean(name, false)) << name;
 }
 
 TEST_F(FrmSettingTest, HotKeyTextOutsideTheListsSelectsNothing) {
