@@ -7,15 +7,17 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QToolBox>
 #include <QVBoxLayout>
 
+#include "config/about/aboutpage.h"
+#include "config/backup/backupfile.h"
 #include "config/helpers/favpages.h"
 #include "config/helpers/filterpages.h"
 #include "config/helpers/schedulepages.h"
 #include "config/mail/mailpages.h"
 #include "config/network/netpages.h"
+#include "config/pages/connectionselectors.h"
 #include "config/pages/helperpagetexts.h"
 #include "config/pages/pagecontainers.h"
 #include "config/pages/toolboxtexts.h"
@@ -27,17 +29,14 @@
 #include "config/tariff/tariffpagetexts.h"
 #include "config/telephone/phonepages.h"
 #include "core/settings/autostart.h"
-#include "core/settings/maker.h"
 #include "core/settings/settings.h"
 #include "core/settings/systemoptions.h"
 #include "core/settings/winreg.h"
 #include "core/text/language.h"
 #include "core/text/pub.h"
-#include "kit/controls.h"
 #include "kit/dialogs.h"
 #include "kit/langtexts.h"
 #include "kit/maskedit.h"
-#include "kit/msg.h"
 #include "kit/notebook.h"
 #include "kit/qtext.h"
 #include "kit/userguide.h"
@@ -51,9 +50,6 @@ namespace tarrivo::config {
 namespace {
 
 using kit::q;
-
-// The plan menu's five items, in the order of the navigation buttons.
-constexpr int kPlanItems = 5;
 
 }  // namespace
 
@@ -155,11 +151,7 @@ void TFrmSetting::SYS_Step3() {
 void TFrmSetting::OpenPlanMenu(int onlyItem) {
   ISP_Step4();
   container("nbk_isp_step4")->setActivePage("menu");
-  for (int i = 0; i < planMenuItems_.size(); ++i) {
-    planMenuItems_[i]->setEnabled(true);
-    if (i == onlyItem) planMenuItems_[i]->setChecked(true);
-  }
-  if (planPages_ != nullptr && onlyItem >= 0) planPages_->ShowChosenPage();
+  if (planPages_ != nullptr) planPages_->OpenItem(onlyItem);
 }
 
 void TFrmSetting::PushPage(const QString& notebookName) {
@@ -248,39 +240,6 @@ void TFrmSetting::buildNavigationBar() {
   }
 }
 
-void TFrmSetting::buildAboutPage(QWidget* page) {
-  auto* col = new QVBoxLayout(page);
-  stIssue = new QLabel(page);
-  stIssue->setObjectName("stIssue");
-  stIssue->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  stIssue->setWordWrap(true);
-  stIssue->setFrameShape(QFrame::StyledPanel);
-  col->addWidget(stIssue, 1);
-  // Contacts: mail to the enquiry and support mailboxes, and the web site.
-  // An address that is not set hides its link.
-  const std::pair<const char*, std::string> links[] = {
-      {"lblMailEnquiry", core::MakerMail()},
-      {"lblMailSupport", core::MakerMail()},
-      {"lblHomePage", core::MakerHomePage()},
-  };
-  auto* row = new QHBoxLayout;
-  for (const auto& [name, target] : links) {
-    auto* link = new kit::TRHttpLabel(QString(), page);
-    link->setObjectName(name);
-    const std::string address = target;
-    if (address.empty()) link->setVisible(false);
-    connect(link, &kit::TRHttpLabel::clicked, this, [address] {
-      if (address.rfind("mailto:", 0) == 0)
-        platform::ShellExecuteA("open", address, "", "");
-      else
-        platform::WinExec("IEXPLORE.EXE " + address);
-    });
-    row->addWidget(link);
-  }
-  row->addStretch();
-  col->addLayout(row);
-}
-
 void TFrmSetting::buildNetworkContainer(QWidget* page) {
   new QVBoxLayout(page);
   auto* nbkNetWork = addNotebook(page, "nbkNetWork", {"1", "2", "3", "4", "5"});
@@ -298,7 +257,7 @@ void TFrmSetting::buildNetworkContainer(QWidget* page) {
     auto* col = new QVBoxLayout(menu);
     auto* lbl = new QLabel(menu);
     lbl->setObjectName("lblcbUser");
-    cbUser = new QComboBox(menu);
+    auto* cbUser = new QComboBox(menu);
     cbUser->setObjectName("cbUser");
     col->addWidget(lbl);
     col->addWidget(cbUser);
@@ -307,24 +266,9 @@ void TFrmSetting::buildNetworkContainer(QWidget* page) {
   // "3": telephone charge wizard.
   new QVBoxLayout(nbkNetWork->page("3"));
   addNotebook(nbkNetWork->page("3"), "nbk_isp_step3", {"menu", "a", "b", "phone_ratio", "holiday", "freePhoneNumber"});
-  // "4": plan pages; the menu with its selector and five items.
-  {
-    QWidget* p = nbkNetWork->page("4");
-    new QVBoxLayout(p);
-    auto* book = addNotebook(p, "nbk_isp_step4", {"menu", "0", "1", "2", "3"});
-    QWidget* menu = book->page("menu");
-    auto* col = new QVBoxLayout(menu);
-    cbxUser0 = new QComboBox(menu);
-    cbxUser0->setObjectName("cbxUser0");
-    col->addWidget(cbxUser0);
-    for (int i = 0; i < kPlanItems; ++i) {
-      auto* rb = new QRadioButton(menu);
-      rb->setObjectName(QString("rbPlan%1").arg(i));
-      planMenuItems_.append(rb);
-      col->addWidget(rb);
-    }
-    col->addStretch();
-  }
+  // "4": plan pages, their menu first.
+  new QVBoxLayout(nbkNetWork->page("4"));
+  addNotebook(nbkNetWork->page("4"), "nbk_isp_step4", {"menu", "0", "1", "2", "3"});
   // "5": timing correction and monitoring without the program.
   {
     QWidget* p = nbkNetWork->page("5");
@@ -359,8 +303,9 @@ void TFrmSetting::buildSystemContainer(QWidget* page) {
   for (const char* name : {"sbtn2", "sbtn3"}) {
     auto* b = new QPushButton(page);
     b->setObjectName(name);
+    const bool exporting = name == std::string_view("sbtn2");
     connect(b, &QPushButton::clicked, this,
-            name == std::string_view("sbtn2") ? &TFrmSetting::sbtn2Click : &TFrmSetting::sbtn3Click);
+            [this, exporting] { exporting ? backup_->ExportChosenFile() : backup_->ImportChosenFile(); });
     row->addWidget(b);
   }
   row->addStretch();
@@ -400,32 +345,11 @@ void TFrmSetting::buildContainers() {
   main_->setObjectName("nbkMain");
   pages_->layout()->addWidget(main_);
   systemPages_ = new TSystemPages(*this);
-  buildAboutPage(main_->page("about"));
+  about_ = placePage(new TAboutPage(*this, main_->page("about")));
   buildNetworkContainer(main_->page("network"));
   buildTelecomContainer(main_->page("telecom"));
   buildSystemContainer(main_->page("system"));
   planPages_ = new TPlanPages(*this);
-}
-
-void TFrmSetting::fillSelectors(int preselect) {
-  QStringList names;
-  for (const auto& n : accounts_.connectionNames) names << q(n);
-  // The selectors of the monitoring, schedule and programs pages.
-  QComboBox* cbxdefa = findChild<QComboBox*>("cbxdefa");
-  QComboBox* cbxAutoDial = findChild<QComboBox*>("cbxAutoDial");
-  QComboBox* cbxDialAccount = findChild<QComboBox*>("cbxDialAccount");
-  for (QComboBox* box : {cbUser, cbxUser0, cbxdefa, cbxAutoDial, cbxDialAccount}) {
-    box->clear();
-    box->addItems(names);
-  }
-  // Stored as the Chinese text whatever the language; shown translated.
-  cbxDialAccount->addItem(Word(toolboxwords::AllConnections), QString::fromUtf8(toolboxwords::AllConnections.def));
-  if (cbUser->count() == 0) {
-    kit::ShowMessagePopup(Tip(10));
-    preselect = 0;
-  }
-  for (QComboBox* box : {cbUser, cbxUser0, cbxdefa, cbxAutoDial, cbxDialAccount})
-    box->setCurrentIndex(box->count() > 0 ? preselect : -1);
 }
 
 void TFrmSetting::FormCreate(const QStringList& args) {
@@ -452,9 +376,7 @@ void TFrmSetting::FormCreate(const QStringList& args) {
   // 9. Caption.
   kit::ApplyProgramTitle(this, language_, core::ProgramTitle::kToolbox, platform::ownVersionText());
   // 10. About text.
-  QString about = "\n    " + Tip(3) + "\n\n";
-  for (int i = 4; i <= 8; ++i) about += "      " + Tip(i) + (i < 8 ? "\n" : "");
-  stIssue->setText(about);
+  about_->LoadAboutText();
   tariffPages_ = new TTariffPages(*this);
   // The telephone pages come after the tariff pages (the keyboard focus
   // moves through the pages in the order they were built).
@@ -462,17 +384,10 @@ void TFrmSetting::FormCreate(const QStringList& args) {
   auto* local = placePage(new TLocalCallPage(telephone->page("0")));
   auto* longDistance = placePage(new TLongDistancePage(telephone->page("1")));
   phonePages_ = new TPhoneTariffPages(*local, *longDistance, this);
+  backup_ = new TBackupFile(*this, {*systemPages_, *schedulePages_, *phonePages_, *mailPages_}, this);
   kit::ApplyLanguageTexts(this, language_, kToolboxTextSection, PhonePageTexts());
   // 11-12. Selectors and the preselected connection.
-  int preselect = 0;
-  if (args.size() == 2) {
-    for (std::size_t i = 0; i < accounts_.connectionNames.size(); ++i)
-      if (q(accounts_.connectionNames[i]) == args[1]) {
-        preselect = static_cast<int>(i);
-        break;
-      }
-  }
-  fillSelectors(preselect);
+  FillConnectionSelectors(*this, args.size() == 2 ? args[1] : QString());
   tariffPages_->LoadAccountPages();
   phonePages_->LoadTelephoneTariffs();
   // 13-14. Start with the system, the system pages, the IP list.

@@ -12,21 +12,16 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "config/pages/pagehost.h"
 #include "connection/accountlist.h"
-#include "core/formats/backupfile.h"
 #include "core/text/language.h"
 #include "kit/custform.h"
 #include "kit/langtexts.h"
 
-class QAbstractButton;
 class QCheckBox;
-class QComboBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -41,6 +36,8 @@ class TTabStrip;
 
 namespace tarrivo::config {
 
+class TAboutPage;
+class TBackupFile;
 class TTariffPages;
 class TPhoneTariffPages;
 class TFavouritesPage;
@@ -115,35 +112,23 @@ class TFrmSetting : public kit::TCustForm, public TPageHost {
   TPlanPages* planPages() const { return planPages_; }
   TSchedulePages* schedulePages() const { return schedulePages_; }
   TMailPages* mailPages() const { return mailPages_; }
-
-  // --- The backup file ("导出配置" / "导入配置"), on the controls.
-  // Nothing, with the name of the control in `error`, when a number field
-  // holds no number.
-  std::optional<core::TBackup> BackupFromControls(QString* error = nullptr);
-  void BackupToControls(const core::TBackup& backup);
-  // False, with a notice, when the file cannot be written or is refused.
-  bool ExportBackupFile(const QString& path);
-  bool ImportBackupFile(const QString& path);
+  // The about page, and the backup file ("导出配置" / "导入配置").
+  TAboutPage* aboutPage() const { return about_; }
+  TBackupFile* backupFile() const { return backup_; }
 
  protected:
   void closeEvent(QCloseEvent* e) override;
   void WndProc(kit::UINT msg, kit::WPARAM wParam, kit::LPARAM lParam) override;
-
- private slots:
-  void sbtn2Click();
-  void sbtn3Click();
 
  private:
   void FormCreate(const QStringList& args);
   void LoadLanguageTips();
   void buildNavigationBar();
   void buildContainers();
-  void buildAboutPage(QWidget* page);
   void buildNetworkContainer(QWidget* page);
   void buildTelecomContainer(QWidget* page);
   void buildSystemContainer(QWidget* page);
   void applyTexts();
-  void fillSelectors(int preselect);
   void FormClose();
 
   SettingSources sources_;
@@ -168,14 +153,10 @@ class TFrmSetting : public kit::TCustForm, public TPageHost {
   QToolBox* navBar_ = nullptr;
   QWidget* pages_ = nullptr;
   kit::TNotebook* main_ = nullptr;
-  QLabel* stIssue = nullptr;
-  QList<QAbstractButton*> planMenuItems_;
   TTariffPages* tariffPages_ = nullptr;
   TPhoneTariffPages* phonePages_ = nullptr;
-
-  // Account selectors.
-  QComboBox* cbUser = nullptr;
-  QComboBox* cbxUser0 = nullptr;
+  TAboutPage* about_ = nullptr;
+  TBackupFile* backup_ = nullptr;
 };
 
 }  // namespace tarrivo::config

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "config/backup/backupfile.h"
 #include "config/helpers/schedulepages.h"
 #include "config/mail/mailpages.h"
 #include "config/telephone/phonepages.h"
@@ -136,7 +137,7 @@ TEST_F(MailPagesTest, BackupExportAndImportCarryTheControls) {
   child<QComboBox>("cbxDispLineSpeed")->setCurrentIndex(3);
   std::filesystem::create_directories(env.path("setting"));
   const QString path = QString::fromStdString(env.path("setting/all"));
-  ASSERT_TRUE(f.ExportBackupFile(path));
+  ASSERT_TRUE(f.backupFile()->ExportBackupFile(path));
   struct stat st {};
   ASSERT_EQ(stat(env.path("setting/all.fbk").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -148,7 +149,7 @@ TEST_F(MailPagesTest, BackupExportAndImportCarryTheControls) {
   f.schedulePages()->setScheduleRows({});
   child<QCheckBox>("chkHide")->setChecked(false);
   child<QComboBox>("cbxDispLineSpeed")->setCurrentIndex(0);
-  ASSERT_TRUE(f.ImportBackupFile(path + ".fbk"));
+  ASSERT_TRUE(f.backupFile()->ImportBackupFile(path + ".fbk"));
   EXPECT_EQ(f.mailPages()->mailboxes(), (std::vector<core::MailAccountRow>{{"pop.a.com", "alice", "p,a=ss"}}));
   EXPECT_EQ(rows("lvRlen"), QStringList{"==5000"});
   EXPECT_EQ(f.schedulePages()->scheduleRows(),
@@ -167,7 +168,7 @@ TEST_F(MailPagesTest, AnImportWithoutMailCheckGivesItsDefaultsAndKeepsAbsentList
   child<QCheckBox>("chkSummary")->setChecked(true);
   f.mailPages()->setFilterEntries(core::kFilterTitle, {"keep"});
   env.writeFile("setting/part.fbk", "[System]\nDispSpeedMax=1\n[local]\nfees=0.330\n");
-  ASSERT_TRUE(f.ImportBackupFile(QString::fromStdString(env.path("setting/part.fbk"))));
+  ASSERT_TRUE(f.backupFile()->ImportBackupFile(QString::fromStdString(env.path("setting/part.fbk"))));
   EXPECT_FALSE(child<QCheckBox>("chkMauto")->isChecked());
   EXPECT_FALSE(child<QCheckBox>("chkSummary")->isChecked());
   EXPECT_EQ(child<kit::TMaskEdit>("meMmin")->Text(), "30");
@@ -185,13 +186,13 @@ TEST_F(MailPagesTest, AMalformedBackupFileIsRefusedAndTheControlsStay) {
   TFrmSetting& f = open();
   child<QCheckBox>("chkMauto")->setChecked(true);
   env.writeFile("setting/bad.fbk", "[MailCheck]\nautocheck=0\ncheckTime=soon\n");
-  EXPECT_FALSE(f.ImportBackupFile(QString::fromStdString(env.path("setting/bad.fbk"))));
+  EXPECT_FALSE(f.backupFile()->ImportBackupFile(QString::fromStdString(env.path("setting/bad.fbk"))));
   EXPECT_TRUE(child<QCheckBox>("chkMauto")->isChecked());
   ASSERT_EQ(notices_.size(), 1);
   EXPECT_TRUE(notices_[0].contains("[MailCheck] checkTime")) << notices_[0].toStdString();
   // A record interval that is no number stops the export; no file is written.
   child<QLineEdit>("speTempTime")->setText("abc");
-  EXPECT_FALSE(f.ExportBackupFile(QString::fromStdString(env.path("setting/x.fbk"))));
+  EXPECT_FALSE(f.backupFile()->ExportBackupFile(QString::fromStdString(env.path("setting/x.fbk"))));
   EXPECT_FALSE(env.exists("setting/x.fbk"));
 }
 

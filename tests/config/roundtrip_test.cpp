@@ -14,6 +14,7 @@
 #include <memory>
 #include <sstream>
 
+#include "config/backup/backupfile.h"
 #include "config/frmsetting.h"
 #include "config/plan/planpages.h"
 #include "config/tariff/tariffpages.h"
@@ -194,7 +195,7 @@ TEST_F(RoundTrip, TheBackupFileCarriesTheCodeListsThePagesUseAndAnEmptyListRepla
   env.writeFile("feecity.ini", "010=北京[0.30]\n");
   openToolbox();
   const std::string file = env.path("setting/all.fbk");
-  ASSERT_TRUE(form_->ExportBackupFile(QString::fromStdString(file)));
+  ASSERT_TRUE(form_->backupFile()->ExportBackupFile(QString::fromStdString(file)));
   const auto exported = core::LoadBackupFile(file, nullptr);
   ASSERT_TRUE(exported);
   ASSERT_TRUE(exported->lists[core::kFbkForeignArea]);
@@ -204,7 +205,7 @@ TEST_F(RoundTrip, TheBackupFileCarriesTheCodeListsThePagesUseAndAnEmptyListRepla
   EXPECT_EQ(core::ReadBackupFromRegistry().lists[core::kFbkForeignArea], exported->lists[core::kFbkForeignArea]);
 
   env.writeFile("setting/empty.fbk", "[Country_country]\r\n\r\n[0086_area]\r\n");
-  ASSERT_TRUE(form_->ImportBackupFile(QString::fromStdString(env.path("setting/empty.fbk"))));
+  ASSERT_TRUE(form_->backupFile()->ImportBackupFile(QString::fromStdString(env.path("setting/empty.fbk"))));
   EXPECT_EQ(child<QTreeWidget>("lvCountry")->topLevelItemCount(), 2);
   form_->close();
   form_.reset();
@@ -224,14 +225,14 @@ TEST_F(RoundTrip, TheBackupFilesTelephonePartGoesThroughThePages) {
   child<QComboBox>("cbxPhone")->setCurrentIndex(1);
   child<kit::TMaskEdit>("edAgio1")->setText("35");
   const std::string file = env.path("setting/phone.fbk");
-  ASSERT_TRUE(form_->ExportBackupFile(QString::fromStdString(file)));
+  ASSERT_TRUE(form_->backupFile()->ExportBackupFile(QString::fromStdString(file)));
   const auto exported = core::LoadBackupFile(file, nullptr);
   ASSERT_TRUE(exported);
   EXPECT_NEAR(static_cast<double>(core::MoneyFromText(*exported->value("local", "fees"))), 0.5, 1e-9);
   EXPECT_EQ(*exported->value("0086_standard", "everyDayAgio"), "35");
 
   env.writeFile("setting/in.fbk", "[local]\r\nfees=0.75\r\n[Country_standard]\r\neveryDayAgio=15\r\n");
-  ASSERT_TRUE(form_->ImportBackupFile(QString::fromStdString(env.path("setting/in.fbk"))));
+  ASSERT_TRUE(form_->backupFile()->ImportBackupFile(QString::fromStdString(env.path("setting/in.fbk"))));
   EXPECT_NEAR(static_cast<double>(core::MoneyFromText(child<kit::TMaskEdit>("mePphone")->Text().toStdString())), 0.75,
               1e-9);
   child<QComboBox>("cbxPhone")->setCurrentIndex(0);

@@ -22,6 +22,7 @@
 
 #include <functional>
 
+#include "config/backup/backupfile.h"
 #include "config/helpers/favpages.h"
 #include "config/network/netpages.h"
 #include "config/pages/helperpagetexts.h"
@@ -375,10 +376,10 @@ TEST_F(EnglishPages, TheWholeWindowShowsNoChineseText) {
     click("btnTimeAdd");
   }
   env.writeFile("setting/bad.fbk", "[System]\nnot a line\n");
-  EXPECT_FALSE(f.ImportBackupFile(QString::fromStdString(env.path("setting/bad.fbk"))));
-  EXPECT_TRUE(f.ExportBackupFile(QString::fromStdString(env.path("setting/out.fbk"))));
+  EXPECT_FALSE(f.backupFile()->ImportBackupFile(QString::fromStdString(env.path("setting/bad.fbk"))));
+  EXPECT_TRUE(f.backupFile()->ExportBackupFile(QString::fromStdString(env.path("setting/out.fbk"))));
   child<QLineEdit>("speTempTime")->setText("x");
-  EXPECT_FALSE(f.ExportBackupFile(QString::fromStdString(env.path("setting/out2.fbk"))));
+  EXPECT_FALSE(f.backupFile()->ExportBackupFile(QString::fromStdString(env.path("setting/out2.fbk"))));
   ASSERT_EQ(notices_.size(), 5) << joined(notices_);
   for (const QString& n : notices_) EXPECT_FALSE(hasChinese(n)) << n.toStdString();
   EXPECT_TRUE(notices_[2].contains("line 2")) << notices_[2].toStdString();
@@ -404,8 +405,8 @@ TEST_F(EnglishPages, AllConnectionsIsStoredInChineseAndShownInEnglish) {
 TEST_F(FrmSettingTest, BackupFileNoticesAreInTheWindowsLanguageAndSayWhere) {
   TFrmSetting& f = open();
   env.writeFile("setting/bad.fbk", "[System]\nnot a line\n");
-  EXPECT_FALSE(f.ImportBackupFile(QString::fromStdString(env.path("setting/bad.fbk"))));
-  EXPECT_TRUE(f.ExportBackupFile(QString::fromStdString(env.path("setting/out.fbk"))));
+  EXPECT_FALSE(f.backupFile()->ImportBackupFile(QString::fromStdString(env.path("setting/bad.fbk"))));
+  EXPECT_TRUE(f.backupFile()->ExportBackupFile(QString::fromStdString(env.path("setting/out.fbk"))));
   ASSERT_EQ(notices_.size(), 2) << joined(notices_);
   EXPECT_TRUE(notices_[0].contains(QStringLiteral("第2行"))) << notices_[0].toStdString();
   EXPECT_FALSE(notices_[0].contains("neither")) << notices_[0].toStdString();
