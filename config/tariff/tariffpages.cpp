@@ -264,7 +264,10 @@ void TTariffPages::buildAccountProperties() {
   // The plan pages lay out the account properties (user, password, the
   // switches and the further users they store); the account pages add the
   // two buttons that create and edit the dial-up entry.
-  QWidget* page = form_.container("nbk_isp_step1")->page("0");
+  QWidget* slot = form_.container("nbk_isp_step1")->page("0");
+  // The plan family's account page: the widget holding its way back.
+  auto* back = slot->findChild<QWidget*>("btnAccountBack0");
+  QWidget* page = back != nullptr ? back->parentWidget() : slot;
   auto* col = qobject_cast<QBoxLayout*>(page->layout());
   if (col == nullptr) col = new QVBoxLayout(page);
   auto* create = button(page, "sbtn0");
