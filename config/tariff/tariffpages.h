@@ -1,40 +1,45 @@
 #pragma once
 // The account and tariff pages of the configuration window: the tariff
 // wizard (network charge), the telephone wizard, the holiday page, the
-// account properties and the finish page with its tariff chart. They edit
-// the tariff of the connection chosen in the tariff selector; what
-// SaveAccountPages writes is what the monitor prices with.
+// account properties and the finish page with its tariff chart. Each page
+// is a widget of this folder owning its controls; TTariffPages places them,
+// leads the wizards from page to page, keeps the rules between the pages,
+// and loads and saves them together as the tariff of the connection chosen
+// in the tariff selector: what SaveAccountPages writes is what the monitor
+// prices with.
 
 #include <QObject>
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/accounts/tariffrecord.h"
 
-class QAbstractButton;
-class QCheckBox;
 class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QRadioButton;
-class QTreeWidget;
-class QTreeWidgetItem;
-class QDateEdit;
 class QWidget;
-
-namespace tarrivo::kit {
-class TMaskEdit;
-struct WordText;
-}  // namespace tarrivo::kit
 
 namespace tarrivo::config {
 
 class TPageHost;
 class TTariffChart;
+class TTariffMethodPage;
+class TBalancePage;
+class TPackageKindPage;
+class TPackagesPage;
+class TSpecialPackagePage;
+class TCapPage;
+class TNetChargePage;
+class TNetOverPage;
+class TDiscountPage;
+class TFluxPage;
+class TTariffFinishPage;
+class TPhoneMenuPage;
+class TPhoneChargePage;
+class TPhoneQuotaPage;
+class TFreeNumbersPage;
+class THolidayPage;
 
 class TTariffPages : public QObject {
   Q_OBJECT
@@ -57,9 +62,10 @@ class TTariffPages : public QObject {
   // The directory the manual settlement works on (the record folder).
   std::function<std::string()> recordDir;
 
-  TTariffChart* chart() const { return PaintBox1; }
+  TTariffChart* chart() const;
 
-  // --- Handlers (also reached by tests through the buttons).
+  // --- The rules between the pages (the switches of the tariff's kind
+  // exclude each other and enable the fields of their pages).
   void chkMonthClick();
   void chkBigMonthClick();
   void chkNightClick();
@@ -73,39 +79,21 @@ class TTariffPages : public QObject {
   void buildTariffWizard();
   void buildTelephoneWizard();
   void buildAccountProperties();
-  void buildHolidayPage(QWidget* page);
-  struct DiscountNames {
-    const char *t0, *t1, *rate, *yuan, *yuanMask, *list, *add, *del, *back;
-  };
-  struct DiscountFields {
-    kit::TMaskEdit **t0, **t1, **rate, **yuan;
-    QTreeWidget** list;
-  };
-  void buildDiscountPage(QWidget* page, const char* title, const DiscountNames& names, const DiscountFields& fields,
-                         std::function<void()> back);
-  void chooseMethod(QRadioButton* method);
+  void balanceNext();
   void goNext(const QString& book, const QString& page);
-  void refreshTimerLabel();
-  void linkDiscount(kit::TMaskEdit* price, kit::TMaskEdit* percent, kit::TMaskEdit* yuan);
-  void addListRow(QTreeWidget* list);
-  void removeListRow(QTreeWidget* list);
-  void addDiscountRow(QTreeWidget* list, kit::TMaskEdit* t0, kit::TMaskEdit* t1, kit::TMaskEdit* rate);
-  void removeDiscountRow(QTreeWidget* list, kit::TMaskEdit* t0, kit::TMaskEdit* t1, kit::TMaskEdit* rate);
-  void addHolidays();
-  void removeHoliday();
+  void goBack();
+  void showSide(const QString& book, const QString& page);
   void editEntryClick();
   void exportModelClick();
   void importModelClick();
   void notice(const QString& text, const QString& caption) const;
-  // A message or composed text of these pages from the language file.
-  QString word(const kit::WordText& w) const;
-  // A count followed by the unit chosen in `unit` ("60分钟", "60 minutes").
-  QString withUnit(const QString& count, const QComboBox* unit) const;
   QString connectionName() const;
   // What the pages hold, in the store's form.
   core::TTariffRecord recordFromControls() const;
-
-  friend struct TariffModelFields;
+  // A control of the pages by its object name (the model file names its
+  // fields so).
+  template <typename T>
+  T* control(const char* name) const;
 
   TPageHost& form_;
   int loadedDay_ = 0;
@@ -113,100 +101,28 @@ class TTariffPages : public QObject {
   // saved: a save writes only what differs from it.
   core::TTariffRecord shown_;
   std::string shownAccount_;
-  QString monthMarker_;
-  QString dayMarker_;
 
-  // Controls, named as their object names (tests find them by that name).
-  QComboBox* cbUser = nullptr;
-  QRadioButton* rbtnMonthBag = nullptr;
-  QRadioButton* rbtnMonthLimited = nullptr;
-  QRadioButton* rbtnNormal = nullptr;
-  QRadioButton* rbtnFlux = nullptr;
-  QCheckBox* chkMonth = nullptr;
-  QCheckBox* chkBigMonth = nullptr;
-  QCheckBox* chkNight = nullptr;
-  QCheckBox* chkFlux = nullptr;
-  QLabel* R3DLabel1 = nullptr;
-  QLabel* R3DLabel2 = nullptr;
-  QLabel* lbTimer = nullptr;
-  QLabel* Label4 = nullptr;  // the currency after the network price; the chart shows it too
-  QLineEdit* edtUsername = nullptr;
-  QLineEdit* edtPassword = nullptr;
-  // Balance.
-  kit::TMaskEdit* mePedate = nullptr;
-  QCheckBox* chkCanPhone = nullptr;
-  QCheckBox* chkincld = nullptr;
-  QCheckBox* chkAllowBanlance = nullptr;
-  QPushButton* SpeedButton15 = nullptr;
-  // Network charge.
-  kit::TMaskEdit* meNet = nullptr;
-  kit::TMaskEdit* meFirstNet = nullptr;
-  kit::TMaskEdit* meNt = nullptr;
-  kit::TMaskEdit* meN1 = nullptr;
-  kit::TMaskEdit* meNrate = nullptr;
-  kit::TMaskEdit* meNrYuan = nullptr;
-  kit::TMaskEdit* meNrt0 = nullptr;
-  kit::TMaskEdit* meNrt1 = nullptr;
-  kit::TMaskEdit* meNightYuan = nullptr;
-  kit::TMaskEdit* meNight0 = nullptr;
-  kit::TMaskEdit* meNight1 = nullptr;
-  kit::TMaskEdit* encounter = nullptr;
-  QComboBox* cbIhour = nullptr;
-  QCheckBox* chkFirstNet = nullptr;
-  QCheckBox* chkNholiday = nullptr;
-  QCheckBox* chkFreeNet = nullptr;
-  QCheckBox* chkNetOver = nullptr;
-  // Packages, cap, traffic.
-  QCheckBox* chkmonthlow = nullptr;
-  kit::TMaskEdit* meMinutelow = nullptr;
-  QCheckBox* chkPhoneMonth = nullptr;
-  QCheckBox* chkbagsover = nullptr;
-  QRadioButton* chkMonthCalc_sec = nullptr;
-  QRadioButton* chkMonthCalc_min = nullptr;
-  kit::TMaskEdit* meMonth = nullptr;
-  kit::TMaskEdit* meHour = nullptr;
-  QTreeWidget* lvBags = nullptr;
-  kit::TMaskEdit* meBigMonth = nullptr;
-  QRadioButton* rbBagNormal = nullptr;
-  QRadioButton* rbBagSpecial = nullptr;
-  kit::TMaskEdit* meFluxBaseFee = nullptr;
-  kit::TMaskEdit* meFluxBaseBytes = nullptr;
-  kit::TMaskEdit* meFlux0 = nullptr;
-  kit::TMaskEdit* meFlux1 = nullptr;
-  kit::TMaskEdit* meFluxMoney = nullptr;
-  QTreeWidget* lvFlux = nullptr;
-  QTreeWidget* lvAgioNetTime = nullptr;
-  // Telephone charge.
-  QRadioButton* rbPhoneFree = nullptr;
-  QRadioButton* rbPhoneNormal = nullptr;
-  QRadioButton* rbPhoneLimited = nullptr;
-  QCheckBox* chkfreePhone = nullptr;
-  kit::TMaskEdit* mePhone = nullptr;
-  kit::TMaskEdit* mefirstPhone = nullptr;
-  kit::TMaskEdit* mePt1 = nullptr;
-  kit::TMaskEdit* mePt2 = nullptr;
-  kit::TMaskEdit* mePrate = nullptr;
-  kit::TMaskEdit* mePrYuan = nullptr;
-  kit::TMaskEdit* mePrt0 = nullptr;
-  kit::TMaskEdit* mePrt1 = nullptr;
-  kit::TMaskEdit* edCounter = nullptr;
-  QComboBox* cbPhour = nullptr;
-  QCheckBox* chkPholiday = nullptr;
-  QCheckBox* chkFirstPhone = nullptr;
-  QCheckBox* ChkTimesTag = nullptr;
-  kit::TMaskEdit* mePlimited = nullptr;
-  QCheckBox* chkPLimited = nullptr;
-  QTreeWidget* lvAgioPhnTime = nullptr;
-  QTreeWidget* lvSpecDial = nullptr;
-  kit::TMaskEdit* edtNumber = nullptr;
-  QLineEdit* edtName = nullptr;
-  // Holidays.
-  QTreeWidget* lvHoliday = nullptr;
-  QLineEdit* edtHolidayName = nullptr;
-  QDateEdit* edtHolidayDate = nullptr;
-  kit::TMaskEdit* mehlday = nullptr;
-  // Account properties.
-  TTariffChart* PaintBox1 = nullptr;
+  QComboBox* cbUser = nullptr;  // the tariff selector (the window's)
+  // The tariff wizard.
+  TTariffMethodPage* method_ = nullptr;
+  TBalancePage* balance_ = nullptr;
+  TPackageKindPage* packageKind_ = nullptr;
+  TPackagesPage* packages_ = nullptr;
+  TSpecialPackagePage* special_ = nullptr;
+  TCapPage* cap_ = nullptr;
+  TNetChargePage* net_ = nullptr;
+  TDiscountPage* netDiscount_ = nullptr;
+  TNetOverPage* netOver_ = nullptr;
+  TFluxPage* flux_ = nullptr;
+  TTariffFinishPage* finish_ = nullptr;
+  // The telephone wizard.
+  TPhoneMenuPage* phoneMenu_ = nullptr;
+  TPhoneChargePage* phone_ = nullptr;
+  TPhoneQuotaPage* quota_ = nullptr;
+  TDiscountPage* phoneDiscount_ = nullptr;
+  TFreeNumbersPage* freeNumbers_ = nullptr;
+  THolidayPage* holidays_ = nullptr;
+  std::vector<QWidget*> pages_;
 };
 
 }  // namespace tarrivo::config
