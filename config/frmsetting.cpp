@@ -3,9 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QToolBox>
 #include <QVBoxLayout>
@@ -246,23 +244,11 @@ void TFrmSetting::buildNetworkContainer(QWidget* page) {
 
   // "1": account properties, two tabs.
   addTabbedNotebook(nbkNetWork->page("1"), "FlatTabControl2", "nbk_isp_step1", {"0", "1"}, false);
-  // "2": tariff wizard; its menu carries the tariff selector.
-  {
-    QWidget* p = nbkNetWork->page("2");
-    new QVBoxLayout(p);
-    auto* book = addNotebook(p, "nbk_isp_step2",
-                             {"menu", "balance", "monthNormal", "monthlimited", "monthbag", "bag_normal", "bag_special",
-                              "finish", "normal_ratio", "normal_over", "flux_standard"});
-    QWidget* menu = book->page("menu");
-    auto* col = new QVBoxLayout(menu);
-    auto* lbl = new QLabel(menu);
-    lbl->setObjectName("lblcbUser");
-    auto* cbUser = new QComboBox(menu);
-    cbUser->setObjectName("cbUser");
-    col->addWidget(lbl);
-    col->addWidget(cbUser);
-    col->addStretch();
-  }
+  // "2": tariff wizard.
+  new QVBoxLayout(nbkNetWork->page("2"));
+  addNotebook(nbkNetWork->page("2"), "nbk_isp_step2",
+              {"menu", "balance", "monthNormal", "monthlimited", "monthbag", "bag_normal", "bag_special", "finish",
+               "normal_ratio", "normal_over", "flux_standard"});
   // "3": telephone charge wizard.
   new QVBoxLayout(nbkNetWork->page("3"));
   addNotebook(nbkNetWork->page("3"), "nbk_isp_step3", {"menu", "a", "b", "phone_ratio", "holiday", "freePhoneNumber"});

@@ -3,7 +3,7 @@
 namespace tarrivo::config {
 
 // Section "Control_ToolBox": key, control, role, built-in (Chinese) text.
-const std::array<kit::ControlText, 136> kToolboxTexts = {{
+const std::array<kit::ControlText, 135> kToolboxTexts = {{
     {"0", "OutlookBar[0]", kit::TextRole::Caption, "版权说明"},
     {"1", "navIntro", kit::TextRole::Caption, "软件介绍"},
     {"2", "OutlookBar[1]", kit::TextRole::Caption, "计费管理"},
@@ -41,7 +41,6 @@ const std::array<kit::ControlText, 136> kToolboxTexts = {{
     {"34", "FlatTabControl3[3]", kit::TextRole::Caption, "弹出窗口"},
     {"35", "sbtn2", kit::TextRole::Caption, "导出配置"},
     {"36", "sbtn3", kit::TextRole::Caption, "导入配置"},
-    {"37", "lblcbUser", kit::TextRole::Caption, "选择要设置计费标准的连接："},
     {"38", "rbPlan0", kit::TextRole::Caption, "限制每次、每天、每月的累计网时（网费）"},
     {"39", "rbPlan1", kit::TextRole::Caption, "智能拨号与防止断线"},
     {"40", "rbPlan2", kit::TextRole::Caption, "设置声音提醒"},

@@ -11,7 +11,7 @@ namespace tarrivo::config {
 inline constexpr const char* kToolboxTextSection = "Control_ToolBox";
 // Messages and texts put together at run time.
 inline constexpr const char* kToolboxTipSection = "Tips_ToolBox";
-extern const std::array<kit::ControlText, 136> kToolboxTexts;
+extern const std::array<kit::ControlText, 135> kToolboxTexts;
 
 // Messages, captions and run-time texts of the window (section Tips_ToolBox).
 namespace toolboxwords {

@@ -3,6 +3,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFont>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -33,8 +34,18 @@ using widgets::radio;
 
 TTariffMethodPage::TTariffMethodPage(QWidget* parent) : QWidget(parent) {
   setObjectName("tariffMethodPage");
-  auto* col = new QVBoxLayout(this);
+  // The selector and its label first; the kind below them takes the room
+  // the column leaves, its foot (the model buttons and the start) at the
+  // foot of the page.
+  auto* column = new QVBoxLayout(this);
+  column->addWidget(widgets::label(this, "lblcbUser"));
+  cbUser = new QComboBox(this);
+  cbUser->setObjectName("cbUser");
+  column->addWidget(cbUser);
+  auto* col = new QVBoxLayout;
   col->setContentsMargins(0, 0, 0, 0);
+  column->addLayout(col, 1);
+  column->addStretch();
   chkMonth = widgets::checkBox(this, "chkMonth");
   chkNight = widgets::checkBox(this, "chkNight");
   chkFlux = widgets::checkBox(this, "chkFlux");
@@ -78,12 +89,6 @@ TTariffMethodPage::TTariffMethodPage(QWidget* parent) : QWidget(parent) {
   connect(chkNight, &QCheckBox::toggled, this, &TTariffMethodPage::nightToggled);
   connect(chkFlux, &QCheckBox::toggled, this, &TTariffMethodPage::trafficToggled);
   chooseMethod(rbtnMonthBag);
-}
-
-void TTariffMethodPage::insertBelowSelector(QVBoxLayout* menu) {
-  // The selector and its label come first; the page's own foot (the model
-  // buttons and the start) stays at the foot of the menu.
-  menu->insertWidget(2, this, 1);
 }
 
 void TTariffMethodPage::chooseMethod(QRadioButton* method) {

@@ -8,6 +8,7 @@
 #include "core/accounts/tariffrecord.h"
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -21,18 +22,18 @@ namespace tarrivo::config {
 
 struct TariffChartData;
 
-// The wizard's menu: the kind of tariff, the connection's user and password,
-// the model files and the start. It also keeps the three switches of the
-// kind (never shown): packages, the special-period package, the traffic
-// tariff.
+// The wizard's menu: the tariff selector (the connection whose tariff the
+// pages edit), the kind of tariff, the connection's user and password, the
+// model files and the start. It also keeps the three switches of the kind
+// (never shown): packages, the special-period package, the traffic tariff.
 class TTariffMethodPage : public QWidget {
   Q_OBJECT
  public:
   enum class Method { Packages, Cap, Time, Traffic };
   explicit TTariffMethodPage(QWidget* parent);
-  // Puts the page into the menu page's column below the tariff selector,
-  // taking the room the column leaves.
-  void insertBelowSelector(QVBoxLayout* menu);
+  // The tariff selector; the connection selectors are filled together
+  // (config/pages/connectionselectors.h).
+  QComboBox* selector() const { return cbUser; }
 
   Method method() const;
   void showCredentials(const QString& user, const QString& password);
@@ -58,6 +59,7 @@ class TTariffMethodPage : public QWidget {
  private:
   void chooseMethod(QRadioButton* method);
 
+  QComboBox* cbUser = nullptr;
   QCheckBox* chkMonth = nullptr;
   QCheckBox* chkNight = nullptr;
   QCheckBox* chkFlux = nullptr;

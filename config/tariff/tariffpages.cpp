@@ -63,7 +63,6 @@ const char* const kPhoneBook = "nbk_isp_step3";
 
 TTariffPages::TTariffPages(TPageHost& form) : QObject(form.hostWindow()), form_(form) {
   setObjectName("TariffPages");
-  cbUser = form_.hostWindow()->findChild<QComboBox*>("cbUser");
   recordDir = [] { return core::FeeDirectory(); };
   ask = [this](const QString& text, const QString& caption) {
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, form_.hostWindow());
@@ -100,10 +99,8 @@ T* TTariffPages::control(const char* name) const {
 // Long: the tariff wizard's pages in the order they are shown, then the way through them.
 void TTariffPages::buildTariffWizard() {
   kit::TNotebook* book = form_.container(kTariffBook);
-  // The menu carries the window's tariff selector; the kind goes below it.
-  QWidget* menu = book->page("menu");
-  method_ = new TTariffMethodPage(menu);
-  method_->insertBelowSelector(qobject_cast<QVBoxLayout*>(menu->layout()));
+  method_ = placePage(new TTariffMethodPage(book->page("menu")));
+  cbUser = method_->selector();
   balance_ = placePage(new TBalancePage(book->page("balance")));
   packageKind_ = placePage(new TPackageKindPage(book->page("monthbag")));
   packages_ = placePage(new TPackagesPage(form_, book->page("bag_normal")));

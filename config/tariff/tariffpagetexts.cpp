@@ -8,6 +8,7 @@ using kit::TextRole;
 
 // Section "Control_ToolBox": key, control, role, built-in (Chinese) text.
 constexpr kit::ControlText kTariffTexts[] = {
+    {"37", "lblcbUser", TextRole::Caption, "选择要设置计费标准的连接："},
     // Words several pages share.
     {"500", "btnBalanceBack", TextRole::Caption, "上一步"},
     {"500", "btnMonthbagBack", TextRole::Caption, "上一步"},
