@@ -76,7 +76,11 @@ void TFrmSetting::notice(const QString& text, const QString& caption) {
 }
 
 QString TFrmSetting::accountPageConnection() const { return planPages_->connectionName(); }
-void TFrmSetting::accountEntryEdited() { planPages_->ShowCredentials(); }
+void TFrmSetting::accountEntryEdited() {
+  // The tariff menu shows the entry's user and password too.
+  tariffPages_->LoadAccountPages();
+  planPages_->ShowCredentials();
+}
 
 void TFrmSetting::showNetworkStep(int step) {
   switch (step) {

@@ -44,8 +44,8 @@ class TPageHost {
   // The wizards' history: push a container and its page; pop shows them.
   virtual void PushPage(const QString& notebookName) = 0;
   virtual void PopPage() = 0;
-  // The connection the account properties page shows, and that its dial-up
-  // entry was edited (the page shows its user and password again).
+  // The connection the account properties page shows, and that a dial-up
+  // entry was made or edited (the pages show its user and password again).
   virtual QString accountPageConnection() const = 0;
   virtual void accountEntryEdited() = 0;
 

@@ -3,10 +3,17 @@
 #include "config/plan/accountpages.h"
 
 #include <QFormLayout>
+#include <QPushButton>
 #include <QVBoxLayout>
 
+#include "config/pages/pagehost.h"
 #include "config/pages/pagewidgets.h"
+#include "connection/enternet.h"
+#include "connection/ras.h"
+#include "core/accounts/account.h"
 #include "core/settings/settings.h"
+#include "platform/ras.h"
+#include "platform/system.h"
 
 namespace tarrivo::config {
 
@@ -22,9 +29,10 @@ constexpr PlanSwitch kAccountSwitches[] = {
 
 }  // namespace
 
-TAccountPage::TAccountPage(TPageHost& host, QWidget* parent) : QWidget(parent) {
+TAccountPage::TAccountPage(TPageHost& host, QWidget* parent) : QWidget(parent), host_(host) {
   setObjectName("accountPage");
-  auto* col = new QVBoxLayout(this);
+  auto* column = new QVBoxLayout(this);
+  auto* col = new QVBoxLayout;
   col->setContentsMargins(0, 0, 0, 0);
   auto* form = new QFormLayout;
   edtUserShow = lineEdit(this, "edtUserShow");
@@ -36,12 +44,37 @@ TAccountPage::TAccountPage(TPageHost& host, QWidget* parent) : QWidget(parent) {
   form->addRow(label(this, "lblPasswordShow"), edtPasswordShow);
   col->addLayout(form);
   for (const PlanSwitch& sw : kAccountSwitches) col->addWidget(fields_.addSwitch(this, sw));
-  // In the container page: this page, the place of the dial-up entry's
-  // buttons, and the way back at the foot.
-  auto* outer = new QVBoxLayout(parent);
-  outer->addWidget(this);
-  outer->addStretch();
-  addPlanBackButton(host, parent, "btnAccountBack0");
+  column->addLayout(col);
+  column->addStretch();
+  addPlanBackButton(host, this, "btnAccountBack0");
+  // The dial-up entry's buttons stand above the stretch and the way back;
+  // the keyboard reaches them after the way back.
+  auto* create = button(this, "sbtn0");
+  auto* edit = button(this, "SpeedButton14");
+  column->insertWidget(1, create);
+  column->insertWidget(2, edit);
+  connect(create, &QPushButton::clicked, this, [this] { newEntryClick(); });
+  connect(edit, &QPushButton::clicked, this, [this] { editEntryClick(); });
+}
+
+void TAccountPage::newEntryClick() {
+  connection::StartNewConnectionWizard();
+  host_.accountEntryEdited();
+}
+
+void TAccountPage::editEntryClick() {
+  const std::string name = s(host_.accountPageConnection());
+  const std::size_t suffix = name.find(core::kEnterNetSuffix);
+  if (suffix == std::string::npos) {
+    platform::RasEditPhonebookEntryA(host_.hostWindow(), {}, name);
+    host_.accountEntryEdited();
+    return;
+  }
+  // EnterNet edits its own profile; the closing bracket belongs to the switch.
+  const connection::TEnterNet enterNet;
+  if (!enterNet.installed()) return;
+  platform::WinExec("\"" + enterNet.installDir + "app\\EnterNet.exe\" -Properties -session=" + name.substr(0, suffix) +
+                    "]");
 }
 
 void TAccountPage::showCredentials(const QString& user, const QString& password) {

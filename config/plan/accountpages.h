@@ -17,10 +17,8 @@ namespace tarrivo::config {
 
 class TPageHost;
 
-// The user and password shown (read only), and the account's switches.
-// Laid out in its container page rather than placed over it: below it, the
-// account pages of the tariff family add the buttons that create and edit
-// the dial-up entry to that page's layout, above the way back.
+// The user and password shown (read only), the account's switches, and the
+// buttons that create a dial-up entry and edit the shown connection's.
 class TAccountPage : public QWidget {
   Q_OBJECT
  public:
@@ -30,6 +28,10 @@ class TAccountPage : public QWidget {
   void showCredentials(const QString& user, const QString& password);
 
  private:
+  void newEntryClick();
+  void editEntryClick();
+
+  TPageHost& host_;
   TPlanFields fields_;
   QLineEdit* edtUserShow = nullptr;
   QLineEdit* edtPasswordShow = nullptr;

@@ -39,7 +39,7 @@ TPlanPages::TPlanPages(TPageHost& frame) : QObject(frame.hostWindow()), frame_(f
   sounds_ = placePage(new TSoundPage(frame_, book->page("2")));
   windows_ = placePage(new TPlanWindowsPage(frame_, book->page("3")));
   kit::TNotebook* properties = frame_.container("nbk_isp_step1");
-  account_ = new TAccountPage(frame_, properties->page("0"));
+  account_ = placePage(new TAccountPage(frame_, properties->page("0")));
   dialUsers_ = placePage(new TDialUsersPage(frame_, properties->page("1")));
   // Cancel: the stored plan again, the edits of every plan page dropped.
   connect(menu_, &TPlanMenuPage::cancelClicked, this, [this] { LoadPlanPages(); });

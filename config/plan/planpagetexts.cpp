@@ -3,7 +3,7 @@
 namespace tarrivo::config {
 
 // Section "Control_ToolBox": key, control, role, built-in (Chinese) text.
-const std::array<kit::ControlText, 133> kPlanPageTexts = {{
+const std::array<kit::ControlText, 135> kPlanPageTexts = {{
     {"1801", "chkMention", kit::TextRole::Caption, "每隔"},
     {"1802", "lblMention", kit::TextRole::Caption, "分钟提醒一次已用时间"},
     {"1803", "btnPlanShow", kit::TextRole::Caption, "设置"},
@@ -63,6 +63,8 @@ const std::array<kit::ControlText, 133> kPlanPageTexts = {{
     {"1856", "chkCanDial", kit::TextRole::Caption, "该账户可以用来拨号上网。"},
     {"1857", "chkAutoGetPassword", kit::TextRole::Caption, "自动记忆拨号密码"},
     {"1858", "btnAccountBack0", kit::TextRole::Caption, "返回"},
+    {"594", "sbtn0", kit::TextRole::Caption, "建立新账号\\修改旧账号"},
+    {"595", "SpeedButton14", kit::TextRole::Caption, " 编辑拨号属性：密码/用户名"},
     {"1859", "lvDialAccount[0]", kit::TextRole::Caption, "用户名"},
     {"1860", "lvDialAccount[1]", kit::TextRole::Caption, "密码"},
     {"1861", "lblMultiUser", kit::TextRole::Caption, "用户名："},

@@ -9,6 +9,6 @@
 
 namespace tarrivo::config {
 
-extern const std::array<kit::ControlText, 133> kPlanPageTexts;
+extern const std::array<kit::ControlText, 135> kPlanPageTexts;
 
 }  // namespace tarrivo::config

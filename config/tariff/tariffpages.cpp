@@ -74,7 +74,6 @@ TTariffPages::TTariffPages(TPageHost& form) : QObject(form.hostWindow()), form_(
   // The pages are built in the order the keyboard focus moves through them.
   buildTariffWizard();
   buildTelephoneWizard();
-  buildAccountProperties();
   kit::ApplyLanguageTexts(form_.hostWindow(), form_.language(), kToolboxTextSection, TariffPageTexts());
   packages_->textsApplied();
   connect(cbUser, &QComboBox::currentIndexChanged, this, [this] { LoadAccountPages(); });
@@ -257,30 +256,6 @@ void TTariffPages::buildTelephoneWizard() {
   connect(holidays_, &THolidayPage::backClicked, this, [this] { goBack(); });
 }
 
-void TTariffPages::buildAccountProperties() {
-  // The plan pages lay out the account properties (user, password, the
-  // switches and the further users they store); the account pages add the
-  // two buttons that create and edit the dial-up entry.
-  QWidget* slot = form_.container("nbk_isp_step1")->page("0");
-  // The plan family's account page: the widget holding its way back.
-  auto* back = slot->findChild<QWidget*>("btnAccountBack0");
-  QWidget* page = back != nullptr ? back->parentWidget() : slot;
-  auto* col = qobject_cast<QBoxLayout*>(page->layout());
-  if (col == nullptr) col = new QVBoxLayout(page);
-  auto* create = button(page, "sbtn0");
-  auto* edit = button(page, "SpeedButton14");
-  // Above the stretch and the back button at the foot of the page.
-  const int at = std::max(0, col->count() - 2);
-  col->insertWidget(at, edit);
-  col->insertWidget(at, create);
-  connect(create, &QPushButton::clicked, this, [this] {
-    connection::StartNewConnectionWizard();
-    LoadAccountPages();
-    form_.accountEntryEdited();
-  });
-  connect(edit, &QPushButton::clicked, this, [this] { editEntryClick(); });
-}
-
 // ------------------------------------------------------------------ the way through
 void TTariffPages::goNext(const QString& bookName, const QString& page) {
   // The history remembers the wizard page being left.
@@ -342,23 +317,6 @@ void TTariffPages::chkPhoneMonthClick() {
 void TTariffPages::chkCanPhoneClick() { balance_->chkCanPhoneClick(); }
 
 void TTariffPages::chkPLimitedClick() { quota_->chkPLimitedClick(); }
-
-void TTariffPages::editEntryClick() {
-  // The connection whose user the account page shows (the plan pages' choice).
-  const std::string name = s(form_.accountPageConnection());
-  const std::size_t suffix = name.find(core::kEnterNetSuffix);
-  if (suffix == std::string::npos) {
-    platform::RasEditPhonebookEntryA(form_.hostWindow(), {}, name);
-    LoadAccountPages();
-    form_.accountEntryEdited();
-    return;
-  }
-  // EnterNet edits its own profile; the closing bracket belongs to the switch.
-  const connection::TEnterNet enterNet;
-  if (!enterNet.installed()) return;
-  platform::WinExec("\"" + enterNet.installDir + "app\\EnterNet.exe\" -Properties -session=" + name.substr(0, suffix) +
-                    "]");
-}
 
 void TTariffPages::SpeedButton15Click() {
   const QString text = form_.Tip(16) + connectionName() + form_.Tip(17);

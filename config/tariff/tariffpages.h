@@ -78,12 +78,10 @@ class TTariffPages : public QObject {
  private:
   void buildTariffWizard();
   void buildTelephoneWizard();
-  void buildAccountProperties();
   void balanceNext();
   void goNext(const QString& book, const QString& page);
   void goBack();
   void showSide(const QString& book, const QString& page);
-  void editEntryClick();
   void exportModelClick();
   void importModelClick();
   void notice(const QString& text, const QString& caption) const;

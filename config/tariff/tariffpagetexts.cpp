@@ -162,9 +162,6 @@ constexpr kit::ControlText kTariffTexts[] = {
     {"591", "lbledtHolidayDate", TextRole::Caption, "节日日期"},
     {"591", "lvHoliday[1]", TextRole::Caption, "节日日期"},
     {"592", "lblmehlday", TextRole::Caption, "天数"},
-    // Account properties.
-    {"594", "sbtn0", TextRole::Caption, "建立新账号\\修改旧账号"},
-    {"595", "SpeedButton14", TextRole::Caption, " 编辑拨号属性：密码/用户名"},
 };
 
 constexpr kit::ControlText kPhoneTexts[] = {
