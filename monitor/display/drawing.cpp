@@ -67,13 +67,21 @@ QString withDots(const QString& text, int n) {
   return text.left(n) + QStringLiteral("...");
 }
 
-// CutToWidth with `advance` measuring the widths.
+// CutToWidth with `advance` measuring the widths. `lastStart`, when given,
+// is the length of the start kept by the previous cut of a text in the same
+// place, and is set to this one's.
 template <typename Advance>
-QString cutToWidth(const QString& text, int width, Advance advance) {
+QString cutToWidth(const QString& text, int width, Advance advance, int* lastStart = nullptr) {
   if (advance(text) <= width) return text;
   const int room = width - advance(QStringLiteral("..."));
-  // The longest start that fits (widths grow with the length).
+  // The longest start that fits (widths grow with the length, so it is the
+  // one start that fits followed by one that does not).
   int lo = 0, hi = static_cast<int>(text.size());
+  // A text that changes every second (a running time) is mostly cut where
+  // it was a second ago: two measures instead of the search.
+  if (lastStart && *lastStart > 0 && *lastStart < hi && advance(text.left(*lastStart)) <= room &&
+      advance(text.left(*lastStart + 1)) > room)
+    lo = hi = *lastStart;
   while (lo < hi) {
     const int mid = (lo + hi + 1) / 2;
     if (advance(text.left(mid)) <= room)
@@ -81,6 +89,7 @@ QString cutToWidth(const QString& text, int width, Advance advance) {
     else
       hi = mid - 1;
   }
+  if (lastStart) *lastStart = lo;
   // The dots may sit closer to some letters than the sum of the widths says.
   QString cut = withDots(text, lo);
   while (lo > 0 && advance(cut) > width) cut = withDots(text, --lo);
@@ -127,12 +136,18 @@ QString TextWidths::cut(const QFont& font, const QString& text, int width) {
   const QString key = QString::number(width) + QLatin1Char('\n') + text;
   if (const auto it = f.cuts.constFind(key); it != f.cuts.cend()) return *it;
   if (f.cuts.size() >= kKeptTexts) f.cuts.clear();
+  if (f.lastStarts.size() >= kKeptTexts) f.lastStarts.clear();
   // Only the whole text's width and the dots' are worth keeping; the
   // starts tried while cutting are not asked for again.
-  const QString out = cutToWidth(text, width, [&](const QString& t) {
-    return t.size() == text.size() || t == QStringLiteral("...") ? this->width(font, t)
-                                                                 : f.metrics.horizontalAdvance(t);
-  });
+  // The start kept last time in this room for a text of this length.
+  int& lastStart = f.lastStarts[(qint64(width) << 32) | qint64(text.size())];
+  const QString out = cutToWidth(
+      text, width,
+      [&](const QString& t) {
+        return t.size() == text.size() || t == QStringLiteral("...") ? this->width(font, t)
+                                                                     : f.metrics.horizontalAdvance(t);
+      },
+      &lastStart);
   f.cuts.insert(key, out);
   return out;
 }

@@ -52,7 +52,8 @@ class TextWidths {
     QFontMetrics metrics;
     int ascent;
     QHash<QString, int> widths;
-    QHash<QString, QString> cuts;  // by the room and the text
+    QHash<QString, QString> cuts;   // by the room and the text
+    QHash<qint64, int> lastStarts;  // by the room and the text's length
   };
   Face& face(const QFont& font);
   std::vector<std::unique_ptr<Face>> faces_;  // a few: one per font in use

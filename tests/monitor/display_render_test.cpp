@@ -338,6 +338,29 @@ TEST_F(DisplayRenderTest, CutTextsKeepTheirUnits) {
   }
 }
 
+// The kept measures cut a text that changes every second exactly as a
+// fresh measure does, also when the length, the room or the text's kind
+// changes between two cuts.
+TEST_F(DisplayRenderTest, KeptCutsAreFreshCuts) {
+  const QFont font = PanelFont(QStringLiteral("arial"), 9);
+  const QFontMetrics fm(font);
+  struct Step {
+    const char* text;
+    int room;
+  };
+  const Step steps[] = {
+      {"Now 00:27:13 Month 42:15:08", 150}, {"Now 00:27:14 Month 42:15:09", 150},  {"Now 00:27:15 Month 42:15:10", 150},
+      {"Now 00:27:15 Month 42:15:10", 110}, {"Now 00:27:16 Month 42:15:11", 110},  {"Now 00:27:17 Month 42:15:12", 200},
+      {"Now 9:59:59 Month 42:15:12", 150},  {"Now 10:00:00 Month 142:15:13", 150}, {"WWWW 00:00:01 Month 0:00:01", 150},
+      {"iiii 00:00:02 Month 0:00:02", 150}, {"次00:27:13 月42:15:08", 80},         {"次00:27:14 月42:15:09", 80},
+  };
+  TextWidths kept;
+  for (const Step& s : steps) {
+    const QString text = QString::fromUtf8(s.text);
+    EXPECT_EQ(kept.cut(font, text, s.room), CutToWidth(text, s.room, fm)) << s.text << " in " << s.room;
+  }
+}
+
 // The exit question in both languages: readable also without a password,
 // two buttons of one width, only a close button in the caption, centred.
 TEST_F(DisplayRenderTest, ExitDialog) {
