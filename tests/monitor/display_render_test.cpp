@@ -361,6 +361,38 @@ TEST_F(DisplayRenderTest, KeptCutsAreFreshCuts) {
   }
 }
 
+// A text measured and drawn through the kept layouts has the font metrics'
+// width and the pixels QPainter::drawText gives it.
+TEST_F(DisplayRenderTest, KeptLayoutsDrawAsDrawText) {
+  const char* texts[] = {"Now 00:27:13 Mon...", "次00:27:13 月42:15:08", "状态: 当前未连接到Internet! ",
+                         "AVA To. Wa 1.2KB/s",  "Received:  120.00 MB ", ""};
+  TextWidths kept;
+  for (const QString& family : {QStringLiteral("arial"), QStringLiteral("宋体"), QStringLiteral("Garamond")}) {
+    for (const int size : {8, 9}) {
+      const QFont font = PanelFont(family, size);
+      const QFontMetrics fm(font);
+      for (const char* t : texts) {
+        const QString text = QString::fromUtf8(t);
+        EXPECT_EQ(kept.width(font, text), fm.horizontalAdvance(text)) << t;
+        QImage drawn(200, 23, QImage::Format_RGB32), expected(200, 23, QImage::Format_RGB32);
+        drawn.fill(Qt::white);
+        expected.fill(Qt::white);
+        for (QImage* img : {&drawn, &expected}) {
+          QPainter p(img);
+          p.setRenderHint(QPainter::TextAntialiasing, true);
+          p.setFont(font);
+          p.setPen(Qt::red);
+          if (img == &drawn)
+            TextOut(p, 20, 4, text, kept);
+          else
+            p.drawText(QPoint(20, 4 + fm.ascent()), text);
+        }
+        EXPECT_EQ(drawn, expected) << t << " in " << family.toStdString() << " " << size;
+      }
+    }
+  }
+}
+
 // The exit question in both languages: readable also without a password,
 // two buttons of one width, only a close button in the caption, centred.
 TEST_F(DisplayRenderTest, ExitDialog) {
