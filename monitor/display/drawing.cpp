@@ -136,6 +136,8 @@ const QTextLayout& TextWidths::laidOut(Face& f, const QString& text) {
   QTextOption option;
   option.setWrapMode(QTextOption::NoWrap);
   layout->setTextOption(option);
+  // Its glyphs stay, to be drawn without shaping the text again.
+  layout->setCacheEnabled(true);
   layout->beginLayout();
   layout->createLine();
   layout->endLayout();
