@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QTextLayout>
 
 namespace tarrivo::monitor {
 
@@ -67,13 +68,23 @@ QString withDots(const QString& text, int n) {
   return text.left(n) + QStringLiteral("...");
 }
 
-// CutToWidth with `advance` measuring the widths.
-template <typename Advance>
-QString cutToWidth(const QString& text, int width, Advance advance) {
-  if (advance(text) <= width) return text;
+// CutToWidth with `advance` measuring the widths of the starts tried and
+// `shownAdvance` those of the texts that may be shown (the whole text and the
+// cut one). `lastStart`, when given, is the length of the start kept by the
+// previous cut of a text in the same place, and is set to this one's.
+template <typename Advance, typename ShownAdvance>
+QString cutToWidth(const QString& text, int width, Advance advance, ShownAdvance shownAdvance,
+                   int* lastStart = nullptr) {
+  if (shownAdvance(text) <= width) return text;
   const int room = width - advance(QStringLiteral("..."));
-  // The longest start that fits (widths grow with the length).
+  // The longest start that fits (widths grow with the length, so it is the
+  // one start that fits followed by one that does not).
   int lo = 0, hi = static_cast<int>(text.size());
+  // A text that changes every second (a running time) is mostly cut where
+  // it was a second ago: two measures instead of the search.
+  if (lastStart && *lastStart > 0 && *lastStart < hi && advance(text.left(*lastStart)) <= room &&
+      advance(text.left(*lastStart + 1)) > room)
+    lo = hi = *lastStart;
   while (lo < hi) {
     const int mid = (lo + hi + 1) / 2;
     if (advance(text.left(mid)) <= room)
@@ -81,16 +92,18 @@ QString cutToWidth(const QString& text, int width, Advance advance) {
     else
       hi = mid - 1;
   }
+  if (lastStart) *lastStart = lo;
   // The dots may sit closer to some letters than the sum of the widths says.
   QString cut = withDots(text, lo);
-  while (lo > 0 && advance(cut) > width) cut = withDots(text, --lo);
+  while (lo > 0 && shownAdvance(cut) > width) cut = withDots(text, --lo);
   return cut;
 }
 
 }  // namespace
 
 QString CutToWidth(const QString& text, int width, const QFontMetrics& fm) {
-  return cutToWidth(text, width, [&fm](const QString& t) { return fm.horizontalAdvance(t); });
+  const auto advance = [&fm](const QString& t) { return fm.horizontalAdvance(t); };
+  return cutToWidth(text, width, advance, advance);
 }
 
 // --- Kept measures ------------------------------------------------------------------
@@ -100,6 +113,8 @@ namespace {
 // Texts change every second: what was kept for them is dropped now and then
 // rather than grown without end.
 constexpr qsizetype kKeptTexts = 256;
+// Laid-out texts are larger: only those of the last paint or two.
+constexpr std::size_t kLaidOutTexts = 8;
 
 }  // namespace
 
@@ -113,13 +128,39 @@ TextWidths::Face& TextWidths::face(const QFont& font) {
 
 int TextWidths::ascent(const QFont& font) { return face(font).ascent; }
 
+const QTextLayout& TextWidths::laidOut(Face& f, const QString& text) {
+  for (const auto& [kept, layout] : f.laidOut)
+    if (kept == text) return *layout;
+  if (f.laidOut.size() >= kLaidOutTexts) f.laidOut.pop_front();
+  auto layout = std::make_unique<QTextLayout>(text, f.font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  layout->setTextOption(option);
+  // Its glyphs stay, to be drawn without shaping the text again.
+  layout->setCacheEnabled(true);
+  layout->beginLayout();
+  layout->createLine();
+  layout->endLayout();
+  f.laidOut.emplace_back(text, std::move(layout));
+  return *f.laidOut.back().second;
+}
+
 int TextWidths::width(const QFont& font, const QString& text) {
   Face& f = face(font);
   if (const auto it = f.widths.constFind(text); it != f.widths.cend()) return *it;
   if (f.widths.size() >= kKeptTexts) f.widths.clear();
-  const int w = f.metrics.horizontalAdvance(text);
+  // The advance of the one line is the font metrics' advance of the text;
+  // the layout is kept, so a text measured and then drawn is shaped once.
+  const int w = qRound(laidOut(f, text).lineAt(0).horizontalAdvance());
   f.widths.insert(text, w);
   return w;
+}
+
+void TextWidths::draw(QPainter& p, int x, int baseline, const QString& text) {
+  if (text.isEmpty()) return;
+  const QTextLayout& layout = laidOut(face(p.font()), text);
+  // The layout places its line's top at the point given.
+  layout.draw(&p, QPointF(x, baseline - layout.lineAt(0).ascent()));
 }
 
 QString TextWidths::cut(const QFont& font, const QString& text, int width) {
@@ -127,18 +168,24 @@ QString TextWidths::cut(const QFont& font, const QString& text, int width) {
   const QString key = QString::number(width) + QLatin1Char('\n') + text;
   if (const auto it = f.cuts.constFind(key); it != f.cuts.cend()) return *it;
   if (f.cuts.size() >= kKeptTexts) f.cuts.clear();
-  // Only the whole text's width and the dots' are worth keeping; the
-  // starts tried while cutting are not asked for again.
-  const QString out = cutToWidth(text, width, [&](const QString& t) {
-    return t.size() == text.size() || t == QStringLiteral("...") ? this->width(font, t)
-                                                                 : f.metrics.horizontalAdvance(t);
-  });
+  if (f.lastStarts.size() >= kKeptTexts) f.lastStarts.clear();
+  // The start kept last time in this room for a text of this length.
+  int& lastStart = f.lastStarts[(qint64(width) << 32) | qint64(text.size())];
+  // Only the widths of the texts that may be drawn (the whole text, the cut
+  // one, the dots) are worth keeping; the starts tried while cutting are not
+  // asked for again.
+  const QString out = cutToWidth(
+      text, width,
+      [&](const QString& t) {
+        return t == QStringLiteral("...") ? this->width(font, t) : f.metrics.horizontalAdvance(t);
+      },
+      [&](const QString& t) { return this->width(font, t); }, &lastStart);
   f.cuts.insert(key, out);
   return out;
 }
 
 void TextOut(QPainter& p, int x, int y, const QString& text, TextWidths& widths) {
-  p.drawText(QPoint(x, y + widths.ascent(p.font())), text);
+  widths.draw(p, x, y + widths.ascent(p.font()), text);
 }
 
 void TextOutRight(QPainter& p, int right, int y, const QString& text, TextWidths& widths) {

@@ -10,8 +10,11 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <QTextLayout>
 
+#include <deque>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QPainter;
@@ -37,13 +40,17 @@ void TextOutRight(QPainter& p, int right, int y, const QString& text);
 
 // Widths of texts in the fonts of a panel, kept until the text or the font
 // changes: a panel repainted every second measures nearly the same texts
-// again, and each measure lays out the whole text.
+// again, and each measure lays out the whole text. The last texts measured
+// stay laid out, so that drawing one does not lay it out again.
 class TextWidths {
  public:
   int ascent(const QFont& font);
   int width(const QFont& font, const QString& text);
   // CutToWidth in `font`, the answer kept as well.
   QString cut(const QFont& font, const QString& text, int width);
+  // Draws `text` in the painter's font and pen with its baseline at
+  // `baseline`, as QPainter::drawText does.
+  void draw(QPainter& p, int x, int baseline, const QString& text);
 
  private:
   struct Face {
@@ -52,9 +59,12 @@ class TextWidths {
     QFontMetrics metrics;
     int ascent;
     QHash<QString, int> widths;
-    QHash<QString, QString> cuts;  // by the room and the text
+    QHash<QString, QString> cuts;                                          // by the room and the text
+    QHash<qint64, int> lastStarts;                                         // by the room and the text's length
+    std::deque<std::pair<QString, std::unique_ptr<QTextLayout>>> laidOut;  // the newest last
   };
   Face& face(const QFont& font);
+  const QTextLayout& laidOut(Face& f, const QString& text);
   std::vector<std::unique_ptr<Face>> faces_;  // a few: one per font in use
 };
 

@@ -164,8 +164,7 @@ void TMonitorDisplay::request(int parts, bool now, bool force) {
   pendingParts_ |= parts;
   forcePaint_ = forcePaint_ || force;
   if (now) {
-    flushPaint();
-    repaint();
+    if (!flushPaint()) repaint();
     return;
   }
   // Nobody sees a hidden window: what was asked for waits until it is shown
@@ -174,14 +173,15 @@ void TMonitorDisplay::request(int parts, bool now, bool force) {
   if (window_ && !window_->isVisible()) return;
   if (paintQueued_) return;
   paintQueued_ = true;
-  QMetaObject::invokeMethod(this, &TMonitorDisplay::flushPaint, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { flushPaint(); }, Qt::QueuedConnection);
 }
 
-void TMonitorDisplay::flushPaint() {
+bool TMonitorDisplay::flushPaint() {
   paintQueued_ = false;
-  if (!pendingParts_) return;
+  if (!pendingParts_) return false;
   // Nobody sees a hidden window: it is painted when it is shown.
-  if (window_ && !window_->isVisible()) return;
+  if (window_ && !window_->isVisible()) return false;
   if (stateSource_) stateSource_(state_);
   knowLastDialStatus();
   const bool mini = miniBarMode_;
@@ -190,7 +190,7 @@ void TMonitorDisplay::flushPaint() {
   const bool changed = forcePaint_ || !paintedValid_ || paintedMini_ != mini || !(painted_ == state_);
   pendingParts_ = 0;
   forcePaint_ = false;
-  if (!parts || !changed) return;
+  if (!parts || !changed) return false;
   if (mini) {
     painter_.RePaintMiniStatus(state_, clientSize(), true);
     if (hot_ >= kMenuButton) painter_.PaintButton(hot_, clientSize(), true, true, pressed_ == hot_);
@@ -203,7 +203,10 @@ void TMonitorDisplay::flushPaint() {
   paintedValid_ = parts == visible;
   paintedMini_ = mini;
   painted_ = state_;
-  update();
+  // Shown at once: the paint is already gathered to one per pass of the
+  // event loop, and a posted update would take one more pass.
+  repaint();
+  return true;
 }
 
 void TMonitorDisplay::RePaintMiniStatus(bool now) {

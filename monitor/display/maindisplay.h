@@ -127,7 +127,8 @@ class TMonitorDisplay : public QWidget {
   void hideHint();
   enum Part { kNumberPart = 1, kSpeedPart = 2, kMiniPart = 4, kAllParts = 7 };
   void request(int parts, bool now, bool force);
-  void flushPaint();
+  // Paints what was asked for when it changed; whether it did.
+  bool flushPaint();
   void layoutControls();
   void snapWindow();
   void knowLastDialStatus();

@@ -338,6 +338,61 @@ TEST_F(DisplayRenderTest, CutTextsKeepTheirUnits) {
   }
 }
 
+// The kept measures cut a text that changes every second exactly as a
+// fresh measure does, also when the length, the room or the text's kind
+// changes between two cuts.
+TEST_F(DisplayRenderTest, KeptCutsAreFreshCuts) {
+  const QFont font = PanelFont(QStringLiteral("arial"), 9);
+  const QFontMetrics fm(font);
+  struct Step {
+    const char* text;
+    int room;
+  };
+  const Step steps[] = {
+      {"Now 00:27:13 Month 42:15:08", 150}, {"Now 00:27:14 Month 42:15:09", 150},  {"Now 00:27:15 Month 42:15:10", 150},
+      {"Now 00:27:15 Month 42:15:10", 110}, {"Now 00:27:16 Month 42:15:11", 110},  {"Now 00:27:17 Month 42:15:12", 200},
+      {"Now 9:59:59 Month 42:15:12", 150},  {"Now 10:00:00 Month 142:15:13", 150}, {"WWWW 00:00:01 Month 0:00:01", 150},
+      {"iiii 00:00:02 Month 0:00:02", 150}, {"次00:27:13 月42:15:08", 80},         {"次00:27:14 月42:15:09", 80},
+  };
+  TextWidths kept;
+  for (const Step& s : steps) {
+    const QString text = QString::fromUtf8(s.text);
+    EXPECT_EQ(kept.cut(font, text, s.room), CutToWidth(text, s.room, fm)) << s.text << " in " << s.room;
+  }
+}
+
+// A text measured and drawn through the kept layouts has the font metrics'
+// width and the pixels QPainter::drawText gives it.
+TEST_F(DisplayRenderTest, KeptLayoutsDrawAsDrawText) {
+  const char* texts[] = {"Now 00:27:13 Mon...", "次00:27:13 月42:15:08", "状态: 当前未连接到Internet! ",
+                         "AVA To. Wa 1.2KB/s",  "Received:  120.00 MB ", ""};
+  TextWidths kept;
+  for (const QString& family : {QStringLiteral("arial"), QStringLiteral("宋体"), QStringLiteral("Garamond")}) {
+    for (const int size : {8, 9}) {
+      const QFont font = PanelFont(family, size);
+      const QFontMetrics fm(font);
+      for (const char* t : texts) {
+        const QString text = QString::fromUtf8(t);
+        EXPECT_EQ(kept.width(font, text), fm.horizontalAdvance(text)) << t;
+        QImage drawn(200, 23, QImage::Format_RGB32), expected(200, 23, QImage::Format_RGB32);
+        drawn.fill(Qt::white);
+        expected.fill(Qt::white);
+        for (QImage* img : {&drawn, &expected}) {
+          QPainter p(img);
+          p.setRenderHint(QPainter::TextAntialiasing, true);
+          p.setFont(font);
+          p.setPen(Qt::red);
+          if (img == &drawn)
+            TextOut(p, 20, 4, text, kept);
+          else
+            p.drawText(QPoint(20, 4 + fm.ascent()), text);
+        }
+        EXPECT_EQ(drawn, expected) << t << " in " << family.toStdString() << " " << size;
+      }
+    }
+  }
+}
+
 // The exit question in both languages: readable also without a password,
 // two buttons of one width, only a close button in the caption, centred.
 TEST_F(DisplayRenderTest, ExitDialog) {
