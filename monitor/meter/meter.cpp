@@ -202,7 +202,7 @@ void MeterCore::TickFindConnection(TickPass& p) {
   if (conn_.ConnPresent) {
     p.entryName = p.listed.handle ? p.listed.entryName : (dial_.OwnRasHandle ? dial_.OwnEntryName : std::string());
     const std::string connName = p.listed.handle ? p.listed.entryName : core::Trim(acct_.CurrentConnection);
-    const auto creds = core::GetAccountCredentials(connName, acct_.EnterNetAccounts, acct_.LocalNetAccounts);
+    const auto creds = core::GetAccountIdentity(connName, acct_.EnterNetAccounts, acct_.LocalNetAccounts);
     const std::string user = core::Trim(creds.userName);
     const std::string phone = core::Trim(creds.phoneNumber);
     p.key = user + "[" + phone + "]";
