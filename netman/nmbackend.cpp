@@ -34,6 +34,7 @@
 #include "platform/iphlp.h"
 #include "platform/paths.h"
 #include "platform/ras.h"
+#include "platform/registry.h"
 
 using NMVariantMapMap = QMap<QString, QVariantMap>;
 using NMStringMap = QMap<QString, QString>;
@@ -208,6 +209,9 @@ class Worker : public QObject {
   std::string note;
   std::vector<ProfileRec> profiles;
   std::vector<std::string> taken;
+  // New with every change of what the entries answer (RasEntriesVersion).
+  std::uint64_t entriesVersion = newRasEntriesVersion();
+  RegStamp entriesRegistry;  // the registry as entriesVersion last looked
   std::map<QString, ActiveRec> actives;
   std::set<HRASCONN> ended;
   // Passwords of this process's dials, by profile path (worker thread only).
@@ -262,6 +266,7 @@ class Worker : public QObject {
       std::lock_guard lock(m);
       reachable = up;
       note = up ? std::string() : "NetworkManager was not reachable: it is not running on the system bus";
+      entriesVersion = newRasEntriesVersion();
     }
     if (!up) return;
     reloadProfiles();
@@ -395,6 +400,7 @@ class Worker : public QObject {
         reachable = false;
         note = "NetworkManager was not reachable: it stopped";
         profiles.clear();
+        entriesVersion = newRasEntriesVersion();
         for (auto& [p, a] : actives) gone.push_back(p);
       }
       for (const auto& p : gone) end(p, 0);
@@ -513,6 +519,7 @@ class Worker : public QObject {
     std::size_t i = 0;
     for (auto& p : profiles)
       if (p.entry) p.entryName = names[i++];
+    entriesVersion = newRasEntriesVersion();
   }
 
  public:
@@ -781,6 +788,18 @@ class NmBackend final : public RasProvider {
     return worker_.reachable;
   }
   void setTakenNames(std::vector<std::string> taken) override { worker_.setTaken(std::move(taken)); }
+  // Profiles come and go, are updated or renamed with the daemon's signals;
+  // which of them are entries follows a setting, so a write to the registry
+  // also gives a new number.
+  std::uint64_t entriesVersion() override {
+    const RegStamp registry = RegChangeStamp();
+    std::lock_guard lock(worker_.m);
+    if (!(registry == worker_.entriesRegistry)) {
+      worker_.entriesRegistry = registry;
+      worker_.entriesVersion = newRasEntriesVersion();
+    }
+    return worker_.entriesVersion;
+  }
 
   DWORD enumEntries(std::string_view, std::vector<RASENTRYNAMEA>* entries) override {
     std::lock_guard lock(worker_.m);

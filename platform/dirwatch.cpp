@@ -3,7 +3,9 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string_view>
 
 namespace tarrivo::platform {
 
@@ -50,11 +52,17 @@ bool DirectoryWatch::takeReports() {
     const ssize_t n = read(fd_, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    any = true;
     for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
       const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
       if (wd_ >= 0 && e->wd == wd_ && (e->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)))
         ended = true;
+      // Reports of a folder watched before (the end of its watch) are old
+      // news; a lost queue counts. A report without a name is about the
+      // folder itself.
+      const std::string_view name = e->len ? std::string_view(e->name) : std::string_view();
+      const bool ours = (e->mask & IN_Q_OVERFLOW) || (wd_ >= 0 && e->wd == wd_);
+      if (ours && (names_.empty() || name.empty() || std::find(names_.begin(), names_.end(), name) != names_.end()))
+        any = true;
       at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
     }
   }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tarrivo::platform {
 
@@ -23,6 +24,9 @@ class DirectoryWatch {
   // Watches `dir` instead of the folder watched before. False when it cannot
   // be watched (no such folder, no instance left); then watching() is false.
   bool watch(const std::string& dir);
+  // Only reports about these entries of the folder (and about the folder
+  // itself) count; those of other entries are read and dropped. Empty: all.
+  void onlyEntries(std::vector<std::string> names) { names_ = std::move(names); }
   // A folder is watched; false after it was removed, moved or unmounted.
   bool watching() const { return wd_ >= 0; }
   const std::string& dir() const { return dir_; }
@@ -41,6 +45,7 @@ class DirectoryWatch {
   int wd_ = -1;
   bool noInotify_ = false;
   std::string dir_;
+  std::vector<std::string> names_;
 };
 
 }  // namespace tarrivo::platform

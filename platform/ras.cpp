@@ -2,6 +2,7 @@
 // backend. Also the error texts and the entry dialog hooks.
 #include "platform/ras.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -146,6 +147,32 @@ DWORD RasGetEntryDialParamsA(std::string_view phonebook, RASDIALPARAMSA* params,
   if (lpfPassword) *lpfPassword = rc == 0 && stored;
   return rc;
 }
+
+DWORD RasGetEntryUserName(std::string_view phonebook, std::string_view entryName, std::string* userName) {
+  if (!userName) return RAS_ERROR_INVALID_PARAMETER;
+  std::string out;
+  const DWORD rc = rasBackend().getEntryUserName(phonebook, entryName, &out);
+  if (rc == 0) *userName = std::move(out);
+  return rc;
+}
+
+std::uint64_t RasEntriesVersion() { return rasBackend().entriesVersion(); }
+
+std::uint64_t newRasEntriesVersion() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
+}
+
+DWORD RasBackend::getEntryUserName(std::string_view phonebook, std::string_view entryName, std::string* userName) {
+  RASDIALPARAMSA params;
+  params.szEntryName = std::string(entryName);
+  bool stored = false;
+  const DWORD rc = getEntryDialParams(phonebook, &params, &stored);
+  if (rc == 0) *userName = std::move(params.szUserName);
+  return rc;
+}
+
+std::uint64_t RasBackend::entriesVersion() { return newRasEntriesVersion(); }
 
 DWORD RasSetEntryDialParamsA(std::string_view phonebook, const RASDIALPARAMSA& params, bool fRemovePassword) {
   if (params.dwSize != RASDIALPARAMSA::kSize) return ERROR_INVALID_SIZE;

@@ -233,6 +233,15 @@ DWORD RasSetEntryPropertiesA(std::string_view phonebook, std::string_view entryN
 // params->szEntryName names the entry; fills user name, password (only when
 // one is stored) and domain. *lpfPassword: whether a password is stored.
 DWORD RasGetEntryDialParamsA(std::string_view phonebook, RASDIALPARAMSA* params, bool* lpfPassword);
+// The user name of the entry, as RasGetEntryDialParamsA gives it, without
+// reading or handing out its password.
+DWORD RasGetEntryUserName(std::string_view phonebook, std::string_view entryName, std::string* userName);
+// Where the entries of the default phone book stand (their names,
+// properties and user names, including a provider's): two equal numbers
+// mean that nothing they answer changed in between, so what a caller took
+// from them still holds. Where that cannot be told, each call gives a new
+// number.
+std::uint64_t RasEntriesVersion();
 // Stores user name and password of params.szEntryName; fRemovePassword
 // removes the stored password instead of writing it.
 DWORD RasSetEntryDialParamsA(std::string_view phonebook, const RASDIALPARAMSA& params, bool fRemovePassword);
@@ -327,7 +336,13 @@ class RasBackend {
   // Whether RasGetConnectionStatistics can be looked up on this system.
   virtual bool hasConnectionStatistics() = 0;
   virtual bool getConnectionInfo(HRASCONN handle, RasConnectionInfo* info) = 0;
+  // By default the user name of getEntryDialParams (its password dropped).
+  virtual DWORD getEntryUserName(std::string_view phonebook, std::string_view entryName, std::string* userName);
+  // See RasEntriesVersion; by default a new number at each call.
+  virtual std::uint64_t entriesVersion();
 };
+// A number no earlier call gave, for entriesVersion().
+std::uint64_t newRasEntriesVersion();
 
 // The process-based backend (phone book file, linesim/pppd helpers).
 RasBackend& systemRasBackend();

@@ -48,6 +48,26 @@ class CombinedBackend final : public RasBackend {
     params->szPassword = saved.value_or(std::string());
     return 0;
   }
+  DWORD getEntryUserName(std::string_view phonebook, std::string_view name, std::string* userName) override {
+    const DWORD rc = base().getEntryUserName(phonebook, name, userName);
+    RasProvider* p = rc == ERROR_CANNOT_FIND_PHONEBOOK_ENTRY ? providerFor(phonebook) : nullptr;
+    return p ? p->getEntryUserName(phonebook, name, userName) : rc;
+  }
+  // The provider's names depend on the phone book's: either one changing
+  // gives a new number.
+  std::uint64_t entriesVersion() override {
+    const std::uint64_t own = base().entriesVersion();
+    RasProvider* p = provider();
+    const std::uint64_t theirs = p ? p->entriesVersion() : 0;
+    std::lock_guard lock(versionMutex_);
+    if (own != seenOwn_ || theirs != seenTheirs_ || p != seenProvider_) {
+      seenOwn_ = own;
+      seenTheirs_ = theirs;
+      seenProvider_ = p;
+      version_ = newRasEntriesVersion();
+    }
+    return version_;
+  }
   DWORD setEntryDialParams(std::string_view phonebook, const RASDIALPARAMSA& params, bool removePassword) override {
     const DWORD rc = base().setEntryDialParams(phonebook, params, removePassword);
     if (rc != ERROR_CANNOT_FIND_PHONEBOOK_ENTRY || !providerHas(phonebook, params.szEntryName)) return rc;
@@ -109,6 +129,10 @@ class CombinedBackend final : public RasBackend {
     p->setTakenNames(std::move(taken));
     return p;
   }
+  std::mutex versionMutex_;
+  std::uint64_t seenOwn_ = 0, seenTheirs_ = 0, version_ = 0;
+  RasProvider* seenProvider_ = nullptr;
+
   bool providerHas(std::string_view phonebook, std::string_view name) {
     RASENTRYA entry;
     if (base().getEntryProperties(phonebook, name, &entry) != ERROR_CANNOT_FIND_PHONEBOOK_ENTRY) return false;

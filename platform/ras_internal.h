@@ -58,6 +58,14 @@ DWORD writeEntry(const std::string& path, std::string_view name, const RASENTRYA
 DWORD writeUserName(const std::string& path, std::string_view name, std::string_view userName);
 DWORD removeEntry(const std::string& path, std::string_view name);
 
+// Where the default phone book and its password file stand, for the system
+// backend's entriesVersion(): their folder is watched (DirectoryWatch) and
+// the number changes with each report about either file, another phone
+// book path or code page. Without a watch, or while either file is a
+// symbolic link (its target's changes are not reported), a new number each
+// call.
+std::uint64_t phonebookVersion();
+
 // Passwords, kept hex-encoded (exact bytes) in an owner-only INI file.
 std::optional<std::string> loadPassword(const std::string& phonebook, std::string_view name);
 // nullopt removes the password.

@@ -1,5 +1,6 @@
 // The phone book (an INI file, one section per entry) and its password file.
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -13,6 +14,7 @@
 #include <mutex>
 
 #include "platform/codepage.h"
+#include "platform/dirwatch.h"
 #include "platform/filelock.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
@@ -311,6 +313,81 @@ bool storePassword(const std::string& phonebook, std::string_view name, const st
   // Owner-only, also when an older file had looser bits.
   return ini.saveSecret();
 }
+
+namespace {
+
+// The folder of the default phone book, watched for reports about the
+// phone book and its password file. Every writer (this process's calls,
+// another program, an editor) changes the files through calls that queue
+// their report before they return.
+class BookWatch {
+ public:
+  BookWatch() { pthread_atfork(&prepareFork, &parentFork, &childFork); }
+
+  std::uint64_t version() {
+    const std::string path = defaultPhonebookPath();
+    const unsigned codePage = GetACP();
+    std::lock_guard lock(mutex_);
+    bool changed = watch_.takeReports();
+    if (!watch_.watching() || path != path_ || codePage != codePage_) {
+      path_ = path;
+      codePage_ = codePage;
+      watch_.watch(dirOf(path));
+      watch_.onlyEntries({nameOf(path), nameOf(phonebookPasswordPath(path))});
+      changed = true;
+    }
+    if (changed) {
+      version_ = newRasEntriesVersion();
+      trusted_ = watch_.watching() && !isLink(path) && !isLink(phonebookPasswordPath(path));
+    }
+    return trusted_ ? version_ : newRasEntriesVersion();
+  }
+
+ private:
+  static std::string dirOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+  }
+  static std::string nameOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+  }
+  static bool isLink(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  }
+
+  // A child of fork() must not share the parent's report queue.
+  static void prepareFork();
+  static void parentFork();
+  static void childFork();
+
+  std::mutex mutex_;
+  DirectoryWatch watch_{DirectoryWatch::Reports::kAnyChange};
+  std::string path_;
+  unsigned codePage_ = 0;
+  std::uint64_t version_ = 0;
+  bool trusted_ = false;
+};
+
+BookWatch& bookWatch() {
+  static BookWatch* w = new BookWatch;  // never destroyed: dial threads may outlive main()
+  return *w;
+}
+
+void BookWatch::prepareFork() { bookWatch().mutex_.lock(); }
+void BookWatch::parentFork() { bookWatch().mutex_.unlock(); }
+void BookWatch::childFork() {
+  BookWatch& w = bookWatch();
+  w.watch_.dropAfterFork();
+  w.path_.clear();
+  w.mutex_.unlock();
+}
+
+}  // namespace
+
+std::uint64_t phonebookVersion() { return bookWatch().version(); }
 
 }  // namespace rasimpl
 }  // namespace tarrivo::platform

@@ -126,6 +126,15 @@ class SystemRas final : public RasBackend {
     return 0;
   }
 
+  DWORD getEntryUserName(std::string_view phonebook, std::string_view name, std::string* userName) override {
+    const auto e = loadEntry(phonebookPath(phonebook), stripBlanks(name));
+    if (!e) return ERROR_CANNOT_FIND_PHONEBOOK_ENTRY;
+    *userName = e->userName;
+    return 0;
+  }
+
+  std::uint64_t entriesVersion() override { return phonebookVersion(); }
+
   DWORD setEntryDialParams(std::string_view phonebook, const RASDIALPARAMSA& params, bool removePassword) override {
     const std::string path = phonebookPath(phonebook);
     const auto e = loadEntry(path, stripBlanks(params.szEntryName));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <utility>
 
 #include "core/accounts/planstore.h"
@@ -155,6 +156,38 @@ TAccountCredentials GetEntryDialParams(std::string_view entryName) {
     out.userName = params.szUserName.substr(0, platform::UNLEN);
     if (passwordStored) out.password = params.szPassword.substr(0, platform::PWLEN);
   }
+  return out;
+}
+
+TAccountCredentials GetEntryIdentity(std::string_view entryName) {
+  struct Kept {
+    std::mutex mutex;
+    std::string entry;
+    std::uint64_t version = 0;
+    bool valid = false;
+    TAccountCredentials identity;
+  };
+  static Kept kept;
+  const std::string entry = Trim(entryName);
+  // Taken before the entry is read: a change while it is read gives the
+  // next call another number.
+  const std::uint64_t version = platform::RasEntriesVersion();
+  {
+    std::lock_guard lock(kept.mutex);
+    if (kept.valid && kept.version == version && kept.entry == entry) return kept.identity;
+  }
+  TAccountCredentials out;
+  platform::RASENTRYA props;
+  if (platform::RasGetEntryPropertiesA({}, entry, &props) == platform::RAS_SUCCESS)
+    out.phoneNumber = props.szLocalPhoneNumber.substr(0, platform::RAS_MaxPhoneNumber);
+  std::string user;
+  if (platform::RasGetEntryUserName({}, entry, &user) == platform::RAS_SUCCESS)
+    out.userName = user.substr(0, platform::UNLEN);
+  std::lock_guard lock(kept.mutex);
+  kept.entry = entry;
+  kept.version = version;
+  kept.valid = true;
+  kept.identity = out;
   return out;
 }
 
@@ -445,23 +478,28 @@ void LoadAccountTariff(std::string_view name, TAccountTariff& tariff, const std:
 
 std::string AccountKeyOf(std::string_view connectionName, const TPseudoAccounts& enterNet,
                          const TPseudoAccounts& localNet) {
-  const TAccountCredentials c = GetAccountCredentials(connectionName, enterNet, localNet);
+  const TAccountCredentials c = GetAccountIdentity(connectionName, enterNet, localNet);
   return MakeAccountName(c.userName, c.phoneNumber);
 }
 
-TAccountCredentials GetAccountCredentials(std::string_view connectionName, const TPseudoAccounts& enterNet,
-                                          const TPseudoAccounts& localNet) {
+namespace {
+
+// The credentials of a connection; `withPassword` false leaves the password
+// empty and reads none.
+TAccountCredentials credentialsOf(std::string_view connectionName, const TPseudoAccounts& enterNet,
+                                  const TPseudoAccounts& localNet, bool withPassword) {
   TAccountCredentials out;
+  const std::string hidden = withPassword ? std::string(kHiddenPassword) : std::string();
   if (connectionName.find(kEnterNetSuffix) == std::string_view::npos) {
     if (localNet.present) {
       const int i = indexOfNoCase(connectionName, localNet.connectionNames);
       if (i >= 0 && static_cast<std::size_t>(i) < localNet.accountNames.size()) {
         out.userName = localNet.accountNames[static_cast<std::size_t>(i)];
-        out.password = std::string(kHiddenPassword);
+        out.password = hidden;
         return out;
       }
     }
-    return GetEntryDialParams(connectionName);
+    return withPassword ? GetEntryDialParams(connectionName) : GetEntryIdentity(connectionName);
   }
   if (!enterNet.present) return out;
   const int i = indexOfNoCase(connectionName, enterNet.connectionNames);
@@ -470,8 +508,20 @@ TAccountCredentials GetAccountCredentials(std::string_view connectionName, const
   for (std::size_t at; (at = user.find(kEnterNetSuffix)) != std::string::npos;) user.erase(at, kEnterNetSuffix.size());
   out.userName = std::move(user);
   out.phoneNumber = std::string(kEnterNetPhone);
-  out.password = std::string(kHiddenPassword);
+  out.password = hidden;
   return out;
+}
+
+}  // namespace
+
+TAccountCredentials GetAccountCredentials(std::string_view connectionName, const TPseudoAccounts& enterNet,
+                                          const TPseudoAccounts& localNet) {
+  return credentialsOf(connectionName, enterNet, localNet, true);
+}
+
+TAccountCredentials GetAccountIdentity(std::string_view connectionName, const TPseudoAccounts& enterNet,
+                                       const TPseudoAccounts& localNet) {
+  return credentialsOf(connectionName, enterNet, localNet, false);
 }
 
 }  // namespace tarrivo::core

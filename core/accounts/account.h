@@ -251,6 +251,10 @@ std::string MakeAccountName(std::string_view userName, std::string_view phoneNum
 // User name, password and phone number of a phone-book entry (empty texts
 // when the entry does not exist).
 TAccountCredentials GetEntryDialParams(std::string_view entryName);
+// The user name and phone number of the same (password left empty: it is
+// not read). The answer for the last name asked is kept while
+// RasEntriesVersion() stays the same: the monitor asks every second.
+TAccountCredentials GetEntryIdentity(std::string_view entryName);
 
 // Builds the account table from the default phone book. Returns 0, or -2
 // when `requireEntries` is set and the phone book is empty (then the table
@@ -296,6 +300,10 @@ void LoadAccountTariff(std::string_view name, TAccountTariff& tariff, const std:
 // PPPoE client and the LAN client (present = false when not in use).
 TAccountCredentials GetAccountCredentials(std::string_view connectionName, const TPseudoAccounts& enterNet,
                                           const TPseudoAccounts& localNet);
+// The user name and phone number of GetAccountCredentials, its password
+// left empty and not read (a phone-book entry through GetEntryIdentity).
+TAccountCredentials GetAccountIdentity(std::string_view connectionName, const TPseudoAccounts& enterNet,
+                                       const TPseudoAccounts& localNet);
 // The account key of a connection, as the monitor meters it: user name "["
 // phone number "]" of its credentials (a LAN client's "root" is "root[]").
 std::string AccountKeyOf(std::string_view connectionName, const TPseudoAccounts& enterNet,

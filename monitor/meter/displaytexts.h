@@ -2,6 +2,7 @@
 // The texts the monitor shows in its window, mini bar, tray tip and the
 // outside tiny window, and the small formatting rules they share.
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -44,6 +45,29 @@ std::string FloatToStrFixed(long double value, int precision, int digits);
 inline std::string MoneyText(long double value) { return FloatToStrFixed(value, 6, 2); }
 // Plain fixed notation with `digits` decimals.
 std::string FixedText(long double value, int digits);
+
+// The text of a number, made again only when the number changed (the same
+// value and sign): a running connection's fees, totals and speeds are
+// composed every second, most of them change seldom, and each is a printf
+// of a long double.
+class KeptNumberText {
+ public:
+  template <typename Format>
+  const std::string& Of(long double value, Format&& format) {
+    const bool same = valid_ && value == value_ && std::signbit(value) == std::signbit(value_);
+    if (!same) {
+      text_ = format(value);
+      value_ = value;
+      valid_ = true;
+    }
+    return text_;
+  }
+
+ private:
+  bool valid_ = false;
+  long double value_ = 0;
+  std::string text_;
+};
 
 // Seconds as hours:minutes:seconds (hours past 24), "-" in front when negative.
 std::string SignedHMS(long long seconds);

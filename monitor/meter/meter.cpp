@@ -44,7 +44,27 @@ struct MeterCore::OfflineFigures {
   std::array<std::string, 15> texts;
 };
 
+struct MeterCore::OnlineNumberTexts {
+  KeptNumberText callFee, netFee, connFee, monthFee, dayFee;
+  KeptNumberText connTraffic, monthTraffic, dayTraffic, monthTrafficTip;
+  KeptNumberText txSpeedPair, rxSpeedPair, totalSpeed, upSpeed, downSpeed;
+};
+
+MeterCore::OnlineNumberTexts& MeterCore::NumberTexts() {
+  if (!numberTexts_) numberTexts_ = std::make_unique<OnlineNumberTexts>();
+  return *numberTexts_;
+}
+
 namespace {
+
+// Formats of the kept number texts.
+std::string megabytes(long double bytes) { return core::MegabytesText(static_cast<std::int64_t>(bytes)); }
+std::string monthBytes(long double bytes) {
+  return core::AmountInUnit(static_cast<std::int64_t>(bytes), core::kBytesPerMB);
+}
+std::string dayFee(long double fee) { return FloatToStrFixed(fee, 4, 2); }
+std::string speed2(long double bytesPerSecond) { return core::KilobytesPerSecondText(bytesPerSecond, 2); }
+std::string speed1(long double bytesPerSecond) { return core::KilobytesPerSecondText(bytesPerSecond, 1); }
 
 // The texts ApplyTotalsTexts and ComposePlanTexts write, but the forecast.
 std::array<std::string*, 15> offlineFigureTexts(DisplayTexts& t) {
@@ -202,7 +222,7 @@ void MeterCore::TickFindConnection(TickPass& p) {
   if (conn_.ConnPresent) {
     p.entryName = p.listed.handle ? p.listed.entryName : (dial_.OwnRasHandle ? dial_.OwnEntryName : std::string());
     const std::string connName = p.listed.handle ? p.listed.entryName : core::Trim(acct_.CurrentConnection);
-    const auto creds = core::GetAccountCredentials(connName, acct_.EnterNetAccounts, acct_.LocalNetAccounts);
+    const auto creds = core::GetAccountIdentity(connName, acct_.EnterNetAccounts, acct_.LocalNetAccounts);
     const std::string user = core::Trim(creds.userName);
     const std::string phone = core::Trim(creds.phoneNumber);
     p.key = user + "[" + phone + "]";
@@ -484,8 +504,9 @@ void MeterCore::TickOnlineTraffic(TickPass& p) {
 
   // 34. Line speed and speed pair.
   display_.Texts.LineSpeedText = LineSpeedTextFor(traffic_.Sample.lineSpeed, display_.Texts.LineSpeedText);
-  display_.Texts.SpeedPairText = Label(34) + core::KilobytesPerSecondText(traffic_.TxSpeed, 2) + "|" + Label(35) +
-                                 core::KilobytesPerSecondText(traffic_.RxSpeed, 2);
+  OnlineNumberTexts& kept = NumberTexts();
+  display_.Texts.SpeedPairText = Label(34) + kept.txSpeedPair.Of(traffic_.TxSpeed, speed2) + "|" + Label(35) +
+                                 kept.rxSpeedPair.Of(traffic_.RxSpeed, speed2);
   traffic_.RxPrevConn = traffic_.RxConn;
   traffic_.TxPrevConn = traffic_.TxConn;
 }
@@ -562,24 +583,26 @@ void MeterCore::ComposeOnlineTexts(const std::string& ip) {
   const long double phone = record_.PhoneFee, net = record_.NetFee;
   const long long phoneSeconds = core::HMSTextToSeconds(t.PhoneTimeText);
 
+  OnlineNumberTexts& kept = NumberTexts();
+
   // 42. Fees, totals and traffic.
-  t.CallFeeText = MoneyText(phone);
-  t.NetFeeText = MoneyText(net);
-  t.ConnFeeText = MoneyText(phone + net);
+  t.CallFeeText = kept.callFee.Of(phone, MoneyText);
+  t.NetFeeText = kept.netFee.Of(net, MoneyText);
+  t.ConnFeeText = kept.connFee.Of(phone + net, MoneyText);
   t.ConnTimeText = t.NetTimeText;
   // The running connection counts as the record it will be: its online
   // time and its bytes, added to the totals of the records.
   const std::int64_t online = record_.Running ? core::RecordOnlineSeconds(*record_.Running) : 0;
   const std::int64_t bytes = static_cast<std::int64_t>(traffic_.RxConn) + traffic_.TxConn;
   const RunningTotals totals = TotalsWith(phone + net, online, bytes);
-  t.MonthFeeText = MoneyText(totals.monthFee);
-  t.DayFeeText = FloatToStrFixed(totals.dayFee, 4, 2);
+  t.MonthFeeText = kept.monthFee.Of(totals.monthFee, MoneyText);
+  t.DayFeeText = kept.dayFee.Of(totals.dayFee, dayFee);
   t.MonthTimeText = core::SecondsToHHMMSS(totals.monthSeconds);
   t.DayTimeText = core::SecondsToHHMMSS(totals.daySeconds);
   traffic_.ConnMB = static_cast<double>(bytes) / static_cast<double>(core::kBytesPerMB);
-  t.ConnTrafficText = core::MegabytesText(bytes);
-  t.MonthTrafficText = core::MegabytesText(totals.monthBytes);
-  t.DayTrafficText = core::MegabytesText(totals.dayBytes);
+  t.ConnTrafficText = kept.connTraffic.Of(static_cast<long double>(bytes), megabytes);
+  t.MonthTrafficText = kept.monthTraffic.Of(static_cast<long double>(totals.monthBytes), megabytes);
+  t.DayTrafficText = kept.dayTraffic.Of(static_cast<long double>(totals.dayBytes), megabytes);
 
   // 43. The outside tiny window.
   if (host_->WindowExists("TfrmTimer")) {
@@ -591,7 +614,8 @@ void MeterCore::ComposeOnlineTexts(const std::string& ip) {
   // The month's traffic of every account, as the month's fee and time.
   t.TrayTip = Label(39) + t.MonthFeeText + Label(40) + t.MonthTimeText + "\r" + Label(41) + t.DayFeeText + Label(42) +
               t.DayTimeText + "\r" +
-              display_.Words(Word::kTotalTraffic, {core::AmountInUnit(totals.monthBytes, core::kBytesPerMB)});
+              display_.Words(Word::kTotalTraffic,
+                             {kept.monthTrafficTip.Of(static_cast<long double>(totals.monthBytes), monthBytes)});
   t.TrayTip = WithTrayForecast(t.TrayTip, acct_.Forecast.get(), lang_);
 
   // 45. Tray icon.
@@ -623,9 +647,9 @@ void MeterCore::ComposeOnlineTexts(const std::string& ip) {
 
   // 48. What is left of the plan.
   ComposePlanTexts(phone, net, phoneSeconds);
-  t.TotalSpeedText = core::KilobytesPerSecondText(static_cast<long double>(traffic_.RxSpeed) + traffic_.TxSpeed, 1);
-  t.UpSpeedText = "↑" + core::KilobytesPerSecondText(traffic_.TxSpeed, 1);
-  t.DownSpeedText = "↓" + core::KilobytesPerSecondText(traffic_.RxSpeed, 1);
+  t.TotalSpeedText = kept.totalSpeed.Of(static_cast<long double>(traffic_.RxSpeed) + traffic_.TxSpeed, speed1);
+  t.UpSpeedText = "↑" + kept.upSpeed.Of(traffic_.TxSpeed, speed1);
+  t.DownSpeedText = "↓" + kept.downSpeed.Of(traffic_.RxSpeed, speed1);
 
   // 49.
   t.StatusLine = StatusLineFor(display_.Options.DispMsgStat, t, display_.Words);

@@ -202,6 +202,9 @@ class MeterCore final : public QObject, public DialMeter, public PlanMeter {
   void ComposePlanTexts(long double phone, long double net, long long phoneSeconds);
   void ApplyTotalsTexts();
   void ComposeOnlineTexts(const std::string& ip);
+  // The texts of the running connection's numbers, each kept with its number.
+  struct OnlineNumberTexts;
+  OnlineNumberTexts& NumberTexts();
   void RunAutoPrograms();
   double OffsetTime(double timeOfDay, bool on, int seconds, int unit) const;
   // The suite's totals with the ended connection's record while they do not
@@ -228,6 +231,7 @@ class MeterCore final : public QObject, public DialMeter, public PlanMeter {
   std::unique_ptr<LanClientLink> localNet_;
   bool offlineShown_ = false;                       // the offline figures replaced the connection's
   std::unique_ptr<OfflineFigures> offlineFigures_;  // what the last offline tick composed
+  std::unique_ptr<OnlineNumberTexts> numberTexts_;
   // The labels read from the language (the tick asks for its labels every
   // second), kept while the language is the same load.
   mutable std::vector<std::optional<std::string>> labels_;

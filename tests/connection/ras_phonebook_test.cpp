@@ -3,10 +3,15 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "core/accounts/account.h"
 #include "fixtures/testenv.h"
 #include "platform/fileio.h"
 #include "platform/ras.h"
@@ -126,6 +131,95 @@ TEST_F(PhonebookTest, FilesChangedByAnotherProgramAreReadAgain) {
   // Gone: nothing is kept.
   std::remove(env.path("rasphone.pbk.pwd").c_str());
   EXPECT_EQ(userAndPassword(), "bobby/-");
+}
+
+TEST_F(PhonebookTest, EntriesVersionChangesWithThePhoneBookOrItsPasswordFileOnly) {
+  env.writeFile("rasphone.pbk", "[Isp]\nDevice=sim\nUserName=alice\n");
+  RASDIALPARAMSA set;
+  set.szEntryName = "Isp";
+  set.szUserName = "alice";
+  set.szPassword = "secret";
+  // Each step, whether the entries' version moves.
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool moves;
+  };
+  const std::vector<Step> steps = {
+      {"nothing", [] {}, false},
+      {"another file of the folder", [&] { env.writeFile("other.ini", "[x]\ny=1\n"); }, false},
+      {"phone book rewritten in place", [&] { env.writeFile("rasphone.pbk", "[Isp]\nDevice=sim\nUserName=bobby\n"); },
+       true},
+      {"password stored by the phone book's call", [&] { ASSERT_EQ(RasSetEntryDialParamsA("", set, false), 0u); },
+       true},
+      {"password file written by another program",
+       [&] { env.writeFile("rasphone.pbk.pwd", env.readFile("rasphone.pbk.pwd")); }, true},
+      {"password file removed", [&] { std::remove(env.path("rasphone.pbk.pwd").c_str()); }, true},
+      {"phone book renamed into place",
+       [&] {
+         env.writeFile("new.pbk", "[Isp]\nDevice=sim\n");
+         ASSERT_EQ(std::rename(env.path("new.pbk").c_str(), env.path("rasphone.pbk").c_str()), 0);
+       },
+       true},
+      {"another phone book", [&] { ::setenv("TARRIVO_PHONEBOOK", env.path("other.ini").c_str(), 1); }, true},
+      {"back to the default", [&] { ::unsetenv("TARRIVO_PHONEBOOK"); }, true},
+      {"another code page", [&] { ::setenv("TARRIVO_ACP", "936", 1); }, true},
+      {"nothing again", [] {}, false},
+  };
+  std::uint64_t before = RasEntriesVersion();
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    const std::uint64_t now = RasEntriesVersion();
+    EXPECT_EQ(now != before, step.moves);
+    EXPECT_EQ(RasEntriesVersion(), now);
+    before = now;
+  }
+
+  // A phone book that is a link: its target's changes are not reported, so
+  // there is no version to keep.
+  env.writeFile("books/target.pbk", "[Isp]\nDevice=sim\n");
+  std::remove(env.path("rasphone.pbk").c_str());
+  ASSERT_EQ(::symlink(env.path("books/target.pbk").c_str(), env.path("rasphone.pbk").c_str()), 0);
+  const std::uint64_t linked = RasEntriesVersion();
+  EXPECT_NE(RasEntriesVersion(), linked);
+}
+
+TEST_F(PhonebookTest, EntryIdentityIsKeptUntilTheEntryChangesAndCarriesNoPassword) {
+  auto age = [&](const std::string& file) {
+    timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};  // modified long ago
+    ASSERT_EQ(utimensat(AT_FDCWD, env.path(file).c_str(), times, 0), 0);
+  };
+  env.writeFile("rasphone.pbk", "[Isp]\nDevice=sim\nUserName=alice\nPhoneNumber=16300\n");
+  RASDIALPARAMSA set;
+  set.szEntryName = "Isp";
+  set.szUserName = "alice";
+  set.szPassword = "secret";
+  ASSERT_EQ(RasSetEntryDialParamsA("", set, false), 0u);
+  age("rasphone.pbk");
+  auto identity = [] {
+    const core::TAccountCredentials c = core::GetEntryIdentity(" Isp ");
+    EXPECT_EQ(c.password, "");
+    return c.userName + "[" + c.phoneNumber + "]";
+  };
+  EXPECT_EQ(identity(), "alice[16300]");
+  EXPECT_EQ(identity(), "alice[16300]");
+
+  // Edited by another program in place, same length, the old time put back.
+  env.writeFile("rasphone.pbk", "[Isp]\nDevice=sim\nUserName=bobby\nPhoneNumber=16900\n");
+  age("rasphone.pbk");
+  EXPECT_EQ(identity(), "bobby[16900]");
+  // Removed: no entry.
+  env.writeFile("rasphone.pbk", "[Other]\nDevice=sim\n");
+  EXPECT_EQ(identity(), "[]");
+
+  // A password changed by another program is what the next dial reads.
+  env.writeFile("rasphone.pbk", "[Isp]\nDevice=sim\nUserName=alice\nPhoneNumber=16300\n");
+  EXPECT_EQ(identity(), "alice[16300]");
+  set.szPassword = "newer!";
+  ASSERT_EQ(RasSetEntryDialParamsA("", set, false), 0u);
+  EXPECT_EQ(identity(), "alice[16300]");
+  EXPECT_EQ(core::GetEntryDialParams("Isp").password, "newer!");
 }
 
 TEST_F(PhonebookTest, OverLongValuesAreCutToTheFieldsOfTheStructures) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include "core/accounts/account.h"
 #include "core/records/feefile.h"
@@ -144,6 +145,29 @@ TEST_F(DialLineTest, OwnDialIsMeteredAndTheConnectionTimeLimitHangsItUp) {
   EXPECT_EQ(recs[0].record.localAddress, "10.64.0.2");
   EXPECT_EQ(recs[0].record.serverAddress, "10.64.0.1");
   EXPECT_EQ(recs[0].record.lineSpeed, 57600);
+}
+
+TEST_F(DialLineTest, EntryEditedDuringTheConnectionIsMeteredFromTheNextTick) {
+  start("[SimLine]\nPhoneNumber=16300\nUserName=alice\nDevice=sim\nSimPace=20\n");
+  dialer->sbnconnectClick();
+  for (int i = 0; i < 200 && !meter->Connection().NetConnected; ++i) tick();
+  ASSERT_TRUE(meter->Connection().NetConnected);
+  tick();
+  EXPECT_EQ(meter->Accounts().MeteredKey, kDialAccount);
+
+  // Edited by another program, one field at a time, each seen on the next tick.
+  const std::pair<const char*, const char*> edits[] = {
+      {"[SimLine]\nPhoneNumber=16300\nUserName=bobby\nDevice=sim\nSimPace=20\n", "bobby[16300]"},
+      {"[SimLine]\nPhoneNumber=16900\nUserName=bobby\nDevice=sim\nSimPace=20\n", "bobby[16900]"},
+  };
+  for (const auto& [text, key] : edits) {
+    SCOPED_TRACE(key);
+    env.writeFile("rasphone.pbk", text);
+    tick();
+    EXPECT_EQ(meter->Accounts().MeteredKey, key);
+    tick();
+    EXPECT_EQ(meter->Accounts().MeteredKey, key);
+  }
 }
 
 TEST_F(DialLineTest, BusyTwiceThenConnectedWithRedialLeavesOneRecord) {

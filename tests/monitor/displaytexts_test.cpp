@@ -1,5 +1,9 @@
 #include "monitor/meter/displaytexts.h"
 
+#include <cmath>
+#include <string>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 namespace tarrivo::monitor {
@@ -33,6 +37,27 @@ TEST(DisplayTexts, MoneyKeepsSixSignificantDigitsAndTwoDecimals) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(FloatToStrFixed(c.value, c.precision, 2), c.text) << static_cast<double>(c.value);
+}
+
+TEST(DisplayTexts, KeptNumberTextIsAlwaysTheTextOfTheNumberAskedFor) {
+  KeptNumberText kept;
+  int made = 0;
+  auto format = [&](long double v) {
+    ++made;
+    return FixedText(v, 2) + (std::signbit(v) ? "-" : "+");
+  };
+  // The number asked for, and whether its text is made anew.
+  const std::pair<long double, bool> steps[] = {
+      {1.5L, true},  {1.5L, false},  {2.25L, true}, {1.5L, true}, {0.0L, true},
+      {-0.0L, true}, {-0.0L, false}, {NAN, true},   {NAN, true},  {1.5L, true},
+  };
+  for (const auto& [value, anew] : steps) {
+    SCOPED_TRACE(static_cast<double>(value));
+    const int before = made;
+    const std::string text = kept.Of(value, format);
+    EXPECT_EQ(made - before, anew ? 1 : 0);
+    EXPECT_EQ(text, FixedText(value, 2) + (std::signbit(value) ? "-" : "+"));
+  }
 }
 
 TEST(DisplayTexts, FixedTextRoundsTiesAwayFromZero) {

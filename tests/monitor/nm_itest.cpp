@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/accounts/account.h"
 #include "core/records/feefile.h"
 #include "core/settings/winreg.h"
 #include "fixtures/program_process.h"
@@ -214,6 +215,21 @@ TEST_F(NetworkManagerTest, ProfilesAreEntriesWithTheirFieldsAndFailingDialsEndWi
     ASSERT_EQ(RasGetEntryDialParamsA("", &p, &stored), 0u);
     EXPECT_EQ(p.szUserName, c.user) << c.name;
     EXPECT_FALSE(stored);
+  }
+
+  // The monitor's look-up of its entry is kept until a profile changes; an
+  // edit arrives with the daemon's signal.
+  EXPECT_EQ(core::GetEntryIdentity("Mobile").userName, "mob");
+  const std::uint64_t kept = RasEntriesVersion();
+  EXPECT_EQ(RasEntriesVersion(), kept);
+  for (const char* user : {"mob2", "mob"}) {
+    gFix->nmcli(std::string("connection modify Mobile gsm.username ") + user);
+    std::string seen;
+    for (int i = 0; i < 100 && seen != user; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      seen = core::GetEntryIdentity("Mobile").userName;
+    }
+    EXPECT_EQ(seen, user);
   }
 
   HRASCONN h = 0;

@@ -176,6 +176,27 @@ TEST_F(CodePageTest, AnsiLengthAndTruncationNeverSplitACharacter) {
   }
 }
 
+TEST_F(CodePageTest, AsciiTextIsTheSameInEveryCodePageAndNeedsNoConversion) {
+  const std::string ascii = std::string("plain \x01\x7f text 10.64.0.2 ") + std::string(1, '\0');
+  const std::string wide = "费用 café";
+  for (const char* acp : {"936", "1252", "65001"}) {
+    SCOPED_TRACE(acp);
+    ::setenv("TARRIVO_ACP", acp, 1);
+    const unsigned cp = GetACP();
+    EXPECT_TRUE(isAscii(ascii));
+    EXPECT_FALSE(isAscii(wide));
+    // The forms without a code page answer as those with the system's.
+    for (const std::string& text : {ascii, wide}) {
+      EXPECT_EQ(utf8ToAnsi(text), utf8ToAnsi(text, cp));
+      EXPECT_EQ(ansiToUtf8(utf8ToAnsi(text)), ansiToUtf8(utf8ToAnsi(text, cp), cp));
+      EXPECT_EQ(ansiLength(text), ansiLength(text, cp));
+      for (std::size_t max : {0u, 3u, 8u, 100u})
+        EXPECT_EQ(truncateToAnsiBytes(text, max), truncateToAnsiBytes(text, max, cp));
+    }
+    EXPECT_EQ(utf8ToAnsi(ascii), ascii);
+  }
+}
+
 TEST_F(CodePageTest, ConversionsAreSafeFromSeveralThreads) {
   std::vector<std::thread> threads;
   std::atomic<int> failures{0};
