@@ -23,9 +23,15 @@ class DirectoryWatch {
   // Watches `dir` instead of the folder watched before. False when it cannot
   // be watched (no such folder, no instance left); then watching() is false.
   bool watch(const std::string& dir);
+  // Watches no folder (until the next watch()); reports already queued stay.
+  void unwatch() { stop(); }
   // A folder is watched; false after it was removed, moved or unmounted.
   bool watching() const { return wd_ >= 0; }
   const std::string& dir() const { return dir_; }
+  // The descriptor to wait on for reports (readable while one is queued);
+  // -1 before the first watch() or without inotify. Reading stays
+  // takeReports()'s.
+  int descriptor() const { return fd_; }
   // Reads every queued report: true when there was any. A report that ends
   // the watch (the folder removed, moved, unmounted) also ends watching().
   bool takeReports();
