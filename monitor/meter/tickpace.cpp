@@ -42,6 +42,8 @@ TickPace::TickPace(QTimer* timer, std::function<void()> tick, std::function<bool
           if (TickPace* pace = relay->pace) QMetaObject::invokeMethod(pace, &TickPace::Wake, Qt::QueuedConnection);
         }))
       toldProvider_ = provider;
+    else
+      provider->setChangeListener({});  // it cannot tell: its connections are asked each second
   }
 }
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/settings/winreg.h"
@@ -111,6 +112,71 @@ TEST_F(TickPaceTest, IdleHiddenMonitorRestsAndEachSourceOfAChangeWakesIt) {
     EXPECT_TRUE(waitFor([&] { return c.seen(form); }));
     form.hide();
     hangUpAll();
+  }
+}
+
+// A network manager backend with no profiles, which tells its changes or not.
+class SilentProvider final : public RasProvider {
+ public:
+  explicit SilentProvider(bool tells) : tells_(tells) {}
+  std::function<void()> listener;
+
+  bool reachable(std::string*) override { return true; }
+  void setTakenNames(std::vector<std::string>) override {}
+  bool setChangeListener(std::function<void()> l) override {
+    listener = std::move(l);
+    return tells_;
+  }
+  DWORD enumEntries(std::string_view, std::vector<RASENTRYNAMEA>*) override { return 0; }
+  DWORD getEntryProperties(std::string_view, std::string_view, RASENTRYA*) override {
+    return ERROR_CANNOT_FIND_PHONEBOOK_ENTRY;
+  }
+  DWORD setEntryProperties(std::string_view, std::string_view, const RASENTRYA&) override {
+    return RAS_ERROR_NOT_SUPPORTED;
+  }
+  DWORD getEntryDialParams(std::string_view, RASDIALPARAMSA*, bool*) override {
+    return ERROR_CANNOT_FIND_PHONEBOOK_ENTRY;
+  }
+  DWORD setEntryDialParams(std::string_view, const RASDIALPARAMSA&, bool) override { return RAS_ERROR_NOT_SUPPORTED; }
+  DWORD deleteEntry(std::string_view, std::string_view) override { return RAS_ERROR_NOT_SUPPORTED; }
+  DWORD dial(std::string_view, const RASDIALPARAMSA&, RasDialFunc, HRASCONN*) override {
+    return ERROR_CANNOT_FIND_PHONEBOOK_ENTRY;
+  }
+  DWORD hangUp(HRASCONN) override { return RAS_ERROR_INVALID_HANDLE; }
+  DWORD enumConnections(std::vector<RASCONNA>*) override { return 0; }
+  DWORD getConnectStatus(HRASCONN, RASCONNSTATUSA*) override { return RAS_ERROR_INVALID_HANDLE; }
+  DWORD getProjectionInfo(HRASCONN, RASPPPIPA*) override { return RAS_ERROR_INVALID_HANDLE; }
+  DWORD getConnectionStatistics(HRASCONN, RAS_STATS*) override { return RAS_ERROR_INVALID_HANDLE; }
+  bool hasConnectionStatistics() override { return true; }
+  bool getConnectionInfo(HRASCONN, RasConnectionInfo*) override { return false; }
+
+ private:
+  bool tells_;
+};
+
+TEST_F(TickPaceTest, ANetworkManagerBackendThatTellsItsChangesWakesTheRestOneThatCannotKeepsTheTick) {
+  for (const bool tells : {true, false}) {
+    SCOPED_TRACE(tells ? "tells" : "cannot tell");
+    SilentProvider provider(tells);
+    setRasProvider(&provider);
+    {
+      TMainForm form(false);
+      if (tells) {
+        ASSERT_TRUE(waitFor([&] { return resting(form); }));
+        ASSERT_TRUE(provider.listener);
+        const double later = core::EncodeDateTime(2024, 3, 9, 10, 5, 0);
+        clock.set(later);
+        // Reported on the backend's own thread.
+        std::thread([&] { provider.listener(); }).join();
+        EXPECT_TRUE(waitFor([&] { return form.meter()->Times().LastMailCheck == later; }));
+      } else {
+        EXPECT_FALSE(waitFor([&] { return form.tickPace()->Resting(); }, 2500));
+        EXPECT_TRUE(form.timer111()->isActive());
+      }
+    }
+    EXPECT_FALSE(provider.listener) << "the window's end removes its listener";
+    setRasProvider(nullptr);
+    clock.set(core::EncodeDateTime(2024, 3, 9, 10, 0, 0));
   }
 }
 
