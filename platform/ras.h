@@ -357,10 +357,7 @@ class RasProvider : public RasBackend {
   // ended, or the service came or went; an empty function removes it.
   // False when the provider cannot tell: then its connections can only be
   // asked for.
-  virtual bool setChangeListener(std::function<void()> listener) {
-    (void)listener;
-    return false;
-  }
+  virtual bool setChangeListener(std::function<void()> listener) = 0;
 };
 // Not owned; nullptr removes it.
 void setRasProvider(RasProvider* provider);
