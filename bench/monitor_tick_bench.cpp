@@ -273,6 +273,10 @@ struct NmLine {
     std::string note;
     ok = netman::InstallRasProvider(&note);
     if (!ok) std::fprintf(stderr, "%s\n", note.c_str());
+    // Installed while its benchmark runs only: its connection is up, and the
+    // benchmarks after it meter the simulated line or nothing.
+    provider = platform::rasProvider();
+    platform::setRasProvider(nullptr);
   }
   ~NmLine() {
     shell("NMFIX_PREFIX=" + prefix + " bash " + script + " down 2>/dev/null");
@@ -280,6 +284,15 @@ struct NmLine {
   }
   std::string prefix, script;
   bool ok = false;
+  platform::RasProvider* provider = nullptr;
+};
+
+// The NetworkManager backend in the dial-up calls while it lives.
+struct ProviderInstalled {
+  explicit ProviderInstalled(platform::RasProvider* provider) { platform::setRasProvider(provider); }
+  ~ProviderInstalled() { platform::setRasProvider(nullptr); }
+  ProviderInstalled(const ProviderInstalled&) = delete;
+  ProviderInstalled& operator=(const ProviderInstalled&) = delete;
 };
 
 NmLine* gNmLine = nullptr;
@@ -302,6 +315,7 @@ void BM_TickOnlineNetworkManager(benchmark::State& state) {
     state.SkipWithError("the NetworkManager fixture could not be set up");
     return;
   }
+  const ProviderInstalled installed(gNmLine->provider);
   writeTariff("[]");
   monitor::MeterHost host;
   monitor::MeterCore meter(&host, nullptr);

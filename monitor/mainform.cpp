@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
+#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -43,6 +44,7 @@
 #include "monitor/lan/srv2cli.h"
 #include "monitor/menus/commands.h"
 #include "monitor/menus/dialogs.h"
+#include "monitor/meter/tickpace.h"
 #include "monitor/monitorface.h"
 #include "monitor/news/newsagent.h"
 #include "monitor/news/newsthreads.h"
@@ -347,7 +349,34 @@ void TMainForm::startShowing() {
   timer_->setObjectName(QStringLiteral("timer111"));
   timer_->setInterval(1000);
   connect(timer_, &QTimer::timeout, meter_, &MeterCore::Tick);
+  pace_ = new TickPace(
+      timer_,
+      [this] {
+        meter_->Tick();
+        pace_->AfterTick();
+      },
+      [this] { return MayRest(); }, [this] { return dialer_->MillisecondsToScheduledDial(core::Now()); }, this);
+  connect(timer_, &QTimer::timeout, pace_, &TickPace::AfterTick);
+  // New texts outside a tick (a totals read, a dial notification, a LAN
+  // client) are shown by the tick that follows.
+  connect(meter_, &MeterCore::textsChanged, pace_, &TickPace::Wake);
+  if (lanWindow_) connect(lanWindow_, &TfrmSrv2cli::lanStatusChanged, pace_, &TickPace::Wake);
   timer_->start();
+}
+
+bool TMainForm::MayRest() const {
+  const ConnectionState& c = meter_->Connection();
+  if (c.ConnPresent || c.WasPresent || c.PendingAutoDial || c.DisconnectRequested || !meter_->OfflineShown())
+    return false;
+  if (meter_->Dial().OwnRasHandle != 0 || meter_->Dial().RedialPending) return false;
+  if (meter_->RecordThreadsActive() || meter_->Record().HistoryWriterBusy) return false;
+  // Shown: painted each second; a popup and the hint close after their seconds.
+  if (isVisible() || hint_->isVisible() || kit::MessagePopup()) return false;
+  // Sources that can only be asked: the outside PPPoE client, the LAN
+  // client's server; a LAN server tells its clients each second.
+  if ((meter_->EnterNet() && meter_->EnterNet()->installed()) || meter_->LocalNet()) return false;
+  if (lanWindow_ && (lanWindow_->IsClient() || lanWindow_->ConnectionCount() > 0)) return false;
+  return true;
 }
 
 void TMainForm::createDirectories() {
@@ -595,6 +624,11 @@ void TMainForm::closeEvent(QCloseEvent* e) {
   QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
+void TMainForm::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (pace_) pace_->Wake();
+}
+
 void TMainForm::CloseOnSystemRequest() {
   if (closed_) return;
   closeAllowed_ = true;
@@ -622,6 +656,8 @@ bool TMainForm::FormClose() {
   }
   // 3.
   timer_->stop();
+  delete pace_;  // no rest ends in a tick any more
+  pace_ = nullptr;
   // 4.
   {
     core::RegKey root = settings::OpenKey(settings::root::key, {}, true);
@@ -659,6 +695,8 @@ bool TMainForm::ShowPopupMessage(const std::string& text) {
   // the user keeps only the suite's popup.
   if (!text.empty() && !settings::ReadValue(settings::root::OwnPopupOnly))
     kit::DesktopNotify(QApplication::applicationDisplayName(), windowTitle(), lines(text));
+  // The tick closes the popup after its seconds.
+  if (pace_) pace_->Wake();
   const bool ok = kit::ShowMessagePopup(lines(text));
   inPopup_ = false;
   return ok;
@@ -672,7 +710,12 @@ void TMainForm::sbnhangupClick() { dialer_->sbnhangupClick(); }
 
 // --- Messages ------------------------------------------------------------------
 
-void TMainForm::onMessage(quint32 msg, quint64 wParam, qint64 lParam) { WndProc(msg, wParam, lParam); }
+void TMainForm::onMessage(quint32 msg, quint64 wParam, qint64 lParam) {
+  // Whatever another program asks (show, new settings, a dial) is followed
+  // by the tick.
+  if (pace_) pace_->Wake();
+  WndProc(msg, wParam, lParam);
+}
 
 void TMainForm::WndProc(kit::UINT msg, kit::WPARAM wParam, kit::LPARAM lParam) {
   switch (msg) {

@@ -41,6 +41,7 @@ class TPlanGuard;
 class TfrmSrv2cli;
 class LanDialLink;
 class TNewsAgent;
+class TickPace;
 class WidgetDialView;
 
 // The values FormCreate reads from the root key (defaults as stored when absent).
@@ -83,6 +84,8 @@ class TMainForm : public QWidget, public MeterHost {
   const StartupOptions& options() const { return opts_; }
   kit::MessageEndpoint* endpoint() const { return endpoint_; }
   QTimer* timer111() const { return timer_; }
+  // When timer 111 runs (it rests while the monitor idles hidden).
+  TickPace* tickPace() const { return pace_; }
   TMonitorFace* face() const { return face_; }
   // The dial and hang-up commands and the plan guard (monitor/dialing,
   // monitor/plan); the dialing and plan hooks below go to them.
@@ -185,6 +188,7 @@ class TMainForm : public QWidget, public MeterHost {
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
  private:
   void FormCreate(bool showSplash);
@@ -204,12 +208,16 @@ class TMainForm : public QWidget, public MeterHost {
   void buildWindow();
   void refreshTexts();
   void onMessage(quint32 msg, quint64 wParam, qint64 lParam);
+  // Whether the tick has nothing to do each second: no connection, nothing
+  // pending, nothing of the monitor shown, no LAN peer.
+  bool MayRest() const;
 
   core::TLanguage lang_;
   StartupOptions opts_;
   MeterCore* meter_ = nullptr;
   kit::MessageEndpoint* endpoint_ = nullptr;
   QTimer* timer_ = nullptr;
+  TickPace* pace_ = nullptr;
   TfrmVersion* splash_ = nullptr;
   TMonitorFace* face_ = nullptr;
   WidgetDialView* dialView_ = nullptr;

@@ -20,6 +20,7 @@
 #include <cinttypes>
 #include <condition_variable>
 #include <cstdio>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -216,6 +217,18 @@ class Worker : public QObject {
   std::set<HRASCONN> ended;
   // Passwords of this process's dials, by profile path (worker thread only).
   std::map<QString, std::string> pending;
+  // Told after the daemon reported a change of the connections (guarded by m).
+  std::function<void()> changeListener;
+
+  // Calls the change listener, outside the lock.
+  void tellChanged() {
+    std::function<void()> listener;
+    {
+      std::lock_guard lock(m);
+      listener = changeListener;
+    }
+    if (listener) listener();
+  }
 
   void init() {
     // The agent's slots name the map by its alias; QtDBus finds types by name.
@@ -404,9 +417,10 @@ class Worker : public QObject {
         for (auto& [p, a] : actives) gone.push_back(p);
       }
       for (const auto& p : gone) end(p, 0);
-      return;
+    } else {
+      load();
     }
-    load();
+    tellChanged();
   }
 
   void onActiveState(uint state, uint reason, const QDBusMessage& msg) {
@@ -419,6 +433,7 @@ class Worker : public QObject {
     }
     if (state == kActivated) activated(p);
     if (state == kDeactivated) end(p, reason);
+    tellChanged();
   }
 
   void onVpnState(uint state, uint reason, const QDBusMessage& msg) {
@@ -459,6 +474,7 @@ class Worker : public QObject {
   void onProperties(const QString& iface, const QVariantMap& changed, const QStringList&, const QDBusMessage& msg) {
     if (iface == kIface && msg.path() == kPath && changed.contains("ActiveConnections")) {
       syncActives();
+      tellChanged();
     } else if (iface == kStatsIface && (changed.contains("RxBytes") || changed.contains("TxBytes"))) {
       std::lock_guard lock(m);
       for (auto& [p, a] : actives) {
@@ -469,7 +485,10 @@ class Worker : public QObject {
     }
   }
 
-  void retryResolve(const QString& p) { activated(p); }
+  void retryResolve(const QString& p) {
+    activated(p);
+    tellChanged();
+  }
 
  private:
   QVariant get(const QString& objectPath, const QString& iface, const QString& name) {
@@ -556,7 +575,11 @@ class Worker : public QObject {
     }
     // The connection's own StateChanged, with its reason, normally comes
     // first; a moment's grace lets it.
-    for (const auto& p : gone) QTimer::singleShot(300, this, [this, p] { end(p, 0); });
+    for (const auto& p : gone)
+      QTimer::singleShot(300, this, [this, p] {
+        end(p, 0);
+        tellChanged();
+      });
   }
 
   // The record of an active connection, created from its properties when new.
@@ -799,6 +822,11 @@ class NmBackend final : public RasProvider {
       worker_.entriesVersion = newRasEntriesVersion();
     }
     return worker_.entriesVersion;
+  }
+  bool setChangeListener(std::function<void()> listener) override {
+    std::lock_guard lock(worker_.m);
+    worker_.changeListener = std::move(listener);
+    return true;
   }
 
   DWORD enumEntries(std::string_view, std::vector<RASENTRYNAMEA>* entries) override {

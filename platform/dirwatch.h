@@ -27,9 +27,15 @@ class DirectoryWatch {
   // Only reports about these entries of the folder (and about the folder
   // itself) count; those of other entries are read and dropped. Empty: all.
   void onlyEntries(std::vector<std::string> names) { names_ = std::move(names); }
+  // Watches no folder (until the next watch()); reports already queued stay.
+  void unwatch() { stop(); }
   // A folder is watched; false after it was removed, moved or unmounted.
   bool watching() const { return wd_ >= 0; }
   const std::string& dir() const { return dir_; }
+  // The descriptor to wait on for reports (readable while one is queued);
+  // -1 before the first watch() or without inotify. Reading stays
+  // takeReports()'s.
+  int descriptor() const { return fd_; }
   // Reads every queued report: true when there was any. A report that ends
   // the watch (the folder removed, moved, unmounted) also ends watching().
   bool takeReports();

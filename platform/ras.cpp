@@ -98,6 +98,11 @@ void setRasBackend(RasBackend* backend) {
   gBackend = backend;
 }
 
+bool RasSystemBackendInUse() {
+  std::lock_guard lock(gBackendMutex);
+  return gBackend == nullptr;
+}
+
 bool RasIsValidEntryName(std::string_view name) {
   // The limit counts bytes of the ANSI code page, as the Windows field does.
   if (name.empty() || ansiLength(name) > RAS_MaxEntryName) return false;
@@ -291,6 +296,8 @@ DWORD RasGetConnectionStatistics(HRASCONN hrasconn, RAS_STATS* stats) {
 PFN_RasGetConnectionStatistics RasLookupConnectionStatistics() {
   return rasBackend().hasConnectionStatistics() ? &RasGetConnectionStatistics : nullptr;
 }
+
+std::string RasStateFolder() { return rasimpl::stateDir(); }
 
 bool RasGetConnectionInfo(HRASCONN hrasconn, RasConnectionInfo* info) {
   if (!info || hrasconn == 0) return false;

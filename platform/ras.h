@@ -296,6 +296,11 @@ std::string defaultPhonebookPath();
 // The file that holds the passwords of a phone book (owner-only).
 std::string phonebookPasswordPath(std::string_view phonebookPath);
 
+// The folder of the live connections' state files (made when missing):
+// a connection of the system backend appears, changes state or ends by a
+// change of a file in it. Empty without a runtime directory.
+std::string RasStateFolder();
+
 // Extra facts about a live connection that the RAS structures do not carry
 // (what "tarrivo ras status" shows).
 struct RasConnectionInfo {
@@ -362,6 +367,12 @@ class RasProvider : public RasBackend {
   // Entries of the provider whose names collide with `taken` (the phone
   // book's names) are renamed; the same `taken` gives the same names.
   virtual void setTakenNames(std::vector<std::string> taken) = 0;
+  // Has `listener` called (on any thread, with nothing of the provider's
+  // locked) after a connection of the provider appeared, changed state or
+  // ended, or the service came or went; an empty function removes it.
+  // False when the provider cannot tell: then its connections can only be
+  // asked for.
+  virtual bool setChangeListener(std::function<void()> listener) = 0;
 };
 // Not owned; nullptr removes it.
 void setRasProvider(RasProvider* provider);
@@ -370,5 +381,9 @@ RasProvider* rasProvider();
 // Not owned.
 RasBackend& rasBackend();
 void setRasBackend(RasBackend* backend);
+// Whether the calls go to the system backend (no backend was set): its
+// connections change only through files of RasStateFolder() and through
+// the provider.
+bool RasSystemBackendInUse();
 
 }  // namespace tarrivo::platform

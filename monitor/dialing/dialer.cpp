@@ -491,4 +491,22 @@ void TDialer::ScheduleCheck(bool connectionPresent, double now) {
   }
 }
 
+long long TDialer::MillisecondsToScheduledDial(double now) {
+  bool existed = false;
+  const std::vector<ScheduleEntry>& entries = schedule_.entries(&existed);
+  if (!existed) return -1;
+  constexpr long long kDayMs = 86400000;
+  // Whole milliseconds, as InScheduleSecond counts them.
+  auto ms = [](double timeOfDay) { return static_cast<long long>(timeOfDay * 86400000.0 + 0.5); };
+  const long long n = ms(core::TimeOf(now));
+  long long next = -1;
+  for (const ScheduleEntry& e : entries) {
+    if (!e.dialTime) continue;
+    long long d = ms(*e.dialTime) - n;
+    if (d < 0) d += kDayMs;
+    if (next < 0 || d < next) next = d;
+  }
+  return next;
+}
+
 }  // namespace tarrivo::monitor

@@ -57,6 +57,9 @@ class TDialer {
   void RedialStep();
   // The weekly schedule, every tick; `now` is the date-time of the tick.
   void ScheduleCheck(bool connectionPresent, double now);
+  // Milliseconds from `now` to the time of day of the next row that dials
+  // (whatever its days: they are checked when it comes), -1 without one.
+  long long MillisecondsToScheduledDial(double now);
 
   // --- Selection handlers.
   void CBIspChange();

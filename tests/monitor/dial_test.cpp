@@ -256,6 +256,25 @@ TEST_F(DialTest, ScheduleFiresOnlyInItsSecondAndOnItsWeekdays) {
   EXPECT_TRUE(core::RegKey::root("AutoDial").isOpen());
 }
 
+TEST_F(DialTest, TimeToTheNextScheduledDialIsThatOfTheNearestDialTime) {
+  EXPECT_EQ(dialer->MillisecondsToScheduledDial(EncodeDateTime(2024, 3, 9, 9, 0, 0)), -1);  // no schedule
+  {
+    core::RegKey key = core::RegKey::root("AutoDial", true);
+    key.setText("0", "10:00|11:00|[星期一]|Sim");  // any day counts
+    key.setText("1", "08:00|09:00|[星期六]|Sim");
+  }
+  struct Case {
+    double now;
+    long long ms;
+  } cases[] = {
+      {EncodeDateTime(2024, 3, 9, 9, 59, 58), 2000},
+      {EncodeDateTime(2024, 3, 9, 7, 59, 59) + 0.25 / 86400, 750},
+      {EncodeDateTime(2024, 3, 9, 10, 0, 0), 0},
+      {EncodeDateTime(2024, 3, 9, 10, 0, 1), 22 * 3600000LL - 1000},  // 08:00 tomorrow
+  };
+  for (const Case& c : cases) EXPECT_EQ(dialer->MillisecondsToScheduledDial(c.now), c.ms) << c.ms;
+}
+
 TEST_F(DialTest, ScheduleSecondBoundaries) {
   const double at = core::EncodeTime(8, 30, 0);
   struct Case {
