@@ -80,11 +80,11 @@ function(tarrivo_core_part part)
   set_property(GLOBAL APPEND PROPERTY TARRIVO_CORE_PARTS "${part}:${uses_text}")
 endfunction()
 
-# tarrivo_tests(NAME [LIBS ...]): one test program from every *_test.cpp of the
+# tarrivo_tests(NAME [QT] [SERIAL_ITESTS] [LIBS ...]): one test program from every *_test.cpp of the
 # folder and, when present, an integration program from every *_itest.cpp
 # (CTest label "integration").
 function(tarrivo_tests name)
-  cmake_parse_arguments(ARG "QT" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "QT;SERIAL_ITESTS" "" "LIBS" ${ARGN})
   file(GLOB unit CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(GLOB integ CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_itest.cpp)
   if(unit)
@@ -111,8 +111,14 @@ function(tarrivo_tests name)
       target_link_libraries(${name}_itests PRIVATE GTest::gtest_main)
     endif()
     set_target_properties(${name}_itests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    # SERIAL_ITESTS: the integration tests run one at a time (they run whole
+    # programs whose figures follow the wall clock).
+    set(lock "")
+    if(ARG_SERIAL_ITESTS)
+      set(lock RESOURCE_LOCK ${name}_itests)
+    endif()
     gtest_discover_tests(${name}_itests
-      PROPERTIES LABELS integration ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARRIVO_BIN_DIR=${TARRIVO_BIN_DIR}"
+      PROPERTIES LABELS integration ${lock} ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARRIVO_BIN_DIR=${TARRIVO_BIN_DIR}"
       DISCOVERY_TIMEOUT 60)
   endif()
 endfunction()
