@@ -23,10 +23,26 @@ namespace tarrivo::config {
 namespace {
 
 using namespace fields;
+using tariffkit::fillFields;
+using tariffkit::loadFields;
 using tariffkit::PageBuilder;
+using tariffkit::RecordField;
 using widgets::button;
 using widgets::fieldLabel;
 using widgets::radio;
+using R = core::TTariffRecord;
+
+// The three switches of the kind, loaded by the family in the order its
+// rules need.
+constexpr RecordField kKindFields[] = {
+    {&R::nightOn, "chkNight"},
+    {&R::monthPackageOn, "chkMonth"},
+    {&R::fluxOn, "chkFlux"},
+};
+constexpr RecordField kSettlementFields[] = {
+    {&R::settlePhone, "chkCanPhone"},
+    {&R::settleIncluded, "chkincld"},
+};
 
 }  // namespace
 
@@ -119,11 +135,7 @@ void TTariffMethodPage::setPackagesOn(bool on) { chkMonth->setChecked(on); }
 void TTariffMethodPage::setNightOn(bool on) { chkNight->setChecked(on); }
 void TTariffMethodPage::setTrafficOn(bool on) { chkFlux->setChecked(on); }
 
-void TTariffMethodPage::fillRecord(core::TTariffRecord& r) const {
-  r.nightOn = chkNight->isChecked();
-  r.monthPackageOn = chkMonth->isChecked();
-  r.fluxOn = chkFlux->isChecked();
-}
+void TTariffMethodPage::fillRecord(core::TTariffRecord& r) const { fillFields(this, kKindFields, r); }
 
 void TTariffMethodPage::fillChart(TariffChartData& d) const {
   d.flux = chkFlux->isChecked();
@@ -159,15 +171,13 @@ void TBalancePage::chkCanPhoneClick() {
 
 void TBalancePage::loadRecord(const core::TTariffRecord& r) {
   mePedate->setText(QString::number(r.settleDay));
-  chkCanPhone->setChecked(r.settlePhone);
-  chkincld->setChecked(r.settleIncluded);
+  loadFields(this, kSettlementFields, r);
 }
 
 void TBalancePage::fillRecord(core::TTariffRecord& r) const {
   // An empty settlement day is the first of the month.
   r.settleDay = mePedate->Text().trimmed().isEmpty() ? 1 : mePedate->Text().trimmed().toInt();
-  r.settlePhone = chkCanPhone->isChecked();
-  r.settleIncluded = chkincld->isChecked();
+  fillFields(this, kSettlementFields, r);
 }
 
 bool TBalancePage::automatic() const { return chkCanPhone->isChecked(); }

@@ -25,6 +25,18 @@ using namespace fields;
 using namespace tariffkit;
 using widgets::button;
 using widgets::label;
+using R = core::TTariffRecord;
+
+constexpr RecordField kNetChargeFields[] = {
+    {&R::netRate, "meNet"},       {&R::firstNetRate, "meFirstNet"}, {&R::netUnitCount, "encounter"},
+    {&R::netUnitKind, "cbIhour"}, {&R::firstNetOn, "chkFirstNet"},  {&R::netHoliday, "chkNholiday"},
+    {&R::freeNet, "chkFreeNet"},
+};
+constexpr RecordField kNetOverFields[] = {
+    {&R::netThreshold, "meNt"},
+    {&R::netRate2, "meN1"},
+    {&R::netOverTimeOn, "chkNetOver"},
+};
 
 }  // namespace
 
@@ -74,25 +86,9 @@ TNetChargePage::TNetChargePage(TPageHost& host, QWidget* parent) : QWidget(paren
   connect(cbIhour, &QComboBox::currentIndexChanged, this, [this] { refreshTimerLabel(); });
 }
 
-void TNetChargePage::loadRecord(const core::TTariffRecord& r) {
-  meNet->setText(shownNumber(r.netRate));
-  meFirstNet->setText(shownNumber(r.firstNetRate));
-  encounter->setText(shownNumber(r.netUnitCount));
-  setUnit(cbIhour, r.netUnitKind);
-  chkFirstNet->setChecked(r.firstNetOn);
-  chkNholiday->setChecked(r.netHoliday);
-  chkFreeNet->setChecked(r.freeNet);
-}
+void TNetChargePage::loadRecord(const core::TTariffRecord& r) { loadFields(this, kNetChargeFields, r); }
 
-void TNetChargePage::fillRecord(core::TTariffRecord& r) const {
-  r.netRate = s(norm(meNet));
-  r.firstNetRate = s(norm(meFirstNet));
-  r.netUnitCount = s(norm(encounter));
-  r.netUnitKind = unitIndex(cbIhour);
-  r.firstNetOn = chkFirstNet->isChecked();
-  r.netHoliday = chkNholiday->isChecked();
-  r.freeNet = chkFreeNet->isChecked();
-}
+void TNetChargePage::fillRecord(core::TTariffRecord& r) const { fillFields(this, kNetChargeFields, r); }
 
 void TNetChargePage::fillChart(TariffChartData& d) const {
   d.yuan = Label4->text();
@@ -125,17 +121,9 @@ TNetOverPage::TNetOverPage(QWidget* parent) : QWidget(parent) {
   h->addWidget(ret);
 }
 
-void TNetOverPage::loadRecord(const core::TTariffRecord& r) {
-  meNt->setText(shownNumber(r.netThreshold));
-  meN1->setText(shownNumber(r.netRate2));
-  chkNetOver->setChecked(r.netOverTimeOn);
-}
+void TNetOverPage::loadRecord(const core::TTariffRecord& r) { loadFields(this, kNetOverFields, r); }
 
-void TNetOverPage::fillRecord(core::TTariffRecord& r) const {
-  r.netThreshold = s(norm(meNt));
-  r.netRate2 = s(norm(meN1));
-  r.netOverTimeOn = chkNetOver->isChecked();
-}
+void TNetOverPage::fillRecord(core::TTariffRecord& r) const { fillFields(this, kNetOverFields, r); }
 
 void TNetOverPage::fillChart(TariffChartData& d) const { d.netOver = chkNetOver->isChecked(); }
 

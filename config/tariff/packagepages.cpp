@@ -25,6 +25,26 @@ using namespace fields;
 using namespace tariffkit;
 using widgets::button;
 using widgets::radio;
+using R = core::TTariffRecord;
+
+constexpr RecordField kPackageFields[] = {
+    {&R::minimumOn, "chkmonthlow"},
+    {&R::minimumMinutes, "meMinutelow"},
+    {&R::packageIncludesPhone, "chkPhoneMonth"},
+    {&R::beyondPackage, "chkbagsover"},
+};
+constexpr RecordField kNightTimeFields[] = {
+    {&R::nightStart, "meNight0"},
+    {&R::nightEnd, "meNight1"},
+};
+constexpr RecordField kCapFields[] = {
+    {&R::cap, "meBigMonth"},
+    {&R::capOn, "chkBigMonth"},
+};
+constexpr RecordField kFluxBaseFields[] = {
+    {&R::fluxBaseFee, "meFluxBaseFee"},
+    {&R::fluxBaseAmount, "meFluxBaseBytes"},
+};
 
 // The wizard's two buttons at the foot of `b`'s page, reported by `page`.
 template <typename Page>
@@ -93,10 +113,7 @@ TPackagesPage::TPackagesPage(TPageHost& host, QWidget* parent) : QWidget(parent)
 void TPackagesPage::textsApplied() { widgets::wrapCaption(chkbagsover, 560); }
 
 void TPackagesPage::loadRecord(const core::TTariffRecord& r) {
-  chkmonthlow->setChecked(r.minimumOn);
-  meMinutelow->setText(shownNumber(r.minimumMinutes));
-  chkPhoneMonth->setChecked(r.packageIncludesPhone);
-  chkbagsover->setChecked(r.beyondPackage);
+  loadFields(this, kPackageFields, r);
   lvBags->clear();
   for (const core::TPackageRow& row : r.packages)
     addRow(lvBags, {shownNumber(row.fee), shownNumber(row.hours)}, true)
@@ -105,10 +122,7 @@ void TPackagesPage::loadRecord(const core::TTariffRecord& r) {
 }
 
 void TPackagesPage::fillRecord(core::TTariffRecord& r) const {
-  r.minimumOn = chkmonthlow->isChecked();
-  r.minimumMinutes = s(norm(meMinutelow));
-  r.packageIncludesPhone = chkPhoneMonth->isChecked();
-  r.beyondPackage = chkbagsover->isChecked();
+  fillFields(this, kPackageFields, r);
   for (int i = 0; i < lvBags->topLevelItemCount() && i < core::kMaxPackageRows; ++i) {
     const auto* it = lvBags->topLevelItem(i);
     r.packages.push_back({s(it->text(0)), s(it->text(1)), it->checkState(0) == Qt::Checked});
@@ -160,14 +174,12 @@ TSpecialPackagePage::TSpecialPackagePage(QWidget* parent) : QWidget(parent) {
 
 void TSpecialPackagePage::loadRecord(const core::TTariffRecord& r) {
   meNightYuan->setText(norm(shownNumber(r.nightFee)));
-  meNight0->setText(shownNumber(r.nightStart));
-  meNight1->setText(shownNumber(r.nightEnd));
+  loadFields(this, kNightTimeFields, r);
 }
 
 void TSpecialPackagePage::fillRecord(core::TTariffRecord& r) const {
   r.nightFee = s(norm(meNightYuan));
-  r.nightStart = s(norm(meNight0));
-  r.nightEnd = s(norm(meNight1));
+  fillFields(this, kNightTimeFields, r);
 }
 
 void TSpecialPackagePage::setFieldsEnabled(bool on) {
@@ -187,15 +199,9 @@ TCapPage::TCapPage(QWidget* parent) : QWidget(parent) {
   connect(chkBigMonth, &QCheckBox::toggled, this, &TCapPage::capToggled);
 }
 
-void TCapPage::loadRecord(const core::TTariffRecord& r) {
-  meBigMonth->setText(shownNumber(r.cap));
-  chkBigMonth->setChecked(r.capOn);
-}
+void TCapPage::loadRecord(const core::TTariffRecord& r) { loadFields(this, kCapFields, r); }
 
-void TCapPage::fillRecord(core::TTariffRecord& r) const {
-  r.cap = s(norm(meBigMonth));
-  r.capOn = chkBigMonth->isChecked();
-}
+void TCapPage::fillRecord(core::TTariffRecord& r) const { fillFields(this, kCapFields, r); }
 
 void TCapPage::fillChart(TariffChartData& d) const { d.cap = chkBigMonth->isChecked(); }
 
@@ -225,8 +231,7 @@ TFluxPage::TFluxPage(TPageHost& host, QWidget* parent) : QWidget(parent), host_(
 }
 
 void TFluxPage::loadRecord(const core::TTariffRecord& r) {
-  meFluxBaseFee->setText(shownNumber(r.fluxBaseFee));
-  meFluxBaseBytes->setText(shownNumber(r.fluxBaseAmount));
+  loadFields(this, kFluxBaseFields, r);
   lvFlux->clear();
   for (const core::TFluxRow& row : r.fluxTiers) {
     if (row.gap) continue;
@@ -236,8 +241,7 @@ void TFluxPage::loadRecord(const core::TTariffRecord& r) {
 }
 
 void TFluxPage::fillRecord(core::TTariffRecord& r) const {
-  r.fluxBaseFee = s(norm(meFluxBaseFee));
-  r.fluxBaseAmount = s(norm(meFluxBaseBytes));
+  fillFields(this, kFluxBaseFields, r);
   for (int i = 0; i < lvFlux->topLevelItemCount(); ++i) {
     const auto* it = lvFlux->topLevelItem(i);
     r.fluxTiers.push_back(

@@ -24,6 +24,17 @@ using namespace tariffkit;
 using widgets::button;
 using widgets::label;
 using widgets::radio;
+using R = core::TTariffRecord;
+
+constexpr RecordField kPhoneChargeFields[] = {
+    {&R::phoneRate, "mePhone"},        {&R::firstPhoneRate, "mefirstPhone"}, {&R::phoneThreshold1, "mePt1"},
+    {&R::phoneThreshold2, "mePt2"},    {&R::phoneUnitCount, "edCounter"},    {&R::phoneUnitKind, "cbPhour"},
+    {&R::phoneHoliday, "chkPholiday"}, {&R::firstPhoneOn, "chkFirstPhone"},  {&R::countByCalls, "ChkTimesTag"},
+};
+constexpr RecordField kPhoneQuotaFields[] = {
+    {&R::phoneQuota, "mePlimited"},
+    {&R::phoneQuotaOn, "chkPLimited"},
+};
 
 }  // namespace
 
@@ -105,29 +116,9 @@ TPhoneChargePage::TPhoneChargePage(TPageHost& host, QWidget* parent) : QWidget(p
   });
 }
 
-void TPhoneChargePage::loadRecord(const core::TTariffRecord& r) {
-  mePhone->setText(shownNumber(r.phoneRate));
-  mefirstPhone->setText(shownNumber(r.firstPhoneRate));
-  mePt1->setText(shownNumber(r.phoneThreshold1));
-  mePt2->setText(shownNumber(r.phoneThreshold2));
-  edCounter->setText(shownNumber(r.phoneUnitCount));
-  setUnit(cbPhour, r.phoneUnitKind);
-  chkPholiday->setChecked(r.phoneHoliday);
-  chkFirstPhone->setChecked(r.firstPhoneOn);
-  ChkTimesTag->setChecked(r.countByCalls);
-}
+void TPhoneChargePage::loadRecord(const core::TTariffRecord& r) { loadFields(this, kPhoneChargeFields, r); }
 
-void TPhoneChargePage::fillRecord(core::TTariffRecord& r) const {
-  r.phoneRate = s(norm(mePhone));
-  r.firstPhoneRate = s(norm(mefirstPhone));
-  r.phoneThreshold1 = s(norm(mePt1));
-  r.phoneThreshold2 = s(norm(mePt2));
-  r.phoneUnitCount = s(norm(edCounter));
-  r.phoneUnitKind = unitIndex(cbPhour);
-  r.phoneHoliday = chkPholiday->isChecked();
-  r.firstPhoneOn = chkFirstPhone->isChecked();
-  r.countByCalls = ChkTimesTag->isChecked();
-}
+void TPhoneChargePage::fillRecord(core::TTariffRecord& r) const { fillFields(this, kPhoneChargeFields, r); }
 
 void TPhoneChargePage::fillChart(TariffChartData& d) const {
   d.phonePrice = q(core::FormatMoneyText(s(mePhone->Text())));
@@ -161,15 +152,9 @@ TPhoneQuotaPage::TPhoneQuotaPage(QWidget* parent) : QWidget(parent) {
 
 void TPhoneQuotaPage::chkPLimitedClick() { mePlimited->setEnabled(chkPLimited->isChecked()); }
 
-void TPhoneQuotaPage::loadRecord(const core::TTariffRecord& r) {
-  mePlimited->setText(shownNumber(r.phoneQuota));
-  chkPLimited->setChecked(r.phoneQuotaOn);
-}
+void TPhoneQuotaPage::loadRecord(const core::TTariffRecord& r) { loadFields(this, kPhoneQuotaFields, r); }
 
-void TPhoneQuotaPage::fillRecord(core::TTariffRecord& r) const {
-  r.phoneQuota = s(norm(mePlimited));
-  r.phoneQuotaOn = chkPLimited->isChecked();
-}
+void TPhoneQuotaPage::fillRecord(core::TTariffRecord& r) const { fillFields(this, kPhoneQuotaFields, r); }
 
 void TPhoneQuotaPage::fillChart(TariffChartData& d) const {
   d.phoneLimit = q(core::FormatMoneyText(s(mePlimited->Text())));

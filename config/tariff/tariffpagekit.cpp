@@ -1,6 +1,8 @@
 // The tariff pages' building blocks.
 #include "config/tariff/tariffpagekit.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QFont>
 #include <QLabel>
 #include <QRegularExpression>
@@ -13,6 +15,7 @@
 #include "config/tariff/tariffpagetexts.h"
 #include "core/text/pub.h"
 #include "kit/langtexts.h"
+#include "kit/maskedit.h"
 
 namespace tarrivo::config::tariffkit {
 
@@ -35,6 +38,48 @@ QString shownNumber(const QString& stored) {
 QString shownNumber(const std::string& stored) { return shownNumber(q(stored)); }
 
 long double num(const QString& t) { return core::MoneyFromText(s(t)); }
+
+namespace {
+
+// The control a field names; a table naming a control its page lacks is a
+// fault of the table.
+template <typename T>
+T* fieldControl(const QWidget* page, const char* name) {
+  T* c = page->findChild<T*>(QString::fromLatin1(name));
+  Q_ASSERT_X(c, "tariff field", name);
+  return c;
+}
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+
+}  // namespace
+
+void loadFields(const QWidget* page, std::span<const RecordField> fields, const core::TTariffRecord& r) {
+  for (const RecordField& f : fields)
+    std::visit(
+        Overloaded{
+            [&](std::string core::TTariffRecord::*m) {
+              fieldControl<kit::TMaskEdit>(page, f.control)->setText(shownNumber(r.*m));
+            },
+            [&](bool core::TTariffRecord::*m) { fieldControl<QAbstractButton>(page, f.control)->setChecked(r.*m); },
+            [&](int core::TTariffRecord::*m) { setUnit(fieldControl<QComboBox>(page, f.control), r.*m); },
+        },
+        f.value);
+}
+
+void fillFields(const QWidget* page, std::span<const RecordField> fields, core::TTariffRecord& r) {
+  for (const RecordField& f : fields)
+    std::visit(
+        Overloaded{
+            [&](std::string core::TTariffRecord::*m) { r.*m = s(norm(fieldControl<kit::TMaskEdit>(page, f.control))); },
+            [&](bool core::TTariffRecord::*m) { r.*m = fieldControl<QAbstractButton>(page, f.control)->isChecked(); },
+            [&](int core::TTariffRecord::*m) { r.*m = unitIndex(fieldControl<QComboBox>(page, f.control)); },
+        },
+        f.value);
+}
 
 QString discounted(long double price, long double percent) {
   return QString::number(static_cast<double>(price * (100 - percent) / 100), 'f', 3);

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
+#include <span>
+#include <variant>
 #include <vector>
 
 #include "core/accounts/tariffrecord.h"
@@ -44,6 +46,20 @@ QTreeWidgetItem* addRow(QTreeWidget* list, const QStringList& cols, bool checkab
 void removeFirstColumn(QTreeWidget* list, const QString& first);
 // A list of `columns` columns; the headers come from the language file.
 QTreeWidget* list(QWidget* parent, const char* name, int columns);
+
+// One value of the tariff record and the control of a page that shows it,
+// by the control's object name: a number text in a masked field (shown
+// without its filling zeros, saved as a number text), a switch in a check
+// box, a unit (seconds, minutes, hours) in a combo box.
+struct RecordField {
+  std::variant<std::string core::TTariffRecord::*, bool core::TTariffRecord::*, int core::TTariffRecord::*> value;
+  const char* control;
+};
+// Puts the fields' values into their controls below `page`, in the table's
+// order (a switch's handlers see the fields before it loaded).
+void loadFields(const QWidget* page, std::span<const RecordField> fields, const core::TTariffRecord& r);
+// Reads the fields' values back from their controls.
+void fillFields(const QWidget* page, std::span<const RecordField> fields, core::TTariffRecord& r);
 
 // Discount rows <-> the list of a discount page.
 std::vector<core::TDiscountRow> windowRows(const QTreeWidget* list);
