@@ -72,17 +72,11 @@ double getDouble(const std::uint8_t* p) {
   return std::bit_cast<double>(v);
 }
 
-bool isAscii(std::string_view text) {
-  for (unsigned char c : text)
-    if (c >= 0x80) return false;
-  return true;
-}
-
 // A short text: length byte plus at most `max` ANSI bytes; the field was
 // zeroed by the caller, so the unused rest stays zero.
 void putText(std::uint8_t* field, std::size_t max, std::string_view utf8, unsigned cp) {
   std::string bytes;
-  if (isAscii(utf8)) {
+  if (platform::isAscii(utf8)) {
     bytes.assign(utf8.substr(0, max));
   } else {
     bytes = platform::utf8ToAnsi(platform::truncateToAnsiBytes(utf8, max, cp), cp);
@@ -97,7 +91,7 @@ bool getText(const std::uint8_t* field, std::size_t max, unsigned cp, std::strin
   const std::size_t len = field[0];
   if (len > max) return false;
   std::string_view bytes(reinterpret_cast<const char*>(field + 1), len);
-  if (isAscii(bytes)) {
+  if (platform::isAscii(bytes)) {
     out->assign(bytes);
   } else if (memo) {
     // Records of one account repeat its name: converted once.
