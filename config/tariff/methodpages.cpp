@@ -155,13 +155,7 @@ TBalancePage::TBalancePage(QWidget* parent) : QWidget(parent) {
   SpeedButton15 = b.add(button(this, "SpeedButton15"));
   connect(chkCanPhone, &QCheckBox::toggled, this, [this] { chkCanPhoneClick(); });
   connect(SpeedButton15, &QPushButton::clicked, this, &TBalancePage::settleClicked);
-  auto* h = b.buttons();
-  auto* back = button(this, "btnBalanceBack");
-  auto* next = button(this, "btnBalanceNext");
-  connect(back, &QPushButton::clicked, this, &TBalancePage::backClicked);
-  connect(next, &QPushButton::clicked, this, &TBalancePage::nextClicked);
-  h->addWidget(back);
-  h->addWidget(next);
+  b.wizardButtons(this, "btnBalanceBack", "btnBalanceNext");
 }
 
 void TBalancePage::chkCanPhoneClick() {

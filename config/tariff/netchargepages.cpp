@@ -68,13 +68,7 @@ TNetChargePage::TNetChargePage(TPageHost& host, QWidget* parent) : QWidget(paren
   connect(ratio, &QPushButton::clicked, this, &TNetChargePage::ratioClicked);
   connect(over, &QPushButton::clicked, this, &TNetChargePage::overClicked);
   connect(holiday, &QPushButton::clicked, this, &TNetChargePage::holidayClicked);
-  auto* h = b.buttons();
-  auto* back = button(this, "btnNormalBack");
-  connect(back, &QPushButton::clicked, this, &TNetChargePage::backClicked);
-  h->addWidget(back);
-  auto* next = button(this, "btnNormalNext");
-  connect(next, &QPushButton::clicked, this, &TNetChargePage::nextClicked);
-  h->addWidget(next);
+  b.wizardButtons(this, "btnNormalBack", "btnNormalNext");
 
   connect(meNet, &QLineEdit::textChanged, this, [this] {
     if (meNet->hasFocus()) emit priceTyped();

@@ -46,18 +46,6 @@ constexpr RecordField kFluxBaseFields[] = {
     {&R::fluxBaseAmount, "meFluxBaseBytes"},
 };
 
-// The wizard's two buttons at the foot of `b`'s page, reported by `page`.
-template <typename Page>
-void wizardButtons(PageBuilder& b, Page* page, const char* back, const char* next) {
-  auto* h = b.buttons();
-  auto* backButton = button(page, back);
-  QObject::connect(backButton, &QPushButton::clicked, page, &Page::backClicked);
-  h->addWidget(backButton);
-  auto* nextButton = button(page, next);
-  QObject::connect(nextButton, &QPushButton::clicked, page, &Page::nextClicked);
-  h->addWidget(nextButton);
-}
-
 }  // namespace
 
 // --- Which package.
@@ -71,7 +59,7 @@ TPackageKindPage::TPackageKindPage(QWidget* parent) : QWidget(parent) {
   rbBagNormal->setChecked(true);
   connect(rbBagNormal, &QRadioButton::clicked, this, &TPackageKindPage::wholeMonthClicked);
   connect(rbBagSpecial, &QRadioButton::clicked, this, &TPackageKindPage::specialClicked);
-  wizardButtons(b, this, "btnMonthbagBack", "btnMonthbagNext");
+  b.wizardButtons(this, "btnMonthbagBack", "btnMonthbagNext");
 }
 
 bool TPackageKindPage::wholeMonth() const { return rbBagNormal->isChecked(); }
@@ -107,7 +95,7 @@ TPackagesPage::TPackagesPage(TPageHost& host, QWidget* parent) : QWidget(parent)
   }
   chkbagsover = b.add(widgets::checkBox(this, "chkbagsover"));
   connect(chkPhoneMonth, &QCheckBox::toggled, this, &TPackagesPage::phoneIncludedToggled);
-  wizardButtons(b, this, "btnBagNormalBack", "btnBagNormalNext");
+  b.wizardButtons(this, "btnBagNormalBack", "btnBagNormalNext");
 }
 
 void TPackagesPage::textsApplied() { widgets::wrapCaption(chkbagsover, 560); }
@@ -169,7 +157,7 @@ TSpecialPackagePage::TSpecialPackagePage(QWidget* parent) : QWidget(parent) {
   meNight1 = fields::mask(this, "meNight1", kit::kMaskHHMM);
   b.pair(meNight0, meNight1, true);
   meNightYuan = b.add(fields::mask(this, "meNightYuan", kit::kMask4d2), true);
-  wizardButtons(b, this, "btnBagSpecialBack", "btnBagSpecialNext");
+  b.wizardButtons(this, "btnBagSpecialBack", "btnBagSpecialNext");
 }
 
 void TSpecialPackagePage::loadRecord(const core::TTariffRecord& r) {
@@ -195,7 +183,7 @@ TCapPage::TCapPage(QWidget* parent) : QWidget(parent) {
   chkBigMonth = widgets::checkBox(this, "chkBigMonth");
   meBigMonth = fields::mask(this, "meBigMonth", kit::kMask5d2);
   b.pair(chkBigMonth, meBigMonth);
-  wizardButtons(b, this, "btnLimitedBack", "btnLimitedNext");
+  b.wizardButtons(this, "btnLimitedBack", "btnLimitedNext");
   connect(chkBigMonth, &QCheckBox::toggled, this, &TCapPage::capToggled);
 }
 
@@ -227,7 +215,7 @@ TFluxPage::TFluxPage(TPageHost& host, QWidget* parent) : QWidget(parent), host_(
   b.pair(add, del);
   connect(add, &QPushButton::clicked, this, [this] { addTier(); });
   connect(del, &QPushButton::clicked, this, [this] { removeTier(); });
-  wizardButtons(b, this, "btnFluxBack", "btnFluxNext");
+  b.wizardButtons(this, "btnFluxBack", "btnFluxNext");
 }
 
 void TFluxPage::loadRecord(const core::TTariffRecord& r) {

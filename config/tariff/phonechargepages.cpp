@@ -58,13 +58,7 @@ TPhoneMenuPage::TPhoneMenuPage(QWidget* parent) : QWidget(parent) {
   });
   auto* free = b.add(button(this, "btnFreeNumbers"));
   connect(free, &QPushButton::clicked, this, &TPhoneMenuPage::freeNumbersClicked);
-  auto* h = b.buttons();
-  auto* back = button(this, "btnPhoneMenuBack");
-  connect(back, &QPushButton::clicked, this, &TPhoneMenuPage::backClicked);
-  h->addWidget(back);
-  auto* next = button(this, "btnPhoneMenuNext");
-  connect(next, &QPushButton::clicked, this, &TPhoneMenuPage::nextClicked);
-  h->addWidget(next);
+  b.wizardButtons(this, "btnPhoneMenuBack", "btnPhoneMenuNext");
 }
 
 void TPhoneMenuPage::loadRecord(const core::TTariffRecord& r) {
@@ -104,13 +98,7 @@ TPhoneChargePage::TPhoneChargePage(TPageHost& host, QWidget* parent) : QWidget(p
   auto* holiday = b.add(button(this, "btnPhoneHoliday"));
   connect(ratio, &QPushButton::clicked, this, &TPhoneChargePage::ratioClicked);
   connect(holiday, &QPushButton::clicked, this, &TPhoneChargePage::holidayClicked);
-  auto* h = b.buttons();
-  auto* back = button(this, "btnPhoneABack");
-  connect(back, &QPushButton::clicked, this, &TPhoneChargePage::backClicked);
-  h->addWidget(back);
-  auto* next = button(this, "btnPhoneANext");
-  connect(next, &QPushButton::clicked, this, &TPhoneChargePage::nextClicked);
-  h->addWidget(next);
+  b.wizardButtons(this, "btnPhoneABack", "btnPhoneANext");
   connect(mePhone, &QLineEdit::textChanged, this, [this] {
     if (mePhone->hasFocus()) emit priceTyped();
   });
@@ -141,13 +129,7 @@ TPhoneQuotaPage::TPhoneQuotaPage(QWidget* parent) : QWidget(parent) {
   mePlimited = fields::mask(this, "mePlimited", kit::kMask3d2);
   b.pair(chkPLimited, mePlimited);
   connect(chkPLimited, &QCheckBox::toggled, this, [this] { chkPLimitedClick(); });
-  auto* h = b.buttons();
-  auto* back = button(this, "btnPhoneBBack");
-  connect(back, &QPushButton::clicked, this, &TPhoneQuotaPage::backClicked);
-  h->addWidget(back);
-  auto* next = button(this, "btnPhoneBNext");
-  connect(next, &QPushButton::clicked, this, &TPhoneQuotaPage::nextClicked);
-  h->addWidget(next);
+  b.wizardButtons(this, "btnPhoneBBack", "btnPhoneBNext");
 }
 
 void TPhoneQuotaPage::chkPLimitedClick() { mePlimited->setEnabled(chkPLimited->isChecked()); }

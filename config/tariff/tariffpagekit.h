@@ -5,6 +5,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QString>
 #include <QStringList>
 #include <QVBoxLayout>
@@ -13,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "config/pages/pagewidgets.h"
 #include "core/accounts/tariffrecord.h"
 
 class QComboBox;
@@ -88,6 +90,18 @@ struct PageBuilder {
   void addWidget(QWidget* w, bool labelled);
   void pair(QWidget* a, QWidget* b, bool labelled = false);
   QHBoxLayout* buttons();
+  // The wizard's two buttons at the foot of the page, reported by the page
+  // (a widget with the signals backClicked and nextClicked).
+  template <typename Page>
+  void wizardButtons(Page* p, const char* back, const char* next) {
+    QHBoxLayout* h = buttons();
+    QPushButton* backButton = widgets::button(p, back);
+    QObject::connect(backButton, &QPushButton::clicked, p, &Page::backClicked);
+    h->addWidget(backButton);
+    QPushButton* nextButton = widgets::button(p, next);
+    QObject::connect(nextButton, &QPushButton::clicked, p, &Page::nextClicked);
+    h->addWidget(nextButton);
+  }
 };
 
 }  // namespace tariffkit
