@@ -76,12 +76,12 @@ TTariffPages::TTariffPages(TPageHost& form) : QObject(form.hostWindow()), form_(
   buildTelephoneWizard();
   kit::ApplyLanguageTexts(form_.hostWindow(), form_.language(), kToolboxTextSection, TariffPageTexts());
   packages_->textsApplied();
-  connect(cbUser, &QComboBox::currentIndexChanged, this, [this] { LoadAccountPages(); });
+  connect(method_->selector(), &QComboBox::currentIndexChanged, this, [this] { LoadAccountPages(); });
 }
 
 TTariffPages::~TTariffPages() = default;
 
-QString TTariffPages::connectionName() const { return cbUser->currentText(); }
+QString TTariffPages::connectionName() const { return method_->selector()->currentText(); }
 
 TTariffChart* TTariffPages::chart() const { return finish_->chart(); }
 
@@ -99,7 +99,6 @@ T* TTariffPages::control(const char* name) const {
 void TTariffPages::buildTariffWizard() {
   kit::TNotebook* book = form_.container(kTariffBook);
   method_ = placePage(new TTariffMethodPage(book->page("menu")));
-  cbUser = method_->selector();
   balance_ = placePage(new TBalancePage(book->page("balance")));
   packageKind_ = placePage(new TPackageKindPage(book->page("monthbag")));
   packages_ = placePage(new TPackagesPage(form_, book->page("bag_normal")));

@@ -100,7 +100,6 @@ class TTariffPages : public QObject {
   core::TTariffRecord shown_;
   std::string shownAccount_;
 
-  QComboBox* cbUser = nullptr;  // the tariff selector (on the menu page)
   // The tariff wizard.
   TTariffMethodPage* method_ = nullptr;
   TBalancePage* balance_ = nullptr;
